@@ -1,0 +1,4 @@
+// Kelvane's entry point.
+#include "app/Application.h"
+
+int main(int argc, char** argv) { return runKelvane(argc, argv); }

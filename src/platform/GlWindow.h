@@ -1,0 +1,37 @@
+// GlWindow: the one window of the process with its OpenGL context, over SDL2.
+// A set of free functions over process-wide state that is zero at start, as
+// the rest of the program expects of a platform layer.
+#pragma once
+
+// Creation flags, one bit each in the low byte (higher bits are ignored).
+enum GlWindowFlags : unsigned {
+    GLW_FULLSCREEN = 1,
+    GLW_DOUBLEBUFFER = 2,
+    GLW_DEPTH = 4,    // 16 depth bits
+    GLW_ACCUM = 8,    // 24 accumulation bits
+    GLW_STENCIL = 16, // 8 stencil bits
+};
+
+// Recorded only once creation has succeeded.
+extern int windowX, windowY;           // screen pixels, outer window's top-left
+extern int windowWidth, windowHeight;  // client size in pixels
+extern int fullScreen;                 // 0 or 1
+
+// What the context actually provides, read back after creation.
+struct PixelFormat {
+    int doubleBuffer = 0;
+    int redBits = 0, greenBits = 0, blueBits = 0;
+    int depthBits = 0, stencilBits = 0, accumBits = 0;
+};
+
+// 0 on success; 1 after the failure was reported (message box captioned
+// "Error" where a display exists, and standard error always).
+int createGlWindow(const char* title, unsigned flags, int x, int y, int width, int height);
+void destroyGlWindow();
+void swapBuffers();
+
+// Use SDL's offscreen driver: no display needed, nothing shown. For the
+// screenshot mode and the tests' hidden context; call before createGlWindow.
+void setHeadless(bool headless);
+bool isHeadless();
+PixelFormat currentPixelFormat();

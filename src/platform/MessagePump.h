@@ -1,0 +1,20 @@
+// MessagePump: per-frame event draining, the two cursor primitives and the
+// millisecond frame clock.
+#pragma once
+
+#include <cstdint>
+
+// 0: keep running; 2: a quit request from outside the window was taken.
+// Never waits. The window's close box ends the process (exit code 0) in here.
+int pumpMessages();
+
+// Puts the cursor at (dx, dy) from the window's centre; dx, dy are taken as
+// signed 16-bit values.
+void warpCursor(int dx, int dy);
+
+// Display counter semantics: each hide lowers the counter, each show raises
+// it, and the cursor is visible while the counter is not negative.
+void showCursor(bool show);
+
+// Milliseconds, unsigned 32-bit, wrapping after 2^32 ms.
+uint32_t timeGetTime();

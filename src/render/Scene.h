@@ -1,0 +1,59 @@
+// Scene: the one drawing context. It carries the shared style (colour table,
+// room and block styles), caches the bound texture and the current colour so
+// that GL only hears of real changes, owns every room through its registry,
+// and draws a frame.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "geometry/Vector3.h"
+#include "render/SurfaceStyle.h"
+
+class Camera;
+class DirectoryReader;
+class Room;
+
+class Scene {
+public:
+    // colours: colourCount RGB triples (floats 0..1), copied.
+    Scene(const float* colours, uint16_t colourCount, const SurfaceStyle& roomStyle,
+          const SurfaceStyle& blockStyle);
+    ~Scene();  // destroys every registered room once
+    Scene(const Scene&) = delete;
+    Scene& operator=(const Scene&) = delete;
+
+    void bindTexture(uint32_t texture);  // skipped when already bound
+    void setColour(uint16_t index);      // skipped when current or out of range
+
+    uint32_t roomList() const { return roomStyle_.displayList; }
+    uint32_t roomTexture() const { return roomStyle_.texture; }
+    uint16_t roomColour() const { return roomStyle_.colourIndex; }
+    uint32_t blockList() const { return blockStyle_.displayList; }
+    uint32_t blockTexture() const { return blockStyle_.texture; }
+    uint16_t blockColour() const { return blockStyle_.colourIndex; }
+
+    // Registry: newest first. The scene takes ownership of the room.
+    void registerRoom(Room* room);
+    void setStartRoom(Room* room);
+    Room* roomAt(const Vector3& point) const;
+    Room* firstRoom() const { return firstRoom_; }
+    Room* startRoom() const { return startRoom_; }
+
+    void drawFrame(const Camera& camera, DirectoryReader& reader);
+
+    uint32_t boundTexture() const { return boundTexture_; }
+    uint16_t currentColour() const { return currentColour_; }
+    uint16_t colourCount() const { return colourCount_; }
+
+private:
+    std::vector<float> colours_;  // colourCount_ x 3
+    uint16_t colourCount_;
+    uint32_t boundTexture_ = 0;
+    uint16_t currentColour_ = 0xFFFF;  // none applied yet
+    SurfaceStyle roomStyle_;
+    SurfaceStyle blockStyle_;
+    Room* firstRoom_ = nullptr;  // owned, linked through Room::nextRoom
+    Room* startRoom_ = nullptr;
+};
