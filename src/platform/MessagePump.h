@@ -15,6 +15,7 @@ void warpCursor(int dx, int dy);
 // Display counter semantics: each hide lowers the counter, each show raises
 // it, and the cursor is visible while the counter is not negative.
 void showCursor(bool show);
+int cursorDisplayCount();  // starts at 0 (visible)
 
 // Milliseconds, unsigned 32-bit, wrapping after 2^32 ms.
 uint32_t timeGetTime();

@@ -34,8 +34,9 @@ public:
     uint32_t blockTexture() const { return blockStyle_.texture; }
     uint16_t blockColour() const { return blockStyle_.colourIndex; }
 
-    // Registry: newest first. The scene takes ownership of the room.
-    void registerRoom(Room* room);
+    // Registry: newest first. The scene owns every registered room; the
+    // returned pointer stays valid for the scene's life.
+    Room* registerRoom(std::unique_ptr<Room> room);
     void setStartRoom(Room* room);
     Room* roomAt(const Vector3& point) const;
     Room* firstRoom() const { return firstRoom_; }
@@ -54,6 +55,7 @@ private:
     uint16_t currentColour_ = 0xFFFF;  // none applied yet
     SurfaceStyle roomStyle_;
     SurfaceStyle blockStyle_;
-    Room* firstRoom_ = nullptr;  // owned, linked through Room::nextRoom
+    std::vector<std::unique_ptr<Room>> rooms_;  // ownership, in registration order
+    Room* firstRoom_ = nullptr;  // newest; the walk goes on through Room::nextRoom
     Room* startRoom_ = nullptr;
 };
