@@ -1,0 +1,31 @@
+// AppObjects: the long-lived objects the frame loop works on, created once
+// at start-up. The camera, the scene (with every room) and the textures live
+// to the end of the process; only the loader, the font and the reader are
+// destroyed by destroyAppObjects, in that order.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "camera/Camera.h"
+#include "folders/DirectoryReader.h"
+#include "image/TgaLoader.h"
+#include "render/Scene.h"
+#include "text/BitmapFont.h"
+
+class Room;
+
+struct AppObjects {
+    std::unique_ptr<DirectoryReader> reader;
+    std::unique_ptr<BitmapFont> font;
+    std::unique_ptr<Camera> camera;
+    std::unique_ptr<TgaLoader> loader;
+    uint32_t textures[2] = {0, 0};  // room surfaces, file blocks
+    std::unique_ptr<Scene> scene;
+    Room* root = nullptr;           // owned by the scene's registry
+};
+
+// Needs the current GL context. False when start-up must end with exit code
+// 1; the members made so far are then destroyed as destroyAppObjects would.
+bool createAppObjects(AppObjects& objects);
+void destroyAppObjects(AppObjects& objects);

@@ -1,0 +1,49 @@
+// Data file lookup: working folder first, then the fallback data folders.
+#include "app/DataFiles.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+std::string executableFolder() {
+    char buf[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof(buf) - 1);
+    if (n <= 0) return std::string();
+    std::string path(buf, size_t(n));
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+std::vector<std::string> fallbackFolders() {
+    if (const char* dir = std::getenv("KELVANE_DATA_DIR")) return {std::string(dir) + "/"};
+    const std::string exe = executableFolder();
+    std::vector<std::string> folders;
+    if (!exe.empty()) {
+        folders.push_back(exe + "../" KELVANE_INSTALL_DATADIR "/");  // installed: bin/../share/kelvane
+        folders.push_back(exe + "assets/");
+    }
+    folders.push_back(KELVANE_SOURCE_ASSETS "/");  // the build tree's own checkout
+    return folders;
+}
+
+bool readable(const std::string& path) { return ::access(path.c_str(), R_OK) == 0; }
+
+}  // namespace
+
+std::string dataFilePath(const char* name) {
+    if (readable(name)) return name;
+    for (const std::string& folder : fallbackFolders()) {
+        const std::string candidate = folder + name;
+        if (readable(candidate)) return candidate;
+    }
+    return name;
+}
+
+std::string dataFolders() {
+    std::string all;
+    for (const std::string& folder : fallbackFolders()) all += (all.empty() ? "" : ":") + folder;
+    return all;
+}

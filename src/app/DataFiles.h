@@ -1,0 +1,16 @@
+// DataFiles: where the viewer finds "Font.txt" and the textures. The working
+// folder comes first, as users expect of a program started beside its data;
+// when a file is not there, the data folder the build or the install put
+// beside the executable serves, so kelvane runs from any folder.
+#pragma once
+
+#include <string>
+
+// The path to open for a data file: the name itself when the working folder
+// has it, else the first data folder that has it, else the name unchanged
+// (so the open fails the way a missing file should).
+std::string dataFilePath(const char* name);
+
+// The fallback folders, in search order. KELVANE_DATA_DIR, when set,
+// replaces the built-in ones (tests use it to make files missing for real).
+std::string dataFolders();

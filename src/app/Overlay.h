@@ -1,0 +1,8 @@
+// Overlay: the text drawn over the 3D view at the end of a frame: the frame
+// rate, the camera matrix and the folder of the room that holds the camera.
+#pragma once
+
+struct AppObjects;
+
+// Draws what showCameraInfo and showFps ask for; frameMs in milliseconds.
+void drawOverlay(AppObjects& objects, unsigned frameMs);
