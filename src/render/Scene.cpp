@@ -1,0 +1,37 @@
+// Scene construction and the room registry. The registry owns every room;
+// the newest-first walk goes through each room's nextRoom link, so a child
+// room (always built after its parent) wins on the boundary plane they share.
+#include "render/Scene.h"
+
+#include <utility>
+
+#include "world/Room.h"
+
+Scene::Scene(const float* colours, uint16_t colourCount, const SurfaceStyle& roomStyle,
+             const SurfaceStyle& blockStyle)
+    : colours_(colours, colours + size_t(colourCount) * 3),
+      colourCount_(colourCount),
+      roomStyle_(roomStyle),
+      blockStyle_(blockStyle) {}
+
+// Rooms own no rooms, so the vector releases them one by one without any
+// recursion, however large the tree.
+Scene::~Scene() = default;
+
+Room* Scene::registerRoom(std::unique_ptr<Room> room) {
+    if (!room) return nullptr;
+    Room* raw = room.get();
+    rooms_.push_back(std::move(room));  // may throw; the links are set after
+    raw->setNextRoom(firstRoom_);
+    firstRoom_ = raw;
+    return raw;
+}
+
+void Scene::setStartRoom(Room* room) { startRoom_ = room; }
+
+Room* Scene::roomAt(const Vector3& point) const {
+    for (Room* room = firstRoom_; room; room = room->nextRoom()) {
+        if (room->containsPoint(point)) return room;
+    }
+    return nullptr;
+}

@@ -1,0 +1,49 @@
+// Portal visibility, its stencil quad, and the lazy building of the room
+// behind it.
+#include "world/Portal.h"
+
+#include <GL/gl.h>
+
+#include <memory>
+#include <new>
+#include <utility>
+
+#include "geometry/Frustum.h"
+#include "render/Scene.h"
+#include "world/Room.h"
+
+Portal::Portal(const Vector3& farCorner, const Vector3& nearCorner, std::string path,
+               Room* childRoom)
+    : farCorner_(farCorner), nearCorner_(nearCorner), childRoom_(childRoom), path_(std::move(path)) {}
+
+bool Portal::isVisible(const Frustum& frustum) const {
+    const float z = nearCorner_.z;
+    return frustum.quadVisible(nearCorner_, farCorner_, Vector3(nearCorner_.x, farCorner_.y, z),
+                               Vector3(farCorner_.x, nearCorner_.y, z));
+}
+
+void Portal::drawStencilQuad() const {
+    const float z = nearCorner_.z;
+    glBegin(GL_QUADS);
+    glVertex3f(nearCorner_.x, nearCorner_.y, z);
+    glVertex3f(nearCorner_.x, farCorner_.y, z);
+    glVertex3f(farCorner_.x, farCorner_.y, z);
+    glVertex3f(farCorner_.x, nearCorner_.y, z);
+    glEnd();
+}
+
+void Portal::buildChildRoom(DirectoryReader& reader, Scene& scene) {
+    // Rooms are built inside a frame; a failed allocation must not escape the
+    // frame loop, so the opening just stays empty until it is seen again.
+    try {
+        auto room = std::make_unique<Room>(path_, reader, nearCorner_, farCorner_, scene);
+        childRoom_ = scene.registerRoom(std::move(room));
+    } catch (const std::bad_alloc&) {
+        childRoom_ = nullptr;
+    }
+}
+
+void Portal::drawThrough(const Frustum& frustum, Scene& scene, DirectoryReader& reader) {
+    if (!childRoom_) buildChildRoom(reader, scene);
+    if (childRoom_) childRoom_->draw(frustum, scene, reader);
+}

@@ -1,0 +1,47 @@
+// Portal: the opening in a room's floor that stands for one subfolder. It
+// knows its rectangle (world units, in the parent's floor plane) and the
+// subfolder's path; the room behind it is built the first time the opening
+// passes the visibility test while its parent is drawn.
+#pragma once
+
+#include <string>
+
+#include "geometry/Vector3.h"
+
+class DirectoryReader;
+class Frustum;
+class Room;
+class Scene;
+
+class Portal {
+public:
+    // farCorner has the larger x and y, nearCorner the smaller; same z.
+    // childRoom is not owned (the Scene's registry owns every room).
+    Portal(const Vector3& farCorner, const Vector3& nearCorner, std::string path,
+           Room* childRoom = nullptr);
+
+    bool hasChildRoom() const { return childRoom_ != nullptr; }
+    void setChildRoom(Room* room) { childRoom_ = room; }
+    Room* childRoom() const { return childRoom_; }
+
+    // Conservative: hidden only when all four corners lie behind one plane.
+    bool isVisible(const Frustum& frustum) const;
+    // The rectangle as one quad in world units, for marking it in the stencil.
+    void drawStencilQuad() const;
+
+    // Builds the subfolder's room below the opening and registers it; on
+    // running out of memory nothing is kept and the next call tries again.
+    void buildChildRoom(DirectoryReader& reader, Scene& scene);
+    // Builds the child room if needed, then draws it with the same frustum.
+    void drawThrough(const Frustum& frustum, Scene& scene, DirectoryReader& reader);
+
+    const Vector3& farCorner() const { return farCorner_; }
+    const Vector3& nearCorner() const { return nearCorner_; }
+    const std::string& path() const { return path_; }  // ends with "/"
+
+private:
+    Vector3 farCorner_;   // world units
+    Vector3 nearCorner_;  // world units
+    Room* childRoom_;     // not owned; null until first seen
+    std::string path_;    // parent path + name + "/"
+};

@@ -1,0 +1,77 @@
+// Room: one folder shown as a box hanging below its parent's floor. Building
+// it lists the folder once and lays out everything it will ever show: an
+// opening in the floor per subfolder, a block per file, four walls and the
+// floor. Its panels and blocks live in a local frame in which the box is the
+// cube -1..+1; drawing maps that frame onto the box.
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "folders/DirEntryArray.h"
+#include "geometry/Vector3.h"
+#include "world/FileBlock.h"
+#include "world/Panel.h"
+#include "world/Portal.h"
+
+class DirectoryReader;
+class Frustum;
+class Scene;
+
+class Room {
+public:
+    enum PanelIndex { WallMinX = 0, WallMaxX, WallMaxY, WallMinY, Floor, PanelCount };
+
+    // path ends with "/". boundsMin gives the x/y minimum and the TOP z;
+    // boundsMax the x/y maximum (its z is not used). The room lists its
+    // folder through reader; it does not register itself with the scene.
+    Room(const std::string& path, DirectoryReader& reader, const Vector3& boundsMin,
+         const Vector3& boundsMax, Scene& scene);
+    // Blocks refer to the names in files(), so a room never moves.
+    Room(const Room&) = delete;
+    Room& operator=(const Room&) = delete;
+
+    // Both keep the list newest first: the new item is drawn first.
+    void addPortal(const Vector3& farCorner, const Vector3& nearCorner, std::string childPath);
+    void addBlock(const FileBlock& block);
+
+    // Inclusive on all six faces; a NaN coordinate is in no room.
+    bool containsPoint(const Vector3& point) const;
+    float extent(int axis) const;  // 0 x, 1 y, 2 z; world units
+    const char* path() const { return path_.c_str(); }
+
+    // The Scene's registry link; only the registry sets it.
+    Room* nextRoom() const { return nextRoom_; }
+    void setNextRoom(Room* room) { nextRoom_ = room; }
+
+    // Draws the child rooms behind the visible openings (building them on
+    // first sight), the floor with the openings cut out through the stencil
+    // when displayFlags.portalStencil is on, the walls and the blocks. The
+    // modelview maps world units to the eye on entry and is the same on return.
+    void draw(const Frustum& frustum, Scene& scene, DirectoryReader& reader);
+
+    const DirEntryArray& files() const { return files_; }
+    // Storage order is creation order; the list (drawing) order is the reverse.
+    const std::vector<Portal>& portals() const { return portals_; }
+    std::vector<Portal>& portals() { return portals_; }
+    const std::vector<FileBlock>& blocks() const { return blocks_; }
+    const Panel& panel(int index) const { return panels_[size_t(index)]; }
+    const Vector3& minCorner() const { return minCorner_; }
+    const Vector3& maxCorner() const { return maxCorner_; }
+    const Vector3& centre() const { return centre_; }
+
+private:
+    void layOutPortals(const DirEntryArray& subfolders);
+    void layOutBlocks(Scene& scene);
+
+    DirEntryArray files_;             // the listing; blocks point at these names
+    std::string path_;                // ends with "/"
+    std::array<Panel, PanelCount> panels_;
+    std::vector<Portal> portals_;     // creation order; drawn newest first
+    std::vector<FileBlock> blocks_;   // creation order; drawn newest first
+    Vector3 minCorner_;               // world units
+    Vector3 maxCorner_;               // world units
+    Vector3 centre_;                  // world units
+    Room* nextRoom_ = nullptr;        // registry link, not owned
+};
