@@ -1,0 +1,206 @@
+// GlWindow over SDL2: the one window of the process, its OpenGL context and
+// the buffer swap. Creation runs as a fixed sequence of steps; a failing step
+// reports its own text under the caption "Error" and returns 1.
+#include "platform/GlWindow.h"
+
+#include <GL/gl.h>
+
+#include <cstdio>
+
+#include "input/InputDevices.h"
+#include "platform/SdlWindow.h"
+
+int windowX, windowY;
+int windowWidth, windowHeight;
+int fullScreen;
+
+namespace {
+
+SDL_Window* gWindow = nullptr;
+SDL_GLContext gContext = nullptr;
+bool gVideoStarted = false;
+bool gHeadless = false;
+
+// What the flags asked for, so the read-back can be judged.
+struct Request {
+    int doubleBuffer;
+    int depthBits;
+    int stencilBits;
+    int accumBits;
+};
+
+// Standard error always (there may be no display to show a box on), then a
+// box when one can be shown. The SDL detail goes to standard error only.
+void reportError(const char* text) {
+    const char* detail = SDL_GetError();
+    if (detail && detail[0])
+        std::fprintf(stderr, "Error: %s (%s)\n", text, detail);
+    else
+        std::fprintf(stderr, "Error: %s\n", text);
+    std::fflush(stderr);
+    if (!gHeadless) SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Error", text, nullptr);
+}
+
+// The pixel format request: colour is always 8 bits per channel (24 bits);
+// depth, stencil, accumulation and double buffering follow the flags.
+Request requestAttributes(unsigned flags) {
+    Request r;
+    r.doubleBuffer = (flags & GLW_DOUBLEBUFFER) ? 1 : 0;
+    r.depthBits = (flags & GLW_DEPTH) ? 16 : 0;
+    r.stencilBits = (flags & GLW_STENCIL) ? 8 : 0;
+    r.accumBits = (flags & GLW_ACCUM) ? 24 : 0;
+    SDL_GL_ResetAttributes();
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 0);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, r.doubleBuffer);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, r.depthBits);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, r.stencilBits);
+    // 24 accumulation bits spread over red, green and blue.
+    const int accumChannel = r.accumBits / 3;
+    SDL_GL_SetAttribute(SDL_GL_ACCUM_RED_SIZE, accumChannel);
+    SDL_GL_SetAttribute(SDL_GL_ACCUM_GREEN_SIZE, accumChannel);
+    SDL_GL_SetAttribute(SDL_GL_ACCUM_BLUE_SIZE, accumChannel);
+    SDL_GL_SetAttribute(SDL_GL_ACCUM_ALPHA_SIZE, 0);
+    return r;
+}
+
+// The display mode for full screen: width x height must exist as such.
+bool findScreenMode(int width, int height, SDL_DisplayMode& mode) {
+    SDL_DisplayMode wanted = {SDL_PIXELFORMAT_RGB888, width, height, 0, nullptr};
+    if (!SDL_GetClosestDisplayMode(0, &wanted, &mode)) return false;
+    return mode.w == width && mode.h == height;
+}
+
+}  // namespace
+
+SDL_Window* sdlWindow() { return gWindow; }
+
+void setHeadless(bool headless) { gHeadless = headless; }
+bool isHeadless() { return gHeadless; }
+
+int createGlWindow(const char* title, unsigned flags, int x, int y, int width, int height) {
+    flags &= 0xFFu;
+
+    // Video start-up stands in for getting the module handle: nothing of the
+    // window system is reachable without it.
+    if (gHeadless) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        reportError("Was not able to get instance handle.");
+        return 1;
+    }
+    gVideoStarted = true;
+
+    const Request request = requestAttributes(flags);
+
+    Uint32 windowFlags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN;
+    SDL_DisplayMode screenMode = {};
+    if (flags & GLW_FULLSCREEN) {
+        if (!findScreenMode(width, height, screenMode)) {
+            reportError("Wasn't able to change screen mode.");
+            return 1;
+        }
+        windowFlags |= SDL_WINDOW_FULLSCREEN;
+    } else {
+        windowFlags |= SDL_WINDOW_RESIZABLE;
+    }
+
+    // SDL takes the client size directly, so there is no outer rectangle to
+    // compute; x, y place the window.
+    gWindow = SDL_CreateWindow(title, x, y, width, height, windowFlags);
+    if (!gWindow) {
+        reportError("Could not create window.");
+        destroyGlWindow();
+        return 1;
+    }
+    if ((flags & GLW_FULLSCREEN) && SDL_SetWindowDisplayMode(gWindow, &screenMode) != 0) {
+        reportError("Wasn't able to change screen mode.");
+        destroyGlWindow();
+        return 1;
+    }
+
+    gContext = SDL_GL_CreateContext(gWindow);
+    if (!gContext) {
+        reportError("Wasn't able to create rendering context.");
+        destroyGlWindow();
+        return 1;
+    }
+    if (SDL_GL_MakeCurrent(gWindow, gContext) != 0) {
+        reportError("Could not activate rendering context.");
+        destroyGlWindow();
+        return 1;
+    }
+
+    // The portal drawing needs its depth and stencil bits; a driver that
+    // quietly gave fewer has no usable format for us.
+    const PixelFormat got = currentPixelFormat();
+    if (got.depthBits < request.depthBits || got.stencilBits < request.stencilBits) {
+        SDL_ClearError();
+        reportError("Could not find a good pixel format.");
+        destroyGlWindow();
+        return 1;
+    }
+
+    // The viewer relies on the stencil buffer starting at zero.
+    glClearStencil(0);
+    glClear(GL_STENCIL_BUFFER_BIT);
+
+    SDL_ShowWindow(gWindow);
+    SDL_RaiseWindow(gWindow);
+
+    if (setupLL() != 0) {
+        destroyGlWindow();
+        SDL_ClearError();
+        reportError("setupLL failed!!");
+        return 1;
+    }
+
+    windowWidth = width;
+    windowHeight = height;
+    windowX = x;
+    windowY = y;
+    fullScreen = (flags & GLW_FULLSCREEN) ? 1 : 0;
+    return 0;
+}
+
+// Every step runs whatever came before; SDL restores the desktop mode itself
+// when a full-screen window goes away. Handles are cleared so that a second
+// teardown finds nothing to release.
+void destroyGlWindow() {
+    if (gWindow) SDL_GL_MakeCurrent(gWindow, nullptr);
+    if (gContext) SDL_GL_DeleteContext(gContext);
+    gContext = nullptr;
+    if (gWindow) SDL_DestroyWindow(gWindow);
+    gWindow = nullptr;
+    releaseInput();
+    if (gVideoStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    gVideoStarted = false;
+}
+
+void swapBuffers() {
+    if (gWindow) SDL_GL_SwapWindow(gWindow);
+}
+
+// Read from the current context; all zero without one.
+PixelFormat currentPixelFormat() {
+    PixelFormat f;
+    if (!gContext || SDL_GL_GetCurrentContext() != gContext) return f;
+    GLboolean doubleBuffer = GL_FALSE;
+    glGetBooleanv(GL_DOUBLEBUFFER, &doubleBuffer);
+    f.doubleBuffer = doubleBuffer ? 1 : 0;
+    glGetIntegerv(GL_RED_BITS, &f.redBits);
+    glGetIntegerv(GL_GREEN_BITS, &f.greenBits);
+    glGetIntegerv(GL_BLUE_BITS, &f.blueBits);
+    glGetIntegerv(GL_DEPTH_BITS, &f.depthBits);
+    glGetIntegerv(GL_STENCIL_BITS, &f.stencilBits);
+    GLint accum[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_ACCUM_RED_BITS, &accum[0]);
+    glGetIntegerv(GL_ACCUM_GREEN_BITS, &accum[1]);
+    glGetIntegerv(GL_ACCUM_BLUE_BITS, &accum[2]);
+    glGetIntegerv(GL_ACCUM_ALPHA_BITS, &accum[3]);
+    f.accumBits = accum[0] + accum[1] + accum[2] + accum[3];
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    return f;
+}
