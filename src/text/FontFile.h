@@ -1,0 +1,35 @@
+// FontFile: the GL-free reading of our glyph file format ("Font.txt").
+// A file is a run of records, each a header line whose first nine bytes are
+// the code byte, a separator, W, a separator, H, a separator, D, a separator
+// and S (one digit each, anything else counting as 0), then H row lines, top
+// row first, whose first W bytes are pixels ('#' set). Only "\n" ends a line.
+// BitmapFont compiles the records this returns into display lists.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+struct GlyphRecord {
+    unsigned char code = 0;   // character code the record defines
+    uint8_t width = 0;        // W, pixels (0..9)
+    uint8_t height = 0;       // H, pixels (0..9)
+    uint8_t descent = 0;      // D: rows below the baseline
+    uint8_t spacing = 0;      // S: blank pixels after the glyph; advance is W + S
+    // glBitmap layout at unpack alignment 1: rows of ceil(W / 8) bytes, bottom
+    // row first, leftmost pixel in the most significant bit.
+    std::vector<unsigned char> bitmap;
+};
+
+// Bytes of one bitmap row for a glyph W pixels wide.
+inline std::size_t glyphRowBytes(unsigned width) { return (width + 7) / 8; }
+
+// Every record in file order; a later record for a code does not replace an
+// earlier one here (the font compiles them in order, so the last one wins).
+// Reading stops when fewer than nine bytes are left for a header. A record
+// cut short by the end of the data keeps its header and the pixels it has;
+// the missing ones are clear.
+std::vector<GlyphRecord> parseFontFile(const unsigned char* data, std::size_t size);
+
+// The whole file as bytes; false when it cannot be opened or read.
+bool readFontFile(const char* fileName, std::vector<unsigned char>& bytes);
