@@ -13,8 +13,8 @@ std::array<Plane, 6> buildPlanes(float l, float r, float b, float t, float n, fl
             Plane(eye, Vector3(l, t, -n), Vector3(r, t, -n))};
 }
 
-// "Not behind" is written as !(d < 0) turned around: a NaN distance must
-// count as behind, so only a real comparison d >= 0 says "in front".
+// A NaN distance must count as behind, so "in front" is the comparison
+// d >= 0, which NaN fails; !(d < 0) would let NaN through.
 bool inFront(const Plane& plane, const Vector3& p) { return plane.distance(p) >= 0.0f; }
 
 }  // namespace

@@ -9,7 +9,7 @@
 namespace {
 
 const float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-const float kDegreesToRadians = 3.1415f;  // divided by 180 at the use site
+const float kHalfTurn = 3.1415f;  // radians in 180 degrees, short of pi on purpose
 
 }  // namespace
 
@@ -28,9 +28,12 @@ Matrix::Matrix(float x, float y, float z) : Matrix() {
 }
 
 Matrix::Matrix(float angleDegrees, int axis) : Matrix() {
-    const float radians = angleDegrees * kDegreesToRadians / 180.0f;
-    const float c = std::cos(radians);
-    const float s = std::sin(radians);
+    // The angle is carried in double so that only the constant, not float
+    // rounding of the angle, sets the residue: cos of a quarter turn comes out
+    // near 4.633e-5 (a float angle would give 4.645e-5).
+    const double radians = static_cast<double>(angleDegrees) * kHalfTurn / 180.0;
+    const float c = static_cast<float>(std::cos(radians));
+    const float s = static_cast<float>(std::sin(radians));
     float* m = values_.get();
     switch (axis) {
     case 0: m[5] = c; m[6] = s; m[9] = -s; m[10] = c; break;

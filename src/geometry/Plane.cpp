@@ -9,9 +9,10 @@ Plane::Plane(const Vector3& a, const Vector3& b, const Vector3& c) {
     const Vector3 u(c.x - b.x, c.y - b.y, c.z - b.z);
     const Vector3 v(a.x - b.x, a.y - b.y, a.z - b.z);
     const Vector3 n(u.y * v.z - u.z * v.y, u.z * v.x - u.x * v.z, u.x * v.y - u.y * v.x);
-    // The length is taken in double precision, then stored as a float.
-    const float length = static_cast<float>(
-        std::sqrt(static_cast<double>(n.x * n.x + n.y * n.y + n.z * n.z)));
+    // The length is taken in double precision (squares and sum included),
+    // then stored as a float.
+    const double x = n.x, y = n.y, z = n.z;
+    const float length = static_cast<float>(std::sqrt(x * x + y * y + z * z));
     normal_ = Vector3(n.x / length, n.y / length, n.z / length);
     offset_ = -(normal_.x * b.x + normal_.y * b.y + normal_.z * b.z);
 }
