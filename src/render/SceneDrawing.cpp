@@ -5,6 +5,10 @@
 
 #include "render/Scene.h"
 
+#include "camera/Camera.h"
+#include "geometry/Matrix.h"
+#include "world/Room.h"
+
 void Scene::bindTexture(uint32_t texture) {
     if (texture == boundTexture_) return;
     glBindTexture(GL_TEXTURE_2D, texture);
@@ -15,4 +19,26 @@ void Scene::setColour(uint16_t index) {
     if (index >= colourCount_ || index == currentColour_) return;
     glColor3fv(&colours_[size_t(index) * 3]);
     currentColour_ = index;
+}
+
+// Draws the room that holds the eye (or the start room, or the newest room),
+// scaled so that it is always 20 units wide in eye space: the scale acts
+// about the eye, so it moves nothing on screen and only sets the depths the
+// projection and the fog see.
+void Scene::drawFrame(const Camera& camera, DirectoryReader& reader) {
+    Room* room = roomAt(Vector3(camera.eyePosition()));
+    if (!room) room = startRoom_;
+    if (!room) room = firstRoom_;
+    if (!room) return;
+
+    glPushMatrix();
+    const float scale = 20.0f / room->extent(0);
+    glScalef(scale, scale, scale);
+    Matrix view(camera.data());
+    view.invertRigid();  // camera pose -> world-to-eye
+    glMultMatrixf(view.data());
+    // The eye-space frustum goes down unchanged: portal corners are tested
+    // against its planes as they stand.
+    room->draw(camera.frustum(), *this, reader);
+    glPopMatrix();
 }
