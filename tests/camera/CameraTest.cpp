@@ -85,7 +85,9 @@ TEST(CameraTest, TurnClampsPitchAndWrapsYawAndRollOnce) {
         for (float degrees : c.turns) camera.turn(degrees, c.axis);
         EXPECT_FLOAT_EQ(camera.angles()[c.axis], c.expected) << c.name;
         for (int other = 0; other < 3; ++other) {
-            if (other != c.axis) EXPECT_EQ(camera.angles()[other], 0) << c.name;
+            if (other != c.axis) {
+                EXPECT_EQ(camera.angles()[other], 0) << c.name;
+            }
         }
     }
 }
