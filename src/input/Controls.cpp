@@ -1,0 +1,140 @@
+// Controls: the per-frame mapping from the input snapshot to camera moves and
+// turns and to the display toggles. Held keys act at fixed rates per second;
+// the toggles flip on release so that holding a key flips it only once.
+#include "input/Controls.h"
+
+#include <cstdint>
+
+#include "camera/Camera.h"
+#include "input/DisplayFlags.h"
+#include "input/InputDevices.h"
+#include "platform/MessagePump.h"
+
+namespace {
+
+const float kMoveSpeed = 0.5f;     // world units per second; the root room is 2 wide
+const float kTurnSpeed = 180.0f;   // degrees per second
+const float kMouseGain = 20.0f;    // momentum per pixel per second
+const float kMomentumShare = 5.0f; // a fifth of the momentum decays, a fifth is applied
+
+struct MoveKey {
+    unsigned char key;
+    unsigned button;  // mouse button that stands in for the key under mouse look; 0 none
+    int direction;    // camera direction number
+};
+
+// In this order: several held keys all act, each from the pose left by the one before.
+const MoveKey kMoveKeys[] = {
+    {KEY_A, 0, 0},      // left
+    {KEY_D, 0, 1},      // right
+    {KEY_S, 2, 5},      // back; right mouse button
+    {KEY_W, 1, 4},      // forward; left mouse button
+    {KEY_C, 0, 3},      // down
+    {KEY_SPACE, 0, 2},  // up
+};
+
+struct TurnKey {
+    unsigned char key;
+    float sign;  // of the turn, times kTurnSpeed x seconds
+    int axis;    // 0 pitch, 1 yaw
+};
+
+// A positive yaw turns the view left and a positive pitch tilts it up, so the
+// arrows turn the view the opposite way to their arrow.
+const TurnKey kTurnKeys[] = {
+    {KEY_LEFT, -1.0f, 1},
+    {KEY_RIGHT, 1.0f, 1},
+    {KEY_DOWN, 1.0f, 0},
+    {KEY_UP, -1.0f, 0},
+};
+
+struct ToggleKey {
+    unsigned char key;
+    uint32_t latchBit;
+    bool DisplayFlags::*flag;
+};
+
+const ToggleKey kToggleKeys[] = {
+    {KEY_M, 1u << 0, &DisplayFlags::mouseLook},
+    {KEY_I, 1u << 1, &DisplayFlags::showCameraInfo},
+    {KEY_F, 1u << 2, &DisplayFlags::showFps},
+    {KEY_B, 1u << 3, &DisplayFlags::portalStencil},
+};
+
+uint32_t toggleLatch = 0;     // bit set while a toggle key is held
+float yawMomentum = 0.0f;     // degrees x 5 still to come from the mouse
+float pitchMomentum = 0.0f;
+
+bool keyDown(unsigned char key) { return (keyState[key] & 0x80) != 0; }
+
+// A move is an immediate step: velocity for just this call, applied once.
+void move(Camera& camera, int direction, float frameSeconds) {
+    camera.addVelocity(direction, kMoveSpeed, frameSeconds);
+    camera.update(1.0f);
+    camera.stop();
+}
+
+// The cursor's offset from the recentring point feeds a momentum that keeps
+// four fifths of itself each frame, whatever the frame time; a fifth of what
+// is left turns the camera, so one motion is spread over several frames.
+void mouseLookStep(Camera& camera, float frameSeconds) {
+    const int16_t dx = mouseDeltaX();
+    const int16_t dy = mouseDeltaY();
+    yawMomentum = yawMomentum - static_cast<float>(dx) * kMouseGain * frameSeconds;
+    pitchMomentum = pitchMomentum - static_cast<float>(dy) * kMouseGain * frameSeconds;
+    yawMomentum = yawMomentum - yawMomentum / kMomentumShare;
+    pitchMomentum = pitchMomentum - pitchMomentum / kMomentumShare;
+    camera.turn(yawMomentum / kMomentumShare, 1);
+    camera.turn(pitchMomentum / kMomentumShare, 0);
+}
+
+// Mouse look hides the cursor and has the pump hold it at the window centre;
+// leaving it shows the cursor and aims the recentring outside the window,
+// which switches it off.
+void mouseLookChanged(bool on) {
+    if (on) {
+        showCursor(false);
+        setRecentre(0, 0);
+    } else {
+        showCursor(true);
+        setRecentre(-32768, -32768);
+    }
+}
+
+void releaseToggles() {
+    for (const ToggleKey& t : kToggleKeys) {
+        if (keyDown(t.key)) {
+            toggleLatch |= t.latchBit;
+        } else if (toggleLatch & t.latchBit) {
+            bool& flag = displayFlags.*t.flag;
+            flag = !flag;
+            toggleLatch &= ~t.latchBit;
+            if (t.flag == &DisplayFlags::mouseLook) mouseLookChanged(flag);
+        }
+    }
+}
+
+}  // namespace
+
+bool applyControls(float frameSeconds, Camera& camera, Scene& /*scene*/) {
+    const bool mouseLook = displayFlags.mouseLook;
+    for (const MoveKey& m : kMoveKeys) {
+        if (keyDown(m.key) || (mouseLook && m.button != 0 && mouseButtonDown(m.button)))
+            move(camera, m.direction, frameSeconds);
+    }
+    for (const TurnKey& t : kTurnKeys) {
+        if (keyDown(t.key)) camera.turn(t.sign * kTurnSpeed * frameSeconds, t.axis);
+    }
+    if (mouseLook) mouseLookStep(camera, frameSeconds);
+    releaseToggles();
+    // Rebuilds the pose from this frame's final position and angles; the
+    // velocity is zero here, so nothing moves.
+    camera.update(frameSeconds);
+    return true;
+}
+
+void resetControls() {
+    toggleLatch = 0;
+    yawMomentum = 0.0f;
+    pitchMomentum = 0.0f;
+}
