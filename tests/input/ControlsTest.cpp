@@ -1,0 +1,388 @@
+// Controls: held keys move and turn the camera at their fixed rates, the
+// mouse turns it through a decaying momentum under mouse look, and the
+// toggles flip once per press, on release. The input snapshot is set
+// directly, as the pump would leave it; no window is involved.
+#include "input/Controls.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "camera/Camera.h"
+#include "input/DisplayFlags.h"
+#include "input/InputDevices.h"
+#include "platform/GlWindow.h"
+#include "platform/MessagePump.h"
+#include "render/Scene.h"
+
+namespace {
+
+const float kColour[3] = {1, 1, 1};
+
+class ControlsTest : public testing::Test {
+protected:
+    void SetUp() override {
+        savedWidth_ = windowWidth;
+        savedHeight_ = windowHeight;
+        savedCursorCount_ = cursorDisplayCount();
+        windowWidth = 640;
+        windowHeight = 480;
+        clearInput();
+        recentreX = recentreY = -1;
+        displayFlags = DisplayFlags();
+        resetControls();
+    }
+
+    void TearDown() override {
+        // Leave the process-wide state as other tests expect to find it.
+        while (cursorDisplayCount() < savedCursorCount_) showCursor(true);
+        while (cursorDisplayCount() > savedCursorCount_) showCursor(false);
+        clearInput();
+        recentreX = recentreY = -1;
+        displayFlags = DisplayFlags();
+        resetControls();
+        windowWidth = savedWidth_;
+        windowHeight = savedHeight_;
+    }
+
+    static void clearInput() {
+        std::memset(keyState, 0, sizeof(keyState));
+        mouseButtons = 0;
+        cursorX = 320;  // the window centre: no mouse motion
+        cursorY = 240;
+    }
+
+    static void press(unsigned char key) { keyState[key] = 0x80; }
+    static void release(unsigned char key) { keyState[key] = 0; }
+
+    // One frame of the main loop's controls step.
+    void frame(float seconds) { EXPECT_TRUE(applyControls(seconds, camera_, scene_)); }
+    void frames(int count, float seconds) {
+        for (int i = 0; i < count; ++i) frame(seconds);
+    }
+
+    // The camera's final position after the frame, checked against the eye
+    // that the frame's last update rebuilt.
+    Vector3 position() const {
+        const Vector3 p = camera_.position();
+        EXPECT_EQ(p.x, camera_.eyePosition()[0]);
+        EXPECT_EQ(p.y, camera_.eyePosition()[1]);
+        EXPECT_EQ(p.z, camera_.eyePosition()[2]);
+        return p;
+    }
+    float yaw() const { return camera_.angles().y; }
+    float pitch() const { return camera_.angles().x; }
+
+    Camera camera_;
+    Scene scene_{kColour, 1, SurfaceStyle(), SurfaceStyle()};
+
+private:
+    int savedWidth_ = 0, savedHeight_ = 0, savedCursorCount_ = 0;
+};
+
+// Signed difference b - a of two yaw angles, brought into (-180, 180].
+float yawChange(float from, float to) {
+    float d = std::fmod(to - from, 360.0f);
+    if (d > 180) d -= 360;
+    if (d <= -180) d += 360;
+    return d;
+}
+
+TEST_F(ControlsTest, HoldingWForOneSecondMovesHalfAUnitForwardAtAnyFrameRate) {
+    for (int framesPerSecond : {1, 4, 10, 60, 1000}) {
+        SCOPED_TRACE(testing::Message() << framesPerSecond << " frames per second");
+        camera_ = Camera();
+        press(KEY_W);
+        frames(framesPerSecond, 1.0f / framesPerSecond);
+        const Vector3 p = position();
+        EXPECT_NEAR(p.x, 0, 1e-6);
+        EXPECT_NEAR(p.y, 0, 1e-6);
+        EXPECT_NEAR(p.z, -0.5f, 1e-4);
+    }
+}
+
+TEST_F(ControlsTest, WAndSTogetherStayInPlace) {
+    press(KEY_W);
+    press(KEY_S);
+    frames(30, 1.0f / 30);
+    const Vector3 p = position();
+    EXPECT_NEAR(p.x, 0, 1e-6);
+    EXPECT_NEAR(p.y, 0, 1e-6);
+    EXPECT_NEAR(p.z, 0, 1e-6);
+}
+
+TEST_F(ControlsTest, EachMoveKeyStepsAlongItsCameraAxis) {
+    struct Case {
+        const char* name;
+        unsigned char key;
+        Vector3 step;  // after 0.2 s from the identity pose
+    };
+    const Case cases[] = {
+        {"A left", KEY_A, {-0.1f, 0, 0}},   {"D right", KEY_D, {0.1f, 0, 0}},
+        {"S back", KEY_S, {0, 0, 0.1f}},    {"W forward", KEY_W, {0, 0, -0.1f}},
+        {"C down", KEY_C, {0, -0.1f, 0}},   {"Space up", KEY_SPACE, {0, 0.1f, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        camera_ = Camera();
+        clearInput();
+        press(c.key);
+        frame(0.2f);
+        const Vector3 p = position();
+        EXPECT_NEAR(p.x, c.step.x, 1e-6);
+        EXPECT_NEAR(p.y, c.step.y, 1e-6);
+        EXPECT_NEAR(p.z, c.step.z, 1e-6);
+        EXPECT_EQ(camera_.velocity().x, 0);
+        EXPECT_EQ(camera_.velocity().z, 0);
+    }
+}
+
+TEST_F(ControlsTest, MovesFollowTheCameraTurn) {
+    const Vector3 yawed(0, 90, 0);
+    camera_ = Camera(nullptr, &yawed);
+    press(KEY_W);
+    frame(1.0f);
+    EXPECT_NEAR(position().x, -0.5f, 1e-6);
+    EXPECT_NEAR(position().z, 0, 1e-4);
+}
+
+TEST_F(ControlsTest, MouseButtonsMoveOnlyUnderMouseLook) {
+    struct Case {
+        bool mouseLook;
+        uint8_t buttons;
+        float z;  // after one frame of 0.2 s
+    };
+    const Case cases[] = {
+        {false, 1, 0},     {false, 2, 0},    {false, 3, 0},
+        {true, 1, -0.1f},  {true, 2, 0.1f},  {true, 3, 0},  {true, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mouse look " << c.mouseLook << ", buttons "
+                                        << int(c.buttons));
+        camera_ = Camera();
+        displayFlags.mouseLook = c.mouseLook;
+        mouseButtons = c.buttons;
+        frame(0.2f);
+        const Vector3 p = position();
+        EXPECT_NEAR(p.z, c.z, 1e-6);
+        EXPECT_EQ(p.x, 0);
+        EXPECT_EQ(p.y, 0);
+    }
+}
+
+TEST_F(ControlsTest, MouseMotionIsIgnoredWithoutMouseLook) {
+    cursorX = 0;
+    cursorY = 10;
+    frames(5, 0.1f);
+    EXPECT_EQ(yaw(), 0);
+    EXPECT_EQ(pitch(), 0);
+}
+
+TEST_F(ControlsTest, OneMouseMotionTurnsSixteenTimesPixelsTimesSecondsInTotal) {
+    struct Case {
+        int dx, dy;     // pixels from the window centre, in one frame
+        float seconds;  // that frame's time
+    };
+    const Case cases[] = {
+        {10, 0, 0.05f}, {-100, 0, 0.02f}, {0, 5, 0.1f}, {0, -30, 0.01f}, {7, -3, 1.0f / 60},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "d " << c.dx << ", " << c.dy << " over " << c.seconds
+                                        << " s");
+        camera_ = Camera();
+        resetControls();
+        displayFlags.mouseLook = true;
+        cursorX = int16_t(320 + c.dx);
+        cursorY = int16_t(240 + c.dy);
+        frame(c.seconds);
+        // Only a part shows in the motion's own frame: a fifth of four fifths.
+        EXPECT_NEAR(yawChange(0, yaw()), -3.2f * c.dx * c.seconds, 1e-4);
+        EXPECT_NEAR(pitch(), -3.2f * c.dy * c.seconds, 1e-4);
+
+        cursorX = 320;
+        cursorY = 240;
+        frames(150, c.seconds);
+        EXPECT_NEAR(yawChange(0, yaw()), -16.0f * c.dx * c.seconds, 1e-3);
+        EXPECT_NEAR(pitch(), -16.0f * c.dy * c.seconds, 1e-3);
+    }
+}
+
+TEST_F(ControlsTest, MouseTurnsTheViewTheWayItMoves) {
+    displayFlags.mouseLook = true;
+    cursorX = 330;  // right
+    cursorY = 250;  // down
+    frame(0.1f);
+    // The viewing direction is the pose's -Z column.
+    EXPECT_GT(-camera_.data()[8], 0);  // towards +x: right
+    EXPECT_LT(-camera_.data()[9], 0);  // towards -y: down
+}
+
+TEST_F(ControlsTest, ZeroSecondFrameMovesNothingButMomentumStillTurns) {
+    displayFlags.mouseLook = true;
+    cursorX = 320 + 50;
+    frame(0.1f);  // momentum -20 x 50 x 0.1 x 0.8 = -80, turned by -16
+    const float yawAfterMotion = yaw();
+    ASSERT_NEAR(yawChange(0, yawAfterMotion), -16, 1e-4);
+
+    // A zero-length frame: the cursor offset and the held keys add nothing,
+    // the momentum decays to -64 and turns by a fifth of that.
+    cursorX = 320 + 200;
+    press(KEY_W);
+    press(KEY_LEFT);
+    press(KEY_F);
+    frame(0.0f);
+    EXPECT_NEAR(yawChange(yawAfterMotion, yaw()), -12.8f, 1e-4);
+    EXPECT_EQ(position().z, 0);
+    EXPECT_EQ(pitch(), 0);
+
+    release(KEY_W);
+    release(KEY_LEFT);
+    release(KEY_F);
+    frame(0.0f);
+    EXPECT_FALSE(displayFlags.showFps);  // toggles flip in zero-length frames too
+}
+
+TEST_F(ControlsTest, MomentumFreezesWhileMouseLookIsOffAndResumesAfter) {
+    displayFlags.mouseLook = true;
+    cursorX = 320 + 50;
+    frame(0.1f);
+    cursorX = 320;
+    displayFlags.mouseLook = false;
+    const float frozenYaw = yaw();
+    frames(10, 0.1f);
+    EXPECT_EQ(yaw(), frozenYaw);
+
+    displayFlags.mouseLook = true;
+    frame(0.1f);  // the kept -80 decays to -64 and turns by -12.8
+    EXPECT_NEAR(yawChange(frozenYaw, yaw()), -12.8f, 1e-4);
+}
+
+TEST_F(ControlsTest, MouseLookFlipsOnceWhenMIsReleased) {
+    const int visible = cursorDisplayCount();
+    press(KEY_M);
+    frames(3, 0.1f);
+    EXPECT_FALSE(displayFlags.mouseLook);
+    EXPECT_EQ(cursorDisplayCount(), visible);
+    EXPECT_EQ(recentreX, -1);
+
+    release(KEY_M);
+    frame(0.1f);
+    EXPECT_TRUE(displayFlags.mouseLook);
+    EXPECT_EQ(cursorDisplayCount(), visible - 1);  // hidden
+    EXPECT_EQ(recentreX, 320);                     // held at the window centre
+    EXPECT_EQ(recentreY, 240);
+
+    frames(3, 0.1f);  // no repeat while M stays up
+    EXPECT_TRUE(displayFlags.mouseLook);
+    EXPECT_EQ(cursorDisplayCount(), visible - 1);
+
+    press(KEY_M);
+    frame(0.1f);
+    EXPECT_TRUE(displayFlags.mouseLook);
+    release(KEY_M);
+    frame(0.1f);
+    EXPECT_FALSE(displayFlags.mouseLook);
+    EXPECT_EQ(cursorDisplayCount(), visible);  // shown again
+    EXPECT_EQ(recentreX, -1);                  // recentring off
+    EXPECT_EQ(recentreY, -1);
+}
+
+TEST_F(ControlsTest, DisplayTogglesFlipOnReleaseOnly) {
+    struct Case {
+        const char* name;
+        unsigned char key;
+        bool DisplayFlags::*flag;
+    };
+    const Case cases[] = {
+        {"I camera info", KEY_I, &DisplayFlags::showCameraInfo},
+        {"F frame rate", KEY_F, &DisplayFlags::showFps},
+        {"B portal stencil", KEY_B, &DisplayFlags::portalStencil},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        displayFlags = DisplayFlags();
+        const bool initial = displayFlags.*c.flag;
+        press(c.key);
+        frames(2, 0.1f);
+        EXPECT_EQ(displayFlags.*c.flag, initial);
+        release(c.key);
+        frame(0.1f);
+        EXPECT_EQ(displayFlags.*c.flag, !initial);
+        frame(0.1f);
+        EXPECT_EQ(displayFlags.*c.flag, !initial);
+        press(c.key);
+        frame(0.1f);
+        release(c.key);
+        frame(0.1f);
+        EXPECT_EQ(displayFlags.*c.flag, initial);
+        // No other toggle moved.
+        EXPECT_FALSE(displayFlags.mouseLook);
+    }
+}
+
+TEST_F(ControlsTest, TogglesReleasedTogetherAllFlip) {
+    for (unsigned char key : {KEY_I, KEY_F, KEY_B}) press(key);
+    frame(0.1f);
+    for (unsigned char key : {KEY_I, KEY_F, KEY_B}) release(key);
+    frame(0.1f);
+    EXPECT_FALSE(displayFlags.showCameraInfo);
+    EXPECT_FALSE(displayFlags.showFps);
+    EXPECT_FALSE(displayFlags.portalStencil);
+    EXPECT_FALSE(displayFlags.mouseLook);
+}
+
+TEST_F(ControlsTest, ArrowKeysTurnAtHalfATurnPerSecond) {
+    struct Case {
+        const char* name;
+        unsigned char key;
+        float pitch, yaw;  // after 0.1 s
+        float viewX, viewY;  // signs of the viewing direction's x and y afterwards
+    };
+    // The arrows turn the view against their arrow: Left looks right, Up looks down.
+    const Case cases[] = {
+        {"Left", KEY_LEFT, 0, 342, 1, 0},
+        {"Right", KEY_RIGHT, 0, 18, -1, 0},
+        {"Down", KEY_DOWN, 18, 0, 0, 1},
+        {"Up", KEY_UP, -18, 0, 0, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        camera_ = Camera();
+        clearInput();
+        press(c.key);
+        frame(0.1f);
+        EXPECT_NEAR(pitch(), c.pitch, 1e-4);
+        EXPECT_NEAR(yaw(), c.yaw, 1e-4);
+        // The frame's last update already shows the turn in the pose.
+        const float viewX = -camera_.data()[8], viewY = -camera_.data()[9];
+        EXPECT_NEAR(viewX, c.viewX * 0.309f, 1e-3);
+        EXPECT_NEAR(viewY, c.viewY * 0.309f, 1e-3);
+        EXPECT_EQ(position().z, 0);
+    }
+}
+
+TEST_F(ControlsTest, HeldArrowsKeepPitchAndYawWithinTheirLimits) {
+    struct Case {
+        unsigned char key;
+        float finalPitch;  // after ten seconds
+    };
+    const Case cases[] = {{KEY_UP, -90}, {KEY_DOWN, 90}, {KEY_LEFT, 0}, {KEY_RIGHT, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "key " << int(c.key));
+        camera_ = Camera();
+        clearInput();
+        press(c.key);
+        for (int i = 0; i < 230; ++i) {
+            frame(0.0437f);
+            ASSERT_GE(pitch(), -90);
+            ASSERT_LE(pitch(), 90);
+            ASSERT_GE(yaw(), 0);
+            ASSERT_LT(yaw(), 360);
+        }
+        EXPECT_EQ(pitch(), c.finalPitch);
+    }
+}
+
+}  // namespace
