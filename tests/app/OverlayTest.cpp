@@ -1,0 +1,127 @@
+// The overlay prints what the toggles ask for at its fixed places, and
+// leaves the matrices and the enables as the next frame needs them.
+#include <GL/gl.h>
+
+#include <fstream>
+#include <string>
+
+#include "app/AppObjects.h"
+#include "app/Overlay.h"
+#include "input/DisplayFlags.h"
+#include "support/GlContext.h"
+#include "support/GlRecorder.h"
+#include "support/TempTree.h"
+#include "world/Room.h"
+
+namespace {
+
+const float kColours[9] = {0, 0, 0.7f, 0, 0.7f, 0.7f, 1, 1, 1};
+
+struct Line {
+    double x, y;
+    std::string text;
+};
+
+class OverlayTest : public GlTest {
+protected:
+    TempTree tree;
+    AppObjects objects;
+
+    void SetUp() override {
+        GlTest::SetUp();
+        // A font whose every printable code is a 1-pixel glyph is enough: the
+        // test reads what reached glCallLists, not the pixels.
+        std::ofstream font(tree.path("Font.txt"), std::ios::binary);
+        for (int c = 32; c < 127; ++c) font << char(c) << " 1 1 0 1\n#\n";
+        font.close();
+        objects.reader = std::make_unique<DirectoryReader>();
+        objects.font = std::make_unique<BitmapFont>(tree.path("Font.txt").c_str());
+        objects.camera = std::make_unique<Camera>();
+        objects.scene = std::make_unique<Scene>(kColours, 3, SurfaceStyle{}, SurfaceStyle{});
+        objects.root = objects.scene->registerRoom(std::make_unique<Room>(
+            tree.mkdir("root"), *objects.reader, Vector3(-1, -1, -1), Vector3(1, 1, 1), *objects.scene));
+        objects.scene->setStartRoom(objects.root);
+        displayFlags = DisplayFlags{};
+    }
+
+    std::vector<Line> drawnLines(unsigned frameMs) {
+        GlRecorder rec;
+        drawOverlay(objects, frameMs);
+        std::vector<Line> lines;
+        const GlCall* raster = nullptr;
+        for (const GlCall& c : rec.calls()) {
+            if (c.name == "glRasterPos3f") raster = &c;
+            if (c.name == "glCallLists" && raster)
+                lines.push_back({raster->args[0], raster->args[1], std::string(c.bytes.begin(), c.bytes.end())});
+        }
+        return lines;
+    }
+};
+
+TEST_F(OverlayTest, CameraInfoAndRateAtTheirPlaces) {
+    const std::vector<Line> lines = drawnLines(20);
+    ASSERT_EQ(lines.size(), 6u);  // heading, four rows, rate; the eye is above every room
+    EXPECT_EQ(lines[0].text, "Camera transformation:");
+    EXPECT_EQ(lines[0].x, 10);
+    EXPECT_EQ(lines[0].y, 480);
+    const char* identity[4] = {"1.000000 0.000000 0.000000 0.000000", "0.000000 1.000000 0.000000 0.000000",
+                               "0.000000 0.000000 1.000000 0.000000", "0.000000 0.000000 0.000000 1.000000"};
+    for (int r = 0; r < 4; ++r) {
+        EXPECT_EQ(lines[1 + r].text, identity[r]);
+        EXPECT_EQ(lines[1 + r].x, 170);
+        EXPECT_EQ(lines[1 + r].y, 480 - 20 * r);
+    }
+    EXPECT_EQ(lines[5].text, "FPS: 50.0");
+    EXPECT_EQ(lines[5].x, 10);
+    EXPECT_EQ(lines[5].y, 30);
+}
+
+TEST_F(OverlayTest, TranslationIsTheLastNumberOfARowAndTheFolderIsNamed) {
+    const Vector3 eye(0.5f, 0.25f, -1.5f);  // inside the root room
+    objects.camera = std::make_unique<Camera>(&eye, nullptr);
+    const std::vector<Line> lines = drawnLines(20);
+    ASSERT_EQ(lines.size(), 7u);
+    EXPECT_EQ(lines[1].text, "1.000000 0.000000 0.000000 0.500000");
+    EXPECT_EQ(lines[3].text, "0.000000 0.000000 1.000000 -1.500000");
+    EXPECT_EQ(lines[5].text, objects.root->path());
+    EXPECT_EQ(lines[5].x, 10);
+    EXPECT_EQ(lines[5].y, 580);
+}
+
+TEST_F(OverlayTest, TogglesChooseTheItems) {
+    displayFlags.showCameraInfo = false;
+    std::vector<Line> lines = drawnLines(0);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].text, "FPS: inf");  // a 0 ms frame: infinite rate, no failure
+
+    displayFlags.showCameraInfo = true;
+    displayFlags.showFps = false;
+    lines = drawnLines(10);
+    ASSERT_EQ(lines.size(), 5u);
+    for (const Line& l : lines) EXPECT_EQ(l.text.find("FPS"), std::string::npos);
+}
+
+TEST_F(OverlayTest, RestoresMatricesAndEnablesFogDepthAndTexture) {
+    glMatrixMode(GL_MODELVIEW);
+    glTranslatef(1, 2, 3);
+    float modelBefore[16], modelAfter[16], projBefore[16], projAfter[16];
+    glGetFloatv(GL_MODELVIEW_MATRIX, modelBefore);
+    glGetFloatv(GL_PROJECTION_MATRIX, projBefore);
+    glDisable(GL_FOG);
+    drawnLines(16);
+    glGetFloatv(GL_MODELVIEW_MATRIX, modelAfter);
+    glGetFloatv(GL_PROJECTION_MATRIX, projAfter);
+    for (int i = 0; i < 16; ++i) {
+        EXPECT_EQ(modelBefore[i], modelAfter[i]);
+        EXPECT_EQ(projBefore[i], projAfter[i]);
+    }
+    GLint mode = 0;
+    glGetIntegerv(GL_MATRIX_MODE, &mode);
+    EXPECT_EQ(mode, GL_MODELVIEW);
+    EXPECT_TRUE(glIsEnabled(GL_FOG));
+    EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
+    EXPECT_TRUE(glIsEnabled(GL_TEXTURE_2D));
+    EXPECT_EQ(objects.scene->currentColour(), 2);
+}
+
+}  // namespace
