@@ -1,6 +1,189 @@
-// Placeholder until the frame loop lands.
+// Application: the entry point's work. Opens the window, sets the display
+// toggles, creates the long-lived objects, sets the fixed GL state and runs
+// the frame loop; the command-line front adds help, version, a root folder
+// and a screenshot mode in front of that.
 #include "app/Application.h"
 
-int runKelvane(int, char**) { return runApplication(); }
-int runApplication() { return 0; }
-void readRootPath(char rootPath[256]) { rootPath[0] = '.'; rootPath[1] = '/'; rootPath[2] = 0; }
+#include <GL/gl.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "app/AppObjects.h"
+#include "app/Overlay.h"
+#include "app/PngWriter.h"
+#include "input/Controls.h"
+#include "input/DisplayFlags.h"
+#include "platform/GlWindow.h"
+#include "platform/MessagePump.h"
+
+namespace {
+
+const char kUsage[] =
+    "Usage: kelvane [OPTIONS] [FOLDER]\n"
+    "Flies through the folder tree under FOLDER as nested rooms. Without FOLDER\n"
+    "the root is the first line of Path.cfg in the working folder, or the\n"
+    "working folder itself.\n"
+    "\n"
+    "Options:\n"
+    "  --screenshot FILE.png  draw without a display, save the last frame as PNG\n"
+    "                         and exit\n"
+    "  --frames N             frames drawn before the screenshot (default 2)\n"
+    "  --help                 show this help and exit\n"
+    "  --version              show the version and exit\n"
+    "\n"
+    "Keys: W A S D C Space move, arrows turn, M mouse look, I camera info,\n"
+    "F frame rate, B floor openings. Close the window to quit.\n";
+
+int usageError(const char* what, const char* arg) {
+    std::fprintf(stderr, "kelvane: %s%s%s\n\n%s", what, arg ? ": " : "", arg ? arg : "", kUsage);
+    return 2;
+}
+
+// The back buffer as RGB rows, top row first, written as PNG.
+bool saveScreenshot(const std::string& path) {
+    GLint viewport[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    const int width = viewport[2], height = viewport[3];
+    if (width <= 0 || height <= 0) return false;
+    const size_t rowBytes = size_t(width) * 3;
+    std::vector<uint8_t> bottomUp(rowBytes * size_t(height));
+    glFinish();
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadBuffer(GL_BACK);
+    glReadPixels(viewport[0], viewport[1], width, height, GL_RGB, GL_UNSIGNED_BYTE, bottomUp.data());
+    std::vector<uint8_t> topDown(bottomUp.size());
+    for (int y = 0; y < height; ++y)
+        std::memcpy(&topDown[rowBytes * size_t(y)], &bottomUp[rowBytes * size_t(height - 1 - y)], rowBytes);
+    return writePng(path, topDown.data(), width, height);
+}
+
+// A whole positive number of frames, nothing else in the argument.
+bool parseFrames(const char* text, int& frames) {
+    errno = 0;
+    char* end = nullptr;
+    const long value = std::strtol(text, &end, 10);
+    if (errno || end == text || *end || value < 1 || value > 1000000) return false;
+    frames = int(value);
+    return true;
+}
+
+}  // namespace
+
+uint32_t advanceFrameClock(uint32_t& lastTick, uint32_t now) {
+    const uint32_t frameMs = now - lastTick;  // unsigned: right across the wrap
+    lastTick = now;
+    return frameMs;
+}
+
+// A square frustum (the picture is stretched to the 4:3 window) and linear
+// fog to black over the last tenth of the depth range; fog itself is turned
+// on by the overlay at the end of the first frame.
+void setFixedGlState() {
+    glClearColor(0, 0, 0, 0);
+    glColor3f(1, 1, 1);
+    glDepthFunc(GL_LEQUAL);
+    glClearDepth(1.0);
+    glEnable(GL_DEPTH_TEST);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glFrustum(-1, 1, -1, 1, 1, 1000);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    glEnable(GL_TEXTURE_2D);
+    glShadeModel(GL_SMOOTH);
+    glFogi(GL_FOG_MODE, GL_LINEAR);
+    glFogf(GL_FOG_DENSITY, 1.0f);
+    glFogf(GL_FOG_START, 900.0f);  // 0.9 of the far distance
+    glFogf(GL_FOG_END, 1000.0f);
+    const GLfloat fogColour[4] = {0, 0, 0, 0};
+    glFogfv(GL_FOG_COLOR, fogColour);
+}
+
+bool renderFrame(AppObjects& objects, uint32_t& lastTick) {
+    // The stencil buffer is left alone: the room drawing keeps it.
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    const uint32_t frameMs = advanceFrameClock(lastTick, timeGetTime());
+    const float frameSeconds = float(frameMs) / 1000.0f;
+    if (!applyControls(frameSeconds, *objects.camera, *objects.scene)) return false;
+    objects.scene->drawFrame(*objects.camera, *objects.reader);
+    if (displayFlags.showFps || displayFlags.showCameraInfo) drawOverlay(objects, frameMs);
+    return true;
+}
+
+int runApplicationWith(const RunOptions& options) {
+    const bool screenshot = !options.screenshotPath.empty();
+    if (screenshot) setHeadless(true);
+    if (createGlWindow("Kelvane", GLW_DOUBLEBUFFER | GLW_DEPTH | GLW_STENCIL, 0, 0, 640, 480) != 0)
+        return 1;
+
+    displayFlags.mouseLook = false;
+    displayFlags.showCameraInfo = true;
+    displayFlags.showFps = true;
+    displayFlags.portalStencil = true;
+
+    AppObjects objects;
+    if (!createAppObjects(objects)) return 1;
+
+    uint32_t lastTick = timeGetTime();
+    setFixedGlState();
+
+    int result = 0;
+    int framesLeft = options.frames;
+    for (;;) {
+        if (!renderFrame(objects, lastTick)) break;
+        if (screenshot && --framesLeft <= 0) {
+            if (!saveScreenshot(options.screenshotPath)) {
+                std::fprintf(stderr, "kelvane: could not write %s\n", options.screenshotPath.c_str());
+                result = 1;
+            }
+            break;
+        }
+        swapBuffers();
+        if (pumpMessages() != 0) break;
+    }
+    destroyAppObjects(objects);
+    return result;
+}
+
+int runApplication() { return runApplicationWith(RunOptions()); }
+
+int runKelvane(int argc, char** argv) {
+    RunOptions options;
+    const char* folder = nullptr;
+    bool framesGiven = false;
+    for (int i = 1; i < argc; ++i) {
+        const char* arg = argv[i];
+        if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (std::strcmp(arg, "--version") == 0) {
+            std::printf("kelvane %s\n", KELVANE_VERSION);
+            return 0;
+        }
+        if (std::strcmp(arg, "--screenshot") == 0) {
+            if (i + 1 >= argc || argv[i + 1][0] == 0) return usageError("--screenshot needs a file name", nullptr);
+            options.screenshotPath = argv[++i];
+        } else if (std::strcmp(arg, "--frames") == 0) {
+            if (i + 1 >= argc || !parseFrames(argv[i + 1], options.frames))
+                return usageError("--frames needs a whole number of frames from 1", i + 1 < argc ? argv[i + 1] : nullptr);
+            ++i;
+            framesGiven = true;
+        } else if (arg[0] == '-') {
+            return usageError("unknown option", arg);
+        } else if (folder) {
+            return usageError("only one folder can be given", arg);
+        } else {
+            folder = arg;
+        }
+    }
+    if (framesGiven && options.screenshotPath.empty())
+        return usageError("--frames only goes with --screenshot", nullptr);
+    if (folder && !setRootFolder(folder)) return usageError("folder path too long", folder);
+    return runApplicationWith(options);
+}

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <string>
 
 // The command-line front: options for users, then runApplication. With no
 // arguments it is exactly runApplication().
@@ -12,5 +14,36 @@ int runApplication();
 
 // First line of "Path.cfg" in the working folder, at most 255 characters, a
 // trailing carriage return removed; "./" when the file cannot be opened or
-// its first line is empty.
+// its first line is empty. A root folder set with setRootFolder takes the
+// file's place.
 void readRootPath(char rootPath[256]);
+
+// A root folder named on the command line, used instead of "Path.cfg"; a
+// missing trailing "/" is added. An empty name goes back to the file. False
+// (and nothing changed) when the folder's path would not fit in 255
+// characters.
+bool setRootFolder(const std::string& folder);
+
+// The frame loop's options beyond the plain viewer.
+struct RunOptions {
+    std::string screenshotPath;  // empty: run until closed; else draw and save
+    int frames = 2;              // frames drawn before the screenshot is taken
+};
+
+// runApplication with options: with a screenshot path it draws `frames`
+// frames, saves the last one (overlay included, before its swap) as PNG and
+// returns 0, or 1 when the file cannot be written.
+int runApplicationWith(const RunOptions& options);
+
+struct AppObjects;
+
+// Milliseconds since lastTick on the wrapping 32-bit clock; lastTick takes
+// the new reading.
+uint32_t advanceFrameClock(uint32_t& lastTick, uint32_t now);
+
+// The GL state set once before the first frame.
+void setFixedGlState();
+
+// One frame up to the swap: clear, clock, controls, world, overlay. False
+// when the controls end the loop (nothing is drawn then).
+bool renderFrame(AppObjects& objects, uint32_t& lastTick);

@@ -1,0 +1,54 @@
+// The root folder: from the command line when one was given, else the first
+// line of "Path.cfg" in the working folder, else the working folder itself.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "app/Application.h"
+
+namespace {
+
+std::string gRootFolder;  // from the command line; empty when none
+
+// Copies "./" - the working folder, for a missing or empty "Path.cfg".
+void useWorkingFolder(char rootPath[256]) { std::strcpy(rootPath, "./"); }
+
+}  // namespace
+
+bool setRootFolder(const std::string& folder) {
+    std::string root = folder;
+    if (!root.empty() && root.back() != '/') root += '/';
+    if (root.size() > 255) return false;
+    gRootFolder = root;
+    return true;
+}
+
+// The first line is read byte by byte: a folder named "Path.cfg" reads as
+// empty, a binary or huge file gives at most 255 bytes. A CR that ends the
+// line (a file written with CR LF) is not part of the path; one inside the
+// line is kept, as are blanks.
+void readRootPath(char rootPath[256]) {
+    if (!gRootFolder.empty()) {
+        std::memcpy(rootPath, gRootFolder.c_str(), gRootFolder.size() + 1);
+        return;
+    }
+    std::FILE* file = std::fopen("Path.cfg", "rb");
+    if (!file) {
+        useWorkingFolder(rootPath);
+        return;
+    }
+    size_t length = 0;
+    while (length < 255) {
+        int c = std::fgetc(file);
+        if (c == EOF || c == '\n') break;
+        if (c == '\r') {
+            const int next = std::fgetc(file);
+            if (next == EOF || next == '\n') break;
+            std::ungetc(next, file);
+        }
+        rootPath[length++] = char(c);
+    }
+    rootPath[length] = 0;
+    std::fclose(file);
+    if (rootPath[0] == 0) useWorkingFolder(rootPath);
+}

@@ -1,0 +1,173 @@
+// MessagePump: draining, the quit result, recentring, the cursor counter,
+// the clock and the close box. Each test makes the window through SDL's
+// offscreen driver and pushes its events into SDL's queue.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include "input/InputDevices.h"
+#include "platform/GlWindow.h"
+#include "platform/MessagePump.h"
+
+namespace {
+
+class MessagePumpTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setHeadless(true);
+        ASSERT_EQ(createGlWindow("Kelvane", 22, 0, 0, 640, 480), 0);
+        while (pumpMessages() != 0) {
+        }
+        pumpMessages();  // the window's own start-up events are gone
+    }
+    void TearDown() override { destroyGlWindow(); }
+
+    static void pushKey(Uint32 type, SDL_Scancode code) {
+        SDL_Event e = {};
+        e.type = type;
+        e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+        e.key.keysym.scancode = code;
+        ASSERT_EQ(SDL_PushEvent(&e), 1);
+    }
+    static void pushQuit() {
+        SDL_Event e = {};
+        e.type = SDL_QUIT;
+        ASSERT_EQ(SDL_PushEvent(&e), 1);
+    }
+    static int pendingEvents() {
+        SDL_PumpEvents();
+        return SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);
+    }
+    static void realCursor(int& x, int& y) { SDL_GetMouseState(&x, &y); }
+};
+
+TEST_F(MessagePumpTest, OneCallDrainsEveryPendingEvent) {
+    pushKey(SDL_KEYDOWN, SDL_SCANCODE_W);
+    pushKey(SDL_KEYDOWN, SDL_SCANCODE_A);
+    pushKey(SDL_KEYDOWN, SDL_SCANCODE_UP);
+    pushKey(SDL_KEYUP, SDL_SCANCODE_A);
+    ASSERT_EQ(pendingEvents(), 4);
+    EXPECT_EQ(pumpMessages(), 0);
+    EXPECT_EQ(pendingEvents(), 0);
+    EXPECT_EQ(keyState[KEY_W], 0x80);
+    EXPECT_EQ(keyState[KEY_UP], 0x80);
+    EXPECT_EQ(keyState[KEY_A], 0);
+}
+
+TEST_F(MessagePumpTest, QuitAmongOtherEventsGivesTwoAndTheRestIsHandled) {
+    pushKey(SDL_KEYDOWN, SDL_SCANCODE_W);
+    pushQuit();
+    pushKey(SDL_KEYDOWN, SDL_SCANCODE_S);
+    EXPECT_EQ(pumpMessages(), 2);
+    EXPECT_EQ(pendingEvents(), 0);
+    EXPECT_EQ(keyState[KEY_W], 0x80);
+    EXPECT_EQ(keyState[KEY_S], 0x80);
+    // The quit was taken: the next call keeps running.
+    EXPECT_EQ(pumpMessages(), 0);
+}
+
+TEST_F(MessagePumpTest, RecentringBringsTheMovedCursorBack) {
+    setRecentre(0, 0);
+    ASSERT_EQ(recentreX, 320);
+    ASSERT_EQ(recentreY, 240);
+
+    warpCursor(100, -50);
+    int x = 0, y = 0;
+    realCursor(x, y);
+    ASSERT_EQ(x, 420);
+    ASSERT_EQ(y, 190);
+
+    // This frame measures the motion, then the cursor goes back.
+    EXPECT_EQ(pumpMessages(), 0);
+    EXPECT_EQ(mouseDeltaX(), 100);
+    EXPECT_EQ(mouseDeltaY(), -50);
+    realCursor(x, y);
+    EXPECT_EQ(x, 320);
+    EXPECT_EQ(y, 240);
+
+    // The next frame sees the cursor on the target and leaves it alone.
+    EXPECT_EQ(pumpMessages(), 0);
+    EXPECT_EQ(mouseDeltaX(), 0);
+    EXPECT_EQ(mouseDeltaY(), 0);
+    EXPECT_EQ(pendingEvents(), 0);
+}
+
+TEST_F(MessagePumpTest, WithoutMotionTheTargetIsTheCursor) {
+    warpCursor(-200, 100);
+    pumpMessages();
+    setRecentre(10, 20);
+    EXPECT_EQ(pumpMessages(), 0);
+    EXPECT_EQ(cursorX, 330);
+    EXPECT_EQ(cursorY, 260);
+    int x = 0, y = 0;
+    realCursor(x, y);
+    EXPECT_EQ(x, 120);  // not touched: no motion was seen
+    EXPECT_EQ(y, 340);
+}
+
+TEST_F(MessagePumpTest, RecentringOffNeverMovesTheCursor) {
+    setRecentre(-32768, -32768);
+    warpCursor(100, 100);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(pumpMessages(), 0);
+    int x = 0, y = 0;
+    realCursor(x, y);
+    EXPECT_EQ(x, 420);
+    EXPECT_EQ(y, 340);
+    EXPECT_EQ(cursorX, 420);
+    EXPECT_EQ(cursorY, 340);
+}
+
+TEST_F(MessagePumpTest, WarpTakesSixteenBitOffsets) {
+    // 0x10000 + 5 is 5 as a signed 16-bit value, 0xFFFF is -1.
+    warpCursor(0x10005, 0xFFFF);
+    int x = 0, y = 0;
+    realCursor(x, y);
+    EXPECT_EQ(x, 325);
+    EXPECT_EQ(y, 239);
+}
+
+TEST_F(MessagePumpTest, CursorDisplayCounter) {
+    ASSERT_EQ(cursorDisplayCount(), 0);
+    EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_ENABLE);
+    showCursor(false);
+    EXPECT_EQ(cursorDisplayCount(), -1);
+    EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE);
+    showCursor(false);
+    showCursor(true);
+    EXPECT_EQ(cursorDisplayCount(), -1);
+    EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE) << "two hides need two shows";
+    showCursor(true);
+    EXPECT_EQ(cursorDisplayCount(), 0);
+    EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_ENABLE);
+    showCursor(true);
+    EXPECT_EQ(cursorDisplayCount(), 1);
+    showCursor(false);
+    EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_ENABLE) << "still at 0";
+}
+
+TEST_F(MessagePumpTest, ClockCountsMilliseconds) {
+    const uint32_t before = timeGetTime();
+    SDL_Delay(30);
+    const uint32_t elapsed = timeGetTime() - before;  // unsigned, as the loop forms it
+    EXPECT_GE(elapsed, 30u);
+    EXPECT_LT(elapsed, 60000u);
+}
+
+TEST(MessagePumpCloseTest, CloseBoxEndsTheProcessWithZero) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            setHeadless(true);
+            if (createGlWindow("Kelvane", 22, 0, 0, 640, 480) != 0) std::exit(3);
+            SDL_Event e = {};
+            e.type = SDL_WINDOWEVENT;
+            e.window.event = SDL_WINDOWEVENT_CLOSE;
+            e.window.windowID = SDL_GetWindowID(SDL_GL_GetCurrentWindow());
+            SDL_PushEvent(&e);
+            pumpMessages();
+            std::exit(4);  // not reached when the close box works
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
