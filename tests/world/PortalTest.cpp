@@ -1,0 +1,117 @@
+// Portals: the visibility test against the eye-space frustum, the stencil
+// quad's corners, and building the room behind an opening.
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "folders/DirectoryReader.h"
+#include "geometry/Frustum.h"
+#include "render/Scene.h"
+#include "support/GlContext.h"
+#include "support/GlRecorder.h"
+#include "support/TempTree.h"
+#include "world/Portal.h"
+#include "world/Room.h"
+
+namespace {
+
+const float kColours[] = {0, 0, 0.7f, 0, 0.7f, 0.7f, 1, 1, 1};
+const SurfaceStyle kRoomStyle{11, 12, 0};
+const SurfaceStyle kBlockStyle{21, 22, 1};
+
+struct VisibilityCase {
+    const char* what;
+    Vector3 nearCorner;
+    Vector3 farCorner;
+    bool visible;
+};
+
+}  // namespace
+
+TEST(PortalTest, VisibleUnlessAllCornersLieBehindOnePlane) {
+    const Frustum frustum(-1, 1, -1, 1, 1, 100);  // the camera's eye-space frustum
+    const VisibilityCase cases[] = {
+        {"in the middle", {-1, -1, -50}, {1, 1, -50}, true},
+        {"beyond the far plane", {-1, -1, -150}, {1, 1, -150}, false},
+        {"between eye and near plane", {-0.1f, -0.1f, -0.5f}, {0.1f, 0.1f, -0.5f}, false},
+        {"behind the eye", {-1, -1, 5}, {1, 1, 5}, false},
+        {"one corner inside", {-10, -10, -50}, {1000, 1000, -50}, true},
+        {"covering the whole view", {-1000, -1000, -50}, {1000, 1000, -50}, true},
+        {"left of the view", {-300, -1, -50}, {-200, 1, -50}, false},
+        {"above the view", {-1, 60, -50}, {1, 70, -50}, false},
+        {"on the far plane", {-1, -1, -100}, {1, 1, -100}, true},
+        {"root floor, single opening", {-0.4f, -0.4f, -1.8f}, {0.4f, 0.4f, -1.8f}, true},
+    };
+    for (const VisibilityCase& c : cases) {
+        const Portal portal(c.farCorner, c.nearCorner, "x/");
+        EXPECT_EQ(portal.isVisible(frustum), c.visible) << c.what;
+    }
+}
+
+TEST(PortalTest, StartsWithoutChildRoomAndKeepsItsCornersAndPath) {
+    Portal portal(Vector3(0.4f, 0.5f, -1.8f), Vector3(-0.4f, -0.3f, -1.8f), "root/sub/");
+    EXPECT_FALSE(portal.hasChildRoom());
+    EXPECT_EQ(portal.childRoom(), nullptr);
+    EXPECT_EQ(portal.path(), "root/sub/");
+    EXPECT_FLOAT_EQ(portal.farCorner().y, 0.5f);
+    EXPECT_FLOAT_EQ(portal.nearCorner().y, -0.3f);
+}
+
+TEST(PortalTest, BuildChildRoomHangsTheRoomUnderTheOpeningAndRegistersIt) {
+    TempTree tree;
+    tree.mkdir("sub");
+    tree.files("sub", 2);
+    DirectoryReader reader;
+    Scene scene(kColours, 3, kRoomStyle, kBlockStyle);
+    Room* root = scene.registerRoom(std::make_unique<Room>(tree.root(), reader, Vector3(-1, -1, -1),
+                                                           Vector3(1, 1, 1), scene));
+    ASSERT_EQ(root->portals().size(), 1u);
+    Portal& opening = root->portals()[0];
+    opening.buildChildRoom(reader, scene);
+
+    ASSERT_TRUE(opening.hasChildRoom());
+    Room* child = opening.childRoom();
+    EXPECT_EQ(scene.firstRoom(), child);
+    EXPECT_EQ(child->nextRoom(), root);
+    EXPECT_EQ(std::string(child->path()), tree.root() + "sub/");
+    EXPECT_EQ(child->files().size(), 2u);
+    EXPECT_NEAR(child->minCorner().x, -0.4f, 1e-5f);
+    EXPECT_NEAR(child->maxCorner().x, 0.4f, 1e-5f);
+    EXPECT_NEAR(child->minCorner().y, -0.4f, 1e-5f);
+    EXPECT_NEAR(child->maxCorner().y, 0.4f, 1e-5f);
+    EXPECT_FLOAT_EQ(child->maxCorner().z, root->minCorner().z);
+}
+
+TEST(PortalTest, VanishedSubfolderStillGetsAnEmptyRoom) {
+    TempTree tree;
+    DirectoryReader reader;
+    Scene scene(kColours, 3, kRoomStyle, kBlockStyle);
+    Portal portal(Vector3(0.4f, 0.4f, -1.8f), Vector3(-0.4f, -0.4f, -1.8f), tree.path("gone/"));
+    portal.buildChildRoom(reader, scene);
+    ASSERT_TRUE(portal.hasChildRoom());
+    EXPECT_TRUE(portal.childRoom()->files().empty());
+    EXPECT_TRUE(portal.childRoom()->portals().empty());
+    EXPECT_EQ(scene.firstRoom(), portal.childRoom());
+}
+
+class PortalGlTest : public GlTest {};
+
+TEST_F(PortalGlTest, StencilQuadRunsAroundTheRectangleInWorldUnits) {
+    const Portal portal(Vector3(0.6f, 0.8f, -1.8f), Vector3(-0.2f, 0.1f, -1.8f), "x/");
+    GlRecorder rec;
+    portal.drawStencilQuad();
+    const std::vector<std::string> expectedNames = {"glBegin", "glVertex3f", "glVertex3f",
+                                                    "glVertex3f", "glVertex3f", "glEnd"};
+    ASSERT_EQ(rec.names(), expectedNames);
+    EXPECT_EQ(rec.calls()[0].args[0], GL_QUADS);
+    const float expected[4][3] = {
+        {-0.2f, 0.1f, -1.8f}, {-0.2f, 0.8f, -1.8f}, {0.6f, 0.8f, -1.8f}, {0.6f, 0.1f, -1.8f}};
+    for (int k = 0; k < 4; ++k) {
+        const GlCall& v = rec.calls()[size_t(k) + 1];
+        EXPECT_FLOAT_EQ(float(v.args[0]), expected[k][0]) << k;
+        EXPECT_FLOAT_EQ(float(v.args[1]), expected[k][1]) << k;
+        EXPECT_FLOAT_EQ(float(v.args[2]), expected[k][2]) << k;
+    }
+}
