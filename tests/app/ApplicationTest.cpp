@@ -1,0 +1,221 @@
+// Application: the frame clock across the wrap, the fixed GL state in its
+// order, one frame's steps (clear, overlay only when asked), the command
+// line's options and the screenshot mode run in-process.
+#include <gtest/gtest.h>
+
+#include <GL/gl.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/AppObjects.h"
+#include "app/Application.h"
+#include "app/PngWriter.h"
+#include "input/Controls.h"
+#include "input/DisplayFlags.h"
+#include "support/GlContext.h"
+#include "support/GlRecorder.h"
+#include "support/TempTree.h"
+
+namespace {
+
+int run(std::vector<std::string> args) {
+    args.insert(args.begin(), "kelvane");
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(&a[0]);
+    argv.push_back(nullptr);
+    return runKelvane(int(args.size()), argv.data());
+}
+
+std::vector<uint8_t> readFile(const std::string& path) {
+    std::vector<uint8_t> bytes;
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return bytes;
+    for (int c; (c = std::fgetc(f)) != EOF;) bytes.push_back(uint8_t(c));
+    std::fclose(f);
+    return bytes;
+}
+
+TEST(FrameClockTest, MillisecondsAcrossTheWrap) {
+    const struct {
+        uint32_t last, now, frameMs;
+    } cases[] = {
+        {1000, 1016, 16},
+        {5000, 5000, 0},               // two frames in one millisecond
+        {0xFFFFFFF0u, 0x00000010u, 32},  // the counter wrapped
+        {0xFFFFFFFFu, 0, 1},
+    };
+    for (const auto& c : cases) {
+        uint32_t lastTick = c.last;
+        EXPECT_EQ(advanceFrameClock(lastTick, c.now), c.frameMs) << c.last << " -> " << c.now;
+        EXPECT_EQ(lastTick, c.now);
+    }
+}
+
+class ApplicationGlTest : public GlTest {};
+
+TEST_F(ApplicationGlTest, FixedStateIsSetInItsOrder) {
+    GlRecorder recorder;
+    setFixedGlState();
+    const std::vector<std::pair<std::string, std::vector<double>>> expected = {
+        {"glClearColor", {0, 0, 0, 0}},
+        {"glColor3f", {1, 1, 1}},
+        {"glDepthFunc", {GL_LEQUAL}},
+        {"glClearDepth", {1.0}},
+        {"glEnable", {GL_DEPTH_TEST}},
+        {"glMatrixMode", {GL_PROJECTION}},
+        {"glLoadIdentity", {}},
+        {"glFrustum", {-1, 1, -1, 1, 1, 1000}},
+        {"glMatrixMode", {GL_MODELVIEW}},
+        {"glLoadIdentity", {}},
+        {"glTexEnvf", {GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE}},
+        {"glEnable", {GL_TEXTURE_2D}},
+        {"glShadeModel", {GL_SMOOTH}},
+        {"glFogi", {GL_FOG_MODE, GL_LINEAR}},
+        {"glFogf", {GL_FOG_DENSITY, 1.0}},
+        {"glFogf", {GL_FOG_START, 900}},
+        {"glFogf", {GL_FOG_END, 1000}},
+        {"glFogfv", {GL_FOG_COLOR, 0, 0, 0, 0}},
+    };
+    const std::vector<GlCall>& calls = recorder.calls();
+    ASSERT_EQ(calls.size(), expected.size());
+    for (size_t i = 0; i < calls.size(); ++i) {
+        EXPECT_EQ(calls[i].name, expected[i].first) << i;
+        EXPECT_EQ(calls[i].args, expected[i].second) << calls[i].name << " at " << i;
+    }
+    EXPECT_FALSE(glIsEnabled(GL_FOG)) << "fog is the overlay's to turn on";
+}
+
+// One frame on the hidden context, with the objects made as at start-up over
+// an empty root folder.
+class FrameTest : public GlTest {
+protected:
+    void SetUp() override {
+        GlTest::SetUp();
+        ASSERT_TRUE(setRootFolder(tree_.root()));
+        ASSERT_TRUE(createAppObjects(objects_));
+        setFixedGlState();
+        resetControls();
+        displayFlags = DisplayFlags();
+    }
+    void TearDown() override {
+        destroyAppObjects(objects_);
+        setRootFolder("");
+        displayFlags = DisplayFlags();
+    }
+
+    TempTree tree_;
+    AppObjects objects_;
+};
+
+TEST_F(FrameTest, ClearsColourAndDepthButNotStencilFirst) {
+    uint32_t lastTick = 0;
+    GlRecorder recorder;
+    ASSERT_TRUE(renderFrame(objects_, lastTick));
+    ASSERT_FALSE(recorder.calls().empty());
+    EXPECT_EQ(recorder.calls()[0].name, "glClear");
+    EXPECT_EQ(recorder.calls()[0].args, std::vector<double>{GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT});
+    EXPECT_NE(lastTick, 0u) << "the clock reading is kept for the next frame";
+}
+
+TEST_F(FrameTest, OverlayOnlyWhenOneOfItsTogglesIsOn) {
+    const struct {
+        bool fps, info, overlay;
+    } cases[] = {
+        {true, true, true}, {true, false, true}, {false, true, true}, {false, false, false},
+    };
+    for (const auto& c : cases) {
+        displayFlags.showFps = c.fps;
+        displayFlags.showCameraInfo = c.info;
+        uint32_t lastTick = 0;
+        GlRecorder recorder;
+        ASSERT_TRUE(renderFrame(objects_, lastTick));
+        // The overlay is the frame's only orthographic projection.
+        EXPECT_EQ(recorder.count("glOrtho"), c.overlay ? 1u : 0u) << c.fps << c.info;
+    }
+}
+
+TEST(CommandLineTest, HelpAndVersion) {
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(run({"--help"}), 0);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("Usage: kelvane"), std::string::npos) << out;
+    EXPECT_NE(out.find("--screenshot"), std::string::npos) << out;
+
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(run({"--version"}), 0);
+    out = testing::internal::GetCapturedStdout();
+    ASSERT_EQ(out.rfind("kelvane ", 0), 0u) << out;
+    const std::string version = out.substr(8);
+    EXPECT_GT(version.size(), 1u);
+    EXPECT_EQ(version.find_first_not_of("0123456789.\n"), std::string::npos) << out;
+    EXPECT_EQ(version.back(), '\n');
+}
+
+TEST(CommandLineTest, BadArgumentsGiveUsageAndTwo) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"--bogus"},
+        {"-x"},
+        {"a/", "b/"},
+        {"--screenshot"},
+        {"--screenshot", "x.png", "--frames"},
+        {"--screenshot", "x.png", "--frames", "0"},
+        {"--screenshot", "x.png", "--frames", "2x"},
+        {"--frames", "3"},
+        {std::string(300, 'f')},
+    };
+    for (const auto& args : cases) {
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(run(args), 2) << args[0];
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find("Usage: kelvane"), std::string::npos) << args[0] << ": " << err;
+    }
+    setRootFolder("");
+}
+
+// The whole start-up and loop, headless: the file holds the last frame as it
+// stood before its swap, which is still in the back buffer afterwards.
+TEST(ScreenshotTest, SavesTheLastFrameAsPng) {
+    TempTree tree;
+    tree.mkdir("music");
+    tree.files("", 3);
+    const std::string png = tree.path("shot.png");
+    ASSERT_EQ(run({"--screenshot", png, "--frames", "3", tree.root()}), 0);
+    setRootFolder("");
+
+    const std::vector<uint8_t> file = readFile(png);
+    ASSERT_GT(file.size(), 33u);
+    GLint viewport[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    ASSERT_EQ(viewport[2], 640);
+    ASSERT_EQ(viewport[3], 480);
+
+    std::vector<uint8_t> bottomUp = readBackBuffer();
+    std::vector<uint8_t> topDown(bottomUp.size());
+    const size_t row = 640 * 3;
+    for (int y = 0; y < 480; ++y)
+        std::memcpy(&topDown[row * size_t(y)], &bottomUp[row * size_t(479 - y)], row);
+    EXPECT_TRUE(file == encodePng(topDown.data(), 640, 480));
+
+    // Not a blank frame: the room is there, and so is the white overlay text.
+    size_t blue = 0, white = 0;
+    for (size_t i = 0; i < topDown.size(); i += 3) {
+        blue += topDown[i + 2] > 64 && topDown[i] < 32;
+        white += topDown[i] > 200 && topDown[i + 1] > 200 && topDown[i + 2] > 200;
+    }
+    EXPECT_GT(blue, topDown.size() / 3 / 4);
+    EXPECT_GT(white, 50u);
+}
+
+TEST(ScreenshotTest, UnwritableFileGivesOne) {
+    TempTree tree;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(run({"--screenshot", tree.path("missing/shot.png"), "--frames", "1", tree.root()}), 1);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("shot.png"), std::string::npos) << err;
+    setRootFolder("");
+}
+
+}  // namespace
