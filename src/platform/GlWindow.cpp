@@ -73,6 +73,18 @@ bool findScreenMode(int width, int height, SDL_DisplayMode& mode) {
     return mode.w == width && mode.h == height;
 }
 
+// SDL falls back to its offscreen or dummy driver when no display can be
+// opened; the viewer would then run unseen forever. Those count only when the
+// user asked for them by name.
+bool displayReached() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver) return false;
+    const bool invisible = SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0;
+    if (!invisible) return true;
+    const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    return asked && SDL_strcasestr(asked, driver) != nullptr;
+}
+
 }  // namespace
 
 SDL_Window* sdlWindow() { return gWindow; }
@@ -87,6 +99,12 @@ int createGlWindow(const char* title, unsigned flags, int x, int y, int width, i
     // window system is reachable without it.
     if (gHeadless) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        reportError("Was not able to get instance handle.");
+        return 1;
+    }
+    if (!gHeadless && !displayReached()) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        SDL_SetError("no display (DISPLAY is not set or cannot be opened)");
         reportError("Was not able to get instance handle.");
         return 1;
     }
