@@ -1,0 +1,295 @@
+// Room drawing on the hidden GL context: the order of GL calls (child rooms
+// through visible openings, stencil marks, the cut floor, walls, blocks),
+// the portalStencil toggle, lazy building of child rooms, the stencil buffer
+// left clean, and what ends up on screen.
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "folders/DirectoryReader.h"
+#include "geometry/Frustum.h"
+#include "input/DisplayFlags.h"
+#include "render/DisplayLists.h"
+#include "render/Scene.h"
+#include "support/GlContext.h"
+#include "support/GlRecorder.h"
+#include "support/TempTree.h"
+#include "world/Room.h"
+
+namespace {
+
+const float kColours[] = {0, 0, 0.7f, 0, 0.7f, 0.7f, 1, 1, 1};
+
+class RoomDrawingTest : public GlTest {
+protected:
+    void TearDown() override {
+        displayFlags.portalStencil = true;
+        glDisable(GL_DEPTH_TEST);
+    }
+
+    // A root room over the temporary tree, owned and registered by the scene.
+    Room* makeRoot(Scene& s) {
+        return s.registerRoom(std::make_unique<Room>(tree.root(), reader, Vector3(-1, -1, -1),
+                                                     Vector3(1, 1, 1), s));
+    }
+
+    static size_t registered(const Scene& s) {
+        size_t n = 0;
+        for (Room* r = s.firstRoom(); r; r = r->nextRoom()) ++n;
+        return n;
+    }
+
+    TempTree tree;
+    DirectoryReader reader;
+    Scene scene{kColours, 3, SurfaceStyle{11, 12, 0}, SurfaceStyle{21, 22, 1}};
+    const Frustum eyeFrustum{-1, 1, -1, 1, 1, 100};  // as the camera builds it
+};
+
+using Names = std::vector<std::string>;
+
+void append(Names& out, const Names& more) { out.insert(out.end(), more.begin(), more.end()); }
+
+// The GL calls of one room with its stencil on, without what its child rooms
+// draw. firstStyle: whether the room's panels are the first to ask for their
+// colour and texture (later ones hit the Scene's caches).
+Names roomCalls(int openings, int blocks, bool firstStyle, bool blockStyleCached) {
+    Names n = {"glEnable", "glStencilFunc", "glStencilOp", "glDepthMask", "glColorMask"};
+    for (int k = 0; k < openings; ++k)
+        append(n, {"glBegin", "glVertex3f", "glVertex3f", "glVertex3f", "glVertex3f", "glEnd"});
+    append(n, {"glPushMatrix", "glTranslatef", "glScalef", "glDepthMask", "glStencilFunc",
+               "glStencilOp", "glColorMask", "glPushMatrix", "glMultMatrixf"});
+    if (firstStyle) append(n, {"glColor3fv", "glBindTexture"});
+    append(n, {"glCallList", "glPopMatrix", "glDisable"});
+    for (int wall = 0; wall < 4; ++wall)
+        append(n, {"glPushMatrix", "glMultMatrixf", "glCallList", "glPopMatrix"});
+    for (int k = 0; k < blocks; ++k) {
+        if (k == 0 && !blockStyleCached) append(n, {"glBindTexture", "glColor3fv"});
+        append(n, {"glPushMatrix", "glTranslatef", "glScalef", "glCallList", "glPopMatrix"});
+    }
+    n.push_back("glPopMatrix");
+    return n;
+}
+
+std::vector<double> toDoubles(const float* values, int count) {
+    return std::vector<double>(values, values + count);
+}
+
+}  // namespace
+
+TEST_F(RoomDrawingTest, DrawsChildRoomsThenStencilMarksThenFloorWallsAndBlocks) {
+    tree.folders("", 2);
+    tree.files("", 2);
+    Room* root = makeRoot(scene);
+    ASSERT_EQ(root->portals().size(), 2u);
+    ASSERT_EQ(root->blocks().size(), 2u);
+
+    GlRecorder rec;
+    root->draw(eyeFrustum, scene, reader);
+
+    Names expected = roomCalls(0, 0, true, false);     // the newest opening's room
+    append(expected, roomCalls(0, 0, false, false));   // the older opening's room
+    append(expected, roomCalls(2, 2, false, false));   // the root itself
+    ASSERT_EQ(rec.names(), expected);
+
+    // Child rooms: newest opening first.
+    ASSERT_TRUE(root->portals()[0].hasChildRoom());
+    ASSERT_TRUE(root->portals()[1].hasChildRoom());
+    const std::vector<GlCall> moves = rec.named("glTranslatef");
+    const Vector3& newestCentre = root->portals()[1].childRoom()->centre();
+    const Vector3& olderCentre = root->portals()[0].childRoom()->centre();
+    EXPECT_EQ(moves[0].args, (std::vector<double>{newestCentre.x, newestCentre.y, newestCentre.z}));
+    EXPECT_EQ(moves[1].args, (std::vector<double>{olderCentre.x, olderCentre.y, olderCentre.z}));
+
+    // The root's part: stencil state, its local frame, the floor then walls
+    // 0..3 by their matrices, then the blocks newest first.
+    const size_t rootStart = 2 * roomCalls(0, 0, false, false).size() + 2;  // + the cached style
+    const std::vector<GlCall> calls(rec.calls().begin() + long(rootStart), rec.calls().end());
+    auto nth = [&](const std::string& name, size_t index) {
+        size_t seen = 0;
+        for (const GlCall& c : calls)
+            if (c.name == name && seen++ == index) return c;
+        ADD_FAILURE() << "no " << name << " #" << index;
+        return GlCall{};
+    };
+    EXPECT_EQ(nth("glEnable", 0).args, (std::vector<double>{GL_STENCIL_TEST}));
+    EXPECT_EQ(nth("glStencilFunc", 0).args, (std::vector<double>{GL_ALWAYS, 0, 0xFFFFFFFF}));
+    EXPECT_EQ(nth("glStencilOp", 0).args, (std::vector<double>{GL_KEEP, GL_KEEP, GL_INCR}));
+    EXPECT_EQ(nth("glDepthMask", 0).args, (std::vector<double>{GL_FALSE}));
+    EXPECT_EQ(nth("glColorMask", 0).args, (std::vector<double>{0, 0, 0, 0}));
+    // Quads in list order: the newest opening first.
+    EXPECT_FLOAT_EQ(float(nth("glVertex3f", 0).args[0]), root->portals()[1].nearCorner().x);
+    EXPECT_FLOAT_EQ(float(nth("glVertex3f", 4).args[0]), root->portals()[0].nearCorner().x);
+    EXPECT_EQ(nth("glTranslatef", 0).args,
+              (std::vector<double>{root->centre().x, root->centre().y, root->centre().z}));
+    const GlCall scale = nth("glScalef", 0);
+    ASSERT_EQ(scale.args.size(), 3u);
+    EXPECT_NEAR(scale.args[0], 1.0, 1e-6);
+    EXPECT_NEAR(scale.args[1], 1.0, 1e-6);
+    EXPECT_NEAR(scale.args[2], 0.4, 1e-6);
+    EXPECT_EQ(nth("glDepthMask", 1).args, (std::vector<double>{GL_TRUE}));
+    EXPECT_EQ(nth("glStencilFunc", 1).args, (std::vector<double>{GL_GEQUAL, 0, 0xFFFFFFFF}));
+    EXPECT_EQ(nth("glStencilOp", 1).args, (std::vector<double>{GL_ZERO, GL_KEEP, GL_ZERO}));
+    EXPECT_EQ(nth("glColorMask", 1).args, (std::vector<double>{1, 1, 1, 1}));
+    EXPECT_EQ(nth("glDisable", 0).args, (std::vector<double>{GL_STENCIL_TEST}));
+    const int panelOrder[] = {Room::Floor, 0, 1, 2, 3};
+    for (size_t k = 0; k < 5; ++k) {
+        EXPECT_EQ(nth("glMultMatrixf", k).args,
+                  toDoubles(root->panel(panelOrder[k]).placement().data(), 16))
+            << "panel call " << k;
+    }
+    const Vector3& newestBlock = root->blocks()[1].position();
+    const Vector3& olderBlock = root->blocks()[0].position();
+    EXPECT_EQ(nth("glTranslatef", 1).args,
+              (std::vector<double>{newestBlock.x, newestBlock.y, newestBlock.z}));
+    EXPECT_EQ(nth("glTranslatef", 2).args,
+              (std::vector<double>{olderBlock.x, olderBlock.y, olderBlock.z}));
+}
+
+TEST_F(RoomDrawingTest, WithoutPortalStencilNoFloorAndNoStencilCalls) {
+    tree.folders("", 1);
+    tree.files("", 1);
+    Room* root = makeRoot(scene);
+    displayFlags.portalStencil = false;
+
+    GlRecorder rec;
+    root->draw(eyeFrustum, scene, reader);
+    for (const char* name : {"glEnable", "glDisable", "glStencilFunc", "glStencilOp",
+                             "glDepthMask", "glColorMask", "glBegin", "glVertex3f"}) {
+        EXPECT_EQ(rec.count(name), 0u) << name;
+    }
+    // Child room still drawn; each of the two rooms shows four walls only.
+    ASSERT_TRUE(root->portals()[0].hasChildRoom());
+    const std::vector<GlCall> panels = rec.named("glMultMatrixf");
+    ASSERT_EQ(panels.size(), 8u);
+    for (size_t k = 0; k < 4; ++k) {
+        EXPECT_EQ(panels[4 + k].args, toDoubles(root->panel(int(k)).placement().data(), 16));
+    }
+    EXPECT_EQ(rec.count("glCallList"), 8u + 1u);  // walls and the one block
+}
+
+TEST_F(RoomDrawingTest, HiddenOpeningIsMarkedButItsRoomIsNeitherBuiltNorDrawn) {
+    tree.folders("", 2);
+    Room* root = makeRoot(scene);
+    // Only x >= 0 is in view: the first opening (x from -0.6 to -0.2) is not.
+    const Frustum rightHalf(0, 1, -1, 1, 1, 100);
+    ASSERT_FALSE(root->portals()[0].isVisible(rightHalf));
+    ASSERT_TRUE(root->portals()[1].isVisible(rightHalf));
+
+    GlRecorder rec;
+    root->draw(rightHalf, scene, reader);
+    EXPECT_FALSE(root->portals()[0].hasChildRoom());
+    EXPECT_TRUE(root->portals()[1].hasChildRoom());
+    EXPECT_EQ(registered(scene), 2u);
+    EXPECT_EQ(rec.count("glBegin"), 2u);  // both openings marked
+    // One child room and the root: two local frames opened.
+    EXPECT_EQ(rec.count("glScalef"), 2u);
+}
+
+TEST_F(RoomDrawingTest, SecondDrawingReusesChildRoomsWithoutListingAgain) {
+    tree.folders("", 1);
+    Room* root = makeRoot(scene);
+    root->draw(eyeFrustum, scene, reader);
+    Room* child = root->portals()[0].childRoom();
+    ASSERT_NE(child, nullptr);
+    EXPECT_TRUE(child->files().empty());
+
+    // A change on disk after the first sight is not picked up.
+    tree.files("d0", 3);
+    GlRecorder rec;
+    root->draw(eyeFrustum, scene, reader);
+    EXPECT_EQ(root->portals()[0].childRoom(), child);
+    EXPECT_TRUE(child->files().empty());
+    EXPECT_EQ(registered(scene), 2u);
+    EXPECT_EQ(rec.count("glScalef"), 2u);
+
+    // Even after the opening has been out of view, the same room comes back.
+    root->draw(Frustum(-1, 1, -1, 1, 1, 1.5f), scene, reader);
+    root->draw(eyeFrustum, scene, reader);
+    EXPECT_EQ(root->portals()[0].childRoom(), child);
+    EXPECT_EQ(registered(scene), 2u);
+}
+
+// The viewer's projection and the start view: eye at the origin looking down
+// -z, the root room (2 wide) scaled by 20 / 2.
+class RoomPixelTest : public RoomDrawingTest {
+protected:
+    void SetUp() override {
+        RoomDrawingTest::SetUp();
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glFrustum(-1, 1, -1, 1, 1, 1000);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        glScalef(10, 10, 10);
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+        // The real meshes; they need the context, so not before SetUp.
+        styledScene = std::make_unique<Scene>(kColours, 3, SurfaceStyle{buildPanelList(), 0, 0},
+                                              SurfaceStyle{buildBlockList(), 0, 1});
+    }
+
+    std::unique_ptr<Scene> styledScene;
+};
+
+bool isCyan(uint32_t rgb) {
+    const uint32_t r = rgb >> 16, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
+    return r < 20 && g > 160 && g < 200 && b > 160 && b < 200;
+}
+
+bool isBlue(uint32_t rgb) {
+    const uint32_t r = rgb >> 16, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
+    return r < 20 && g < 20 && b > 160 && b < 200;
+}
+
+bool allZero(const std::vector<uint8_t>& values) {
+    for (uint8_t v : values)
+        if (v != 0) return false;
+    return true;
+}
+
+TEST_F(RoomPixelTest, ChildRoomShowsThroughTheOpeningAndTheStencilEndsClean) {
+    // One subfolder with five files: its fifth block stands at local
+    // (-1/6, -1/6), under the opening, at about pixel (309, 232).
+    tree.mkdir("sub");
+    tree.files("sub", 5);
+    Scene& styled = *styledScene;
+    Room* root = makeRoot(styled);
+
+    root->draw(eyeFrustum, styled, reader);
+    ASSERT_TRUE(root->portals()[0].hasChildRoom());
+    EXPECT_TRUE(isCyan(pixelAt(309, 232))) << std::hex << pixelAt(309, 232);
+    EXPECT_TRUE(isBlue(pixelAt(400, 240))) << std::hex << pixelAt(400, 240);  // the root's floor
+    EXPECT_TRUE(allZero(readStencil()));
+}
+
+TEST_F(RoomPixelTest, WithoutPortalStencilTheFloorIsMissing) {
+    tree.mkdir("sub");
+    tree.files("sub", 5);
+    Scene& styled = *styledScene;
+    Room* root = makeRoot(styled);
+    displayFlags.portalStencil = false;
+
+    root->draw(eyeFrustum, styled, reader);
+    EXPECT_TRUE(isCyan(pixelAt(309, 232))) << std::hex << pixelAt(309, 232);
+    EXPECT_EQ(pixelAt(400, 240), 0u);  // nothing below the root outside the opening
+    EXPECT_TRUE(allZero(readStencil()));
+}
+
+TEST_F(RoomPixelTest, StencilIsCleanAfterEveryRoomOfADeeperTree) {
+    tree.folders("", 5);
+    tree.folders("d0", 3);
+    tree.folders("d0/d1", 2);
+    tree.files("d0", 4);
+    Scene& styled = *styledScene;
+    Room* root = makeRoot(styled);
+    for (int frame = 0; frame < 2; ++frame) {
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);  // never the stencil
+        root->draw(eyeFrustum, styled, reader);
+        EXPECT_TRUE(allZero(readStencil())) << "frame " << frame;
+    }
+    EXPECT_EQ(registered(styled), 1u + 5u + 3u + 2u);
+}
