@@ -1,0 +1,368 @@
+// The end-to-end harness: child process control, the Xlib and XTest client,
+// and the fixture.
+#include "e2e/E2eHarness.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace {
+
+// Xlib's default handler ends the process on a protocol error (a window gone
+// between two requests, say); the tests would rather see the failed call.
+int ignoreXError(Display*, XErrorEvent*) { return 0; }
+
+std::string readWholeFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// A window's title, WM_NAME or _NET_WM_NAME.
+std::string windowTitle(Display* d, Window w) {
+    std::string title;
+    char* name = nullptr;
+    if (XFetchName(d, w, &name) && name) {
+        title = name;
+        XFree(name);
+    }
+    if (!title.empty()) return title;
+    XTextProperty prop;
+    const Atom netName = XInternAtom(d, "_NET_WM_NAME", False);
+    if (XGetTextProperty(d, w, &prop, netName) && prop.value) {
+        title.assign(reinterpret_cast<const char*>(prop.value), prop.nitems);
+        XFree(prop.value);
+    }
+    return title;
+}
+
+Window findWindow(Display* d, Window parent, const std::string& title) {
+    Window root = 0, parentOut = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(d, parent, &root, &parentOut, &children, &count)) return 0;
+    Window found = 0;
+    for (unsigned i = 0; i < count && !found; ++i) {
+        XWindowAttributes attrs;
+        if (windowTitle(d, children[i]) == title && XGetWindowAttributes(d, children[i], &attrs) &&
+            attrs.map_state == IsViewable)
+            found = children[i];
+        else
+            found = findWindow(d, children[i], title);
+    }
+    if (children) XFree(children);
+    return found;
+}
+
+int maskShift(unsigned long mask) {
+    int shift = 0;
+    while (mask && !(mask & 1)) {
+        mask >>= 1;
+        ++shift;
+    }
+    return shift;
+}
+
+}  // namespace
+
+void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+bool waitUntil(const std::function<bool()>& condition, int timeoutMs, int stepMs) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        if (condition()) return true;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        sleepMs(stepMs);
+    }
+}
+
+// ---- Image ----
+
+uint32_t Image::pixel(int x, int y) const {
+    if (x < 0 || y < 0 || x >= width || y >= height) return 0;
+    const size_t i = (size_t(y) * size_t(width) + size_t(x)) * 3;
+    return (uint32_t(rgb[i]) << 16) | (uint32_t(rgb[i + 1]) << 8) | rgb[i + 2];
+}
+
+int Image::countWhite(int x0, int y0, int w, int h) const {
+    int n = 0;
+    for (int y = y0; y < y0 + h; ++y)
+        for (int x = x0; x < x0 + w; ++x) {
+            const uint32_t p = pixel(x, y);
+            n += ((p >> 16) & 0xFF) > 200 && ((p >> 8) & 0xFF) > 200 && (p & 0xFF) > 200;
+        }
+    return n;
+}
+
+int Image::countDifferent(const Image& other) const {
+    if (width != other.width || height != other.height) return width * height;
+    int n = 0;
+    for (size_t i = 0; i < rgb.size(); i += 3)
+        n += rgb[i] != other.rgb[i] || rgb[i + 1] != other.rgb[i + 1] || rgb[i + 2] != other.rgb[i + 2];
+    return n;
+}
+
+// ---- KelvaneProcess ----
+
+KelvaneProcess::~KelvaneProcess() {
+    if (running()) {
+        kill(pid_, SIGKILL);
+        waitExit(5000);
+    }
+    if (!outPath_.empty()) std::remove(outPath_.c_str());
+    if (!errPath_.empty()) std::remove(errPath_.c_str());
+}
+
+bool KelvaneProcess::start(const LaunchOptions& options, const std::string& binary) {
+    char outTemplate[] = "/tmp/kelvane-e2e-out-XXXXXX";
+    char errTemplate[] = "/tmp/kelvane-e2e-err-XXXXXX";
+    const int outFd = mkstemp(outTemplate);
+    const int errFd = mkstemp(errTemplate);
+    if (outFd < 0 || errFd < 0) return false;
+    outPath_ = outTemplate;
+    errPath_ = errTemplate;
+
+    std::vector<std::string> argStrings = {binary};
+    argStrings.insert(argStrings.end(), options.args.begin(), options.args.end());
+
+    const pid_t pid = fork();
+    if (pid < 0) return false;
+    if (pid == 0) {
+        dup2(outFd, 1);
+        dup2(errFd, 2);
+        const int null = open("/dev/null", O_RDONLY);
+        if (null >= 0) dup2(null, 0);
+        if (!options.workingFolder.empty() && chdir(options.workingFolder.c_str()) != 0) _exit(126);
+        unsetenv("SDL_VIDEODRIVER");
+        unsetenv("WAYLAND_DISPLAY");
+        if (options.display.empty())
+            unsetenv("DISPLAY");
+        else
+            setenv("DISPLAY", options.display.c_str(), 1);
+        for (const auto& kv : options.environment) setenv(kv.first.c_str(), kv.second.c_str(), 1);
+        std::vector<char*> argv;
+        for (std::string& a : argStrings) argv.push_back(&a[0]);
+        argv.push_back(nullptr);
+        execv(binary.c_str(), argv.data());
+        _exit(127);
+    }
+    close(outFd);
+    close(errFd);
+    pid_ = pid;
+    exitCode_ = -1;
+    return true;
+}
+
+int KelvaneProcess::waitExit(int timeoutMs) {
+    if (pid_ <= 0) return exitCode_;
+    waitUntil(
+        [&] {
+            int status = 0;
+            const pid_t r = waitpid(pid_, &status, WNOHANG);
+            if (r != pid_) return false;
+            exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            pid_ = -1;
+            return true;
+        },
+        timeoutMs, 10);
+    return pid_ > 0 ? -1 : exitCode_;
+}
+
+bool KelvaneProcess::running() { return pid_ > 0 && waitExit(0) == -1; }
+
+void KelvaneProcess::sendSignal(int signal) {
+    if (pid_ > 0) kill(pid_, signal);
+}
+
+std::string KelvaneProcess::standardOutput() const { return readWholeFile(outPath_); }
+std::string KelvaneProcess::standardError() const { return readWholeFile(errPath_); }
+
+// ---- XSession ----
+
+XSession::~XSession() {
+    if (display_) XCloseDisplay(display_);
+}
+
+bool XSession::open(const std::string& display, int timeoutMs) {
+    XSetErrorHandler(ignoreXError);
+    waitUntil([&] { return (display_ = XOpenDisplay(display.c_str())) != nullptr; }, timeoutMs, 50);
+    return display_ != nullptr;
+}
+
+Window XSession::waitForWindow(const std::string& title, int timeoutMs) {
+    Window found = 0;
+    waitUntil([&] { return (found = findWindow(display_, DefaultRootWindow(display_), title)) != 0; },
+              timeoutMs, 50);
+    return found;
+}
+
+bool XSession::geometry(Window window, int& x, int& y, int& width, int& height) {
+    XWindowAttributes attrs;
+    if (!XGetWindowAttributes(display_, window, &attrs)) return false;
+    Window child = 0;
+    if (!XTranslateCoordinates(display_, window, DefaultRootWindow(display_), 0, 0, &x, &y, &child))
+        return false;
+    width = attrs.width;
+    height = attrs.height;
+    return true;
+}
+
+void XSession::focus(Window window) {
+    int x = 0, y = 0, w = 0, h = 0;
+    if (geometry(window, x, y, w, h)) moveMouse(x + w / 2, y + h / 2);
+    XSetInputFocus(display_, window, RevertToParent, CurrentTime);
+    XSync(display_, False);
+}
+
+void XSession::pressKey(KeySym key) {
+    XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, key), True, 0);
+    XSync(display_, False);
+}
+
+void XSession::releaseKey(KeySym key) {
+    XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, key), False, 0);
+    XSync(display_, False);
+}
+
+void XSession::tapKey(KeySym key, int holdMs) {
+    pressKey(key);
+    sleepMs(holdMs);
+    releaseKey(key);
+    sleepMs(holdMs);
+}
+
+void XSession::moveMouse(int screenX, int screenY) {
+    XTestFakeMotionEvent(display_, DefaultScreen(display_), screenX, screenY, 0);
+    XSync(display_, False);
+}
+
+void XSession::pressButton(unsigned button) {
+    XTestFakeButtonEvent(display_, button, True, 0);
+    XSync(display_, False);
+}
+
+void XSession::releaseButton(unsigned button) {
+    XTestFakeButtonEvent(display_, button, False, 0);
+    XSync(display_, False);
+}
+
+bool XSession::pointer(int& screenX, int& screenY) {
+    Window root = 0, child = 0;
+    int winX = 0, winY = 0;
+    unsigned mask = 0;
+    return XQueryPointer(display_, DefaultRootWindow(display_), &root, &child, &screenX, &screenY,
+                         &winX, &winY, &mask);
+}
+
+Image XSession::capture(Window window) {
+    Image image;
+    XWindowAttributes attrs;
+    if (!XGetWindowAttributes(display_, window, &attrs)) return image;
+    XImage* x = XGetImage(display_, window, 0, 0, unsigned(attrs.width), unsigned(attrs.height),
+                          AllPlanes, ZPixmap);
+    if (!x) return image;
+    image.width = attrs.width;
+    image.height = attrs.height;
+    image.rgb.resize(size_t(image.width) * size_t(image.height) * 3);
+    const int rs = maskShift(x->red_mask), gs = maskShift(x->green_mask), bs = maskShift(x->blue_mask);
+    size_t i = 0;
+    for (int py = 0; py < image.height; ++py)
+        for (int px = 0; px < image.width; ++px) {
+            const unsigned long p = XGetPixel(x, px, py);
+            image.rgb[i++] = uint8_t((p & x->red_mask) >> rs);
+            image.rgb[i++] = uint8_t((p & x->green_mask) >> gs);
+            image.rgb[i++] = uint8_t((p & x->blue_mask) >> bs);
+        }
+    XDestroyImage(x);
+    return image;
+}
+
+void XSession::closeWindow(Window window) {
+    XEvent event = {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = long(XInternAtom(display_, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display_, window, False, NoEventMask, &event);
+    XSync(display_, False);
+}
+
+// ---- Fixture ----
+
+void KelvaneE2eTest::SetUp() {
+    char folderTemplate[] = "/tmp/kelvane-e2e-XXXXXX";
+    ASSERT_NE(mkdtemp(folderTemplate), nullptr);
+    folder_ = std::string(folderTemplate) + "/";
+    makeFolder("tree/alpha");
+    makeFolder("tree/beta");
+    makeFile("tree/one.txt", "1");
+    makeFile("tree/two.txt", "22");
+    ASSERT_TRUE(xvfb_.start()) << xvfb_.error();
+    ASSERT_TRUE(x_.open(xvfb_.display())) << "cannot connect to " << xvfb_.display();
+}
+
+void KelvaneE2eTest::TearDown() {
+    if (app_.running()) {
+        app_.sendSignal(SIGKILL);
+        app_.waitExit(5000);
+    }
+    std::error_code ignored;
+    if (!folder_.empty()) std::filesystem::remove_all(folder_, ignored);  // links are not followed
+}
+
+void KelvaneE2eTest::makeFolder(const std::string& relative) {
+    std::filesystem::create_directories(folder_ + relative);
+}
+
+void KelvaneE2eTest::makeFile(const std::string& relative, const std::string& content) {
+    std::ofstream out(folder_ + relative, std::ios::binary);
+    out << content;
+}
+
+void KelvaneE2eTest::launch(std::vector<std::string> args) {
+    if (args.empty()) makeFile("Path.cfg", folder_ + "tree/\n");
+    LaunchOptions options;
+    options.args = std::move(args);
+    options.workingFolder = folder_;
+    options.display = xvfb_.display();
+    ASSERT_TRUE(app_.start(options)) << "cannot start " << KELVANE_BINARY;
+}
+
+Window KelvaneE2eTest::launchAndWaitForWindow(std::vector<std::string> args) {
+    launch(std::move(args));
+    const Window window = x_.waitForWindow("Kelvane");
+    EXPECT_NE(window, 0u) << "no window; stderr: " << app_.standardError();
+    if (window) x_.focus(window);
+    return window;
+}
+
+Image KelvaneE2eTest::settledCapture(Window window) {
+    Image image;
+    // The first frame is there once the room's blue shows.
+    waitUntil(
+        [&] {
+            image = x_.capture(window);
+            int lit = 0;
+            for (size_t i = 0; i + 2 < image.rgb.size(); i += 3) lit += image.rgb[i + 2] > 64;
+            return lit > image.width * image.height / 8;
+        },
+        20000, 50);
+    sleepMs(200);
+    return x_.capture(window);
+}

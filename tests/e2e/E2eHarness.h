@@ -1,0 +1,129 @@
+// End-to-end harness: runs the real kelvane binary on a private Xvfb, drives
+// it with XTest key and mouse events, reads its window's pixels and ends it
+// the ways a user or the system would. Everything waits with a timeout.
+//
+// Typical use (see KelvaneE2eTest.cpp):
+//   KelvaneE2eTest fixture -> launch({folder}) -> window() -> tapKey(XK_w)
+//   -> capture() -> compare pixels -> closeWindow() -> waitExit()
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "e2e/XvfbServer.h"
+
+// Polls until the condition holds or the time is up; true when it held.
+bool waitUntil(const std::function<bool()>& condition, int timeoutMs, int stepMs = 20);
+void sleepMs(int ms);
+
+// RGB pixels of a window, top row first.
+struct Image {
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgb;
+
+    uint32_t pixel(int x, int y) const;  // 0xRRGGBB; y from the top
+    // Pixels in the rectangle whose red, green and blue are all above 200.
+    int countWhite(int x, int y, int w, int h) const;
+    // Pixels that differ between two images of the same size.
+    int countDifferent(const Image& other) const;
+};
+
+// What to start: arguments after the program name, the working folder, the
+// display (empty: DISPLAY unset) and extra environment variables.
+struct LaunchOptions {
+    std::vector<std::string> args;
+    std::string workingFolder;
+    std::string display;
+    std::vector<std::pair<std::string, std::string>> environment;
+};
+
+// The viewer as a child process; standard output and error go to files that
+// can be read at any time. Killed on destruction if still running.
+class KelvaneProcess {
+public:
+    KelvaneProcess() = default;
+    ~KelvaneProcess();
+    KelvaneProcess(const KelvaneProcess&) = delete;
+    KelvaneProcess& operator=(const KelvaneProcess&) = delete;
+
+    bool start(const LaunchOptions& options, const std::string& binary = KELVANE_BINARY);
+    // The exit code; 128 + the signal when killed by one; -1 on timeout.
+    int waitExit(int timeoutMs);
+    bool running();
+    void sendSignal(int signal);
+    pid_t pid() const { return pid_; }
+    std::string standardOutput() const;
+    std::string standardError() const;
+
+private:
+    pid_t pid_ = -1;
+    int exitCode_ = -1;
+    std::string outPath_, errPath_;
+};
+
+// A client connection to the test's X server.
+class XSession {
+public:
+    XSession() = default;
+    ~XSession();
+    XSession(const XSession&) = delete;
+    XSession& operator=(const XSession&) = delete;
+
+    bool open(const std::string& display, int timeoutMs = 10000);
+    Display* display() const { return display_; }
+
+    // A viewable top-level window with this title; 0 when none in time.
+    Window waitForWindow(const std::string& title, int timeoutMs = 20000);
+    // Client size and the client area's position on the screen.
+    bool geometry(Window window, int& x, int& y, int& width, int& height);
+    void focus(Window window);  // keyboard focus and pointer into the window
+
+    void pressKey(KeySym key);
+    void releaseKey(KeySym key);
+    void tapKey(KeySym key, int holdMs = 250);  // down, hold, up, wait as long again
+    void moveMouse(int screenX, int screenY);
+    void pressButton(unsigned button);  // 1 left, 2 middle, 3 right
+    void releaseButton(unsigned button);
+    bool pointer(int& screenX, int& screenY);
+
+    Image capture(Window window);
+    // The window manager's close request: WM_DELETE_WINDOW.
+    void closeWindow(Window window);
+
+private:
+    Display* display_ = nullptr;
+};
+
+// Fixture: a fresh Xvfb and a temporary folder per test, the viewer started
+// on demand. The folder holds a small tree ("tree/") to view.
+class KelvaneE2eTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Starts the viewer on the Xvfb in the temporary folder. Empty args view
+    // the "tree/" folder through a Path.cfg written there.
+    void launch(std::vector<std::string> args = {});
+    // Launches and waits for the window, focused; fails the test otherwise.
+    Window launchAndWaitForWindow(std::vector<std::string> args = {});
+    // Waits (with a timeout) until two captures a frame apart are alike,
+    // so keys act on a running loop and pixels are compared when settled.
+    Image settledCapture(Window window);
+
+    const std::string& folder() const { return folder_; }  // ends with "/"
+    void makeFolder(const std::string& relative);
+    void makeFile(const std::string& relative, const std::string& content = "");
+
+    XvfbServer xvfb_;
+    XSession x_;
+    KelvaneProcess app_;
+    std::string folder_;
+};

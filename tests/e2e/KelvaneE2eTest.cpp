@@ -1,0 +1,122 @@
+// End-to-end: the real viewer on a private Xvfb. How it ends (window manager
+// close, SIGTERM, SIGINT, no display), its window, and the keys and mouse
+// acting through real X events.
+#include <X11/keysym.h>
+
+#include <signal.h>
+
+#include "e2e/E2eHarness.h"
+
+namespace {
+
+TEST_F(KelvaneE2eTest, WindowIs640By480AtTheOriginAndShowsTheRoom) {
+    const Window window = launchAndWaitForWindow();
+    ASSERT_NE(window, 0u);
+    int x = -1, y = -1, width = 0, height = 0;
+    ASSERT_TRUE(x_.geometry(window, x, y, width, height));
+    EXPECT_EQ(width, 640);
+    EXPECT_EQ(height, 480);
+    EXPECT_EQ(x, 0);
+    EXPECT_EQ(y, 0);
+
+    const Image image = settledCapture(window);
+    ASSERT_EQ(image.width, 640);
+    ASSERT_EQ(image.height, 480);
+    // The overlay: camera heading near the top left, frame rate at the bottom.
+    EXPECT_GT(image.countWhite(0, 80, 300, 40), 30);
+    EXPECT_GT(image.countWhite(0, 440, 120, 40), 10);
+}
+
+TEST_F(KelvaneE2eTest, WindowManagerCloseEndsWithZero) {
+    const Window window = launchAndWaitForWindow();
+    ASSERT_NE(window, 0u);
+    settledCapture(window);
+    x_.closeWindow(window);
+    EXPECT_EQ(app_.waitExit(15000), 0) << app_.standardError();
+}
+
+TEST_F(KelvaneE2eTest, TerminationSignalsEndTheLoopWithZero) {
+    for (const int signal : {SIGTERM, SIGINT}) {
+        const Window window = launchAndWaitForWindow();
+        ASSERT_NE(window, 0u);
+        settledCapture(window);
+        app_.sendSignal(signal);
+        EXPECT_EQ(app_.waitExit(15000), 0) << "signal " << signal << ": " << app_.standardError();
+        // The next launch must not find the old window.
+        ASSERT_TRUE(waitUntil([&] { return x_.waitForWindow("Kelvane", 0) == 0; }, 10000));
+    }
+}
+
+TEST_F(KelvaneE2eTest, NoDisplayEndsWithOneAndTheErrorMessage) {
+    LaunchOptions options;
+    options.workingFolder = folder();
+    options.display = "";  // DISPLAY unset
+    ASSERT_TRUE(app_.start(options));
+    EXPECT_EQ(app_.waitExit(20000), 1);
+    const std::string err = app_.standardError();
+    EXPECT_NE(err.find("Error: Was not able to get instance handle."), std::string::npos) << err;
+}
+
+TEST_F(KelvaneE2eTest, UnreachableDisplayEndsWithOne) {
+    LaunchOptions options;
+    options.workingFolder = folder();
+    options.display = ":9999";  // nobody listens there
+    ASSERT_TRUE(app_.start(options));
+    EXPECT_EQ(app_.waitExit(20000), 1);
+    EXPECT_NE(app_.standardError().find("Error: "), std::string::npos) << app_.standardError();
+}
+
+TEST_F(KelvaneE2eTest, ReleasingIAndFHidesTheOverlayLines) {
+    const Window window = launchAndWaitForWindow();
+    ASSERT_NE(window, 0u);
+    const Image before = settledCapture(window);
+    ASSERT_GT(before.countWhite(0, 80, 300, 40), 30);
+    ASSERT_GT(before.countWhite(0, 440, 120, 40), 10);
+
+    x_.tapKey(XK_i);
+    Image after = x_.capture(window);
+    EXPECT_TRUE(waitUntil([&] { return (after = x_.capture(window)).countWhite(0, 80, 300, 40) == 0; }, 5000))
+        << "camera info still shown";
+    EXPECT_GT(after.countWhite(0, 440, 120, 40), 10) << "frame rate must stay";
+
+    x_.tapKey(XK_f);
+    EXPECT_TRUE(waitUntil([&] { return x_.capture(window).countWhite(0, 0, 640, 480) == 0; }, 5000))
+        << "overlay still drawn";
+    x_.closeWindow(window);
+    EXPECT_EQ(app_.waitExit(15000), 0);
+}
+
+TEST_F(KelvaneE2eTest, HoldingWMovesTheView) {
+    const Window window = launchAndWaitForWindow();
+    ASSERT_NE(window, 0u);
+    x_.tapKey(XK_i);  // the camera numbers would differ anyway; compare the room only
+    x_.tapKey(XK_f);
+    const Image before = settledCapture(window);
+    x_.pressKey(XK_w);
+    sleepMs(600);
+    x_.releaseKey(XK_w);
+    sleepMs(200);
+    const Image after = x_.capture(window);
+    EXPECT_GT(before.countDifferent(after), 640 * 480 / 20);
+}
+
+TEST_F(KelvaneE2eTest, MouseLookKeepsThePointerOnTheCentre) {
+    const Window window = launchAndWaitForWindow();
+    ASSERT_NE(window, 0u);
+    settledCapture(window);
+    x_.tapKey(XK_m);
+    x_.moveMouse(100, 100);
+    int px = 0, py = 0;
+    EXPECT_TRUE(waitUntil([&] { return x_.pointer(px, py) && px == 320 && py == 240; }, 5000))
+        << "pointer at " << px << ", " << py;
+
+    // Mouse look off again: the pointer stays where it is put.
+    x_.tapKey(XK_m);
+    x_.moveMouse(100, 100);
+    sleepMs(300);
+    ASSERT_TRUE(x_.pointer(px, py));
+    EXPECT_EQ(px, 100);
+    EXPECT_EQ(py, 100);
+}
+
+}  // namespace
