@@ -20,6 +20,7 @@ SDL_Window* gWindow = nullptr;
 SDL_GLContext gContext = nullptr;
 bool gVideoStarted = false;
 bool gHeadless = false;
+bool gMessageBoxes = true;
 
 // What the flags asked for, so the read-back can be judged.
 struct Request {
@@ -38,7 +39,7 @@ void reportError(const char* text) {
     else
         std::fprintf(stderr, "Error: %s\n", text);
     std::fflush(stderr);
-    if (!gHeadless) SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Error", text, nullptr);
+    if (!gHeadless && gMessageBoxes) SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Error", text, nullptr);
 }
 
 // The pixel format request: colour is always 8 bits per channel (24 bits);
@@ -91,6 +92,7 @@ SDL_Window* sdlWindow() { return gWindow; }
 
 void setHeadless(bool headless) { gHeadless = headless; }
 bool isHeadless() { return gHeadless; }
+void setMessageBoxes(bool enabled) { gMessageBoxes = enabled; }
 
 int createGlWindow(const char* title, unsigned flags, int x, int y, int width, int height) {
     flags &= 0xFFu;

@@ -35,3 +35,8 @@ void swapBuffers();
 void setHeadless(bool headless);
 bool isHeadless();
 PixelFormat currentPixelFormat();
+
+// Creation failures show a message box (which waits for its OK) unless
+// turned off here; standard error always gets the message. Tests that make
+// creation fail on a real display turn the boxes off.
+void setMessageBoxes(bool enabled);

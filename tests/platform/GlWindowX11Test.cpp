@@ -1,0 +1,69 @@
+// GlWindow on a real X display (a private Xvfb): double buffering and the
+// screen-mode check, which SDL's offscreen driver cannot show.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "e2e/XvfbServer.h"
+#include "platform/GlWindow.h"
+
+namespace {
+
+class GlWindowX11Test : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(xvfb_.start()) << xvfb_.error();
+        setenv("DISPLAY", xvfb_.display().c_str(), 1);
+        setenv("SDL_VIDEODRIVER", "x11", 1);
+        setHeadless(false);
+        setMessageBoxes(false);  // a box would wait for a click nobody gives
+    }
+    void TearDown() override {
+        destroyGlWindow();
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    }
+    XvfbServer xvfb_;
+};
+
+TEST_F(GlWindowX11Test, ApplicationFlagsGiveTheViewersFormat) {
+    ASSERT_EQ(createGlWindow("Kelvane", 22, 0, 0, 640, 480), 0);
+    const PixelFormat f = currentPixelFormat();
+    EXPECT_EQ(f.doubleBuffer, 1);
+    EXPECT_GE(f.depthBits, 16);
+    EXPECT_EQ(f.stencilBits, 8);
+    EXPECT_EQ(f.accumBits, 0);
+    EXPECT_EQ(f.redBits, 8);
+    EXPECT_EQ(f.greenBits, 8);
+    EXPECT_EQ(f.blueBits, 8);
+}
+
+TEST_F(GlWindowX11Test, NoFlagsGiveASingleBufferWithoutDepthOrStencil) {
+    ASSERT_EQ(createGlWindow("Kelvane", 0, 0, 0, 640, 480), 0);
+    const PixelFormat f = currentPixelFormat();
+    EXPECT_EQ(f.doubleBuffer, 0);
+    EXPECT_EQ(f.depthBits, 0);
+    EXPECT_EQ(f.stencilBits, 0);
+}
+
+TEST_F(GlWindowX11Test, UnsupportedScreenModeFailsWithItsMessage) {
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(createGlWindow("Kelvane", GLW_FULLSCREEN | 22u, 0, 0, 12345, 77), 1);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("Error: Wasn't able to change screen mode."), std::string::npos) << err;
+    EXPECT_EQ(currentPixelFormat().depthBits, 0) << "no context may be left";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GlWindowX11Test, FullScreenInTheScreensOwnModeIsRecorded) {
+    ASSERT_EQ(createGlWindow("Kelvane", GLW_FULLSCREEN | 22u, 0, 0, 1024, 768), 0);
+    EXPECT_EQ(fullScreen, 1);
+    EXPECT_EQ(windowWidth, 1024);
+    EXPECT_EQ(windowHeight, 768);
+    EXPECT_EQ(currentPixelFormat().stencilBits, 8);
+}
+
+}  // namespace
