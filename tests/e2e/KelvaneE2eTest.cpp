@@ -5,6 +5,9 @@
 
 #include <signal.h>
 
+#include <cstdio>
+#include <cstring>
+
 #include "e2e/E2eHarness.h"
 
 namespace {
@@ -117,6 +120,70 @@ TEST_F(KelvaneE2eTest, MouseLookKeepsThePointerOnTheCentre) {
     ASSERT_TRUE(x_.pointer(px, py));
     EXPECT_EQ(px, 100);
     EXPECT_EQ(py, 100);
+}
+
+}  // namespace
+
+namespace {
+
+// After one mouse motion under mouse look the view turns, then comes to
+// rest: the recentring must not be read back as motion of its own.
+TEST_F(KelvaneE2eTest, MouseLookTurnsOnceAndComesToRest) {
+    const Window window = launchAndWaitForWindow();
+    ASSERT_NE(window, 0u);
+    x_.tapKey(XK_i);
+    x_.tapKey(XK_f);
+    settledCapture(window);
+    x_.tapKey(XK_m);
+    sleepMs(500);
+    const Image before = x_.capture(window);
+    x_.moveMouse(420, 240);
+    sleepMs(1500);
+    const Image turned = x_.capture(window);
+    sleepMs(500);
+    const Image rest = x_.capture(window);
+    EXPECT_GT(before.countDifferent(turned), 640 * 480 / 20) << "the motion did not turn the view";
+    EXPECT_EQ(turned.countDifferent(rest), 0) << "the view keeps turning";
+}
+
+}  // namespace
+
+namespace {
+
+// The screenshot mode draws with SDL's offscreen driver: no display at all.
+TEST_F(KelvaneE2eTest, ScreenshotNeedsNoDisplay) {
+    LaunchOptions options;
+    options.workingFolder = folder();
+    options.display = "";
+    options.args = {"--screenshot", "shot.png", "--frames", "2", folder() + "tree"};
+    ASSERT_TRUE(app_.start(options));
+    ASSERT_EQ(app_.waitExit(60000), 0) << app_.standardError();
+
+    std::FILE* f = std::fopen((folder() + "shot.png").c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    unsigned char head[24] = {};
+    const size_t got = std::fread(head, 1, sizeof head, f);
+    std::fclose(f);
+    ASSERT_EQ(got, sizeof head);
+    const unsigned char signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    EXPECT_EQ(std::memcmp(head, signature, 8), 0);
+    EXPECT_EQ(std::memcmp(head + 12, "IHDR", 4), 0);
+    const auto be32 = [&](int at) {
+        return (unsigned(head[at]) << 24) | (unsigned(head[at + 1]) << 16) | (unsigned(head[at + 2]) << 8) | head[at + 3];
+    };
+    EXPECT_EQ(be32(16), 640u);
+    EXPECT_EQ(be32(20), 480u);
+}
+
+TEST_F(KelvaneE2eTest, UnknownOptionGivesUsageAndTwo) {
+    LaunchOptions options;
+    options.workingFolder = folder();
+    options.display = xvfb_.display();
+    options.args = {"--fly-faster"};
+    ASSERT_TRUE(app_.start(options));
+    EXPECT_EQ(app_.waitExit(10000), 2);
+    EXPECT_NE(app_.standardError().find("Usage: kelvane"), std::string::npos) << app_.standardError();
+    EXPECT_EQ(x_.waitForWindow("Kelvane", 0), 0u) << "no window for a usage error";
 }
 
 }  // namespace
