@@ -1,0 +1,435 @@
+// Kelvane's benchmarks, each measured side by side with its floor in the same
+// run, alternating the two so that both see the same machine load:
+//
+//   kelvane_bench world ROOT [REPS]
+//       Builds every room of the tree as the first frame does (listing and
+//       layout, no GL) against `find ROOT -printf '%s\n'`.
+//   kelvane_bench startup KELVANE ROOT EMPTY [REPS]
+//       The whole program to its first finished frame
+//       (`KELVANE --screenshot F --frames 1 ROOT`) against the same find;
+//       and the peak resident memory of that run over one on EMPTY.
+//   kelvane_bench frame ROOT [FRAMES]
+//       A steady Scene::drawFrame on a hidden context against one display
+//       list holding the same panel and block triangles.
+//
+// Every subcommand prints one table row; scripts/run-bench.sh prints the
+// header and runs them on the generated trees. Times are medians.
+#include <GL/gl.h>
+#include <dirent.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "app/AppObjects.h"
+#include "app/Application.h"
+#include "folders/DirectoryReader.h"
+#include "geometry/Matrix.h"
+#include "input/DisplayFlags.h"
+#include "platform/GlWindow.h"
+#include "render/Scene.h"
+#include "world/Room.h"
+
+extern char** environ;
+
+// Every operator new of the process is counted, so a steady frame can show
+// that it allocates nothing.
+namespace {
+std::atomic<unsigned long> gAllocations{0};
+}
+
+void* operator new(size_t size) {
+    gAllocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](size_t size) { return operator new(size); }
+void* operator new(size_t size, const std::nothrow_t&) noexcept {
+    gAllocations.fetch_add(1, std::memory_order_relaxed);
+    return std::malloc(size ? size : 1);
+}
+void* operator new[](size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, size_t) noexcept { std::free(p); }
+void operator delete[](void* p, size_t) noexcept { std::free(p); }
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// One measurement: wall seconds, and CPU seconds of all its threads.
+struct Timing {
+    double wall = 0.0;
+    double cpu = 0.0;
+};
+
+// CPU seconds of every thread of this process: steadier than wall time when
+// other work shares the machine.
+double processCpuSeconds() {
+    timespec t;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    if (n == 0) return 0.0;
+    return n % 2 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
+}
+
+Timing median(const std::vector<Timing>& timings) {
+    std::vector<double> wall, cpu;
+    for (const Timing& t : timings) {
+        wall.push_back(t.wall);
+        cpu.push_back(t.cpu);
+    }
+    return Timing{median(wall), median(cpu)};
+}
+
+// Runs fn once and times it.
+template <typename Fn>
+Timing timeIt(Fn fn) {
+    const double cpu = processCpuSeconds();
+    const Clock::time_point start = Clock::now();
+    fn();
+    return Timing{secondsSince(start), processCpuSeconds() - cpu};
+}
+
+// "| name | what | kelvane | floor | ratio |" with wall and CPU figures.
+void printRow(const char* name, const std::string& root, const std::string& what, Timing k,
+              Timing f) {
+    std::printf("| %s | %s | %s | %.1f ms (CPU %.1f) | %.1f ms (CPU %.1f) | %.2f x (CPU %.2f x) |\n",
+                name, root.c_str(), what.c_str(), k.wall * 1e3, k.cpu * 1e3, f.wall * 1e3,
+                f.cpu * 1e3, k.wall / f.wall, k.cpu / f.cpu);
+}
+
+std::string folderPath(std::string path) {
+    if (path.empty() || path.back() != '/') path.push_back('/');
+    return path;
+}
+
+// Runs a program with its standard output thrown away; its times, and its
+// peak resident set in KiB. False when it cannot start or fails.
+bool runProgram(const std::vector<std::string>& args, Timing& timing, long& peakKib) {
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    const Clock::time_point start = Clock::now();
+    pid_t pid = 0;
+    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) return false;
+    int status = 0;
+    struct rusage usage;
+    if (::wait4(pid, &status, 0, &usage) != pid) return false;
+    timing.wall = secondsSince(start);
+    timing.cpu = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                 double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+    peakKib = usage.ru_maxrss;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+bool timeFind(const std::string& root, Timing& timing) {
+    long peak = 0;
+    return runProgram({"find", root, "-printf", "%s\\n"}, timing, peak);
+}
+
+struct WorldCount {
+    size_t rooms = 0;
+    size_t entries = 0;  // files and subfolders listed, the root not counted
+};
+
+// Builds the child rooms in the order the first frame does: depth first,
+// newest portal first.
+void buildBelow(Room& room, DirectoryReader& reader, Scene& scene, WorldCount& count) {
+    ++count.rooms;
+    count.entries += room.files().size() + room.portals().size();
+    std::vector<Portal>& portals = room.portals();
+    for (auto it = portals.rbegin(); it != portals.rend(); ++it) {
+        it->buildChildRoom(reader, scene);
+        if (it->childRoom()) buildBelow(*it->childRoom(), reader, scene, count);
+    }
+}
+
+const float kColours[9] = {0.0f, 0.0f, 0.7f, 0.0f, 0.7f, 0.7f, 1.0f, 1.0f, 1.0f};
+
+// The whole world without GL: display list and texture names are only
+// copied into panels and blocks, never used.
+Timing buildWorld(const std::string& root, WorldCount& count) {
+    DirectoryReader reader;
+    const SurfaceStyle roomStyle{1, 1, 0};
+    const SurfaceStyle blockStyle{2, 2, 1};
+    std::unique_ptr<Scene> scene(new Scene(kColours, 3, roomStyle, blockStyle));
+    const Timing timing = timeIt([&]() {
+        std::unique_ptr<Room> rootRoom(new Room(root, reader, Vector3(-1.0f, -1.0f, -1.0f),
+                                                Vector3(1.0f, 1.0f, 1.0f), *scene));
+        Room* first = scene->registerRoom(std::move(rootRoom));
+        scene->setStartRoom(first);
+        count = WorldCount();
+        buildBelow(*first, reader, *scene, count);
+    });
+    scene.reset();  // the viewer never tears its world down; not timed
+    return timing;
+}
+
+int benchWorld(const std::string& root, int reps) {
+    std::vector<Timing> world, find;
+    WorldCount count;
+    Timing t;
+    if (!timeFind(root, t)) return 1;  // warms the tree
+    buildWorld(root, count);
+    for (int r = 0; r < reps; ++r) {
+        if (!timeFind(root, t)) return 1;
+        find.push_back(t);
+        world.push_back(buildWorld(root, count));
+    }
+    printRow("world build", root,
+             std::to_string(count.rooms) + " rooms, " + std::to_string(count.entries) + " entries",
+             median(world), median(find));
+    return 0;
+}
+
+// Files and folders below root, for the memory figure.
+size_t countEntries(const std::string& folder) {
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return 0;
+    size_t count = 0;
+    std::vector<std::string> subfolders;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
+        ++count;
+        if (entry->d_type == DT_DIR) subfolders.push_back(folder + entry->d_name + "/");
+    }
+    ::closedir(dir);
+    for (const std::string& sub : subfolders) count += countEntries(sub);
+    return count;
+}
+
+int benchStartup(const std::string& kelvane, const std::string& root, const std::string& empty,
+                 int reps) {
+    const std::string png = "/tmp/kelvane-bench-" + std::to_string(::getpid()) + ".png";
+    auto runViewer = [&](const std::string& folder, Timing& timing, long& peak) {
+        return runProgram({kelvane, "--screenshot", png, "--frames", "1", folder}, timing, peak);
+    };
+    std::vector<Timing> viewer, find, bare;
+    long peakTree = 0, peakEmpty = 0, peak = 0;
+    Timing t;
+    if (!timeFind(root, t)) return 1;
+    for (int r = 0; r < reps; ++r) {
+        if (!timeFind(root, t)) return 1;
+        find.push_back(t);
+        if (!runViewer(root, t, peak)) return 1;
+        viewer.push_back(t);
+        peakTree = std::max(peakTree, peak);
+        if (!runViewer(empty, t, peak)) return 1;
+        bare.push_back(t);
+        peakEmpty = std::max(peakEmpty, peak);
+    }
+    std::remove(png.c_str());
+    char what[96];
+    std::snprintf(what, sizeof what, "program start to first frame (on an empty folder: %.0f ms)",
+                  median(bare).wall * 1e3);
+    printRow("first frame", root, what, median(viewer), median(find));
+    const size_t entries = countEntries(root);
+    const double perEntry = double(peakTree - peakEmpty) * 1024.0 / double(entries ? entries : 1);
+    std::printf("| memory | %s | peak RSS %.1f MiB over %.1f MiB empty, %zu entries | %.0f B/entry | | |\n",
+                root.c_str(), peakTree / 1024.0, peakEmpty / 1024.0, entries, perEntry);
+    return 0;
+}
+
+// The floor's geometry: the panel and block meshes written out vertex by
+// vertex as the shared display lists hold them (triangle strips become
+// triangles), moved by hand to where the rooms put them.
+struct Vertex {
+    float s, t, x, y, z;
+};
+
+std::vector<Vertex> panelTriangles() {
+    std::vector<Vertex> strip, out;
+    for (int i = 0; i < 4; ++i) {
+        const float y0 = 2.0f * float(i) / 4.0f - 1.0f, y1 = 2.0f * float(i + 1) / 4.0f - 1.0f;
+        const float t0 = float(i) / 4.0f, t1 = float(i + 1) / 4.0f;
+        strip.clear();
+        for (int j = 0; j <= 4; ++j) {
+            const float x = 2.0f * float(j) / 4.0f - 1.0f, s = float(j) / 4.0f;
+            strip.push_back({s, t1, x, y1, 0.0f});
+            strip.push_back({s, t0, x, y0, 0.0f});
+        }
+        for (size_t k = 2; k < strip.size(); ++k) {
+            out.push_back(strip[k - 2]);
+            out.push_back(strip[k - 1]);
+            out.push_back(strip[k]);
+        }
+    }
+    return out;
+}
+
+std::vector<Vertex> blockTriangles() {
+    const float p[6][3] = {{0, 1, 0}, {0, -1, 0}, {-0.5f, 0, 0}, {0.5f, 0, 0}, {0, 0, -0.5f}, {0, 0, 0.5f}};
+    enum { T, B, W, E, S, N };
+    const int order[24] = {T, S, W, T, E, S, T, N, E, T, W, N, B, W, S, B, S, E, B, E, N, B, N, W};
+    const float corner[3][2] = {{0, 0}, {0, 1}, {1, 1}};
+    std::vector<Vertex> out;
+    for (int v = 0; v < 24; ++v) {
+        const float* q = p[order[v]];
+        out.push_back({corner[v % 3][0], corner[v % 3][1], q[0], q[1], q[2]});
+    }
+    return out;
+}
+
+void emitPanel(const Room& room, const Panel& panel, const std::vector<Vertex>& mesh) {
+    const float* m = panel.placement().data();  // column-major
+    const Vector3& c = room.centre();
+    const float hx = room.extent(0) * 0.5f, hy = room.extent(1) * 0.5f, hz = room.extent(2) * 0.5f;
+    for (const Vertex& v : mesh) {
+        const float x = m[0] * v.x + m[4] * v.y + m[8] * v.z + m[12];
+        const float y = m[1] * v.x + m[5] * v.y + m[9] * v.z + m[13];
+        const float z = m[2] * v.x + m[6] * v.y + m[10] * v.z + m[14];
+        glTexCoord2f(v.s, v.t);
+        glVertex3f(c.x + hx * x, c.y + hy * y, c.z + hz * z);
+    }
+}
+
+void emitBlock(const Room& room, const FileBlock& block, const std::vector<Vertex>& mesh) {
+    const Vector3& c = room.centre();
+    const Vector3& p = block.position();
+    const float hx = room.extent(0) * 0.5f, hy = room.extent(1) * 0.5f, hz = room.extent(2) * 0.5f;
+    const float k = block.size();
+    for (const Vertex& v : mesh) {
+        glTexCoord2f(v.s, v.t);
+        glVertex3f(c.x + hx * (p.x + k * v.x), c.y + hy * (p.y + k * v.y), c.z + hz * (p.z + k * v.z));
+    }
+}
+
+// Every registered room's panels, then every block, in one display list.
+GLuint buildFloorList(Scene& scene, const float* colours) {
+    const std::vector<Vertex> panel = panelTriangles(), block = blockTriangles();
+    const GLuint list = glGenLists(1);
+    glNewList(list, GL_COMPILE);
+    glColor3fv(colours + 3 * scene.roomColour());
+    glBindTexture(GL_TEXTURE_2D, scene.roomTexture());
+    glBegin(GL_TRIANGLES);
+    for (Room* room = scene.firstRoom(); room; room = room->nextRoom())
+        for (int i = 0; i < Room::PanelCount; ++i) emitPanel(*room, room->panel(i), panel);
+    glEnd();
+    glColor3fv(colours + 3 * scene.blockColour());
+    glBindTexture(GL_TEXTURE_2D, scene.blockTexture());
+    glBegin(GL_TRIANGLES);
+    for (Room* room = scene.firstRoom(); room; room = room->nextRoom())
+        for (const FileBlock& b : room->blocks()) emitBlock(*room, b, block);
+    glEnd();
+    glEndList();
+    return list;
+}
+
+// The view drawFrame sets up for the root room, for the floor's list.
+void loadRootView(const Camera& camera, const Room& root) {
+    const float scale = 20.0f / root.extent(0);
+    glScalef(scale, scale, scale);
+    Matrix view(camera.data());
+    view.invertRigid();
+    glMultMatrixf(view.data());
+}
+
+int benchFrame(const std::string& root, int frames) {
+    if (!setRootFolder(root)) return 1;
+    setHeadless(true);
+    if (createGlWindow("kelvane-bench", GLW_DOUBLEBUFFER | GLW_DEPTH | GLW_STENCIL, 0, 0, 640, 480) != 0)
+        return 1;
+    displayFlags = DisplayFlags();
+    AppObjects objects;
+    if (!createAppObjects(objects)) return 1;
+    setFixedGlState();
+    glClearStencil(0);
+    glClear(GL_STENCIL_BUFFER_BIT);
+    Scene& scene = *objects.scene;
+
+    auto kelvaneFrame = [&]() {
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        scene.drawFrame(*objects.camera, *objects.reader);
+        glFinish();
+    };
+    const Timing first = timeIt(kelvaneFrame);  // builds every room
+    size_t rooms = 0, blocks = 0;
+    for (Room* room = scene.firstRoom(); room; room = room->nextRoom()) {
+        ++rooms;
+        blocks += room->blocks().size();
+    }
+
+    const GLuint floorList = buildFloorList(scene, kColours);
+    auto floorFrame = [&]() {
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glPushMatrix();
+        loadRootView(*objects.camera, *objects.root);
+        glCallList(floorList);
+        glPopMatrix();
+        glFinish();
+    };
+    kelvaneFrame();
+    floorFrame();
+
+    std::vector<Timing> steady, floor;
+    unsigned long allocations = 0;
+    for (int f = 0; f < frames; ++f) {
+        const unsigned long before = gAllocations.load();
+        steady.push_back(timeIt(kelvaneFrame));
+        allocations += gAllocations.load() - before;
+        floor.push_back(timeIt(floorFrame));
+    }
+    size_t roomsAfter = 0;
+    for (Room* room = scene.firstRoom(); room; room = room->nextRoom()) ++roomsAfter;
+    char what[160];
+    std::snprintf(what, sizeof what,
+                  "%zu rooms, %zu blocks; first frame %.0f ms; per steady frame %.1f allocations, %zu new rooms",
+                  rooms, blocks, first.wall * 1e3, double(allocations) / frames, roomsAfter - rooms);
+    printRow("steady frame", root, what, median(steady), median(floor));
+    return 0;
+}
+
+int usage() {
+    std::fputs("usage: kelvane_bench world ROOT [REPS]\n"
+               "       kelvane_bench startup KELVANE ROOT EMPTY [REPS]\n"
+               "       kelvane_bench frame ROOT [FRAMES]\n",
+               stderr);
+    return 2;
+}
+
+int count(const char* text, int fallback) {
+    const int n = text ? std::atoi(text) : fallback;
+    return n > 0 ? n : fallback;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) return usage();
+    const std::string what = argv[1];
+    if (what == "world") return benchWorld(folderPath(argv[2]), count(argc > 3 ? argv[3] : nullptr, 5));
+    if (what == "frame") return benchFrame(folderPath(argv[2]), count(argc > 3 ? argv[3] : nullptr, 20));
+    if (what == "startup" && argc >= 5)
+        return benchStartup(argv[2], folderPath(argv[3]), folderPath(argv[4]),
+                            count(argc > 5 ? argv[5] : nullptr, 3));
+    return usage();
+}

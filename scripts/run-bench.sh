@@ -1,0 +1,39 @@
+#!/bin/sh
+# Runs Kelvane's benchmarks from a build folder made with -DKELVANE_BENCH=ON
+# (`make bench` does both) and prints one table: each row puts Kelvane next
+# to its floor, measured alternately in the same run, with the ratio.
+#   scripts/run-bench.sh [BUILD_DIR]
+# The synthetic trees are made once under $KELVANE_TREES (default
+# /tmp/kelvane-trees) and reused; REPS and FRAMES set the repetitions.
+set -eu
+cd "$(dirname "$0")/.."
+BUILD=${1:-build-bench}
+TREES=${KELVANE_TREES:-/tmp/kelvane-trees}
+REPS=${REPS:-5}
+FRAMES=${FRAMES:-20}
+MAKE_TREE="$BUILD/tools/kelvane_make_tree"
+BENCH="$BUILD/bench/kelvane_bench"
+VIEWER="$BUILD/kelvane"
+for program in "$MAKE_TREE" "$BENCH" "$VIEWER"; do
+  if [ ! -x "$program" ]; then
+    echo "run-bench: $program is missing; build with -DKELVANE_BENCH=ON first" >&2
+    exit 1
+  fi
+done
+
+mkdir -p "$TREES" "$TREES/empty"
+for shape in small medium large wide; do
+  "$MAKE_TREE" "$shape" "$TREES/$shape" >&2
+done
+
+echo "Machine: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), $(nproc) cores," \
+  "$(free -g | awk '/Mem:/ {print $2}') GiB, $(uname -sr)," \
+  "$(df -T "$TREES" | awk 'NR==2 {print $2}') under $TREES, load $(cut -d' ' -f1-3 /proc/loadavg)"
+echo
+echo "| benchmark | tree | what | Kelvane | floor | ratio |"
+echo "|---|---|---|---|---|---|"
+for shape in small medium large wide; do
+  "$BENCH" world "$TREES/$shape" "$REPS"
+done
+"$BENCH" startup "$VIEWER" "$TREES/large" "$TREES/empty" 3
+"$BENCH" frame "$TREES/medium" "$FRAMES"
