@@ -1,0 +1,104 @@
+// End-to-end: flying through the world with real key presses. The camera
+// starts above the root room looking down; W flies forward (down) at half a
+// unit a second, through the root room and the opening below it into the
+// child room, and the overlay then names the child's folder.
+#include <X11/keysym.h>
+
+#include <string>
+
+#include "e2e/E2eHarness.h"
+
+namespace {
+
+// Rightmost lit column of the overlay's folder line (top left of the
+// window), or -1 when the line is empty: a longer folder path reaches
+// further right.
+int folderLineEnd(const Image& image) {
+    int end = -1;
+    for (int y = 4; y < 24; ++y)
+        for (int x = 0; x < image.width; ++x)
+            if (image.countWhite(x, y, 1, 1)) end = std::max(end, x);
+    return end;
+}
+
+// Dark pixels in the middle of the view, where the root room's floor is.
+int darkInCentre(const Image& image) {
+    int dark = 0;
+    for (int y = 200; y < 280; ++y)
+        for (int x = 280; x < 360; ++x) {
+            const uint32_t p = image.pixel(x, y);
+            dark += ((p >> 16) & 0xFF) < 8 && ((p >> 8) & 0xFF) < 8 && (p & 0xFF) < 8;
+        }
+    return dark;
+}
+
+class FlyThroughE2eTest : public KelvaneE2eTest {
+protected:
+    // One subfolder with enough files for a tall room: the opening is the
+    // middle 40 % of the root floor, the child room spans z -1.8 to -2.8.
+    void makeWorld() {
+        makeFolder("world/child");
+        for (int i = 0; i < 40; ++i) makeFile("world/child/f" + std::to_string(i));
+    }
+    void holdKey(KeySym key, int ms) {
+        x_.pressKey(key);
+        sleepMs(ms);
+        x_.releaseKey(key);
+        sleepMs(300);
+    }
+};
+
+TEST_F(FlyThroughE2eTest, HoldingWFliesDownIntoTheChildRoom) {
+    makeWorld();
+    const Window window = launchAndWaitForWindow({folder() + "world"});
+    ASSERT_NE(window, 0u);
+    x_.tapKey(XK_f);  // fewer lit pixels to confuse the folder line
+    const Image above = settledCapture(window);
+    EXPECT_EQ(folderLineEnd(above), -1) << "the start position is above every room";
+
+    holdKey(XK_w, 2800);  // about z = -1.4: inside the root room
+    const int rootEnd = folderLineEnd(x_.capture(window));
+    EXPECT_GT(rootEnd, 0) << "the root room's folder is named";
+
+    holdKey(XK_w, 1800);  // about z = -2.3: through the opening, in the child room
+    const int childEnd = folderLineEnd(x_.capture(window));
+    // "child/" is six glyphs longer.
+    EXPECT_GT(childEnd, rootEnd + 20) << "root line ends at " << rootEnd;
+
+    x_.closeWindow(window);
+    EXPECT_EQ(app_.waitExit(15000), 0);
+}
+
+TEST_F(FlyThroughE2eTest, ReleasingBTakesTheFloorAwayAndBringsItBack) {
+    makeFolder("world");  // no subfolders, no files: the centre is all floor
+    const Window window = launchAndWaitForWindow({folder() + "world"});
+    ASSERT_NE(window, 0u);
+    const Image withFloor = settledCapture(window);
+    EXPECT_EQ(darkInCentre(withFloor), 0);
+
+    x_.tapKey(XK_b);
+    Image image;
+    EXPECT_TRUE(waitUntil([&] { return darkInCentre(image = x_.capture(window)) > 80 * 80 * 9 / 10; }, 5000))
+        << "the floor is still drawn: " << darkInCentre(image) << " dark pixels";
+
+    x_.tapKey(XK_b);
+    EXPECT_TRUE(waitUntil([&] { return darkInCentre(x_.capture(window)) == 0; }, 5000)) << "the floor is back";
+    x_.closeWindow(window);
+    EXPECT_EQ(app_.waitExit(15000), 0);
+}
+
+// A missing texture ends start-up with 1 and no message, after the window
+// was made; a missing font is no failure.
+TEST_F(FlyThroughE2eTest, MissingTextureEndsWithOneSilently) {
+    makeFolder("no-data");
+    LaunchOptions options;
+    options.workingFolder = folder();
+    options.display = xvfb_.display();
+    options.args = {folder() + "tree/"};
+    options.environment = {{"KELVANE_DATA_DIR", folder() + "no-data"}};
+    ASSERT_TRUE(app_.start(options));
+    EXPECT_EQ(app_.waitExit(20000), 1);
+    EXPECT_EQ(app_.standardError(), "");
+}
+
+}  // namespace
