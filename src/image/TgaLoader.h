@@ -13,11 +13,14 @@ public:
     TgaLoader(const TgaLoader&) = delete;
     TgaLoader& operator=(const TgaLoader&) = delete;
 
-    // True when the texture was uploaded. Leaves the texture bound.
+    // True when the texture was uploaded. Leaves the texture bound. Refuses,
+    // before touching GL or the buffer: other depths than 24 and 32 bits,
+    // images of more than 4 GiB - 1 bytes and files shorter than their pixels.
     bool load(const char* fileName, uint32_t texture);
     // Capacity after the call: size on success, the old capacity on failure.
     uint32_t reserve(uint32_t size);
-    // Replaces the buffer's start with the next, half-size level (odd edges dropped).
+    // Replaces the buffer's start with the next, half-size level (odd edges
+    // dropped). Works in place, so it needs no memory of its own and cannot fail.
     static void halveImage(uint16_t width, uint16_t height, uint8_t bytesPerPixel,
                            unsigned char* pixels);
 
