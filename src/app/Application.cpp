@@ -132,19 +132,24 @@ int runApplicationWith(const RunOptions& options) {
     uint32_t lastTick = timeGetTime();
     setFixedGlState();
 
-    int result = 0;
+    // A screenshot run that ends before its last frame has written nothing,
+    // and says so.
+    int result = screenshot ? 1 : 0;
     int framesLeft = options.frames;
     for (;;) {
         if (!renderFrame(objects, lastTick)) break;
         if (screenshot && --framesLeft <= 0) {
-            if (!saveScreenshot(options.screenshotPath)) {
+            if (saveScreenshot(options.screenshotPath))
+                result = 0;
+            else
                 std::fprintf(stderr, "kelvane: could not write %s\n", options.screenshotPath.c_str());
-                result = 1;
-            }
             break;
         }
         swapBuffers();
-        if (pumpMessages() != 0) break;
+        if (pumpMessages() != 0) {
+            if (screenshot) std::fprintf(stderr, "kelvane: stopped before the screenshot was taken\n");
+            break;
+        }
     }
     destroyAppObjects(objects);
     return result;

@@ -32,7 +32,7 @@ struct RunOptions {
 
 // runApplication with options: with a screenshot path it draws `frames`
 // frames, saves the last one (overlay included, before its swap) as PNG and
-// returns 0, or 1 when the file cannot be written.
+// returns 0, or 1 when the file cannot be written or the run is stopped first.
 int runApplicationWith(const RunOptions& options);
 
 struct AppObjects;
