@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <GL/gl.h>
+#include <SDL.h>
 
 #include <cstdio>
 #include <cstring>
@@ -215,6 +216,30 @@ TEST(ScreenshotTest, UnwritableFileGivesOne) {
     EXPECT_EQ(run({"--screenshot", tree.path("missing/shot.png"), "--frames", "1", tree.root()}), 1);
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("shot.png"), std::string::npos) << err;
+    setRootFolder("");
+}
+
+}  // namespace
+
+namespace {
+
+// A quit request (SIGINT, SIGTERM) during a screenshot run: no file, so not 0.
+TEST(ScreenshotTest, StoppedBeforeTheLastFrameGivesOne) {
+    TempTree tree;
+    SDL_Event quit = {};
+    quit.type = SDL_QUIT;
+    // Queued before start-up, the quit is taken by the first frame's pump.
+    RunOptions options;
+    options.screenshotPath = tree.path("shot.png");
+    options.frames = 1000000;
+    ASSERT_TRUE(setRootFolder(tree.root()));
+    ASSERT_EQ(SDL_Init(SDL_INIT_EVENTS), 0);
+    ASSERT_EQ(SDL_PushEvent(&quit), 1);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(runApplicationWith(options), 1);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("stopped before the screenshot"), std::string::npos) << err;
+    EXPECT_TRUE(readFile(options.screenshotPath).empty());
     setRootFolder("");
 }
 
