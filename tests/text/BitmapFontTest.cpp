@@ -156,6 +156,19 @@ TEST_F(BitmapFontTest, CodesWithoutARecordDrawNothingAndDoNotAdvance) {
     EXPECT_FALSE(anyLit(lit(16, 16, 30, 14)));
 }
 
+TEST_F(BitmapFontTest, GlyphsWithoutPixelsStillAdvance) {
+    // The space has no rows (advance 3 + 1); 'z' is 0 wide with two row
+    // lines that must still be skipped (advance 0 + 2).
+    BitmapFont font(fontFile("A 1 1 0 0\n#\n"
+                             "  3 0 0 1\n"
+                             "z 0 2 0 2\n###\n###\n"
+                             "B 2 1 0 0\n##\n")
+                        .c_str());
+    font.print(20.25f, 20.25f, 0, "A Az B");
+    // A at 0, space to 5, A at 5, z to 8, space to 12, B at 12.
+    EXPECT_EQ(lit(20, 20, 16, 1), std::vector<std::string>{"#....#......##.."});
+}
+
 TEST_F(BitmapFontTest, AMissingFileLeavesAFontThatDrawsNothing) {
     GlRecorder rec;
     BitmapFont font(tree.path("no-such-font.txt").c_str());
