@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/Application.h"
+#include "platform/RegularFile.h"
 
 namespace {
 
@@ -23,16 +24,16 @@ bool setRootFolder(const std::string& folder) {
     return true;
 }
 
-// The first line is read byte by byte: a folder named "Path.cfg" reads as
-// empty, a binary or huge file gives at most 255 bytes. A CR that ends the
-// line (a file written with CR LF) is not part of the path; one inside the
-// line is kept, as are blanks.
+// The first line is read byte by byte: a binary or huge file gives at most
+// 255 bytes; a folder, FIFO or device named "Path.cfg" counts as missing. A
+// CR that ends the line (a file written with CR LF) is not part of the path;
+// one inside the line is kept, as are blanks.
 void readRootPath(char rootPath[256]) {
     if (!gRootFolder.empty()) {
         std::memcpy(rootPath, gRootFolder.c_str(), gRootFolder.size() + 1);
         return;
     }
-    std::FILE* file = std::fopen("Path.cfg", "rb");
+    std::FILE* file = openRegularFile("Path.cfg");
     if (!file) {
         useWorkingFolder(rootPath);
         return;

@@ -8,6 +8,7 @@
 #include <new>
 
 #include "image/TgaDecoder.h"
+#include "platform/RegularFile.h"
 
 namespace {
 // Closes the file on every way out of load.
@@ -47,7 +48,7 @@ uint32_t TgaLoader::reserve(uint32_t size) {
 }
 
 bool TgaLoader::load(const char* fileName, uint32_t texture) {
-    FileCloser closer{std::fopen(fileName, "rb")};
+    FileCloser closer{openRegularFile(fileName)};
     if (!closer.file) return false;
 
     TgaHeader header;

@@ -3,6 +3,8 @@
 
 #include <cstdio>
 
+#include "platform/RegularFile.h"
+
 namespace {
 // A cursor over the file's bytes; reading past the end yields no byte.
 struct ByteCursor {
@@ -51,7 +53,7 @@ std::vector<GlyphRecord> parseFontFile(const unsigned char* data, std::size_t si
 }
 
 bool readFontFile(const char* fileName, std::vector<unsigned char>& bytes) {
-    std::FILE* file = std::fopen(fileName, "rb");
+    std::FILE* file = openRegularFile(fileName);
     if (!file) return false;
     bytes.clear();
     unsigned char chunk[4096];

@@ -31,5 +31,6 @@ inline std::size_t glyphRowBytes(unsigned width) { return (width + 7) / 8; }
 // the missing ones are clear.
 std::vector<GlyphRecord> parseFontFile(const unsigned char* data, std::size_t size);
 
-// The whole file as bytes; false when it cannot be opened or read.
+// The whole file as bytes; false when it cannot be opened or read, or is
+// not a regular file (a FIFO or a device would block or never end).
 bool readFontFile(const char* fileName, std::vector<unsigned char>& bytes);
