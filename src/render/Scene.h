@@ -4,6 +4,7 @@
 // and draws a frame.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -43,6 +44,10 @@ public:
     Room* startRoom() const { return startRoom_; }
 
     void drawFrame(const Camera& camera, DirectoryReader& reader);
+    // Room drawing reports the panels and blocks it has just sent; every
+    // kFlushSurfaces of them the queued work is handed to the driver.
+    void surfacesQueued(size_t count);
+    static constexpr size_t kFlushSurfaces = 256;
 
     uint32_t boundTexture() const { return boundTexture_; }
     uint16_t currentColour() const { return currentColour_; }
@@ -58,4 +63,5 @@ private:
     std::vector<std::unique_ptr<Room>> rooms_;  // ownership, in registration order
     Room* firstRoom_ = nullptr;  // newest; the walk goes on through Room::nextRoom
     Room* startRoom_ = nullptr;
+    size_t queuedSurfaces_ = 0;  // sent since the last flush
 };

@@ -21,6 +21,18 @@ void Scene::setColour(uint16_t index) {
     currentColour_ = index;
 }
 
+// A binning rasterizer such as llvmpipe keeps every draw of a frame queued
+// until a flush. The first frame of a big tree sends hundreds of thousands of
+// blocks: handing them over every few hundred surfaces lets the rasterizer
+// threads work while this thread lists and lays out the next rooms, and
+// bounds the memory the queued frame holds. Nothing on screen changes.
+void Scene::surfacesQueued(size_t count) {
+    queuedSurfaces_ += count;
+    if (queuedSurfaces_ < kFlushSurfaces) return;
+    glFlush();
+    queuedSurfaces_ = 0;
+}
+
 // Draws the room that holds the eye (or the start room, or the newest room),
 // scaled so that it is always 20 units wide in eye space: the scale acts
 // about the eye, so it moves nothing on screen and only sets the depths the

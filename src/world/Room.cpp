@@ -183,4 +183,5 @@ void Room::draw(const Frustum& frustum, Scene& scene, DirectoryReader& reader) {
     for (int wall = WallMinX; wall <= WallMinY; ++wall) panels_[size_t(wall)].draw(scene);
     for (auto it = blocks_.rbegin(); it != blocks_.rend(); ++it) it->draw(scene);
     glPopMatrix();
+    scene.surfacesQueued(PanelCount + blocks_.size());
 }

@@ -92,6 +92,7 @@ void REAL(glFogi)(GLenum, GLint);
 void REAL(glFogf)(GLenum, GLfloat);
 void REAL(glFogfv)(GLenum, const GLfloat*);
 void REAL(glGenTextures)(GLsizei, GLuint*);
+void REAL(glFlush)(void);
 
 void WRAP(glBindTexture)(GLenum t, GLuint n) { rec("glBindTexture", {double(t), double(n)}); REAL(glBindTexture)(t, n); }
 void WRAP(glColor3f)(GLfloat r, GLfloat g, GLfloat b) { rec("glColor3f", {r, g, b}); REAL(glColor3f)(r, g, b); }
@@ -170,6 +171,7 @@ void WRAP(glStencilOp)(GLenum a, GLenum b, GLenum c) { rec("glStencilOp", {doubl
 void WRAP(glDepthMask)(GLboolean f) { rec("glDepthMask", {double(f)}); REAL(glDepthMask)(f); }
 void WRAP(glColorMask)(GLboolean r, GLboolean g, GLboolean b, GLboolean a) { rec("glColorMask", {double(r), double(g), double(b), double(a)}); REAL(glColorMask)(r, g, b, a); }
 void WRAP(glClear)(GLbitfield m) { rec("glClear", {double(m)}); REAL(glClear)(m); }
+void WRAP(glFlush)(void) { rec("glFlush", {}); REAL(glFlush)(); }
 void WRAP(glClearColor)(GLclampf r, GLclampf g, GLclampf b, GLclampf a) { rec("glClearColor", {r, g, b, a}); REAL(glClearColor)(r, g, b, a); }
 void WRAP(glDepthFunc)(GLenum f) { rec("glDepthFunc", {double(f)}); REAL(glDepthFunc)(f); }
 void WRAP(glClearDepth)(GLclampd d) { rec("glClearDepth", {d}); REAL(glClearDepth)(d); }
