@@ -17,6 +17,7 @@
 #include <GL/gl.h>
 #include <dirent.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -354,6 +355,12 @@ void loadRootView(const Camera& camera, const Room& root) {
 }
 
 int benchFrame(const std::string& root, int frames) {
+    // The driver makes and frees its queued work every frame; left alone,
+    // glibc gives big freed blocks back to the system and faults them in
+    // again next frame, which costs the floor's one huge list more than
+    // anything. Both sides run with this, so each gets its best.
+    mallopt(M_MMAP_THRESHOLD, 1 << 30);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
     if (!setRootFolder(root)) return 1;
     setHeadless(true);
     if (createGlWindow("kelvane-bench", GLW_DOUBLEBUFFER | GLW_DEPTH | GLW_STENCIL, 0, 0, 640, 480) != 0)
