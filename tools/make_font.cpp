@@ -1,8 +1,12 @@
 // kelvane_make_font: writes our bitmap font, "Font.txt", into a folder.
 // Every printable ASCII code 32..126 gets a record. Glyphs are drawn below as
-// string art, top row first, '#' a set pixel: 5 pixels wide with one pixel
-// of spacing, capitals and digits 7 high, lower case 5 high with ascenders
-// to 7, and descenders hanging 2 rows below the baseline.
+// string art, top row first, '#' a set pixel, in 5-pixel cells: capitals and
+// digits 7 high, lower case 5 high with ascenders to 7, and descenders
+// hanging 2 rows below the baseline. The records are proportional: blank
+// columns at either side of a glyph are trimmed and one pixel of spacing
+// follows, so narrow letters (i, l, t, punctuation) take less room and the
+// overlay's lines fit where they stand. Digits keep their full cell, so the
+// columns of numbers in the camera matrix line up.
 //
 // Usage: kelvane_make_font <output folder>
 #include <cstdio>
@@ -18,7 +22,7 @@ struct Glyph {
 };
 
 constexpr int kSpacing = 1;     // blank columns after each glyph
-constexpr int kSpaceWidth = 5;  // the space has no rows, only an advance
+constexpr int kSpaceWidth = 3;  // the space has no rows, only an advance
 
 // clang-format off
 const std::vector<Glyph> kGlyphs = {
@@ -120,22 +124,46 @@ const std::vector<Glyph> kGlyphs = {
 };
 // clang-format on
 
-// One record: the nine header bytes "c W H D S", then the rows as drawn.
+// The columns [first, last] that hold a set pixel in any row; digits keep
+// their whole cell (tabular figures).
+void inkedColumns(const Glyph& g, int cell, int& first, int& last) {
+    first = 0;
+    last = cell - 1;
+    if (g.code >= '0' && g.code <= '9') return;
+    first = cell;
+    last = -1;
+    for (const char* row : g.rows) {
+        for (int x = 0; x < cell; ++x) {
+            if (row[x] != '#') continue;
+            if (x < first) first = x;
+            if (x > last) last = x;
+        }
+    }
+    if (last < first) {  // no ink at all: keep the whole cell
+        first = 0;
+        last = cell - 1;
+    }
+}
+
+// One record: the nine header bytes "c W H D S", then the rows, trimmed.
 bool writeGlyph(std::FILE* out, const Glyph& g) {
-    const int width = g.rows.empty() ? kSpaceWidth : int(std::strlen(g.rows[0]));
+    const int cell = g.rows.empty() ? 0 : int(std::strlen(g.rows[0]));
+    for (const char* row : g.rows) {
+        if (int(std::strlen(row)) != cell) {
+            std::fprintf(stderr, "glyph '%c' has rows of different widths\n", g.code);
+            return false;
+        }
+    }
+    int first = 0, last = kSpaceWidth - 1;
+    if (!g.rows.empty()) inkedColumns(g, cell, first, last);
+    const int width = last - first + 1;
     const int height = int(g.rows.size());
     if (width > 9 || height > 9 || g.descent > height) {
         std::fprintf(stderr, "glyph '%c' does not fit the format\n", g.code);
         return false;
     }
     std::fprintf(out, "%c %d %d %d %d\n", g.code, width, height, g.descent, kSpacing);
-    for (const char* row : g.rows) {
-        if (int(std::strlen(row)) != width) {
-            std::fprintf(stderr, "glyph '%c' has rows of different widths\n", g.code);
-            return false;
-        }
-        std::fprintf(out, "%s\n", row);
-    }
+    for (const char* row : g.rows) std::fprintf(out, "%.*s\n", width, row + first);
     return true;
 }
 }  // namespace
