@@ -359,7 +359,7 @@ int benchFrame(const std::string& root, int frames) {
     // glibc gives big freed blocks back to the system and faults them in
     // again next frame, which costs the floor's one huge list more than
     // anything. Both sides run with this, so each gets its best.
-    mallopt(M_MMAP_THRESHOLD, 1 << 30);
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);  // glibc's largest
     mallopt(M_TRIM_THRESHOLD, 1 << 30);
     if (!setRootFolder(root)) return 1;
     setHeadless(true);
@@ -409,8 +409,9 @@ int benchFrame(const std::string& root, int frames) {
     for (Room* room = scene.firstRoom(); room; room = room->nextRoom()) ++roomsAfter;
     char what[160];
     std::snprintf(what, sizeof what,
-                  "%zu rooms, %zu blocks; first frame %.0f ms; per steady frame %.1f allocations, %zu new rooms",
-                  rooms, blocks, first.wall * 1e3, double(allocations) / frames, roomsAfter - rooms);
+                  "%zu rooms, %zu blocks; first frame %.0f ms (CPU %.0f); per steady frame %.1f allocations, %zu new rooms",
+                  rooms, blocks, first.wall * 1e3, first.cpu * 1e3, double(allocations) / frames,
+                  roomsAfter - rooms);
     printRow("steady frame", root, what, median(steady), median(floor));
     return 0;
 }
