@@ -97,13 +97,14 @@ void setMessageBoxes(bool enabled) { gMessageBoxes = enabled; }
 int createGlWindow(const char* title, unsigned flags, int x, int y, int width, int height) {
     flags &= 0xFFu;
 
-    // Video start-up stands in for getting the module handle: nothing of the
-    // window system is reachable without it.
     // Headless wins over an SDL_VIDEODRIVER the user may have set.
     if (gHeadless)
         SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
     else
         SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+
+    // Video start-up stands in for getting the module handle: nothing of the
+    // window system is reachable without it.
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         reportError("Was not able to get instance handle.");
         return 1;
