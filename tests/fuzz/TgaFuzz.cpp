@@ -1,0 +1,60 @@
+// Fuzzes TGA reading the way the loader does it (header, presence check,
+// buffer sized from the header, pixels, then the halving chain over that
+// buffer) and checks the in-memory decoder agrees with it.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "image/TgaDecoder.h"
+#include "image/TgaLoader.h"
+
+namespace {
+
+unsigned binaryDigits(unsigned n) {
+    unsigned digits = 0;
+    for (; n != 0; n >>= 1) ++digits;
+    return digits;
+}
+
+// The loader's mipmap loop, over a buffer exactly as large as level 0.
+void halveAllLevels(const TgaHeader& header, unsigned char* pixels) {
+    const uint16_t width = header.width;
+    const uint16_t height = header.height;
+    const unsigned levels = binaryDigits(width < height ? width : height);
+    for (unsigned i = 1; i < levels; ++i)
+        TgaLoader::halveImage(uint16_t(width >> (i - 1)), uint16_t(height >> (i - 1)),
+                              header.bytesPerPixel, pixels);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    TgaHeader fromMemory;
+    std::vector<unsigned char> decoded;
+    const TgaStatus memoryStatus = decodeTga(data, size, fromMemory, decoded);
+    if (memoryStatus == TgaStatus::ok && decoded.size() != fromMemory.pixelBytes) std::abort();
+
+    // fmemopen wants a non-empty writable-looking buffer; keep a private copy.
+    std::vector<unsigned char> copy(data, data + size);
+    copy.push_back(0);
+    std::FILE* file = fmemopen(copy.data(), size, "rb");
+    if (!file) return 0;
+    TgaHeader header;
+    TgaStatus status = readTgaHeader(file, header);
+    if (status == TgaStatus::ok) status = checkTgaPixelsPresent(file, header);
+    if (status == TgaStatus::ok) {
+        std::vector<unsigned char> pixels(header.pixelBytes);
+        status = readTgaPixels(file, header, pixels.data());
+        if (status == TgaStatus::ok) {
+            // Both readers must accept the same files and give the same pixels.
+            if (memoryStatus != TgaStatus::ok || pixels != decoded) std::abort();
+            halveAllLevels(header, pixels.data());
+        }
+    }
+    std::fclose(file);
+    if (memoryStatus == TgaStatus::ok && status != TgaStatus::ok) std::abort();
+    return 0;
+}
