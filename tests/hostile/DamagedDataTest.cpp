@@ -1,0 +1,194 @@
+// Damaged, missing and unreadable data files, shown to the real viewer with
+// the working folder holding them and no fallback data folder. A texture
+// that cannot be used ends start-up with exit code 1; a bad "Font.txt" or
+// "Path.cfg" is no failure. Nothing crashes, hangs or reads past its buffers.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "support/TempTree.h"
+#include "support/ViewerProcess.h"
+
+namespace {
+
+std::string readFile(const std::string& path) {
+    std::string bytes;
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return bytes;
+    char buf[4096];
+    for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) bytes.append(buf, n);
+    std::fclose(f);
+    return bytes;
+}
+
+// A TGA header for an uncompressed true-colour image, then `pixelBytes` bytes.
+std::string tga(uint16_t width, uint16_t height, uint8_t depth, size_t pixelBytes) {
+    std::string bytes(18, '\0');
+    bytes[2] = 2;
+    bytes[12] = char(width & 0xFF);
+    bytes[13] = char(width >> 8);
+    bytes[14] = char(height & 0xFF);
+    bytes[15] = char(height >> 8);
+    bytes[16] = char(depth);
+    bytes.append(pixelBytes, '\x7f');
+    return bytes;
+}
+
+// Deterministic noise, so a failure can be reproduced.
+std::string noise(size_t count, uint32_t seed) {
+    std::string bytes(count, '\0');
+    for (char& c : bytes) {
+        seed = seed * 1664525u + 1013904223u;
+        c = char(seed >> 24);
+    }
+    return bytes;
+}
+
+struct DamageCase {
+    const char* what;
+    std::function<void(TempTree&)> damage;  // applied to a working folder with good files
+    int exitCode;
+    bool unprivileged = false;  // for files the viewer may not read: bound by permission bits
+};
+
+class DamagedDataTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root = tree.mkdir("root");
+        tree.file("root/a-file", 10);
+        tree.mkdir("root/a-folder");
+        emptyData = tree.mkdir("no-data");
+    }
+
+    // A fresh working folder with our good data files, then the case's damage.
+    void prepare(const DamageCase& c) {
+        removeDeepTree(tree.path("work"));
+        tree.mkdir("work");
+        for (const char* name : {"Font.txt", "Texture4.TGA", "FTexture.TGA"})
+            put("work/" + std::string(name), readFile(std::string(KELVANE_SOURCE_DIR) + "/assets/" + name));
+        c.damage(tree);
+    }
+
+    void put(const std::string& relative, const std::string& bytes) {
+        std::FILE* f = std::fopen(tree.path(relative).c_str(), "wb");
+        ASSERT_NE(f, nullptr) << relative;
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+    }
+
+    // Runs each case with the root folder given (or, with an empty root,
+    // taken from "Path.cfg") and checks its exit code.
+    void runCases(const std::vector<DamageCase>& cases, const std::string& rootArg) {
+        for (const DamageCase& c : cases) {
+            prepare(c);
+            const std::string shot = tree.path("shot.png");
+            ::unlink(shot.c_str());
+            ViewerRun run = screenshotRun(rootArg, shot, 2, tree.path("work"), emptyData);
+            run.unprivileged = c.unprivileged;
+            const ViewerResult result = runViewer(run);
+            EXPECT_TRUE(result.endedWith(c.exitCode)) << c.what << ": " << result.describe();
+            EXPECT_EQ(isPngFile(shot), c.exitCode == 0) << c.what;
+        }
+    }
+
+    TempTree tree;
+    std::string root;
+    std::string emptyData;
+};
+
+void removeFile(TempTree& t, const char* name) { ::unlink(t.path(std::string("work/") + name).c_str()); }
+
+void replaceWith(TempTree& t, const char* name, const std::string& bytes) {
+    std::FILE* f = std::fopen(t.path(std::string("work/") + name).c_str(), "wb");
+    if (!f) return;
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+}
+
+void replaceWithFolder(TempTree& t, const char* name) {
+    removeFile(t, name);
+    t.mkdir(std::string("work/") + name);
+}
+
+void replaceWithFifo(TempTree& t, const char* name) {
+    removeFile(t, name);
+    ::mkfifo(t.path(std::string("work/") + name).c_str(), 0644);
+}
+
+void replaceWithLink(TempTree& t, const char* name, const char* target) {
+    removeFile(t, name);
+    t.symlink(target, std::string("work/") + name);
+}
+
+void makeUnreadable(TempTree& t, const char* name) { ::chmod(t.path(std::string("work/") + name).c_str(), 0); }
+
+}  // namespace
+
+TEST_F(DamagedDataTest, ATextureThatCannotBeUsedEndsStartUpWithExitCodeOne) {
+    const std::vector<DamageCase> cases = {
+        {"good files", [](TempTree&) {}, 0},
+        {"room texture missing", [](TempTree& t) { removeFile(t, "Texture4.TGA"); }, 1},
+        {"block texture missing", [](TempTree& t) { removeFile(t, "FTexture.TGA"); }, 1},
+        {"65535 x 65535 claimed", [](TempTree& t) { replaceWith(t, "Texture4.TGA", tga(65535, 65535, 24, 64)); }, 1},
+        {"4 GB of 32-bit pixels claimed",
+         [](TempTree& t) { replaceWith(t, "Texture4.TGA", tga(65535, 16384, 32, 64)); }, 1},
+        {"pixels cut short", [](TempTree& t) { replaceWith(t, "FTexture.TGA", tga(64, 64, 24, 64 * 64 * 3 - 1)); }, 1},
+        {"depth 16", [](TempTree& t) { replaceWith(t, "Texture4.TGA", tga(4, 4, 16, 4 * 4 * 2)); }, 1},
+        {"depth 8", [](TempTree& t) { replaceWith(t, "FTexture.TGA", tga(4, 4, 8, 4 * 4)); }, 1},
+        {"7 bytes", [](TempTree& t) { replaceWith(t, "Texture4.TGA", std::string("\0\0\2\0\0\0\0", 7)); }, 1},
+        {"empty", [](TempTree& t) { replaceWith(t, "FTexture.TGA", ""); }, 1},
+        {"header only, 0 x 0", [](TempTree& t) { replaceWith(t, "Texture4.TGA", tga(0, 0, 24, 0)); }, 0},
+        {"1 x 1, odd sizes", [](TempTree& t) {
+             replaceWith(t, "Texture4.TGA", tga(1, 1, 32, 4));
+             replaceWith(t, "FTexture.TGA", tga(3, 5, 24, 3 * 5 * 3));
+         }, 0},
+        {"random bytes", [](TempTree& t) { replaceWith(t, "Texture4.TGA", noise(5000, 7)); }, 1},
+        {"a folder", [](TempTree& t) { replaceWithFolder(t, "Texture4.TGA"); }, 1},
+        {"a FIFO", [](TempTree& t) { replaceWithFifo(t, "FTexture.TGA"); }, 1},
+        {"a link to /dev/zero", [](TempTree& t) { replaceWithLink(t, "Texture4.TGA", "/dev/zero"); }, 1},
+        {"unreadable", [](TempTree& t) { makeUnreadable(t, "Texture4.TGA"); }, 1, true},
+    };
+    runCases(cases, root);
+}
+
+TEST_F(DamagedDataTest, ABadFontFileIsNoFailure) {
+    const std::vector<DamageCase> cases = {
+        {"missing", [](TempTree& t) { removeFile(t, "Font.txt"); }, 0},
+        {"empty", [](TempTree& t) { replaceWith(t, "Font.txt", ""); }, 0},
+        {"random bytes", [](TempTree& t) { replaceWith(t, "Font.txt", noise(64 * 1024, 11)); }, 0},
+        {"rows end early", [](TempTree& t) { replaceWith(t, "Font.txt", "A 9 9 0 1\n##\n#\n"); }, 0},
+        {"file ends inside a header", [](TempTree& t) { replaceWith(t, "Font.txt", "A 5 7 0"); }, 0},
+        {"a folder", [](TempTree& t) { replaceWithFolder(t, "Font.txt"); }, 0},
+        {"a FIFO", [](TempTree& t) { replaceWithFifo(t, "Font.txt"); }, 0},
+        {"a link to /dev/zero", [](TempTree& t) { replaceWithLink(t, "Font.txt", "/dev/zero"); }, 0},
+        {"unreadable", [](TempTree& t) { makeUnreadable(t, "Font.txt"); }, 0, true},
+    };
+    runCases(cases, root);
+}
+
+TEST_F(DamagedDataTest, ABadPathCfgIsNoFailure) {
+    const std::string rootLine = root + "\n";
+    const std::vector<DamageCase> cases = {
+        {"missing", [](TempTree&) {}, 0},
+        {"a folder", [](TempTree& t) { t.mkdir("work/Path.cfg"); }, 0},
+        {"empty", [](TempTree& t) { replaceWith(t, "Path.cfg", ""); }, 0},
+        {"binary", [](TempTree& t) { replaceWith(t, "Path.cfg", noise(4096, 3)); }, 0},
+        {"10 MB in one line", [](TempTree& t) { replaceWith(t, "Path.cfg", std::string(10 << 20, 'x')); }, 0},
+        {"10 MB after a good line",
+         [rootLine](TempTree& t) { replaceWith(t, "Path.cfg", rootLine + noise(10 << 20, 5)); }, 0},
+        {"a FIFO", [](TempTree& t) { replaceWithFifo(t, "Path.cfg"); }, 0},
+        {"a link to /dev/zero", [](TempTree& t) { replaceWithLink(t, "Path.cfg", "/dev/zero"); }, 0},
+        {"unreadable", [rootLine](TempTree& t) {
+             replaceWith(t, "Path.cfg", rootLine);
+             makeUnreadable(t, "Path.cfg");
+         }, 0, true},
+    };
+    runCases(cases, "");
+}
