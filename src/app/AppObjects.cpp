@@ -64,8 +64,7 @@ bool createAppObjects(AppObjects& objects) {
 
     const Vector3 boundsMin(-1.0f, -1.0f, -1.0f);
     const Vector3 boundsMax(1.0f, 1.0f, 1.0f);
-    char rootPath[256];
-    readRootPath(rootPath);
+    const std::string rootPath = rootFolder();
 
     // Lists the root folder; a folder that cannot be listed gives an empty room.
     std::unique_ptr<Room> root(new (std::nothrow) Room(rootPath, *objects.reader, boundsMin,

@@ -189,6 +189,6 @@ int runKelvane(int argc, char** argv) {
     }
     if (framesGiven && options.screenshotPath.empty())
         return usageError("--frames only goes with --screenshot", nullptr);
-    if (folder && !setRootFolder(folder)) return usageError("folder path too long", folder);
+    if (folder) setRootFolder(folder);
     return runApplicationWith(options);
 }

@@ -14,15 +14,17 @@ int runApplication();
 
 // First line of "Path.cfg" in the working folder, at most 255 characters, a
 // trailing carriage return removed; "./" when the file cannot be opened or
-// its first line is empty. A root folder set with setRootFolder takes the
-// file's place.
+// its first line is empty.
 void readRootPath(char rootPath[256]);
 
 // A root folder named on the command line, used instead of "Path.cfg"; a
-// missing trailing "/" is added. An empty name goes back to the file. False
-// (and nothing changed) when the folder's path would not fit in 255
-// characters.
+// missing trailing "/" is added. Any length: unlike the file's line, it is
+// not cut. An empty name goes back to the file. Always true.
 bool setRootFolder(const std::string& folder);
+
+// The folder the root room shows: the command line's when one was given,
+// else what readRootPath reads.
+std::string rootFolder();
 
 // The frame loop's options beyond the plain viewer.
 struct RunOptions {

@@ -19,9 +19,15 @@ void useWorkingFolder(char rootPath[256]) { std::strcpy(rootPath, "./"); }
 bool setRootFolder(const std::string& folder) {
     std::string root = folder;
     if (!root.empty() && root.back() != '/') root += '/';
-    if (root.size() > 255) return false;
     gRootFolder = root;
     return true;
+}
+
+std::string rootFolder() {
+    if (!gRootFolder.empty()) return gRootFolder;
+    char rootPath[256];
+    readRootPath(rootPath);
+    return rootPath;
 }
 
 // The first line is read byte by byte: a binary or huge file gives at most
@@ -29,10 +35,6 @@ bool setRootFolder(const std::string& folder) {
 // CR that ends the line (a file written with CR LF) is not part of the path;
 // one inside the line is kept, as are blanks.
 void readRootPath(char rootPath[256]) {
-    if (!gRootFolder.empty()) {
-        std::memcpy(rootPath, gRootFolder.c_str(), gRootFolder.size() + 1);
-        return;
-    }
     std::FILE* file = openRegularFile("Path.cfg");
     if (!file) {
         useWorkingFolder(rootPath);

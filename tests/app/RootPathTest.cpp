@@ -38,6 +38,7 @@ protected:
         char rootPath[256];
         std::memset(rootPath, 'x', sizeof rootPath);  // nothing may be left of this
         readRootPath(rootPath);
+        EXPECT_EQ(rootFolder(), rootPath);  // no command-line folder: the file decides
         EXPECT_NE(std::memchr(rootPath, 0, sizeof rootPath), nullptr) << "no terminator";
         return std::string(rootPath);
     }
@@ -94,18 +95,17 @@ TEST_F(RootPathTest, FolderNamedPathCfgGivesWorkingFolder) {
 TEST_F(RootPathTest, CommandLineFolderReplacesTheFile) {
     writeConfig("/from/file/\n");
     ASSERT_TRUE(setRootFolder("/from/command/line"));
-    EXPECT_EQ(read(), "/from/command/line/");
+    EXPECT_EQ(rootFolder(), "/from/command/line/");
     ASSERT_TRUE(setRootFolder("rel/"));
-    EXPECT_EQ(read(), "rel/");
+    EXPECT_EQ(rootFolder(), "rel/");
 
-    // Too long for the 255-character root: refused, the previous one stays.
-    EXPECT_FALSE(setRootFolder(std::string(255, 'd')));
-    EXPECT_EQ(read(), "rel/");
-    EXPECT_TRUE(setRootFolder(std::string(254, 'd')));
-    EXPECT_EQ(read(), std::string(254, 'd') + "/");
+    // The command line's folder is not held to the file's 255 characters.
+    const std::string deep = std::string(300, 'd') + "/" + std::string(300, 'e');
+    ASSERT_TRUE(setRootFolder(deep));
+    EXPECT_EQ(rootFolder(), deep + "/");
 
     ASSERT_TRUE(setRootFolder(""));
-    EXPECT_EQ(read(), "/from/file/");
+    EXPECT_EQ(rootFolder(), "/from/file/");
 }
 
 }  // namespace
