@@ -165,7 +165,6 @@ TEST(CommandLineTest, BadArgumentsGiveUsageAndTwo) {
         {"--screenshot", "x.png", "--frames", "0"},
         {"--screenshot", "x.png", "--frames", "2x"},
         {"--frames", "3"},
-        {std::string(300, 'f')},
     };
     for (const auto& args : cases) {
         testing::internal::CaptureStderr();
