@@ -27,7 +27,7 @@ for shape in small medium large wide; do
 done
 
 echo "Machine: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), $(nproc) cores," \
-  "$(free -g | awk '/Mem:/ {print $2}') GiB, $(uname -sr)," \
+  "$(awk '/MemTotal/ {printf "%.0f", $2 / 1048576}' /proc/meminfo) GiB, $(uname -sr)," \
   "$(df -T "$TREES" | awk 'NR==2 {print $2}') under $TREES, load $(cut -d' ' -f1-3 /proc/loadavg)"
 echo
 echo "| benchmark | tree | what | Kelvane | floor | ratio |"
