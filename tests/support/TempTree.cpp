@@ -12,8 +12,12 @@
 #include <vector>
 
 namespace {
-int removeEntry(const char* path, const struct stat*, int, struct FTW*) {
-    ::chmod(path, 0700);  // a test may have taken permissions away
+// chmod follows symbolic links, and trees under test hold links to "/" and
+// to their own ancestors: only real folders get their permissions back.
+bool isFolder(int type) { return type == FTW_D || type == FTW_DP || type == FTW_DNR; }
+
+int removeEntry(const char* path, const struct stat*, int type, struct FTW*) {
+    if (isFolder(type)) ::chmod(path, 0700);  // a test may have taken permissions away
     ::remove(path);
     return 0;
 }
@@ -30,7 +34,7 @@ TempTree::TempTree() {
 TempTree::~TempTree() {
     // Restore permissions top-down first so nftw can descend, then remove depth-first.
     ::nftw(root_.c_str(), [](const char* p, const struct stat* s, int type, struct FTW*) {
-        if (type == FTW_D || type == FTW_DNR) ::chmod(p, 0700);
+        if (isFolder(type)) ::chmod(p, 0700);
         (void)s;
         return 0;
     }, 64, FTW_PHYS);
