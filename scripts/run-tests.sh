@@ -1,9 +1,75 @@
 #!/bin/sh
 # Builds and runs every test suite; exits non-zero when any test fails.
+#   1. the normal build (build/) and all its tests;
+#   2. the same tests built with AddressSanitizer and UndefinedBehaviorSanitizer
+#      (build-asan/), leaks checked at every process's end;
+#   3. the fuzz harnesses of tests/fuzz built with clang and libFuzzer
+#      (build-fuzz/), each run for KELVANE_FUZZ_SECONDS (default 30) on a
+#      scratch copy of its seed corpus, so the repository is left as it was.
+# Each stage prints how long it took; a failing stage does not stop the
+# later ones, but the script then ends with exit code 1.
 set -eu
 cd "$(dirname "$0")/.."
+ROOT=$(pwd)
 JOBS=$(nproc 2>/dev/null || echo 2)
+FUZZ_SECONDS=${KELVANE_FUZZ_SECONDS:-30}
+FAILED=""
 
+stage_start() {
+  printf '\n=== %s\n' "$1"
+  STAGE_NAME=$1
+  STAGE_START=$(date +%s)
+}
+stage_end() {
+  printf '=== %s: %s, %s s\n' "$STAGE_NAME" "$1" "$(($(date +%s) - STAGE_START))"
+  [ "$1" = passed ] || FAILED="$FAILED
+  $STAGE_NAME"
+}
+
+stage_start "normal build and tests"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j "$JOBS"
-(cd build && ctest --output-on-failure -j "$JOBS" --timeout 300)
+if (cd build && ctest --output-on-failure -j "$JOBS" --timeout 300); then stage_end passed; else stage_end failed; fi
+
+stage_start "sanitizer build and tests"
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVANE_SANITIZE=ON
+cmake --build build-asan -j "$JOBS"
+# Leaks are checked at every process's end; the suppression file names only
+# what is kept on purpose. Any report ends the process with a failure.
+ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1
+LSAN_OPTIONS=suppressions=$ROOT/tests/sanitizers/lsan.supp:print_suppressions=0
+UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+export ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS
+if (cd build-asan && ctest --output-on-failure -j "$JOBS" --timeout 900); then stage_end passed; else stage_end failed; fi
+unset ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS
+
+stage_start "fuzzing, $FUZZ_SECONDS s per harness"
+cmake -S tests/fuzz -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build-fuzz -j "$JOBS"
+fuzz_result=passed
+for name in tga font pathcfg; do
+  scratch=$(mktemp -d "${TMPDIR:-/tmp}/kelvane-fuzz-$name-XXXXXX")
+  mkdir "$scratch/corpus" "$scratch/found"
+  cp tests/fuzz/corpus/"$name"/* "$scratch/corpus/"
+  if build-fuzz/fuzz_"$name" -max_total_time="$FUZZ_SECONDS" -timeout=10 -rss_limit_mb=2048 \
+      -artifact_prefix="$scratch/found/" "$scratch/corpus" >"$scratch/log" 2>&1; then
+    printf 'fuzz_%s: %s\n' "$name" "$(grep -E '^Done [0-9]+ runs' "$scratch/log" || echo "finished")"
+  else
+    fuzz_result=failed
+    tail -n 60 "$scratch/log"
+    # The failing input, so it can be turned into a regression test.
+    for input in "$scratch"/found/*; do
+      [ -f "$input" ] || continue
+      printf 'fuzz_%s failing input %s:\n' "$name" "$(basename "$input")"
+      od -An -c "$input" | head -n 40
+    done
+  fi
+  rm -rf "$scratch"
+done
+stage_end "$fuzz_result"
+
+if [ -n "$FAILED" ]; then
+  printf '\nFailed:%s\n' "$FAILED"
+  exit 1
+fi
+printf '\nAll test stages passed.\n'
