@@ -37,7 +37,9 @@ ViewerResult runViewer(const ViewerRun& run);
 // Takes from this process (and what it executes) the capabilities that let
 // root read, write and search whatever it likes, so permission bits decide
 // as they do for an ordinary user. Stands in for switching to an unprivileged
-// user, which on our test machines may not read even the system libraries.
+// user, who might not reach the build, the checkout's data files or the
+// sanitizer's suppression file (a clone under /root, say); the tests' own
+// files are root's, so their permission bits are what counts.
 // True when the process is now bound by permission bits.
 bool dropFilePermissionOverride();
 
