@@ -34,28 +34,51 @@ uint32_t buildPanelList() {
     return name;
 }
 
-uint32_t buildBlockList() {
-    // An octahedron twice as tall as it is wide; every triangle is
-    // counter-clockwise seen from outside.
-    static const GLfloat top[3] = {0.0f, 1.0f, 0.0f};
-    static const GLfloat bottom[3] = {0.0f, -1.0f, 0.0f};
-    static const GLfloat west[3] = {-0.5f, 0.0f, 0.0f};
-    static const GLfloat east[3] = {0.5f, 0.0f, 0.0f};
-    static const GLfloat south[3] = {0.0f, 0.0f, -0.5f};
-    static const GLfloat north[3] = {0.0f, 0.0f, 0.5f};
-    static const GLfloat* const positions[24] = {
-        top, south, west,    top, east, south,    top, north, east,    top, west, north,
-        bottom, west, south, bottom, south, east, bottom, east, north, bottom, north, west,
-    };
-    static const GLfloat corner[3][2] = {{0.0f, 0.0f}, {0.0f, 1.0f}, {1.0f, 1.0f}};
+namespace {
 
+// An octahedron twice as tall as it is wide; every triangle is
+// counter-clockwise seen from outside. Built once from the corners so the
+// display list and batched drawing share one copy.
+struct BlockMesh {
+    float values[kBlockMeshVertices * kBlockMeshFloats];
+    BlockMesh() {
+        static const float top[3] = {0.0f, 1.0f, 0.0f};
+        static const float bottom[3] = {0.0f, -1.0f, 0.0f};
+        static const float west[3] = {-0.5f, 0.0f, 0.0f};
+        static const float east[3] = {0.5f, 0.0f, 0.0f};
+        static const float south[3] = {0.0f, 0.0f, -0.5f};
+        static const float north[3] = {0.0f, 0.0f, 0.5f};
+        static const float* const positions[kBlockMeshVertices] = {
+            top, south, west,    top, east, south,    top, north, east,    top, west, north,
+            bottom, west, south, bottom, south, east, bottom, east, north, bottom, north, west,
+        };
+        static const float corner[3][2] = {{0.0f, 0.0f}, {0.0f, 1.0f}, {1.0f, 1.0f}};
+        for (int v = 0; v < kBlockMeshVertices; ++v) {
+            float* out = values + v * kBlockMeshFloats;
+            out[0] = corner[v % 3][0];
+            out[1] = corner[v % 3][1];
+            out[2] = positions[v][0];
+            out[3] = positions[v][1];
+            out[4] = positions[v][2];
+        }
+    }
+};
+
+const BlockMesh kBlockMesh;
+
+}  // namespace
+
+const float* blockMesh() { return kBlockMesh.values; }
+
+uint32_t buildBlockList() {
     const GLuint name = glGenLists(1);
     if (name == 0) return 0;
     glNewList(name, GL_COMPILE);
     glBegin(GL_TRIANGLES);
-    for (int v = 0; v < 24; ++v) {
-        glTexCoord2fv(corner[v % 3]);
-        glVertex3fv(positions[v]);
+    for (int v = 0; v < kBlockMeshVertices; ++v) {
+        const float* vertex = blockMesh() + v * kBlockMeshFloats;
+        glTexCoord2fv(vertex);
+        glVertex3fv(vertex + 2);
     }
     glEnd();
     glEndList();

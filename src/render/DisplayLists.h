@@ -6,3 +6,10 @@
 
 uint32_t buildPanelList();  // 0 when no list name can be had
 uint32_t buildBlockList();  // 0 when no list name can be had
+
+// The block mesh that buildBlockList compiles, for drawing many blocks with
+// one call: kBlockMeshVertices vertices (eight triangles), each as texture
+// coordinates s, t then position x, y, z.
+constexpr int kBlockMeshVertices = 24;
+constexpr int kBlockMeshFloats = 5;  // per vertex
+const float* blockMesh();            // kBlockMeshVertices * kBlockMeshFloats

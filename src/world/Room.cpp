@@ -11,6 +11,7 @@
 #include "geometry/Frustum.h"
 #include "geometry/Matrix.h"
 #include "input/DisplayFlags.h"
+#include "render/DisplayLists.h"
 #include "render/Scene.h"
 
 namespace {
@@ -43,6 +44,28 @@ std::array<Panel, Room::PanelCount> makePanels(const Scene& scene) {
             makePanel(scene, -90.0f, 0, 0.0f, 1.0f, 0.0f),    // wall y = +1
             makePanel(scene, 90.0f, 0, 0.0f, -1.0f, 0.0f),    // wall y = -1
             makePanel(scene, 0.0f, 0, 0.0f, 0.0f, -1.0f)};    // floor z = -1
+}
+
+// One batch of blocks as a vertex array (texture coordinates, then
+// position, per vertex), filled and drawn in the room's local frame. One
+// buffer serves every room: drawing is single-threaded and not re-entered
+// while a batch is being filled.
+const size_t kBatchBlocks = 256;
+float batchVertices[kBatchBlocks * kBlockMeshVertices * kBlockMeshFloats];
+
+// Draws the first `blocks` blocks of the batch with the texture and colour
+// of `style`, then leaves the client arrays off again.
+void drawBatch(Scene& scene, const FileBlock& style, size_t blocks) {
+    scene.bindTexture(style.texture());
+    scene.setColour(style.colourIndex());
+    const GLsizei stride = GLsizei(kBlockMeshFloats * sizeof(float));
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glTexCoordPointer(2, GL_FLOAT, stride, batchVertices);
+    glVertexPointer(3, GL_FLOAT, stride, batchVertices + 2);
+    glDrawArrays(GL_TRIANGLES, 0, GLsizei(blocks * kBlockMeshVertices));
+    glDisableClientState(GL_VERTEX_ARRAY);
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
 }
 
 }  // namespace
@@ -137,6 +160,48 @@ void Room::addPortal(const Vector3& farCorner, const Vector3& nearCorner, std::s
 
 void Room::addBlock(const FileBlock& block) { blocks_.push_back(block); }
 
+// Every block is the Scene's block mesh moved and scaled, so blocks are sent
+// up to kBatchBlocks at a time, already placed, as one draw: per block the
+// driver otherwise handles four matrix calls and a draw of its own, which
+// was most of a frame's time on a large tree. Same triangles, texture and
+// colour, in the same order; a block with another mesh (or none, list 0)
+// is drawn on its own through FileBlock::draw.
+void Room::drawBlocks(Scene& scene) const {
+    const float* mesh = blockMesh();
+    const FileBlock* style = nullptr;  // texture and colour of the open batch
+    size_t filled = 0;
+    auto send = [&]() {
+        if (filled > 0) drawBatch(scene, *style, filled);
+        filled = 0;
+        style = nullptr;
+    };
+    for (auto it = blocks_.rbegin(); it != blocks_.rend(); ++it) {
+        const FileBlock& block = *it;
+        if (block.displayList() == 0 || block.displayList() != scene.blockList()) {
+            send();
+            block.draw(scene);
+            continue;
+        }
+        if (style && (block.texture() != style->texture() ||
+                      block.colourIndex() != style->colourIndex()))
+            send();
+        if (!style) style = &block;
+        const Vector3& at = block.position();
+        const float size = block.size();
+        float* out = batchVertices + filled * kBlockMeshVertices * kBlockMeshFloats;
+        for (int v = 0; v < kBlockMeshVertices; ++v, out += kBlockMeshFloats) {
+            const float* in = mesh + v * kBlockMeshFloats;
+            out[0] = in[0];
+            out[1] = in[1];
+            out[2] = at.x + size * in[2];
+            out[3] = at.y + size * in[3];
+            out[4] = at.z + size * in[4];
+        }
+        if (++filled == kBatchBlocks) send();
+    }
+    send();
+}
+
 bool Room::containsPoint(const Vector3& point) const {
     // Written as <= so that NaN fails every comparison.
     return minCorner_.x <= point.x && minCorner_.y <= point.y && minCorner_.z <= point.z &&
@@ -181,7 +246,7 @@ void Room::draw(const Frustum& frustum, Scene& scene, DirectoryReader& reader) {
     }
 
     for (int wall = WallMinX; wall <= WallMinY; ++wall) panels_[size_t(wall)].draw(scene);
-    for (auto it = blocks_.rbegin(); it != blocks_.rend(); ++it) it->draw(scene);
+    drawBlocks(scene);
     glPopMatrix();
     scene.surfacesQueued(PanelCount + blocks_.size());
 }

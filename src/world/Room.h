@@ -64,6 +64,7 @@ public:
 private:
     void layOutPortals(const DirEntryArray& subfolders);
     void layOutBlocks(Scene& scene);
+    void drawBlocks(Scene& scene) const;
 
     DirEntryArray files_;             // the listing; blocks point at these names
     std::string path_;                // ends with "/"

@@ -93,6 +93,11 @@ void REAL(glFogf)(GLenum, GLfloat);
 void REAL(glFogfv)(GLenum, const GLfloat*);
 void REAL(glGenTextures)(GLsizei, GLuint*);
 void REAL(glFlush)(void);
+void REAL(glEnableClientState)(GLenum);
+void REAL(glDisableClientState)(GLenum);
+void REAL(glVertexPointer)(GLint, GLenum, GLsizei, const GLvoid*);
+void REAL(glTexCoordPointer)(GLint, GLenum, GLsizei, const GLvoid*);
+void REAL(glDrawArrays)(GLenum, GLint, GLsizei);
 
 void WRAP(glBindTexture)(GLenum t, GLuint n) { rec("glBindTexture", {double(t), double(n)}); REAL(glBindTexture)(t, n); }
 void WRAP(glColor3f)(GLfloat r, GLfloat g, GLfloat b) { rec("glColor3f", {r, g, b}); REAL(glColor3f)(r, g, b); }
@@ -172,6 +177,38 @@ void WRAP(glDepthMask)(GLboolean f) { rec("glDepthMask", {double(f)}); REAL(glDe
 void WRAP(glColorMask)(GLboolean r, GLboolean g, GLboolean b, GLboolean a) { rec("glColorMask", {double(r), double(g), double(b), double(a)}); REAL(glColorMask)(r, g, b, a); }
 void WRAP(glClear)(GLbitfield m) { rec("glClear", {double(m)}); REAL(glClear)(m); }
 void WRAP(glFlush)(void) { rec("glFlush", {}); REAL(glFlush)(); }
+void WRAP(glEnableClientState)(GLenum a) { rec("glEnableClientState", {double(a)}); REAL(glEnableClientState)(a); }
+void WRAP(glDisableClientState)(GLenum a) { rec("glDisableClientState", {double(a)}); REAL(glDisableClientState)(a); }
+// The vertex pointer is remembered so that glDrawArrays can record the
+// positions it draws (float arrays only).
+namespace {
+const GLfloat* gVertexPointer = nullptr;
+GLsizei gVertexStride = 0;  // in floats
+GLint gVertexSize = 0;
+}  // namespace
+void WRAP(glVertexPointer)(GLint size, GLenum type, GLsizei stride, const GLvoid* p) {
+    rec("glVertexPointer", {double(size), double(type), double(stride)});
+    gVertexPointer = type == GL_FLOAT ? static_cast<const GLfloat*>(p) : nullptr;
+    gVertexSize = size;
+    gVertexStride = stride ? GLsizei(stride / GLsizei(sizeof(GLfloat))) : size;
+    REAL(glVertexPointer)(size, type, stride, p);
+}
+void WRAP(glTexCoordPointer)(GLint size, GLenum type, GLsizei stride, const GLvoid* p) {
+    rec("glTexCoordPointer", {double(size), double(type), double(stride)});
+    REAL(glTexCoordPointer)(size, type, stride, p);
+}
+// args: mode, first, count, then each drawn vertex's position.
+void WRAP(glDrawArrays)(GLenum mode, GLint first, GLsizei count) {
+    std::vector<double> args = {double(mode), double(first), double(count)};
+    if (gVertexPointer) {
+        for (GLsizei i = 0; i < count; ++i) {
+            const GLfloat* v = gVertexPointer + size_t(first + i) * size_t(gVertexStride);
+            args.insert(args.end(), v, v + gVertexSize);
+        }
+    }
+    rec("glDrawArrays", std::move(args));
+    REAL(glDrawArrays)(mode, first, count);
+}
 void WRAP(glClearColor)(GLclampf r, GLclampf g, GLclampf b, GLclampf a) { rec("glClearColor", {r, g, b, a}); REAL(glClearColor)(r, g, b, a); }
 void WRAP(glDepthFunc)(GLenum f) { rec("glDepthFunc", {double(f)}); REAL(glDepthFunc)(f); }
 void WRAP(glClearDepth)(GLclampd d) { rec("glClearDepth", {d}); REAL(glClearDepth)(d); }

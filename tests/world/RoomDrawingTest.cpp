@@ -66,9 +66,12 @@ Names roomCalls(int openings, int blocks, bool firstStyle, bool blockStyleCached
     append(n, {"glCallList", "glPopMatrix", "glDisable"});
     for (int wall = 0; wall < 4; ++wall)
         append(n, {"glPushMatrix", "glMultMatrixf", "glCallList", "glPopMatrix"});
-    for (int k = 0; k < blocks; ++k) {
-        if (k == 0 && !blockStyleCached) append(n, {"glBindTexture", "glColor3fv"});
-        append(n, {"glPushMatrix", "glTranslatef", "glScalef", "glCallList", "glPopMatrix"});
+    // The blocks go out together as one vertex array.
+    if (blocks > 0) {
+        if (!blockStyleCached) append(n, {"glBindTexture", "glColor3fv"});
+        append(n, {"glEnableClientState", "glEnableClientState", "glTexCoordPointer",
+                   "glVertexPointer", "glDrawArrays", "glDisableClientState",
+                   "glDisableClientState"});
     }
     n.push_back("glPopMatrix");
     return n;
@@ -141,12 +144,21 @@ TEST_F(RoomDrawingTest, DrawsChildRoomsThenStencilMarksThenFloorWallsAndBlocks) 
                   toDoubles(root->panel(panelOrder[k]).placement().data(), 16))
             << "panel call " << k;
     }
-    const Vector3& newestBlock = root->blocks()[1].position();
-    const Vector3& olderBlock = root->blocks()[0].position();
-    EXPECT_EQ(nth("glTranslatef", 1).args,
-              (std::vector<double>{newestBlock.x, newestBlock.y, newestBlock.z}));
-    EXPECT_EQ(nth("glTranslatef", 2).args,
-              (std::vector<double>{olderBlock.x, olderBlock.y, olderBlock.z}));
+    // The block mesh placed at each block, newest block first.
+    const GlCall batch = nth("glDrawArrays", 0);
+    const size_t vertices = 2 * size_t(kBlockMeshVertices);
+    ASSERT_EQ(batch.args.size(), 3 + 3 * vertices);
+    EXPECT_EQ(batch.args[0], GL_TRIANGLES);
+    EXPECT_EQ(batch.args[2], double(vertices));
+    for (size_t k = 0; k < vertices; ++k) {
+        const FileBlock& block = root->blocks()[k < size_t(kBlockMeshVertices) ? 1 : 0];
+        const float* mesh = blockMesh() + (k % kBlockMeshVertices) * kBlockMeshFloats + 2;
+        for (int axis = 0; axis < 3; ++axis) {
+            EXPECT_FLOAT_EQ(float(batch.args[3 + 3 * k + size_t(axis)]),
+                            block.position()[axis] + block.size() * mesh[axis])
+                << "vertex " << k << " axis " << axis;
+        }
+    }
 }
 
 TEST_F(RoomDrawingTest, WithoutPortalStencilNoFloorAndNoStencilCalls) {
@@ -168,7 +180,8 @@ TEST_F(RoomDrawingTest, WithoutPortalStencilNoFloorAndNoStencilCalls) {
     for (size_t k = 0; k < 4; ++k) {
         EXPECT_EQ(panels[4 + k].args, toDoubles(root->panel(int(k)).placement().data(), 16));
     }
-    EXPECT_EQ(rec.count("glCallList"), 8u + 1u);  // walls and the one block
+    EXPECT_EQ(rec.count("glCallList"), 8u);  // the walls
+    EXPECT_EQ(rec.count("glDrawArrays"), 1u);  // the one block
 }
 
 TEST_F(RoomDrawingTest, HiddenOpeningIsMarkedButItsRoomIsNeitherBuiltNorDrawn) {
