@@ -35,5 +35,5 @@ echo "|---|---|---|---|---|---|"
 for shape in small medium large wide; do
   "$BENCH" world "$TREES/$shape" "$REPS"
 done
-"$BENCH" startup "$VIEWER" "$TREES/large" "$TREES/empty" 3
+"$BENCH" startup "$VIEWER" "$TREES/large" "$TREES/empty" "$REPS"
 "$BENCH" frame "$TREES/medium" "$FRAMES"
