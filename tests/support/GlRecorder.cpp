@@ -178,14 +178,18 @@ void WRAP(glColorMask)(GLboolean r, GLboolean g, GLboolean b, GLboolean a) { rec
 void WRAP(glClear)(GLbitfield m) { rec("glClear", {double(m)}); REAL(glClear)(m); }
 void WRAP(glFlush)(void) { rec("glFlush", {}); REAL(glFlush)(); }
 void WRAP(glEnableClientState)(GLenum a) { rec("glEnableClientState", {double(a)}); REAL(glEnableClientState)(a); }
-void WRAP(glDisableClientState)(GLenum a) { rec("glDisableClientState", {double(a)}); REAL(glDisableClientState)(a); }
 // The vertex pointer is remembered so that glDrawArrays can record the
-// positions it draws (float arrays only).
+// positions it draws (float arrays only, while the array is enabled).
 namespace {
 const GLfloat* gVertexPointer = nullptr;
 GLsizei gVertexStride = 0;  // in floats
 GLint gVertexSize = 0;
 }  // namespace
+void WRAP(glDisableClientState)(GLenum a) {
+    rec("glDisableClientState", {double(a)});
+    if (a == GL_VERTEX_ARRAY) gVertexPointer = nullptr;
+    REAL(glDisableClientState)(a);
+}
 void WRAP(glVertexPointer)(GLint size, GLenum type, GLsizei stride, const GLvoid* p) {
     rec("glVertexPointer", {double(size), double(type), double(stride)});
     gVertexPointer = type == GL_FLOAT ? static_cast<const GLfloat*>(p) : nullptr;
