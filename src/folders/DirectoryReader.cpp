@@ -1,7 +1,9 @@
-// Folder listing over POSIX directory streams. One pass over readdir; the
+// Folder listing straight over getdents64 on the open folder. One pass; the
 // entry type comes from d_type where the file system supplies it, and a
 // metadata call (fstatat on the open folder, links not followed) is made
-// only when a size is needed or the type is unknown.
+// only when a size is needed or the type is unknown. A directory stream
+// (fdopendir) would add a metadata call and two descriptor-flag calls per
+// folder, a tenth of all the calls a whole-tree listing makes.
 #include "folders/DirectoryReader.h"
 
 #include <dirent.h>
@@ -50,38 +52,41 @@ bool DirectoryReader::listFolder(const char* folderPath, DirEntryArray& files,
     // open; O_DIRECTORY then refuses it.
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return false;
-    DIR* dir = ::fdopendir(fd);
-    if (!dir) {
-        ::close(fd);
-        return false;
-    }
 
     DirEntryArray foundFiles;
     DirEntryArray foundFolders;
-    while (const dirent* entry = ::readdir(dir)) {
-        const char* name = entry->d_name;
-        if (isDotOrDotDot(name) || !hasPrefix(name, prefix)) continue;
+    alignas(dirent64) char buffer[32768];  // as much as a directory stream reads at once
+    for (;;) {
+        const ssize_t filled = ::getdents64(fd, buffer, sizeof buffer);
+        if (filled < 0 && errno == EINTR) continue;
+        if (filled <= 0) break;  // the end, or a read error: keep what was listed
+        for (ssize_t at = 0; at < filled;) {
+            const dirent64* entry = reinterpret_cast<const dirent64*>(buffer + at);
+            at += entry->d_reclen;
+            const char* name = entry->d_name;
+            if (isDotOrDotDot(name) || !hasPrefix(name, prefix)) continue;
 
-        // A subfolder needs no size, so a known DT_DIR costs no metadata call.
-        if (entry->d_type == DT_DIR) {
-            foundFolders.push_back(DirEntry{name, 0});
-            continue;
-        }
-        struct stat info;
-        if (::fstatat(fd, name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
-            if (errno == ENOENT) continue;  // gone since readdir saw it
-            // Unreadable metadata: keep the entry, as what d_type says it is.
-            foundFiles.push_back(DirEntry{name, 0});
-            continue;
-        }
-        if (S_ISDIR(info.st_mode)) {
-            foundFolders.push_back(DirEntry{name, 0});
-        } else {
-            // Links, FIFOs, sockets and devices are files here; none is opened.
-            foundFiles.push_back(DirEntry{name, uint32_t(uint64_t(info.st_size))});
+            // A subfolder needs no size, so a known DT_DIR costs no metadata call.
+            if (entry->d_type == DT_DIR) {
+                foundFolders.push_back(DirEntry{name, 0});
+                continue;
+            }
+            struct stat info;
+            if (::fstatat(fd, name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
+                if (errno == ENOENT) continue;  // gone since it was listed
+                // Unreadable metadata: keep the entry, as what d_type says it is.
+                foundFiles.push_back(DirEntry{name, 0});
+                continue;
+            }
+            if (S_ISDIR(info.st_mode)) {
+                foundFolders.push_back(DirEntry{name, 0});
+            } else {
+                // Links, FIFOs, sockets and devices are files here; none is opened.
+                foundFiles.push_back(DirEntry{name, uint32_t(uint64_t(info.st_size))});
+            }
         }
     }
-    ::closedir(dir);  // closes fd as well
+    ::close(fd);
 
     // The growth slack is given back so a big room keeps only what it lists.
     foundFiles.shrink_to_fit();
