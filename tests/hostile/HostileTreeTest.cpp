@@ -144,6 +144,20 @@ TEST_F(HostileTreeTest, SystemFoldersShowWithoutTheirPseudoFilesBeingOpened) {
     for (const char* folder : {"/proc/self/", "/dev/", "/sys/kernel/"}) expectShown(folder);
 }
 
+TEST_F(HostileTreeTest, RootsThatAreNoFoldersAreEmptyRooms) {
+    tree.file("root/plain", 5);
+    ASSERT_EQ(::mkfifo(tree.path("root/fifo").c_str(), 0644), 0);  // never opened: no writer would come
+    makeSocket(tree.path("root/sock"));
+    tree.symlink(tree.path("root/fifo"), "root/to-fifo");
+    tree.symlink("/dev/zero", "root/to-device");
+    for (const char* name : {"plain", "fifo", "sock", "to-fifo", "to-device", "missing"}) {
+        std::unique_ptr<Room> top = room(root + name + "/");
+        EXPECT_TRUE(top->files().empty()) << name;
+        EXPECT_TRUE(top->portals().empty()) << name;
+        expectShown(root + name);  // the viewer adds the "/"
+    }
+}
+
 TEST_F(HostileTreeTest, UnreadableFoldersAreEmptyRooms) {
     tree.mkdir("root/open");
     tree.file("root/open/visible", 2);
