@@ -15,29 +15,15 @@
 #include "render/Scene.h"
 #include "support/GlContext.h"
 #include "support/GlRecorder.h"
+#include "support/RoomGlTest.h"
 #include "support/TempTree.h"
 #include "world/Room.h"
 
 namespace {
 
-const float kColours[] = {0, 0, 0.7f, 0, 0.7f, 0.7f, 1, 1, 1};
+const float* const kColours = kRoomTestColours;
 
-class RoomBlockBatchTest : public GlTest {
-protected:
-    void TearDown() override {
-        displayFlags.portalStencil = true;
-        glDisable(GL_DEPTH_TEST);
-    }
-
-    Room* makeRoot(Scene& s) {
-        return s.registerRoom(std::make_unique<Room>(tree.root(), reader, Vector3(-1, -1, -1),
-                                                     Vector3(1, 1, 1), s));
-    }
-
-    TempTree tree;
-    DirectoryReader reader;
-    const Frustum eyeFrustum{-1, 1, -1, 1, 1, 100};
-};
+class RoomBlockBatchTest : public RoomGlTest {};
 
 TEST_F(RoomBlockBatchTest, BatchesSplitAtTheirLimitInNewestFirstOrder) {
     const int files = 300;  // more than one batch of 256

@@ -17,36 +17,23 @@
 #include "render/Scene.h"
 #include "support/GlContext.h"
 #include "support/GlRecorder.h"
+#include "support/RoomGlTest.h"
 #include "support/TempTree.h"
 #include "world/Room.h"
 
 namespace {
 
-const float kColours[] = {0, 0, 0.7f, 0, 0.7f, 0.7f, 1, 1, 1};
+const float* const kColours = kRoomTestColours;
 
-class RoomDrawingTest : public GlTest {
+class RoomDrawingTest : public RoomGlTest {
 protected:
-    void TearDown() override {
-        displayFlags.portalStencil = true;
-        glDisable(GL_DEPTH_TEST);
-    }
-
-    // A root room over the temporary tree, owned and registered by the scene.
-    Room* makeRoot(Scene& s) {
-        return s.registerRoom(std::make_unique<Room>(tree.root(), reader, Vector3(-1, -1, -1),
-                                                     Vector3(1, 1, 1), s));
-    }
-
     static size_t registered(const Scene& s) {
         size_t n = 0;
         for (Room* r = s.firstRoom(); r; r = r->nextRoom()) ++n;
         return n;
     }
 
-    TempTree tree;
-    DirectoryReader reader;
     Scene scene{kColours, 3, SurfaceStyle{11, 12, 0}, SurfaceStyle{21, 22, 1}};
-    const Frustum eyeFrustum{-1, 1, -1, 1, 1, 100};  // as the camera builds it
 };
 
 using Names = std::vector<std::string>;

@@ -1,0 +1,37 @@
+// RoomGlTest: the fixture of the room drawing tests: a hidden GL context, a
+// temporary tree with one reader, the camera's eye-space frustum, and a root
+// room over the tree on demand. Puts back the toggles and state it changes.
+#pragma once
+
+#include <GL/gl.h>
+
+#include <memory>
+
+#include "folders/DirectoryReader.h"
+#include "geometry/Frustum.h"
+#include "input/DisplayFlags.h"
+#include "render/Scene.h"
+#include "support/GlContext.h"
+#include "support/TempTree.h"
+#include "world/Room.h"
+
+// Room surfaces, file blocks, overlay text.
+inline const float kRoomTestColours[9] = {0, 0, 0.7f, 0, 0.7f, 0.7f, 1, 1, 1};
+
+class RoomGlTest : public GlTest {
+protected:
+    void TearDown() override {
+        displayFlags.portalStencil = true;
+        glDisable(GL_DEPTH_TEST);
+    }
+
+    // A root room over the temporary tree, owned and registered by the scene.
+    Room* makeRoot(Scene& s) {
+        return s.registerRoom(std::make_unique<Room>(tree.root(), reader, Vector3(-1, -1, -1),
+                                                     Vector3(1, 1, 1), s));
+    }
+
+    TempTree tree;
+    DirectoryReader reader;
+    const Frustum eyeFrustum{-1, 1, -1, 1, 1, 100};  // as the camera builds it
+};
