@@ -18,7 +18,8 @@ std::string executableFolder() {
 }
 
 std::vector<std::string> fallbackFolders() {
-    if (const char* dir = std::getenv("KELVANE_DATA_DIR")) return {std::string(dir) + "/"};
+    const char* dir = std::getenv("KELVANE_DATA_DIR");
+    if (dir && *dir) return {std::string(dir) + "/"};  // empty counts as unset
     const std::string exe = executableFolder();
     std::vector<std::string> folders;
     if (!exe.empty()) {
