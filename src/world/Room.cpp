@@ -19,6 +19,9 @@ namespace {
 const float kBlockSize = 0.2f * 0.8f;  // room-local units
 const size_t kBlocksPerLayer = 9;      // a 3 x 3 layer
 
+// Block layers for a folder's files: nine already need a second layer.
+size_t blockLayers(size_t fileCount) { return fileCount / kBlocksPerLayer + 1; }
+
 // The smallest n with n * n >= count (0 for none).
 size_t portalGridSide(size_t count) {
     size_t n = size_t(std::sqrt(double(count)));
@@ -81,8 +84,7 @@ Room::Room(const std::string& path, DirectoryReader& reader, const Vector3& boun
     const float dy = boundsMax.y - boundsMin.y;
     // Deep enough for the block layers, but never flatter than the floor
     // area suggests, so wide rooms do not look like slabs.
-    const size_t layers = files_.size() / kBlocksPerLayer + 1;
-    float height = 0.2f * float(layers);
+    float height = 0.2f * float(blockLayers(files_.size()));
     if (0.2f * dx * dy > height) height = 0.2f * dx * dy;
 
     minCorner_ = Vector3(boundsMin.x, boundsMin.y, boundsMin.z - height);
@@ -130,7 +132,7 @@ void Room::layOutPortals(const DirEntryArray& subfolders) {
 // first; the top layer sits at the box's mid-height.
 void Room::layOutBlocks(Scene& scene) {
     const size_t fileCount = files_.size();
-    const size_t layers = fileCount / kBlocksPerLayer + 1;
+    const size_t layers = blockLayers(fileCount);
     const size_t g = size_t(std::sqrt(double(fileCount) / double(layers))) + 1;
     const float gf = float(g);
     const float lf = float(layers);
@@ -230,8 +232,7 @@ void Room::draw(const Frustum& frustum, Scene& scene, DirectoryReader& reader) {
 
     glPushMatrix();
     glTranslatef(centre_.x, centre_.y, centre_.z);
-    glScalef((maxCorner_.x - minCorner_.x) * 0.5f, (maxCorner_.y - minCorner_.y) * 0.5f,
-             (maxCorner_.z - minCorner_.z) * 0.5f);
+    glScalef(extent(0) * 0.5f, extent(1) * 0.5f, extent(2) * 0.5f);
 
     if (cutFloor) {
         // The floor passes only where nothing is marked (0 >= stored value),
