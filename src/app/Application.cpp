@@ -32,6 +32,8 @@ const char kUsage[] =
     "  --screenshot FILE.png  draw without a display, save the last frame as PNG\n"
     "                         and exit\n"
     "  --frames N             frames drawn before the screenshot (default 2)\n"
+    "  --draw-all             read the whole tree at start and draw every room\n"
+    "                         each frame, not only what can be seen\n"
     "  --help                 show this help and exit\n"
     "  --version              show the version and exit\n"
     "\n"
@@ -128,6 +130,7 @@ int runApplicationWith(const RunOptions& options) {
 
     AppObjects objects;
     if (!createAppObjects(objects)) return 1;
+    objects.scene->setDrawAll(options.drawAll);
 
     uint32_t lastTick = timeGetTime();
     setFixedGlState();
@@ -174,6 +177,8 @@ int runKelvane(int argc, char** argv) {
         if (std::strcmp(arg, "--screenshot") == 0) {
             if (i + 1 >= argc || argv[i + 1][0] == 0) return usageError("--screenshot needs a file name", nullptr);
             options.screenshotPath = argv[++i];
+        } else if (std::strcmp(arg, "--draw-all") == 0) {
+            options.drawAll = true;
         } else if (std::strcmp(arg, "--frames") == 0) {
             if (i + 1 >= argc || !parseFrames(argv[i + 1], options.frames))
                 return usageError("--frames needs a whole number of frames from 1", i + 1 < argc ? argv[i + 1] : nullptr);

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "geometry/ScreenRect.h"
 #include "geometry/Vector3.h"
 #include "render/SurfaceStyle.h"
 
@@ -26,6 +27,9 @@ public:
     Scene& operator=(const Scene&) = delete;
 
     void bindTexture(uint32_t texture);  // skipped when already bound
+    // After other code has bound textures or set colours or the scissor:
+    // the next request of each goes to GL whatever the caches hold.
+    void forgetGlState();
     void setColour(uint16_t index);      // skipped when current or out of range
 
     uint32_t roomList() const { return roomStyle_.displayList; }
@@ -43,7 +47,24 @@ public:
     Room* firstRoom() const { return firstRoom_; }
     Room* startRoom() const { return startRoom_; }
 
+    // Draws one frame from the camera. By default only what can be seen is
+    // drawn, and folders are read when their opening first covers a pixel;
+    // with drawAll every opening that the camera's unmoved eye-space frustum
+    // lets through is drawn (and its folder read), the whole tree on the
+    // first frame. Both give the same picture.
     void drawFrame(const Camera& camera, DirectoryReader& reader);
+    void setDrawAll(bool on) { drawAll_ = on; }
+    bool drawAll() const { return drawAll_; }
+    size_t roomCount() const { return rooms_.size(); }
+
+    // GL's scissor box, set only when it changes within a frame.
+    void setScissor(const PixelBox& box);
+
+    // When the eye is in no built room, builds the rooms down from the
+    // start room whose columns hold the eye, so that the room holding it
+    // exists (a set pose or a long frame can put the eye deep in an unseen
+    // room). Returns that room, or null when the eye is in none.
+    Room* buildRoomHoldingEye(const Vector3& eye, DirectoryReader& reader);
     // Room drawing reports the panels and blocks it has just sent; every
     // kFlushSurfaces of them the queued work is handed to the driver.
     void surfacesQueued(size_t count);
@@ -54,6 +75,11 @@ public:
     uint16_t colourCount() const { return colourCount_; }
 
 private:
+    void drawVisibleFrom(Room& room, const Vector3& eye, DirectoryReader& reader);
+
+    // A texture name GL never hands out, so the next bind always goes through.
+    static constexpr uint32_t kNoTexture = 0xFFFFFFFFu;
+
     std::vector<float> colours_;  // colourCount_ x 3
     uint16_t colourCount_;
     uint32_t boundTexture_ = 0;
@@ -64,4 +90,8 @@ private:
     Room* firstRoom_ = nullptr;  // newest; the walk goes on through Room::nextRoom
     Room* startRoom_ = nullptr;
     size_t queuedSurfaces_ = 0;  // sent since the last flush
+    bool drawAll_ = false;
+    PixelBox scissor_;           // as last set in this frame
+    bool scissorKnown_ = false;  // false: the next setScissor always calls GL
+    std::vector<ScreenRect> slits_;  // this frame's seam pixels; kept to reuse its memory
 };

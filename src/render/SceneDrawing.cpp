@@ -7,12 +7,21 @@
 
 #include "camera/Camera.h"
 #include "geometry/Matrix.h"
+#include "geometry/ViewVolume.h"
+#include "geometry/VisibleRegion.h"
+#include "input/DisplayFlags.h"
 #include "world/Room.h"
 
 void Scene::bindTexture(uint32_t texture) {
     if (texture == boundTexture_) return;
     glBindTexture(GL_TEXTURE_2D, texture);
     boundTexture_ = texture;
+}
+
+void Scene::forgetGlState() {
+    boundTexture_ = kNoTexture;
+    currentColour_ = 0xFFFF;
+    scissorKnown_ = false;
 }
 
 void Scene::setColour(uint16_t index) {
@@ -33,12 +42,23 @@ void Scene::surfacesQueued(size_t count) {
     queuedSurfaces_ = 0;
 }
 
+void Scene::setScissor(const PixelBox& box) {
+    if (scissorKnown_ && box.x == scissor_.x && box.y == scissor_.y && box.width == scissor_.width &&
+        box.height == scissor_.height)
+        return;
+    glScissor(box.x, box.y, box.width, box.height);
+    scissor_ = box;
+    scissorKnown_ = true;
+}
+
 // Draws the room that holds the eye (or the start room, or the newest room),
 // scaled so that it is always 20 units wide in eye space: the scale acts
 // about the eye, so it moves nothing on screen and only sets the depths the
 // projection and the fog see.
 void Scene::drawFrame(const Camera& camera, DirectoryReader& reader) {
-    Room* room = roomAt(Vector3(camera.eyePosition()));
+    const Vector3 eye(camera.eyePosition());
+    Room* room = roomAt(eye);
+    if (!room && !drawAll_) room = buildRoomHoldingEye(eye, reader);
     if (!room) room = startRoom_;
     if (!room) room = firstRoom_;
     if (!room) return;
@@ -49,8 +69,62 @@ void Scene::drawFrame(const Camera& camera, DirectoryReader& reader) {
     Matrix view(camera.data());
     view.invertRigid();  // camera pose -> world-to-eye
     glMultMatrixf(view.data());
-    // The eye-space frustum goes down unchanged: portal corners are tested
-    // against its planes as they stand.
-    room->draw(camera.frustum(), *this, reader);
+    if (drawAll_) {
+        // The eye-space frustum goes down unchanged: portal corners are
+        // tested against its planes as they stand.
+        room->draw(camera.frustum(), *this, reader);
+    } else {
+        drawVisibleFrom(*room, eye, reader);
+    }
     glPopMatrix();
+}
+
+// Visibility is worked out from the matrices GL holds, so it sees exactly
+// the scale, near and far planes the rasterizer does. The region starts as
+// the whole viewport; it narrows through openings only when the eye looks
+// down into the room from inside its column with floors on.
+void Scene::drawVisibleFrom(Room& room, const Vector3& eye, DirectoryReader& reader) {
+    float modelview[16];
+    float projection[16];
+    int viewport[4];
+    glGetFloatv(GL_MODELVIEW_MATRIX, modelview);
+    glGetFloatv(GL_PROJECTION_MATRIX, projection);
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    const ViewVolume view(modelview, projection, viewport);
+
+    VisibleRegion region;
+    if (displayFlags.portalStencil && room.columnHoldsAbove(eye)) {
+        region.throughOpenings = view.viewportRect();
+        region.anyWay = view.nearPartBelow(room.floorZ());
+    } else {
+        region.anyWay = view.viewportRect();
+    }
+    scissorKnown_ = false;
+    glEnable(GL_SCISSOR_TEST);
+    slits_.clear();
+    room.drawVisible(view, region, *this, reader, slits_);
+    // What the seams of the narrowed rooms let through, drawn over again.
+    if (!slits_.empty()) room.drawThroughSlits(view, slits_, 0, slits_.size(), *this, reader);
+    glDisable(GL_SCISSOR_TEST);
+}
+
+Room* Scene::buildRoomHoldingEye(const Vector3& eye, DirectoryReader& reader) {
+    Room* room = startRoom_ ? startRoom_ : firstRoom_;
+    while (room && !room->containsPoint(eye)) {
+        // Below the floor, inside one opening's column: that room or one of
+        // its own children holds the eye, if any does.
+        if (!(eye.z < room->floorZ())) return nullptr;
+        Portal* under = nullptr;
+        for (Portal& portal : room->portals()) {
+            if (portal.nearCorner().x <= eye.x && eye.x <= portal.farCorner().x &&
+                portal.nearCorner().y <= eye.y && eye.y <= portal.farCorner().y) {
+                under = &portal;
+                break;
+            }
+        }
+        if (!under) return nullptr;
+        if (!under->hasChildRoom()) under->buildChildRoom(reader, *this);
+        room = under->childRoom();
+    }
+    return room;
 }

@@ -4,12 +4,16 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
 #include "folders/DirectoryReader.h"
 #include "geometry/Frustum.h"
 #include "geometry/Matrix.h"
+#include "geometry/ScreenRect.h"
+#include "geometry/ViewVolume.h"
+#include "geometry/VisibleRegion.h"
 #include "input/DisplayFlags.h"
 #include "render/DisplayLists.h"
 #include "render/Scene.h"
@@ -69,6 +73,19 @@ void drawBatch(Scene& scene, const FileBlock& style, size_t blocks) {
     glDrawArrays(GL_TRIANGLES, 0, GLsizei(blocks * kBlockMeshVertices));
     glDisableClientState(GL_VERTEX_ARRAY);
     glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+}
+
+// Whether a block can cover a pixel centre of rect: its mesh spans half its
+// size across and its full size up (the mesh's y, the room's y axis).
+bool blockMayShow(const FileBlock& block, const Vector3& centre, const Vector3& half,
+                  const ViewVolume& view, const ScreenRect& rect) {
+    const Vector3& p = block.position();
+    const float s = block.size();
+    const Vector3 lo(centre.x + (p.x - 0.5f * s) * half.x, centre.y + (p.y - s) * half.y,
+                     centre.z + (p.z - 0.5f * s) * half.z);
+    const Vector3 hi(centre.x + (p.x + 0.5f * s) * half.x, centre.y + (p.y + s) * half.y,
+                     centre.z + (p.z + 0.5f * s) * half.z);
+    return view.projectBox(lo, hi).intersected(rect).coversPixelCentre();
 }
 
 }  // namespace
@@ -168,8 +185,11 @@ void Room::addBlock(const FileBlock& block) { blocks_.push_back(block); }
 // was most of a frame's time on a large tree. Same triangles, texture and
 // colour, in the same order; a block with another mesh (or none, list 0)
 // is drawn on its own through FileBlock::draw.
-void Room::drawBlocks(Scene& scene) const {
+size_t Room::drawBlocks(Scene& scene, const ViewVolume* view, const ScreenRect& rect) const {
     const float* mesh = blockMesh();
+    // The local frame maps onto the box: world = centre + local x half extent.
+    const Vector3 half(extent(0) * 0.5f, extent(1) * 0.5f, extent(2) * 0.5f);
+    size_t drawn = 0;
     const FileBlock* style = nullptr;  // texture and colour of the open batch
     size_t filled = 0;
     auto send = [&]() {
@@ -179,6 +199,8 @@ void Room::drawBlocks(Scene& scene) const {
     };
     for (auto it = blocks_.rbegin(); it != blocks_.rend(); ++it) {
         const FileBlock& block = *it;
+        if (view && !blockMayShow(block, centre_, half, *view, rect)) continue;
+        ++drawn;
         if (block.displayList() == 0 || block.displayList() != scene.blockList()) {
             send();
             block.draw(scene);
@@ -202,6 +224,7 @@ void Room::drawBlocks(Scene& scene) const {
         if (++filled == kBatchBlocks) send();
     }
     send();
+    return drawn;
 }
 
 bool Room::containsPoint(const Vector3& point) const {
@@ -212,13 +235,86 @@ bool Room::containsPoint(const Vector3& point) const {
 
 float Room::extent(int axis) const { return maxCorner_[axis] - minCorner_[axis]; }
 
+bool Room::columnHoldsAbove(const Vector3& point) const {
+    return minCorner_.x <= point.x && point.x <= maxCorner_.x && minCorner_.y <= point.y &&
+           point.y <= maxCorner_.y && point.z > minCorner_.z;
+}
+
 void Room::draw(const Frustum& frustum, Scene& scene, DirectoryReader& reader) {
     // The rooms below go into colour and depth first; the floor drawn later
     // covers them everywhere but inside the openings.
     for (auto it = portals_.rbegin(); it != portals_.rend(); ++it) {
         if (it->isVisible(frustum)) it->drawThrough(frustum, scene, reader);
     }
+    drawSurfaces(scene, nullptr, ScreenRect());
+}
 
+void Room::drawVisible(const ViewVolume& view, const VisibleRegion& region, Scene& scene,
+                       DirectoryReader& reader, std::vector<ScreenRect>& slits) {
+    const bool floorOn = displayFlags.portalStencil;
+    for (auto it = portals_.rbegin(); it != portals_.rend(); ++it) {
+        const VisibleRegion behind = region.behindOpening(view, it->nearCorner(), it->farCorner(), floorOn);
+        if (!behind.showsAnything()) continue;
+        if (!it->hasChildRoom()) it->buildChildRoom(reader, scene);
+        if (!it->hasChildRoom()) continue;
+        Room& child = *it->childRoom();
+        child.drawVisible(view, behind, scene, reader, slits);
+        if (!behind.throughOpenings.empty())
+            child.addSeamSlits(view, behind.throughOpenings, slits);
+    }
+    // The children have set their own scissor; outside this room's region
+    // its surfaces would be covered by the floors above it anyway.
+    const ScreenRect bounds = region.bounds();
+    scene.setScissor(bounds.pixels());
+    drawSurfaces(scene, &view, bounds);
+}
+
+// The walls stand a hair off square (the quarter turn is not exact), so
+// along the box's twelve edges slits far thinner than a pixel open between
+// a wall and the opening above it, the floor below it or the next wall.
+// Where such a slit happens to hold a pixel centre, the eye sees past the
+// box: whatever is there must be drawn, as the full drawing does.
+void Room::addSeamSlits(const ViewVolume& view, const ScreenRect& clip,
+                        std::vector<ScreenRect>& slits) const {
+    // A margin over the widest slit the tilt opens: 2.3e-5 of the box's width.
+    const float width = 3.0e-5f * std::max(extent(0), extent(1));
+    const float xs[2] = {minCorner_.x, maxCorner_.x};
+    const float ys[2] = {minCorner_.y, maxCorner_.y};
+    const float zs[2] = {minCorner_.z, maxCorner_.z};
+    for (float z : zs) {
+        for (int side = 0; side < 2; ++side) {
+            slits.reserve(slits.size() + 4);
+            view.slitPixels(Vector3(xs[side], ys[0], z), Vector3(xs[side], ys[1], z), width, clip, slits);
+            view.slitPixels(Vector3(xs[0], ys[side], z), Vector3(xs[1], ys[side], z), width, clip, slits);
+        }
+    }
+    for (float x : xs)
+        for (float y : ys) view.slitPixels(Vector3(x, y, zs[0]), Vector3(x, y, zs[1]), width, clip, slits);
+}
+
+void Room::drawThroughSlits(const ViewVolume& view, std::vector<ScreenRect>& rects, size_t first,
+                            size_t last, Scene& scene, DirectoryReader& reader) {
+    for (auto it = portals_.rbegin(); it != portals_.rend(); ++it) {
+        const Vector3 lo(it->nearCorner().x, it->nearCorner().y, -VisibleRegion::kBottomless);
+        const Vector3 hi(it->farCorner().x, it->farCorner().y, it->nearCorner().z);
+        // The rectangles this column may show in go on top of the stack.
+        const size_t mine = rects.size();
+        for (size_t k = first; k < last; ++k)
+            if (view.boxMayShow(lo, hi, rects[k])) rects.push_back(rects[k]);
+        if (rects.size() > mine) {
+            if (!it->hasChildRoom()) it->buildChildRoom(reader, scene);
+            if (it->hasChildRoom())
+                it->childRoom()->drawThroughSlits(view, rects, mine, rects.size(), scene, reader);
+        }
+        rects.resize(mine);
+    }
+    ScreenRect bounds;
+    for (size_t k = first; k < last; ++k) bounds = bounds.united(rects[k]);
+    scene.setScissor(bounds.pixels());
+    drawSurfaces(scene, &view, bounds);
+}
+
+void Room::drawSurfaces(Scene& scene, const ViewVolume* view, const ScreenRect& rect) const {
     const bool cutFloor = displayFlags.portalStencil;
     if (cutFloor) {
         // Mark every opening (seen or not) in the stencil only.
@@ -247,7 +343,7 @@ void Room::draw(const Frustum& frustum, Scene& scene, DirectoryReader& reader) {
     }
 
     for (int wall = WallMinX; wall <= WallMinY; ++wall) panels_[size_t(wall)].draw(scene);
-    drawBlocks(scene);
+    const size_t blocksDrawn = drawBlocks(scene, view, rect);
     glPopMatrix();
-    scene.surfacesQueued(PanelCount + blocks_.size());
+    scene.surfacesQueued(PanelCount + blocksDrawn);
 }

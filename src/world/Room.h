@@ -18,6 +18,9 @@
 class DirectoryReader;
 class Frustum;
 class Scene;
+class ViewVolume;
+struct ScreenRect;
+struct VisibleRegion;
 
 class Room {
 public:
@@ -51,6 +54,26 @@ public:
     // modelview maps world units to the eye on entry and is the same on return.
     void draw(const Frustum& frustum, Scene& scene, DirectoryReader& reader);
 
+    // The same picture, drawing and building only what can show: a child
+    // room only when its opening covers a pixel of `region` (or its column
+    // may show there by another path), and with GL's scissor set to the
+    // region's bounds. The modelview is the one `view` was made from.
+    // Every child drawn narrowed to its opening adds to `slits` the pixels
+    // where the hair-thin seams of its box could let the eye through.
+    void drawVisible(const ViewVolume& view, const VisibleRegion& region, Scene& scene,
+                     DirectoryReader& reader, std::vector<ScreenRect>& slits);
+
+    // Draws again, inside the rectangles rects[first, last) only, every
+    // room whose column may show there (the rooms seen through seams).
+    // Drawing a room twice leaves the same pixels. rects grows as a stack.
+    void drawThroughSlits(const ViewVolume& view, std::vector<ScreenRect>& rects, size_t first,
+                          size_t last, Scene& scene, DirectoryReader& reader);
+
+    // The height of the floor's plane, world units.
+    float floorZ() const { return minCorner_.z; }
+    // True when the point lies above the floor, over the floor's rectangle.
+    bool columnHoldsAbove(const Vector3& point) const;
+
     const DirEntryArray& files() const { return files_; }
     // Storage order is creation order; the list (drawing) order is the reverse.
     const std::vector<Portal>& portals() const { return portals_; }
@@ -64,7 +87,11 @@ public:
 private:
     void layOutPortals(const DirEntryArray& subfolders);
     void layOutBlocks(Scene& scene);
-    void drawBlocks(Scene& scene) const;
+    // The stencil-cut floor, the walls and the blocks; with a view, blocks
+    // that cover no pixel centre of `rect` are left out.
+    void drawSurfaces(Scene& scene, const ViewVolume* view, const ScreenRect& rect) const;
+    size_t drawBlocks(Scene& scene, const ViewVolume* view, const ScreenRect& rect) const;
+    void addSeamSlits(const ViewVolume& view, const ScreenRect& clip, std::vector<ScreenRect>& slits) const;
 
     DirEntryArray files_;             // the listing; blocks point at these names
     std::string path_;                // ends with "/"

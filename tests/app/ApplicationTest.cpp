@@ -209,6 +209,30 @@ TEST(ScreenshotTest, SavesTheLastFrameAsPng) {
     EXPECT_GT(white, 50u);
 }
 
+// --draw-all reads and draws the whole tree each frame; the picture is the
+// same as the default's, but for the frame rate printed at the bottom left.
+TEST(ScreenshotTest, DrawAllGivesTheSamePicture) {
+    TempTree tree;
+    tree.folders("", 5);
+    tree.folders("d2", 3);
+    tree.files("d2/d1", 12);
+    TempTree elsewhere;  // the picture must not land in the tree it shows
+    const std::string png = elsewhere.path("shot.png");
+    ASSERT_EQ(run({"--screenshot", png, "--frames", "2", tree.root()}), 0);
+    const std::vector<uint8_t> seen = readBackBuffer();
+    ASSERT_EQ(run({"--draw-all", "--screenshot", png, "--frames", "2", tree.root()}), 0);
+    const std::vector<uint8_t> full = readBackBuffer();
+    setRootFolder("");
+    size_t differing = 0;
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x) {
+            if (x < 120 && y < 40) continue;  // "FPS: ..." (rows count from the bottom)
+            const size_t i = (size_t(y) * 640 + size_t(x)) * 3;
+            differing += seen[i] != full[i] || seen[i + 1] != full[i + 1] || seen[i + 2] != full[i + 2];
+        }
+    EXPECT_EQ(differing, 0u);
+}
+
 TEST(ScreenshotTest, UnwritableFileGivesOne) {
     TempTree tree;
     testing::internal::CaptureStderr();

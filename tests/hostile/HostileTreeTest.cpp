@@ -307,7 +307,10 @@ TEST_F(HostileTreeTest, AHundredThousandFilesInOneFolder) {
 class HostileTreeGlTest : public GlTest {
 protected:
     // The root room as start-up makes it: listed, registered, the start room.
+    // Draws the way that reads the whole tree in the first frame, so every
+    // folder of the hostile tree is read at once.
     Room* buildRoot() {
+        scene.setDrawAll(true);
         Room* top = scene.registerRoom(
             std::make_unique<Room>(tree.root(), reader, Vector3(-1, -1, -1), Vector3(1, 1, 1), scene));
         scene.setStartRoom(top);

@@ -1,0 +1,55 @@
+// ViewVolume: what the GL pipeline does to a world-space point, held in
+// double precision so visibility can be decided on the CPU exactly as the
+// rasterizer will see it: the combined projection x modelview matrix (world
+// units -> clip space) and the viewport (window pixels). Built from the
+// matrices GL really holds, so the scale that follows the current room, the
+// near plane at 1 and the far plane at 1000 are all taken into account.
+#pragma once
+
+#include <vector>
+
+#include "geometry/ScreenRect.h"
+#include "geometry/Vector3.h"
+
+class ViewVolume {
+public:
+    // modelview and projection: sixteen floats each, column-major as GL
+    // returns them; viewport: x, y, width, height in pixels.
+    ViewVolume(const float* modelview, const float* projection, const int* viewport);
+
+    ScreenRect viewportRect() const;
+
+    // Screen bounds of a convex polygon (world units) after clipping it to
+    // the near plane; empty when nothing of it lies between the near and
+    // far planes.
+    ScreenRect projectPolygon(const Vector3* corners, int count) const;
+
+    // Screen bounds of an axis-aligned box; the whole viewport when the box
+    // crosses the near plane (a cheap, conservative answer for small things).
+    ScreenRect projectBox(const Vector3& lo, const Vector3& hi) const;
+
+    // False only when no point of the box lies inside the part of the view
+    // volume that projects into `rect`. lo.z may be -infinity: the column
+    // under an opening holds its whole subtree.
+    bool boxMayShow(const Vector3& lo, const Vector3& hi, const ScreenRect& rect) const;
+
+    // Screen bounds of the part of the near plane's rectangle that lies
+    // below the height z (world units): where a floor at z is cut away by
+    // the near plane and what lies under it shows through.
+    ScreenRect nearPartBelow(float z) const;
+
+    // The pixels a hair-thin slit along the segment a-b could open: those
+    // whose centres lie within the slit's width (world units, measured
+    // across the segment) of its projection, and inside `clip`. Appended to
+    // `out` as rectangles, runs along a row or column merged into one.
+    void slitPixels(const Vector3& a, const Vector3& b, float width, const ScreenRect& clip,
+                    std::vector<ScreenRect>& out) const;
+
+private:
+    void toClip(const Vector3& p, double out[4]) const;
+    void toWindow(const double clip[4], double& x, double& y) const;
+
+    double clip_[4][4];       // rows of projection x modelview
+    double nearCorners_[4][3];  // the near rectangle's corners, world units
+    double viewport_[4];      // x, y, width, height in pixels
+};

@@ -1,0 +1,51 @@
+// VisibleRegion: where on the screen a room and everything below it can
+// show, handed down the room recursion (the portal method). Two parts:
+// - throughOpenings: seen from above through the chain of floor openings
+//   that lead to the room. Exact while the eye stands above the drawn
+//   room's floor inside its column and floors are on: every line of sight
+//   into a room then enters through its opening, since the boxes around it
+//   are closed by walls and floors.
+// - anyWay: where the subtree may show by any path (the eye beside or below
+//   the rooms, floors off, or the near plane cutting a floor away under the
+//   eye); there a subtree is kept when its column, the opening's rectangle
+//   down to infinity, meets the view volume behind that part of the screen.
+#pragma once
+
+#include "geometry/ScreenRect.h"
+#include "geometry/Vector3.h"
+#include "geometry/ViewVolume.h"
+
+struct VisibleRegion {
+    ScreenRect throughOpenings;
+    ScreenRect anyWay;
+
+    ScreenRect bounds() const { return throughOpenings.united(anyWay); }
+    // Nothing drawn under a region that holds no pixel centre can show.
+    bool showsAnything() const { return bounds().coversPixelCentre(); }
+
+    // The region of the room behind the opening with corners `nearCorner`
+    // (smaller x and y) and `farCorner` in this room's floor, at height z.
+    VisibleRegion behindOpening(const ViewVolume& view, const Vector3& nearCorner,
+                                const Vector3& farCorner, bool floorOn) const {
+        VisibleRegion behind;
+        const float z = nearCorner.z;
+        if (floorOn && !throughOpenings.empty()) {
+            const Vector3 quad[4] = {Vector3(nearCorner.x, nearCorner.y, z),
+                                     Vector3(farCorner.x, nearCorner.y, z),
+                                     Vector3(farCorner.x, farCorner.y, z),
+                                     Vector3(nearCorner.x, farCorner.y, z)};
+            behind.throughOpenings = view.projectPolygon(quad, 4).intersected(throughOpenings);
+            if (!behind.throughOpenings.coversPixelCentre()) behind.throughOpenings = ScreenRect();
+        }
+        // With the floor off, whatever is seen through this room's own
+        // opening goes on below it freely, so it counts as any way too.
+        const ScreenRect sources = floorOn ? anyWay : anyWay.united(throughOpenings);
+        const Vector3 lo(nearCorner.x, nearCorner.y, -kBottomless);
+        const Vector3 hi(farCorner.x, farCorner.y, z);
+        if (sources.coversPixelCentre() && view.boxMayShow(lo, hi, sources)) behind.anyWay = sources;
+        return behind;
+    }
+
+    // A column's floor: the subtree below an opening has no lower bound.
+    static constexpr float kBottomless = __builtin_huge_valf();
+};

@@ -1,0 +1,143 @@
+// The CPU copy of GL's transform that the culling relies on: projections of
+// quads (near-plane clipping included), box tests against the view volume
+// behind a screen rectangle, the near plane's part below a floor, pixel
+// centres of a rectangle, and the pixels a thin slit can open.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "geometry/ScreenRect.h"
+#include "geometry/ViewVolume.h"
+#include "geometry/VisibleRegion.h"
+
+namespace {
+
+// glFrustum(-1, 1, -1, 1, 1, 1000) and a 640 x 480 viewport, as the viewer sets them.
+const float kC = -1001.0f / 999.0f;
+const float kD = -2000.0f / 999.0f;
+const float kProjection[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, kC, -1, 0, 0, kD, 0};
+const float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+// World -> eye turning the view to the horizon: eye y is world z, eye z is -world y.
+const float kLevel[16] = {1, 0, 0, 0, 0, 0, -1, 0, 0, 1, 0, 0, 0, 0, 0, 1};
+const int kViewport[4] = {0, 0, 640, 480};
+
+void expectRect(const ScreenRect& r, float x0, float y0, float x1, float y1) {
+    EXPECT_NEAR(r.x0, x0, 1e-3);
+    EXPECT_NEAR(r.y0, y0, 1e-3);
+    EXPECT_NEAR(r.x1, x1, 1e-3);
+    EXPECT_NEAR(r.y1, y1, 1e-3);
+}
+
+TEST(ViewVolumeTest, ProjectsQuadsAndClipsThemToTheNearPlane) {
+    const ViewVolume view(kIdentity, kProjection, kViewport);
+    const Vector3 square[4] = {Vector3(-1, -1, -2), Vector3(1, -1, -2), Vector3(1, 1, -2), Vector3(-1, 1, -2)};
+    expectRect(view.projectPolygon(square, 4), 160, 120, 480, 360);
+
+    // A floor from 0.5 to 3 units ahead, one unit below the eye: only its
+    // part beyond the near plane counts, from the screen's bottom edge up
+    // to where the floor's far edge lies.
+    const Vector3 floor[4] = {Vector3(-1, -1, -0.5f), Vector3(1, -1, -0.5f), Vector3(1, -1, -3), Vector3(-1, -1, -3)};
+    expectRect(view.projectPolygon(floor, 4), 0, 0, 640, 160);
+
+    const Vector3 behind[4] = {Vector3(-1, -1, 2), Vector3(1, -1, 2), Vector3(1, 1, 0.5f), Vector3(-1, 1, 0.5f)};
+    EXPECT_TRUE(view.projectPolygon(behind, 4).empty());
+    const Vector3 beyond[4] = {Vector3(-1, -1, -1001), Vector3(1, -1, -1001), Vector3(1, 1, -1001), Vector3(-1, 1, -1001)};
+    EXPECT_TRUE(view.projectPolygon(beyond, 4).empty());
+
+    // A box crossing the near plane is the whole viewport; a small one ahead its own bounds.
+    expectRect(view.projectBox(Vector3(-0.1f, -0.1f, -3), Vector3(0.1f, 0.1f, 1)), 0, 0, 640, 480);
+    expectRect(view.projectBox(Vector3(-0.5f, -0.5f, -2), Vector3(0.5f, 0.5f, -2)), 240, 180, 400, 300);
+}
+
+TEST(ViewVolumeTest, BottomlessColumnsMeetTheViewVolumeBehindARectangle) {
+    const ViewVolume view(kIdentity, kProjection, kViewport);
+    const float down = -VisibleRegion::kBottomless;
+    const ScreenRect all = view.viewportRect();
+    const ScreenRect leftHalf(0, 0, 320, 480);
+    const ScreenRect rightPart(330, 0, 640, 480);
+    struct Case {
+        Vector3 lo, hi;
+        ScreenRect rect;
+        bool shows;
+    } cases[] = {
+        // Far to the side, but deep enough it comes into view.
+        {Vector3(5, -0.5f, down), Vector3(6, 0.5f, -2), all, true},
+        {Vector3(5, -0.5f, -3), Vector3(6, 0.5f, -2), all, false},  // the same, cut short
+        // Left of the axis at every depth: it nears the screen's centre
+        // from the left, however deep it goes, and never passes it.
+        {Vector3(-6, -0.5f, down), Vector3(-5, 0.5f, -2), leftHalf, true},
+        {Vector3(-6, -0.5f, down), Vector3(-5, 0.5f, -2), rightPart, false},
+        // Behind the eye.
+        {Vector3(-1, -1, 0.5f), Vector3(1, 1, 2), all, false},
+        {Vector3(-1, -1, down), Vector3(1, 1, -2), ScreenRect(), false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(view.boxMayShow(c.lo, c.hi, c.rect), c.shows) << c.lo.x << " " << c.lo.z << " " << c.rect.x0;
+}
+
+TEST(ViewVolumeTest, NearRectanglePartBelowAHeight) {
+    // Looking down the world's -z: the near rectangle lies at z = -1.
+    const ViewVolume down(kIdentity, kProjection, kViewport);
+    expectRect(down.nearPartBelow(-0.5f), 0, 0, 640, 480);
+    EXPECT_TRUE(down.nearPartBelow(-2).empty());
+    // Looking at the horizon: world z is up on screen, so below 0 is the lower half.
+    const ViewVolume level(kLevel, kProjection, kViewport);
+    expectRect(level.nearPartBelow(0), 0, 0, 640, 240);
+}
+
+TEST(ScreenRectTest, PixelsAreThoseWhoseCentresLieInside) {
+    struct Case {
+        ScreenRect rect;
+        PixelBox box;
+    } cases[] = {
+        {ScreenRect(10.46f, 20.5f, 12.54f, 20.5f), PixelBox{10, 20, 3, 1}},
+        {ScreenRect(10.6f, 20, 11.4f, 30), PixelBox{0, 0, 0, 0}},  // between two centres
+        {ScreenRect(0, 0, 640, 480), PixelBox{0, 0, 640, 480}},
+        {ScreenRect(), PixelBox{0, 0, 0, 0}},
+        {ScreenRect(-1e30f, -1e30f, 1e30f, 5), PixelBox{-1000000000, -1000000000, 2000000001, 1000000005}},
+    };
+    for (const Case& c : cases) {
+        const PixelBox b = c.rect.pixels();
+        EXPECT_EQ(b.x, c.box.x) << c.rect.x0;
+        EXPECT_EQ(b.y, c.box.y) << c.rect.x0;
+        EXPECT_EQ(b.width, c.box.width) << c.rect.x0;
+        EXPECT_EQ(b.height, c.box.height) << c.rect.x0;
+        EXPECT_EQ(c.rect.coversPixelCentre(), c.box.width > 0);
+    }
+}
+
+TEST(ViewVolumeTest, ThinSlitOpensPixelsOnlyWhereItCrossesTheirCentres) {
+    const ViewVolume view(kIdentity, kProjection, kViewport);
+    const ScreenRect all = view.viewportRect();
+    // x on screen is 320 + 160 x at depth 2: x = -1.371875 lands on 100.5.
+    auto column = [&](float screenX) {
+        std::vector<ScreenRect> out;
+        const float x = (screenX - 320.0f) / 160.0f;
+        view.slitPixels(Vector3(x, -0.5f, -2), Vector3(x, 0.5f, -2), 1e-6f, all, out);
+        return out;
+    };
+    const std::vector<ScreenRect> onCentres = column(100.5f);
+    ASSERT_EQ(onCentres.size(), 1u);  // one merged run
+    expectRect(onCentres[0], 100.5f, 180.5f, 100.5f, 299.5f);  // y from 180 to 300
+    EXPECT_TRUE(column(100.0f).empty());
+    EXPECT_TRUE(column(100.3f).empty());
+
+    // A slanted slit opens isolated pixels, each on the line.
+    std::vector<ScreenRect> out;
+    view.slitPixels(Vector3(-1, -0.3f, -2), Vector3(1, 0.4f, -2), 1e-6f, all, out);
+    EXPECT_FALSE(out.empty());
+    EXPECT_LT(out.size(), 20u);
+    for (const ScreenRect& r : out) {
+        const float t = (r.x0 - 160.0f) / 320.0f;
+        EXPECT_NEAR(r.y0, 240.0f + 120.0f * (-0.3f + 0.7f * t), 0.02f);
+    }
+    // Inside a clip rectangle only.
+    out.clear();
+    const float x = (100.5f - 320.0f) / 160.0f;
+    view.slitPixels(Vector3(x, -0.5f, -2), Vector3(x, 0.5f, -2), 1e-6f, ScreenRect(0, 200, 640, 210), out);
+    ASSERT_EQ(out.size(), 1u);
+    expectRect(out[0], 100.5f, 200.5f, 100.5f, 209.5f);
+}
+
+}  // namespace

@@ -1,0 +1,326 @@
+// Drawing only what can be seen must not change the picture: a fixture tree
+// of about two hundred rooms (wide, deep, a tall room of 2,000 files, rooms
+// of one subfolder) is drawn from many camera poses both ways, by the
+// culling frame and by the draw-everything frame, and the framebuffers are
+// compared. Allowed differences are the crack pixels of the tilted walls:
+// single pixels with no differing neighbour, at most 8 a frame; poses that
+// look straight down, the start pose among them, must match exactly.
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/AppObjects.h"
+#include "app/Application.h"
+#include "camera/Camera.h"
+#include "input/DisplayFlags.h"
+#include "render/Scene.h"
+#include "support/GlContext.h"
+#include "support/TempTree.h"
+#include "world/Room.h"
+
+namespace {
+
+const int kWidth = 640;
+const int kHeight = 480;
+const size_t kMaxCrackPixels = 8;
+
+struct Pose {
+    std::string name;
+    Vector3 position;
+    Vector3 angles;  // pitch, yaw, roll in degrees
+    bool exact;      // straight down: no difference at all
+    bool floorOn = true;
+};
+
+// Differing pixels of two RGB framebuffers, and how many of them have a
+// differing neighbour (those are never crack pixels).
+struct Difference {
+    size_t pixels = 0;
+    size_t clustered = 0;
+    std::string where;
+};
+
+Difference compare(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+    std::vector<bool> differs(size_t(kWidth) * kHeight);
+    Difference d;
+    for (size_t i = 0; i < differs.size(); ++i) {
+        differs[i] = a[3 * i] != b[3 * i] || a[3 * i + 1] != b[3 * i + 1] || a[3 * i + 2] != b[3 * i + 2];
+        if (!differs[i]) continue;
+        if (++d.pixels <= 6)
+            d.where += " (" + std::to_string(i % kWidth) + "," + std::to_string(i / kWidth) + ")";
+    }
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            if (!differs[size_t(y) * kWidth + x]) continue;
+            bool neighbour = false;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const int nx = x + dx, ny = y + dy;
+                    if ((dx || dy) && nx >= 0 && ny >= 0 && nx < kWidth && ny < kHeight &&
+                        differs[size_t(ny) * kWidth + nx])
+                        neighbour = true;
+                }
+            if (neighbour) ++d.clustered;
+        }
+    }
+    return d;
+}
+
+class VisibilityCullingTest : public GlTest {
+protected:
+    void SetUp() override {
+        GlTest::SetUp();
+        buildTree();
+        setRootFolder(tree.root());
+        // Data files come from the source tree's assets, as for a build.
+        ASSERT_TRUE(createAppObjects(culled));
+        ASSERT_TRUE(createAppObjects(everything));
+        everything.scene->setDrawAll(true);
+        setFixedGlState();
+        glEnable(GL_FOG);  // as the viewer runs from its second frame on
+        // One frame from the start pose builds the whole tree the Parts' way.
+        render(everything, Pose{"start", Vector3(), Vector3(), true});
+    }
+    void TearDown() override {
+        displayFlags.portalStencil = true;
+        glDisable(GL_FOG);
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_TEXTURE_2D);
+        destroyAppObjects(culled);
+        destroyAppObjects(everything);
+        setRootFolder("");
+    }
+
+    virtual void buildTree() {
+        tree.files("", 12);
+        tree.mkdir("wide");
+        tree.folders("wide", 40);
+        for (int i = 0; i < 40; ++i) {
+            const std::string sub = "wide/d" + std::to_string(i);
+            tree.files(sub, 2);
+            tree.folders(sub, 3);
+            tree.files(sub + "/d1", 1);
+        }
+        std::string deep = "deep";
+        tree.mkdir(deep);
+        for (int level = 0; level < 10; ++level) {
+            tree.files(deep, 3);
+            deep += "/d0";
+            tree.mkdir(deep);
+        }
+        tree.mkdir("tall");
+        tree.files("tall", 2000);
+        tree.folders("tall", 4);
+        for (int i = 0; i < 4; ++i) {
+            tree.files("tall/d" + std::to_string(i), 5);
+            tree.folders("tall/d" + std::to_string(i), 1);
+        }
+        tree.mkdir("one");
+        tree.mkdir("one/d0");
+        tree.mkdir("one/d0/d0");
+        tree.files("one/d0/d0", 20);
+        tree.mkdir("many");
+        tree.files("many", 100);
+        tree.folders("many", 9);
+    }
+
+    std::vector<uint8_t> render(AppObjects& objects, const Pose& pose) {
+        displayFlags.portalStencil = pose.floorOn;
+        Camera camera(&pose.position, &pose.angles);
+        objects.scene->forgetGlState();
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        objects.scene->drawFrame(camera, *objects.reader);
+        return readBackBuffer();
+    }
+
+    // Draws the pose both ways and holds the culled picture to the rule.
+    void check(const Pose& pose) {
+        const std::vector<uint8_t> reference = render(everything, pose);
+        const std::vector<uint8_t> seen = render(culled, pose);
+        const Difference d = compare(reference, seen);
+        if (pose.exact) {
+            EXPECT_EQ(d.pixels, 0u) << pose.name << ":" << d.where;
+        } else {
+            EXPECT_EQ(d.clustered, 0u) << pose.name << ":" << d.where;
+            EXPECT_LE(d.pixels, kMaxCrackPixels) << pose.name << ":" << d.where;
+        }
+        ++posesChecked;
+    }
+
+    Room* room(const std::string& relative) const {
+        const std::string path = tree.root() + relative;
+        for (Room* r = everything.scene->firstRoom(); r; r = r->nextRoom())
+            if (path == r->path()) return r;
+        ADD_FAILURE() << "no room for " << relative;
+        return everything.root;
+    }
+
+    // Poses in and around one room, in its own size.
+    void checkAround(const std::string& relative, bool floorOn = true) {
+        const Room* r = room(relative);
+        const Vector3 lo = r->minCorner(), hi = r->maxCorner(), c = r->centre();
+        const float w = hi.x - lo.x;
+        const float h = hi.z - lo.z;
+        const std::string n = relative + (floorOn ? "" : " (floor off)") + ": ";
+        const Vector3 down(0, 0, 0);
+        std::vector<Pose> poses = {
+            {n + "centre, down", c, down, true},
+            {n + "under the top, down", Vector3(c.x, c.y, hi.z - 0.1f * h), down, true},
+            {n + "near the floor, down", Vector3(c.x + 0.2f * w, c.y, lo.z + 0.02f * w), down, true},
+            {n + "off centre above the floor", Vector3(lo.x + 0.1f * w, hi.y - 0.2f * w, lo.z + 0.2f * w), down, true},
+            {n + "oblique", c, Vector3(40, 30, 0), false},
+            {n + "steep from a corner", Vector3(lo.x + 0.05f * w, lo.y + 0.05f * w, lo.z + 0.5f * h),
+             Vector3(25, 0, 225), false},
+            {n + "along a wall", Vector3(lo.x + 0.03f * w, c.y, lo.z + 0.3f * h), Vector3(90, 0, 0), false},
+            {n + "along the floor", Vector3(c.x, lo.y + 0.1f * w, lo.z + 0.01f * w), Vector3(89, 0, 10), false},
+            {n + "looking up", Vector3(c.x, c.y, lo.z + 0.3f * h), Vector3(0, 180, 0), false},
+        };
+        if (!r->portals().empty()) {
+            const Portal& p = r->portals()[r->portals().size() / 2];
+            const Vector3 o((p.nearCorner().x + p.farCorner().x) / 2, (p.nearCorner().y + p.farCorner().y) / 2,
+                            p.nearCorner().z);
+            const float pw = p.farCorner().x - p.nearCorner().x;
+            poses.push_back({n + "just above an opening", Vector3(o.x, o.y, o.z + 0.01f * pw), down, true});
+            poses.push_back({n + "on the floor in an opening", o, down, true});
+            poses.push_back({n + "on the floor in an opening, oblique", o, Vector3(50, 0, 120), false});
+        }
+        for (Pose& pose : poses) {
+            pose.floorOn = floorOn;
+            check(pose);
+        }
+    }
+
+    // Flies in a straight line, comparing every step; the culled scene
+    // builds rooms as they come into sight.
+    void fly(const std::string& name, const Vector3& from, const Vector3& to, const Vector3& angles,
+             bool exact, int steps) {
+        for (int i = 0; i <= steps; ++i) {
+            const float t = float(i) / float(steps);
+            const Vector3 at(from.x + t * (to.x - from.x), from.y + t * (to.y - from.y),
+                             from.z + t * (to.z - from.z));
+            check({name + " step " + std::to_string(i), at, angles, exact});
+        }
+    }
+
+    bool hasRoom(const Scene& scene, const std::string& relative) const {
+        const std::string path = tree.root() + relative;
+        for (Room* r = scene.firstRoom(); r; r = r->nextRoom())
+            if (path == r->path()) return true;
+        return false;
+    }
+
+    TempTree tree;
+    AppObjects culled;
+    AppObjects everything;
+    int posesChecked = 0;
+};
+
+TEST_F(VisibilityCullingTest, StartPoseAndPosesInsideRoomsMatchTheFullDrawing) {
+    check({"start", Vector3(), Vector3(), true});
+    for (const char* r : {"", "wide/", "wide/d17/", "wide/d17/d1/", "deep/d0/d0/d0/",
+                          "deep/d0/d0/d0/d0/d0/d0/", "tall/", "tall/d2/", "one/d0/", "many/"})
+        checkAround(r);
+    EXPECT_GE(posesChecked, 100);
+}
+
+TEST_F(VisibilityCullingTest, PosesOutsideTheRoomsAndWithTheFloorOffMatch) {
+    const std::vector<Pose> outside = {
+        {"high above the root", Vector3(0.3f, -0.2f, 4), Vector3(), true},
+        {"above the root, oblique", Vector3(0, 0, 0), Vector3(35, 0, 20), false},
+        {"beside the root, level", Vector3(1.8f, 0.1f, -1.5f), Vector3(90, 0, 90), false},
+        {"beside the root, looking down past it", Vector3(1.3f, 1.3f, -0.5f), Vector3(30, 0, 135), false},
+        {"below the root, looking up", Vector3(0.1f, 0, -30), Vector3(0, 180, 0), false},
+        {"below the root, oblique", Vector3(2, 2, -20), Vector3(150, 0, 135), false},
+    };
+    for (const Pose& pose : outside) check(pose);
+    for (const char* r : {"", "wide/", "deep/d0/d0/d0/"}) checkAround(r, false);
+    Pose start{"start (floor off)", Vector3(), Vector3(), true};
+    start.floorOn = false;
+    check(start);
+}
+
+TEST_F(VisibilityCullingTest, FlightsDownThroughOpeningsMatch) {
+    const Room* wide = room("wide/d17/");
+    const Room* deep = room("deep/d0/d0/d0/");
+    const Vector3 wc = wide->centre();
+    const Vector3 dc = deep->centre();
+    // Straight down from the start into a room at depth 2, through two floors.
+    fly("down into wide/d17", Vector3(wc.x, wc.y, 0), Vector3(wc.x, wc.y, wide->minCorner().z + 0.001f),
+        Vector3(), true, 40);
+    // An oblique descent into the deep chain.
+    fly("oblique into deep", Vector3(dc.x + 0.5f, dc.y, 0), dc, Vector3(20, 0, 60), false, 30);
+}
+
+// The culled frame reads only the folders it shows: from the start pose a
+// handful of the tree's rooms, and the rooms along a descent as it goes.
+TEST_F(VisibilityCullingTest, ReadsOnlyTheFoldersItShows) {
+    const size_t all = everything.scene->roomCount();
+    render(culled, {"start", Vector3(), Vector3(), true});
+    const size_t atStart = culled.scene->roomCount();
+    EXPECT_LT(atStart * 4, all) << atStart << " of " << all;
+    const Room* target = room("deep/d0/d0/d0/d0/d0/d0/");
+    render(culled, {"deep", target->centre(), Vector3(), true});
+    EXPECT_GT(culled.scene->roomCount(), atStart);
+    EXPECT_LT(culled.scene->roomCount(), all);
+}
+
+}  // namespace
+
+namespace {
+TEST_F(VisibilityCullingTest, SeededPosesAnywhere) {
+    unsigned seed = 12345;
+    auto next = [&]() { seed = seed * 1103515245u + 12345u; return float((seed >> 8) & 0xFFFF) / 65535.0f; };
+    std::vector<Room*> rooms;
+    for (Room* r = everything.scene->firstRoom(); r; r = r->nextRoom()) rooms.push_back(r);
+    const int count = getenv("SWEEP") ? atoi(getenv("SWEEP")) : 40;
+    for (int i = 0; i < count; ++i) {
+        const Room* r = rooms[size_t(next() * float(rooms.size() - 1))];
+        const Vector3 lo = r->minCorner(), hi = r->maxCorner();
+        const Vector3 at(lo.x + next() * (hi.x - lo.x), lo.y + next() * (hi.y - lo.y),
+                         lo.z + next() * (hi.z - lo.z));
+        const bool straight = next() < 0.3f;
+        Pose pose{"seeded " + std::to_string(i) + " in " + r->path(), at,
+                  straight ? Vector3() : Vector3(next() * 180 - 90, next() * 360, next() * 360), straight};
+        pose.floorOn = next() < 0.8f;
+        check(pose);
+    }
+}
+}  // namespace
+
+namespace {
+
+// A folder of 4,500 files makes a room over 100 units tall. The full
+// drawing tests openings against the camera's frustum as if the eye stood
+// at the origin, so it never reaches the openings in that room's floor and
+// shows them black; the culled drawing shows the rooms below them.
+class DeepFloorTest : public VisibilityCullingTest {
+protected:
+    void buildTree() override {
+        tree.mkdir("tall");
+        tree.files("tall", 4500);
+        tree.mkdir("tall/below");
+        tree.files("tall/below", 3);
+    }
+};
+
+TEST_F(DeepFloorTest, RoomsUnderAnOpeningFarDownAreShown) {
+    const Room* tall = room("tall/");
+    ASSERT_GT(tall->extent(2), 100.0f);
+    EXPECT_FALSE(hasRoom(*everything.scene, "tall/below/"));
+    const Vector3 c = tall->centre();
+    const Pose pose{"above the floor of tall", Vector3(c.x, c.y, tall->floorZ() + 0.05f), Vector3(), true};
+    const std::vector<uint8_t> full = render(everything, pose);
+    const std::vector<uint8_t> seen = render(culled, pose);
+    EXPECT_TRUE(hasRoom(*culled.scene, "tall/below/"));
+    const size_t centre = (size_t(kHeight / 2) * kWidth + kWidth / 2) * 3;
+    EXPECT_EQ(full[centre] | full[centre + 1] | full[centre + 2], 0) << "the full drawing left it black";
+    EXPECT_NE(seen[centre] | seen[centre + 1] | seen[centre + 2], 0) << "the room below is drawn";
+}
+
+}  // namespace
