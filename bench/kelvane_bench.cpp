@@ -5,12 +5,26 @@
 //       Builds every room of the tree as the first frame does (listing and
 //       layout, no GL) against `find ROOT -printf '%s\n'`.
 //   kelvane_bench startup KELVANE ROOT EMPTY [REPS]
-//       The whole program to its first finished frame
-//       (`KELVANE --screenshot F --frames 1 ROOT`) against the same find;
+//       The whole program to its first finished frame, reading the whole
+//       tree (--draw-all)
+//       (`KELVANE --draw-all --screenshot F --frames 1 ROOT`) against the same find;
 //       and the peak resident memory of that run over one on EMPTY.
 //   kelvane_bench frame ROOT [FRAMES]
-//       A steady Scene::drawFrame on a hidden context against one display
-//       list holding the same panel and block triangles.
+//       A steady Scene::drawFrame drawing every room (--draw-all) on a hidden
+//       context against one display list holding the same panel and block
+//       triangles.
+//   kelvane_bench view ROOT SMALL [FRAMES]
+//       The default, culled drawFrame at the start view of ROOT against the
+//       same of SMALL (a folder with one subfolder), frames alternating; and
+//       how many folders the first frame read.
+//   kelvane_bench flight ROOT SMALL [FRAMES]
+//       Scripted flights, frame by frame: down through openings to depth 3,
+//       along a wall of the biggest room built, an oblique descent; the
+//       worst and median frame against SMALL's median on the same kind of path.
+//   kelvane_bench firstframe KELVANE ROOT SMALL [REPS] [OPTION]
+//       The whole program to its first frame on ROOT against the same on
+//       SMALL: the difference of the medians (OPTION, e.g. --draw-all, is
+//       passed to both).
 //
 // Every subcommand prints one table row; scripts/run-bench.sh prints the
 // header and runs them on the generated trees. Times are medians.
@@ -232,7 +246,7 @@ int benchStartup(const std::string& kelvane, const std::string& root, const std:
                  int reps) {
     const std::string png = "/tmp/kelvane-bench-" + std::to_string(::getpid()) + ".png";
     auto runViewer = [&](const std::string& folder, Timing& timing, long& peak) {
-        return runProgram({kelvane, "--screenshot", png, "--frames", "1", folder}, timing, peak);
+        return runProgram({kelvane, "--draw-all", "--screenshot", png, "--frames", "1", folder}, timing, peak);
     };
     std::vector<Timing> viewer, find, bare;
     long peakTree = 0, peakEmpty = 0, peak = 0;
@@ -372,6 +386,7 @@ int benchFrame(const std::string& root, int frames) {
     glClearStencil(0);
     glClear(GL_STENCIL_BUFFER_BIT);
     Scene& scene = *objects.scene;
+    scene.setDrawAll(true);  // the frame that draws every room, as before culling
 
     auto kelvaneFrame = [&]() {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -416,10 +431,175 @@ int benchFrame(const std::string& root, int frames) {
     return 0;
 }
 
+// A headless window and the objects of the viewer over `folder`; the GL
+// context is shared by every set made in one process.
+bool openHeadless() {
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    setHeadless(true);
+    if (createGlWindow("kelvane-bench", GLW_DOUBLEBUFFER | GLW_DEPTH | GLW_STENCIL, 0, 0, 640, 480) != 0)
+        return false;
+    displayFlags = DisplayFlags();
+    return true;
+}
+
+bool makeObjects(const std::string& folder, AppObjects& objects) {
+    if (!setRootFolder(folder) || !createAppObjects(objects)) return false;
+    setFixedGlState();
+    glEnable(GL_FOG);  // as from the viewer's second frame on
+    return true;
+}
+
+// One frame of `objects` from `camera`, finished; its wall and CPU time.
+Timing viewFrame(AppObjects& objects, const Camera& camera) {
+    return timeIt([&]() {
+        objects.scene->forgetGlState();
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        objects.scene->drawFrame(camera, *objects.reader);
+        glFinish();
+    });
+}
+
+int benchView(const std::string& root, const std::string& small, int frames) {
+    if (!openHeadless()) return 1;
+    AppObjects big, one;
+    if (!makeObjects(root, big) || !makeObjects(small, one)) return 1;
+    const Camera start;
+    const Timing firstBig = viewFrame(big, start);
+    const size_t roomsRead = big.scene->roomCount();
+    const Timing firstOne = viewFrame(one, start);
+    std::vector<Timing> steadyBig, steadyOne;
+    for (int f = 0; f < frames; ++f) {
+        steadyBig.push_back(viewFrame(big, start));
+        steadyOne.push_back(viewFrame(one, start));
+    }
+    char what[200];
+    std::snprintf(what, sizeof what,
+                  "start view, culled; first frame read %zu folders, %.0f ms against %.0f ms",
+                  roomsRead, firstBig.wall * 1e3, firstOne.wall * 1e3);
+    printRow("steady view", root, what, median(steadyBig), median(steadyOne));
+    return 0;
+}
+
+// The child of `room` holding the most entries, built on the way.
+Room* biggestChild(Room& room, DirectoryReader& reader, Scene& scene) {
+    Room* best = nullptr;
+    size_t bestSize = 0;
+    for (Portal& portal : room.portals()) {
+        if (!portal.hasChildRoom()) portal.buildChildRoom(reader, scene);
+        Room* child = portal.childRoom();
+        if (!child) continue;
+        const size_t size = child->files().size() + child->portals().size();
+        if (!best || size > bestSize) {
+            best = child;
+            bestSize = size;
+        }
+    }
+    return best;
+}
+
+struct Leg {
+    Vector3 from, to, angles;
+};
+
+// The path: straight down from the start into the biggest child at each
+// level to depth 3; then along the wall of the biggest room on that way,
+// looking level; then an oblique descent from above the root into its
+// biggest child. Rooms are looked up (and built) before the frames run, as
+// drawing would build them anyway when they come into sight.
+std::vector<Leg> flightPath(AppObjects& objects) {
+    std::vector<Leg> legs;
+    Room* room = objects.root;
+    Vector3 at(room->centre().x, room->centre().y, 0.0f);
+    Room* biggest = room;
+    for (int depth = 0; depth < 3 && room; ++depth) {
+        Room* child = biggestChild(*room, *objects.reader, *objects.scene);
+        if (!child) break;
+        const Vector3 into(child->centre().x, child->centre().y, child->maxCorner().z - 0.25f * child->extent(2));
+        legs.push_back({at, into, Vector3()});
+        at = into;
+        room = child;
+        if (child->blocks().size() > biggest->blocks().size()) biggest = child;
+    }
+    const Vector3 lo = biggest->minCorner(), hi = biggest->maxCorner();
+    const float w = hi.x - lo.x;
+    const float z = lo.z + 0.5f * (hi.z - lo.z);
+    legs.push_back({Vector3(lo.x + 0.05f * w, lo.y + 0.05f * w, z), Vector3(hi.x - 0.05f * w, lo.y + 0.05f * w, z),
+                    Vector3(90, 0, 270)});
+    Room* first = biggestChild(*objects.root, *objects.reader, *objects.scene);
+    if (first)
+        legs.push_back({Vector3(objects.root->minCorner().x, objects.root->minCorner().y, 0.5f),
+                        Vector3(first->centre().x, first->centre().y, first->maxCorner().z - 0.1f * first->extent(2)),
+                        Vector3(30, 0, 315)});
+    return legs;
+}
+
+std::vector<double> flyPath(AppObjects& objects, int framesPerLeg) {
+    std::vector<double> times;
+    const std::vector<Leg> legs = flightPath(objects);
+    for (const Leg& leg : legs) {
+        for (int f = 0; f <= framesPerLeg; ++f) {
+            const float t = float(f) / float(framesPerLeg);
+            const Vector3 p(leg.from.x + t * (leg.to.x - leg.from.x), leg.from.y + t * (leg.to.y - leg.from.y),
+                            leg.from.z + t * (leg.to.z - leg.from.z));
+            const Camera camera(&p, &leg.angles);
+            times.push_back(viewFrame(objects, camera).wall);
+        }
+    }
+    return times;
+}
+
+int benchFlight(const std::string& root, const std::string& small, int frames) {
+    if (!openHeadless()) return 1;
+    AppObjects big, one;
+    if (!makeObjects(root, big) || !makeObjects(small, one)) return 1;
+    const std::vector<double> bigTimes = flyPath(big, frames);
+    const std::vector<double> oneTimes = flyPath(one, frames);
+    const double worst = *std::max_element(bigTimes.begin(), bigTimes.end());
+    const double bigMedian = median(bigTimes), oneMedian = median(oneTimes);
+    std::printf("| flight | %s | %zu frames, %zu folders read | worst %.1f ms, median %.1f ms | median %.1f ms | worst %.2f x, median %.2f x |\n",
+                root.c_str(), bigTimes.size(), big.scene->roomCount(), worst * 1e3, bigMedian * 1e3,
+                oneMedian * 1e3, worst / oneMedian, bigMedian / oneMedian);
+    return 0;
+}
+
+int benchFirstFrame(const std::string& kelvane, const std::string& root, const std::string& small, int reps,
+                    const std::string& option) {
+    const std::string png = "/tmp/kelvane-bench-" + std::to_string(::getpid()) + ".png";
+    auto runViewer = [&](const std::string& folder, Timing& timing, long& peak) {
+        std::vector<std::string> args = {kelvane};
+        if (!option.empty()) args.push_back(option);
+        for (const char* a : {"--screenshot", png.c_str(), "--frames", "1"}) args.push_back(a);
+        args.push_back(folder);
+        return runProgram(args, timing, peak);
+    };
+    std::vector<Timing> big, one;
+    long peakBig = 0, peakOne = 0, peak = 0;
+    Timing t;
+    if (!runViewer(root, t, peak)) return 1;  // warms the tree
+    for (int r = 0; r < reps; ++r) {
+        if (!runViewer(root, t, peak)) return 1;
+        big.push_back(t);
+        peakBig = std::max(peakBig, peak);
+        if (!runViewer(small, t, peak)) return 1;
+        one.push_back(t);
+        peakOne = std::max(peakOne, peak);
+    }
+    std::remove(png.c_str());
+    const Timing b = median(big), o = median(one);
+    std::printf("| first frame %s| %s | program start to first frame; peak RSS %.1f MiB against %.1f MiB | %.0f ms (CPU %.0f) | %.0f ms (CPU %.0f) | +%.0f ms |\n",
+                option.empty() ? "" : (option + " ").c_str(), root.c_str(), peakBig / 1024.0, peakOne / 1024.0,
+                b.wall * 1e3, b.cpu * 1e3, o.wall * 1e3, o.cpu * 1e3, (b.wall - o.wall) * 1e3);
+    return 0;
+}
+
 int usage() {
     std::fputs("usage: kelvane_bench world ROOT [REPS]\n"
                "       kelvane_bench startup KELVANE ROOT EMPTY [REPS]\n"
-               "       kelvane_bench frame ROOT [FRAMES]\n",
+               "       kelvane_bench frame ROOT [FRAMES]\n"
+               "       kelvane_bench view ROOT SMALL [FRAMES]\n"
+               "       kelvane_bench flight ROOT SMALL [FRAMES]\n"
+               "       kelvane_bench firstframe KELVANE ROOT SMALL [REPS] [OPTION]\n",
                stderr);
     return 2;
 }
@@ -436,6 +616,13 @@ int main(int argc, char** argv) {
     const std::string what = argv[1];
     if (what == "world") return benchWorld(folderPath(argv[2]), count(argc > 3 ? argv[3] : nullptr, 5));
     if (what == "frame") return benchFrame(folderPath(argv[2]), count(argc > 3 ? argv[3] : nullptr, 20));
+    if (what == "view" && argc >= 4)
+        return benchView(folderPath(argv[2]), folderPath(argv[3]), count(argc > 4 ? argv[4] : nullptr, 20));
+    if (what == "flight" && argc >= 4)
+        return benchFlight(folderPath(argv[2]), folderPath(argv[3]), count(argc > 4 ? argv[4] : nullptr, 30));
+    if (what == "firstframe" && argc >= 5)
+        return benchFirstFrame(argv[2], folderPath(argv[3]), folderPath(argv[4]),
+                               count(argc > 5 ? argv[5] : nullptr, 3), argc > 6 ? argv[6] : "");
     if (what == "startup" && argc >= 5)
         return benchStartup(argv[2], folderPath(argv[3]), folderPath(argv[4]),
                             count(argc > 5 ? argv[5] : nullptr, 3));

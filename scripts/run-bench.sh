@@ -21,7 +21,7 @@ for program in "$MAKE_TREE" "$BENCH" "$VIEWER"; do
   fi
 done
 
-mkdir -p "$TREES" "$TREES/empty"
+mkdir -p "$TREES" "$TREES/empty" "$TREES/one/sub"
 for shape in small medium large wide; do
   "$MAKE_TREE" "$shape" "$TREES/$shape" >&2
 done
@@ -37,3 +37,9 @@ for shape in small medium large wide; do
 done
 "$BENCH" startup "$VIEWER" "$TREES/large" "$TREES/empty" "$REPS"
 "$BENCH" frame "$TREES/medium" "$FRAMES"
+# Real trees no one here wrote: the machine's own /usr (REAL moves it).
+REAL=${REAL:-/usr}
+"$BENCH" view "$REAL" "$TREES/one" "$FRAMES"
+"$BENCH" flight "$REAL" "$TREES/one" "$FRAMES"
+"$BENCH" firstframe "$VIEWER" "$REAL" "$TREES/one" "$REPS"
+"$BENCH" firstframe "$VIEWER" "$REAL" "$TREES/one" "$REPS" --draw-all

@@ -264,9 +264,12 @@ TEST_F(VisibilityCullingTest, ReadsOnlyTheFoldersItShows) {
     render(culled, {"start", Vector3(), Vector3(), true});
     const size_t atStart = culled.scene->roomCount();
     EXPECT_LT(atStart * 4, all) << atStart << " of " << all;
-    const Room* target = room("deep/d0/d0/d0/d0/d0/d0/");
-    render(culled, {"deep", target->centre(), Vector3(), true});
-    EXPECT_GT(culled.scene->roomCount(), atStart);
+    // A pose deep inside a room never seen: the rooms down to it are built
+    // in that frame, and the picture is the full one.
+    const std::string deep = "deep/d0/d0/d0/d0/d0/d0/";
+    ASSERT_FALSE(hasRoom(*culled.scene, deep));
+    check({"teleported deep", room(deep)->centre(), Vector3(), true});
+    EXPECT_TRUE(hasRoom(*culled.scene, deep));
     EXPECT_LT(culled.scene->roomCount(), all);
 }
 
