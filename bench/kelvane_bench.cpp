@@ -481,7 +481,8 @@ int benchView(const std::string& root, const std::string& small, int frames) {
     return 0;
 }
 
-// The child of `room` holding the most entries, built on the way.
+// The child of `room` holding the most subfolders (then files), built on
+// the way, so the path can go on down.
 Room* biggestChild(Room& room, DirectoryReader& reader, Scene& scene) {
     Room* best = nullptr;
     size_t bestSize = 0;
@@ -489,7 +490,7 @@ Room* biggestChild(Room& room, DirectoryReader& reader, Scene& scene) {
         if (!portal.hasChildRoom()) portal.buildChildRoom(reader, scene);
         Room* child = portal.childRoom();
         if (!child) continue;
-        const size_t size = child->files().size() + child->portals().size();
+        const size_t size = child->portals().size() * 1000000 + child->files().size();
         if (!best || size > bestSize) {
             best = child;
             bestSize = size;
@@ -515,8 +516,11 @@ std::vector<Leg> flightPath(AppObjects& objects) {
     for (int depth = 0; depth < 3 && room; ++depth) {
         Room* child = biggestChild(*room, *objects.reader, *objects.scene);
         if (!child) break;
+        // Across to above the opening, then down through it, as a person flies.
+        const Vector3 above(child->centre().x, child->centre().y, at.z);
         const Vector3 into(child->centre().x, child->centre().y, child->maxCorner().z - 0.25f * child->extent(2));
-        legs.push_back({at, into, Vector3()});
+        legs.push_back({at, above, Vector3()});
+        legs.push_back({above, into, Vector3()});
         at = into;
         room = child;
         if (child->blocks().size() > biggest->blocks().size()) biggest = child;
@@ -544,6 +548,7 @@ std::vector<double> flyPath(AppObjects& objects, int framesPerLeg) {
                             leg.from.z + t * (leg.to.z - leg.from.z));
             const Camera camera(&p, &leg.angles);
             times.push_back(viewFrame(objects, camera).wall);
+            if (getenv("KDEBUG")) std::fprintf(stderr, "leg %zu f %d t %.1f ms rooms %zu at %g %g %g\n", size_t(&leg - legs.data()), f, times.back() * 1e3, objects.scene->roomCount(), p.x, p.y, p.z);
         }
     }
     return times;

@@ -69,9 +69,13 @@ ViewVolume::ViewVolume(const float* modelview, const float* projection, const in
         double h[4] = {0, 0, 0, 0};
         for (int r = 0; r < 4; ++r)
             for (int c = 0; c < 4; ++c) h[r] += inverse[r][c] * in[c];
-        for (int k = 0; k < 3; ++k)
-            nearCorners_[i][k] = ok && h[3] != 0.0 ? h[k] / h[3] : std::numeric_limits<double>::quiet_NaN();
+        if (!ok || h[3] == 0.0) {
+            near_.count = 0;
+            return;
+        }
+        near_.corners[i] = Vector3(float(h[0] / h[3]), float(h[1] / h[3]), float(h[2] / h[3]));
     }
+    near_.count = 4;
 }
 
 ScreenRect ViewVolume::viewportRect() const {
@@ -188,33 +192,15 @@ bool ViewVolume::boxMayShow(const Vector3& lo, const Vector3& hi, const ScreenRe
     return true;
 }
 
-ScreenRect ViewVolume::nearPartBelow(float z) const {
-    // Clip the near rectangle to its part at or below z, then map that part
-    // to the screen; points on the near plane project without trouble.
-    double out[kMaxClipped][3];
-    int kept = 0;
-    for (int i = 0; i < 4; ++i) {
-        const double* a = nearCorners_[i];
-        const double* b = nearCorners_[(i + 1) % 4];
-        const double da = double(z) - a[2];
-        const double db = double(z) - b[2];
-        if (da >= 0.0) {
-            for (int k = 0; k < 3; ++k) out[kept][k] = a[k];
-            ++kept;
-        }
-        if ((da >= 0.0) != (db >= 0.0)) {
-            const double t = da / (da - db);
-            for (int k = 0; k < 3; ++k) out[kept][k] = a[k] + t * (b[k] - a[k]);
-            ++kept;
-        }
-    }
-    if (kept == 0) return ScreenRect();
+ScreenRect ViewVolume::projectNearPiece(const ConvexPolygon& piece) const {
+    if (piece.empty()) return ScreenRect();
+    // Points on the near plane project without trouble (w is the near
+    // distance), so no clipping is needed here.
     double x0 = std::numeric_limits<double>::infinity(), y0 = x0;
     double x1 = -x0, y1 = -x0;
-    for (int i = 0; i < kept; ++i) {
+    for (int i = 0; i < piece.count; ++i) {
         double c[4];
-        for (int r = 0; r < 4; ++r)
-            c[r] = clip_[r][0] * out[i][0] + clip_[r][1] * out[i][1] + clip_[r][2] * out[i][2] + clip_[r][3];
+        toClip(piece.corners[i], c);
         if (!(c[3] > 0.0)) return viewportRect();
         double x, y;
         toWindow(c, x, y);

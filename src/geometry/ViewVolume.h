@@ -8,6 +8,7 @@
 
 #include <vector>
 
+#include "geometry/ConvexPolygon.h"
 #include "geometry/ScreenRect.h"
 #include "geometry/Vector3.h"
 
@@ -33,10 +34,11 @@ public:
     // under an opening holds its whole subtree.
     bool boxMayShow(const Vector3& lo, const Vector3& hi, const ScreenRect& rect) const;
 
-    // Screen bounds of the part of the near plane's rectangle that lies
-    // below the height z (world units): where a floor at z is cut away by
-    // the near plane and what lies under it shows through.
-    ScreenRect nearPartBelow(float z) const;
+    // The near plane's rectangle in world units: where the view starts.
+    // What lies between it and the eye is never drawn.
+    const ConvexPolygon& nearRectangle() const { return near_; }
+    // Screen bounds of a piece of the near rectangle.
+    ScreenRect projectNearPiece(const ConvexPolygon& piece) const;
 
     // The pixels a hair-thin slit along the segment a-b could open: those
     // whose centres lie within the slit's width (world units, measured
@@ -50,6 +52,6 @@ private:
     void toWindow(const double clip[4], double& x, double& y) const;
 
     double clip_[4][4];       // rows of projection x modelview
-    double nearCorners_[4][3];  // the near rectangle's corners, world units
+    ConvexPolygon near_;      // the near rectangle, world units
     double viewport_[4];      // x, y, width, height in pixels
 };

@@ -7,10 +7,15 @@
 //   are closed by walls and floors.
 // - anyWay: where the subtree may show by any path (the eye beside or below
 //   the rooms, floors off, or the near plane cutting a floor away under the
-//   eye); there a subtree is kept when its column, the opening's rectangle
-//   down to infinity, meets the view volume behind that part of the screen.
+//   eye between the openings); there a subtree is kept when its column, the
+//   opening's rectangle down to infinity, meets the view volume behind that
+//   part of the screen.
+// Where the near plane cuts a floor away, the view starts below it: the
+// part of the near rectangle inside an opening's column sees into that
+// room only, as through its opening, so it is carried down as nearPiece.
 #pragma once
 
+#include "geometry/ConvexPolygon.h"
 #include "geometry/ScreenRect.h"
 #include "geometry/Vector3.h"
 #include "geometry/ViewVolume.h"
@@ -18,6 +23,7 @@
 struct VisibleRegion {
     ScreenRect throughOpenings;
     ScreenRect anyWay;
+    ConvexPolygon nearPiece;  // the near rectangle inside this room's column
 
     ScreenRect bounds() const { return throughOpenings.united(anyWay); }
     // Nothing drawn under a region that holds no pixel centre can show.
@@ -25,8 +31,11 @@ struct VisibleRegion {
 
     // The region of the room behind the opening with corners `nearCorner`
     // (smaller x and y) and `farCorner` in this room's floor, at height z.
+    // cutAway: the part of the near rectangle below this room's floor;
+    // cutAwayAnyWay: the screen bounds of its part outside the openings.
     VisibleRegion behindOpening(const ViewVolume& view, const Vector3& nearCorner,
-                                const Vector3& farCorner, bool floorOn) const {
+                                const Vector3& farCorner, bool floorOn, const ConvexPolygon& cutAway,
+                                const ScreenRect& cutAwayAnyWay) const {
         VisibleRegion behind;
         const float z = nearCorner.z;
         if (floorOn && !throughOpenings.empty()) {
@@ -37,9 +46,18 @@ struct VisibleRegion {
             behind.throughOpenings = view.projectPolygon(quad, 4).intersected(throughOpenings);
             if (!behind.throughOpenings.coversPixelCentre()) behind.throughOpenings = ScreenRect();
         }
+        if (floorOn && !cutAway.empty()) {
+            behind.nearPiece = cutAway.keptInColumn(nearCorner.x, nearCorner.y, farCorner.x, farCorner.y);
+            const ScreenRect piece = view.projectNearPiece(behind.nearPiece);
+            if (piece.coversPixelCentre())
+                behind.throughOpenings = behind.throughOpenings.united(piece);
+            else
+                behind.nearPiece = ConvexPolygon();
+        }
         // With the floor off, whatever is seen through this room's own
         // opening goes on below it freely, so it counts as any way too.
-        const ScreenRect sources = floorOn ? anyWay : anyWay.united(throughOpenings);
+        const ScreenRect sources =
+            floorOn ? anyWay.united(cutAwayAnyWay) : anyWay.united(throughOpenings);
         const Vector3 lo(nearCorner.x, nearCorner.y, -kBottomless);
         const Vector3 hi(farCorner.x, farCorner.y, z);
         if (sources.coversPixelCentre() && view.boxMayShow(lo, hi, sources)) behind.anyWay = sources;

@@ -3,6 +3,8 @@
 // so the caches can skip calls that would not change the GL state.
 #include <GL/gl.h>
 
+#include <algorithm>
+
 #include "render/Scene.h"
 
 #include "camera/Camera.h"
@@ -95,7 +97,9 @@ void Scene::drawVisibleFrom(Room& room, const Vector3& eye, DirectoryReader& rea
     VisibleRegion region;
     if (displayFlags.portalStencil && room.columnHoldsAbove(eye)) {
         region.throughOpenings = view.viewportRect();
-        region.anyWay = view.nearPartBelow(room.floorZ());
+        const Vector3& lo = room.minCorner();
+        const Vector3& hi = room.maxCorner();
+        region.nearPiece = view.nearRectangle().keptInColumn(lo.x, lo.y, hi.x, hi.y);
     } else {
         region.anyWay = view.viewportRect();
     }
@@ -103,8 +107,15 @@ void Scene::drawVisibleFrom(Room& room, const Vector3& eye, DirectoryReader& rea
     glEnable(GL_SCISSOR_TEST);
     slits_.clear();
     room.drawVisible(view, region, *this, reader, slits_);
-    // What the seams of the narrowed rooms let through, drawn over again.
-    if (!slits_.empty()) room.drawThroughSlits(view, slits_, 0, slits_.size(), *this, reader);
+    // A seam slit that holds a single pixel centre shows at most that pixel
+    // of what lies behind; one that runs along a pixel row or column (a box
+    // edge seen square on, as when looking straight down) shows a line. The
+    // rooms already built are drawn again behind such lines; no folder is
+    // read for what only a slit shows.
+    slits_.erase(std::remove_if(slits_.begin(), slits_.end(),
+                                [](const ScreenRect& r) { return r.x0 == r.x1 && r.y0 == r.y1; }),
+                 slits_.end());
+    if (!slits_.empty()) room.drawThroughSlits(view, slits_, 0, slits_.size(), *this);
     glDisable(GL_SCISSOR_TEST);
 }
 

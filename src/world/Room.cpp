@@ -10,6 +10,7 @@
 
 #include "folders/DirectoryReader.h"
 #include "geometry/Frustum.h"
+#include "geometry/ConvexPolygon.h"
 #include "geometry/Matrix.h"
 #include "geometry/ScreenRect.h"
 #include "geometry/ViewVolume.h"
@@ -252,8 +253,16 @@ void Room::draw(const Frustum& frustum, Scene& scene, DirectoryReader& reader) {
 void Room::drawVisible(const ViewVolume& view, const VisibleRegion& region, Scene& scene,
                        DirectoryReader& reader, std::vector<ScreenRect>& slits) {
     const bool floorOn = displayFlags.portalStencil;
+    // Where the near plane has cut this room's floor away.
+    ConvexPolygon cutAway;
+    ScreenRect cutAwayAnyWay;
+    if (floorOn && !region.nearPiece.empty()) {
+        cutAway = region.nearPiece.keptWhere(0, 0, -1, double(floorZ()));
+        if (!cutAway.empty()) cutAwayAnyWay = cutAwayBetweenOpenings(view, cutAway);
+    }
     for (auto it = portals_.rbegin(); it != portals_.rend(); ++it) {
-        const VisibleRegion behind = region.behindOpening(view, it->nearCorner(), it->farCorner(), floorOn);
+        const VisibleRegion behind = region.behindOpening(view, it->nearCorner(), it->farCorner(), floorOn,
+                                                          cutAway, cutAwayAnyWay);
         if (!behind.showsAnything()) continue;
         if (!it->hasChildRoom()) it->buildChildRoom(reader, scene);
         if (!it->hasChildRoom()) continue;
@@ -267,6 +276,38 @@ void Room::drawVisible(const ViewVolume& view, const VisibleRegion& region, Scen
     const ScreenRect bounds = region.bounds();
     scene.setScissor(bounds.pixels());
     drawSurfaces(scene, &view, bounds);
+}
+
+// Below the cut-away floor the view starts between the rooms: anything
+// there may be seen from the side. The part of the cut inside the opening
+// under the middle of the cut sees only that room; the rest (up to four
+// strips around that opening) counts as any way, when it holds a pixel.
+ScreenRect Room::cutAwayBetweenOpenings(const ViewVolume& view, const ConvexPolygon& cutAway) const {
+    Vector3 middle;
+    for (int i = 0; i < cutAway.count; ++i) {
+        middle.x += cutAway.corners[i].x / float(cutAway.count);
+        middle.y += cutAway.corners[i].y / float(cutAway.count);
+    }
+    const Portal* under = nullptr;
+    for (const Portal& p : portals_)
+        if (p.nearCorner().x <= middle.x && middle.x <= p.farCorner().x && p.nearCorner().y <= middle.y &&
+            middle.y <= p.farCorner().y)
+            under = &p;
+    if (!under) return view.projectNearPiece(cutAway);
+    const double x0 = under->nearCorner().x, x1 = under->farCorner().x;
+    const double y0 = under->nearCorner().y, y1 = under->farCorner().y;
+    const ConvexPolygon strips[4] = {
+        cutAway.keptWhere(-1, 0, 0, x0),  // x <= x0
+        cutAway.keptWhere(1, 0, 0, -x1),  // x >= x1
+        cutAway.keptWhere(1, 0, 0, -x0).keptWhere(-1, 0, 0, x1).keptWhere(0, -1, 0, y0),  // y <= y0
+        cutAway.keptWhere(1, 0, 0, -x0).keptWhere(-1, 0, 0, x1).keptWhere(0, 1, 0, -y1),  // y >= y1
+    };
+    ScreenRect rest;
+    for (const ConvexPolygon& strip : strips) {
+        const ScreenRect r = view.projectNearPiece(strip);
+        if (r.coversPixelCentre()) rest = rest.united(r);
+    }
+    return rest;
 }
 
 // The walls stand a hair off square (the quarter turn is not exact), so
@@ -293,19 +334,16 @@ void Room::addSeamSlits(const ViewVolume& view, const ScreenRect& clip,
 }
 
 void Room::drawThroughSlits(const ViewVolume& view, std::vector<ScreenRect>& rects, size_t first,
-                            size_t last, Scene& scene, DirectoryReader& reader) {
+                            size_t last, Scene& scene) {
     for (auto it = portals_.rbegin(); it != portals_.rend(); ++it) {
+        if (!it->hasChildRoom()) continue;
         const Vector3 lo(it->nearCorner().x, it->nearCorner().y, -VisibleRegion::kBottomless);
         const Vector3 hi(it->farCorner().x, it->farCorner().y, it->nearCorner().z);
         // The rectangles this column may show in go on top of the stack.
         const size_t mine = rects.size();
         for (size_t k = first; k < last; ++k)
             if (view.boxMayShow(lo, hi, rects[k])) rects.push_back(rects[k]);
-        if (rects.size() > mine) {
-            if (!it->hasChildRoom()) it->buildChildRoom(reader, scene);
-            if (it->hasChildRoom())
-                it->childRoom()->drawThroughSlits(view, rects, mine, rects.size(), scene, reader);
-        }
+        if (rects.size() > mine) it->childRoom()->drawThroughSlits(view, rects, mine, rects.size(), scene);
         rects.resize(mine);
     }
     ScreenRect bounds;

@@ -19,6 +19,7 @@ class DirectoryReader;
 class Frustum;
 class Scene;
 class ViewVolume;
+struct ConvexPolygon;
 struct ScreenRect;
 struct VisibleRegion;
 
@@ -64,10 +65,11 @@ public:
                      DirectoryReader& reader, std::vector<ScreenRect>& slits);
 
     // Draws again, inside the rectangles rects[first, last) only, every
-    // room whose column may show there (the rooms seen through seams).
-    // Drawing a room twice leaves the same pixels. rects grows as a stack.
+    // built room whose column may show there (the rooms seen through
+    // seams). Drawing a room twice leaves the same pixels. rects grows as a
+    // stack.
     void drawThroughSlits(const ViewVolume& view, std::vector<ScreenRect>& rects, size_t first,
-                          size_t last, Scene& scene, DirectoryReader& reader);
+                          size_t last, Scene& scene);
 
     // The height of the floor's plane, world units.
     float floorZ() const { return minCorner_.z; }
@@ -91,6 +93,7 @@ private:
     // that cover no pixel centre of `rect` are left out.
     void drawSurfaces(Scene& scene, const ViewVolume* view, const ScreenRect& rect) const;
     size_t drawBlocks(Scene& scene, const ViewVolume* view, const ScreenRect& rect) const;
+    ScreenRect cutAwayBetweenOpenings(const ViewVolume& view, const ConvexPolygon& cutAway) const;
     void addSeamSlits(const ViewVolume& view, const ScreenRect& clip, std::vector<ScreenRect>& slits) const;
 
     DirEntryArray files_;             // the listing; blocks point at these names

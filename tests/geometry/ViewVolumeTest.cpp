@@ -77,13 +77,20 @@ TEST(ViewVolumeTest, BottomlessColumnsMeetTheViewVolumeBehindARectangle) {
 }
 
 TEST(ViewVolumeTest, NearRectanglePartBelowAHeight) {
+    auto below = [](const ViewVolume& view, float z) {
+        return view.projectNearPiece(view.nearRectangle().keptWhere(0, 0, -1, z));
+    };
     // Looking down the world's -z: the near rectangle lies at z = -1.
     const ViewVolume down(kIdentity, kProjection, kViewport);
-    expectRect(down.nearPartBelow(-0.5f), 0, 0, 640, 480);
-    EXPECT_TRUE(down.nearPartBelow(-2).empty());
+    expectRect(below(down, -0.5f), 0, 0, 640, 480);
+    EXPECT_TRUE(below(down, -2).empty());
     // Looking at the horizon: world z is up on screen, so below 0 is the lower half.
     const ViewVolume level(kLevel, kProjection, kViewport);
-    expectRect(level.nearPartBelow(0), 0, 0, 640, 240);
+    expectRect(below(level, 0), 0, 0, 640, 240);
+    // And the part of that inside a column: x from 0 to 0.5 is the screen's
+    // third quarter across.
+    expectRect(level.projectNearPiece(level.nearRectangle().keptWhere(0, 0, -1, 0).keptInColumn(0, -5, 0.5f, 5)),
+               320, 0, 480, 240);
 }
 
 TEST(ScreenRectTest, PixelsAreThoseWhoseCentresLieInside) {
