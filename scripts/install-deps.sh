@@ -5,7 +5,7 @@
 #   scripts/install-deps.sh bench  that, plus what the benchmarks need
 set -eu
 
-RUN_PACKAGES="cmake g++ make pkg-config libsdl2-dev libgl-dev libgl1-mesa-dri"
+RUN_PACKAGES="cmake g++ make pkg-config libsdl2-dev libgl-dev libgl1-mesa-dri libpng-dev"
 TEST_PACKAGES="libgtest-dev xvfb xauth libx11-dev libxtst-dev clang libclang-rt-14-dev"
 BENCH_PACKAGES="libbenchmark-dev findutils"
 
