@@ -92,6 +92,7 @@ destdir)
   [ "$size" -lt 300000 ] || fail "the screenshot takes $size bytes: not compressed"
   # The installed desktop files pass the same checks as the sources.
   "$0" desktop "$prefix/share/applications/org.kelvane.Kelvane.desktop"
+  "$0" appstream "$prefix/share/metainfo/org.kelvane.Kelvane.metainfo.xml"
   "$0" man "$prefix/share/man/man1/kelvane.1.gz"
   ;;
 *)
