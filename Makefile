@@ -1,11 +1,13 @@
 # The two commands: `make run` builds and starts the viewer on this
 # repository, `make test` builds and runs every test. Both first install
-# whatever Debian packages are missing.
+# whatever Debian packages are missing. `make package` builds the Debian
+# package and runs lintian on it; `make package-test` also installs it, runs
+# it and removes it again.
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 FOLDER ?= $(CURDIR)/
 
-.PHONY: run test build bench clean
+.PHONY: run test build bench package package-test clean
 
 run:
 	scripts/install-deps.sh run
@@ -23,5 +25,13 @@ bench:
 	cmake --build build-bench -j $(JOBS)
 	scripts/run-bench.sh build-bench
 
+package:
+	scripts/install-deps.sh package
+	scripts/package.sh build
+
+package-test:
+	scripts/install-deps.sh package
+	scripts/package.sh test
+
 clean:
-	rm -rf $(BUILD) build-asan build-bench build-fuzz
+	rm -rf $(BUILD) build-asan build-bench build-fuzz build-package

@@ -3,17 +3,21 @@
 #   scripts/install-deps.sh run    what building and running the viewer needs
 #   scripts/install-deps.sh test   that, plus what the tests need
 #   scripts/install-deps.sh bench  that, plus what the benchmarks need
+#   scripts/install-deps.sh package  what building, checking and installing
+#                                  the Debian package needs (make package)
 set -eu
 
-RUN_PACKAGES="cmake g++ make pkg-config libsdl2-dev libgl-dev libgl1-mesa-dri"
-TEST_PACKAGES="libgtest-dev xvfb xauth libx11-dev libxtst-dev clang libclang-rt-14-dev"
+RUN_PACKAGES="cmake g++ make pkg-config libsdl2-dev libgl-dev libgl1-mesa-dri libpng-dev"
+TEST_PACKAGES="libgtest-dev xvfb xauth libx11-dev libxtst-dev clang libclang-rt-14-dev desktop-file-utils appstream man-db groff-base bash-completion binutils"
 BENCH_PACKAGES="libbenchmark-dev findutils"
+PACKAGE_PACKAGES="dpkg-dev fakeroot file lintian man-db"
 
 case "${1:-run}" in
   run) wanted="$RUN_PACKAGES" ;;
   test) wanted="$RUN_PACKAGES $TEST_PACKAGES" ;;
   bench) wanted="$RUN_PACKAGES $TEST_PACKAGES $BENCH_PACKAGES" ;;
-  *) echo "usage: $0 [run|test|bench]" >&2; exit 2 ;;
+  package) wanted="$RUN_PACKAGES $PACKAGE_PACKAGES" ;;
+  *) echo "usage: $0 [run|test|bench|package]" >&2; exit 2 ;;
 esac
 
 missing=""

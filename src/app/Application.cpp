@@ -14,7 +14,7 @@
 
 #include "app/AppObjects.h"
 #include "app/Overlay.h"
-#include "app/PngWriter.h"
+#include "image/PngWriter.h"
 #include "input/Controls.h"
 #include "input/DisplayFlags.h"
 #include "platform/GlWindow.h"

@@ -13,7 +13,7 @@
 
 #include "app/AppObjects.h"
 #include "app/Application.h"
-#include "app/PngWriter.h"
+#include "image/PngWriter.h"
 #include "input/Controls.h"
 #include "input/DisplayFlags.h"
 #include "support/GlContext.h"
