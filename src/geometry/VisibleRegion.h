@@ -24,6 +24,11 @@ struct VisibleRegion {
     ScreenRect throughOpenings;
     ScreenRect anyWay;
     ConvexPolygon nearPiece;  // the near rectangle inside this room's column
+    // anyWay is there only because the near plane cuts a floor away (the
+    // eye within a twentieth of a room's width above it): the room is then
+    // seen only between the openings of that floor.
+    bool anyWayBelowCut = false;
+    bool onlyBelowCut() const { return throughOpenings.empty() && anyWayBelowCut; }
 
     ScreenRect bounds() const { return throughOpenings.united(anyWay); }
     // Nothing drawn under a region that holds no pixel centre can show.
@@ -56,11 +61,14 @@ struct VisibleRegion {
         }
         // With the floor off, whatever is seen through this room's own
         // opening goes on below it freely, so it counts as any way too.
-        const ScreenRect sources =
-            floorOn ? anyWay.united(cutAwayAnyWay) : anyWay.united(throughOpenings);
+        const ScreenRect sources = floorOn ? anyWay : anyWay.united(throughOpenings);
         const Vector3 lo(nearCorner.x, nearCorner.y, -kBottomless);
         const Vector3 hi(farCorner.x, farCorner.y, z);
-        if (sources.coversPixelCentre() && view.boxMayShow(lo, hi, sources)) behind.anyWay = sources;
+        const bool bySources = sources.coversPixelCentre() && view.boxMayShow(lo, hi, sources);
+        const bool byCut = floorOn && cutAwayAnyWay.coversPixelCentre() && view.boxMayShow(lo, hi, cutAwayAnyWay);
+        if (bySources) behind.anyWay = sources;
+        if (byCut) behind.anyWay = behind.anyWay.united(cutAwayAnyWay);
+        behind.anyWayBelowCut = bySources ? floorOn && anyWayBelowCut : byCut;
         return behind;
     }
 

@@ -57,6 +57,19 @@ public:
     bool drawAll() const { return drawAll_; }
     size_t roomCount() const { return rooms_.size(); }
 
+    // Rooms seen only where the near plane cuts a floor away, between its
+    // openings, are built a few a frame: as the eye comes within a
+    // twentieth of a room's width of a floor, a whole tree can lie in view
+    // down there, and reading it all at once stops the flight for seconds.
+    static constexpr int kBuildsBelowCutPerFrame = 16;
+    bool takeBuildBelowCut() {
+        if (buildsBelowCutLeft_ > 0) return buildsBelowCutLeft_-- > 0;
+        ++deferredBuilds_;
+        return false;
+    }
+    // Rooms the last frame would have built but left for later frames.
+    size_t deferredBuilds() const { return deferredBuilds_; }
+
     // GL's scissor box, set only when it changes within a frame.
     void setScissor(const PixelBox& box);
 
@@ -91,6 +104,8 @@ private:
     Room* startRoom_ = nullptr;
     size_t queuedSurfaces_ = 0;  // sent since the last flush
     bool drawAll_ = false;
+    int buildsBelowCutLeft_ = 0;  // this frame's
+    size_t deferredBuilds_ = 0;   // this frame's
     PixelBox scissor_;           // as last set in this frame
     bool scissorKnown_ = false;  // false: the next setScissor always calls GL
     std::vector<ScreenRect> slits_;  // this frame's seam pixels; kept to reuse its memory

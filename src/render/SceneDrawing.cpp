@@ -104,6 +104,8 @@ void Scene::drawVisibleFrom(Room& room, const Vector3& eye, DirectoryReader& rea
         region.anyWay = view.viewportRect();
     }
     scissorKnown_ = false;
+    buildsBelowCutLeft_ = kBuildsBelowCutPerFrame;
+    deferredBuilds_ = 0;
     glEnable(GL_SCISSOR_TEST);
     slits_.clear();
     room.drawVisible(view, region, *this, reader, slits_);

@@ -264,7 +264,8 @@ void Room::drawVisible(const ViewVolume& view, const VisibleRegion& region, Scen
         const VisibleRegion behind = region.behindOpening(view, it->nearCorner(), it->farCorner(), floorOn,
                                                           cutAway, cutAwayAnyWay);
         if (!behind.showsAnything()) continue;
-        if (!it->hasChildRoom()) it->buildChildRoom(reader, scene);
+        if (!it->hasChildRoom() && (!behind.onlyBelowCut() || scene.takeBuildBelowCut()))
+            it->buildChildRoom(reader, scene);
         if (!it->hasChildRoom()) continue;
         Room& child = *it->childRoom();
         child.drawVisible(view, behind, scene, reader, slits);

@@ -5,6 +5,9 @@
 // compared. Allowed differences are the crack pixels of the tilted walls:
 // single pixels with no differing neighbour, at most 8 a frame; poses that
 // look straight down, the start pose among them, must match exactly.
+// Rooms seen only where the near plane cuts a floor away are built a few a
+// frame; where a frame leaves some for later, the comparison is made once
+// the culled drawing has caught up.
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
@@ -142,7 +145,10 @@ protected:
     // Draws the pose both ways and holds the culled picture to the rule.
     void check(const Pose& pose) {
         const std::vector<uint8_t> reference = render(everything, pose);
-        const std::vector<uint8_t> seen = render(culled, pose);
+        std::vector<uint8_t> seen = render(culled, pose);
+        for (int frame = 0; frame < 100 && culled.scene->deferredBuilds() > 0; ++frame)
+            seen = render(culled, pose);
+        EXPECT_EQ(culled.scene->deferredBuilds(), 0u) << pose.name;
         const Difference d = compare(reference, seen);
         if (pose.exact) {
             EXPECT_EQ(d.pixels, 0u) << pose.name << ":" << d.where;
@@ -264,6 +270,18 @@ TEST_F(VisibilityCullingTest, ReadsOnlyTheFoldersItShows) {
     render(culled, {"start", Vector3(), Vector3(), true});
     const size_t atStart = culled.scene->roomCount();
     EXPECT_LT(atStart * 4, all) << atStart << " of " << all;
+    // Just above a floor the near plane cuts it away and a whole level of
+    // rooms shows between its openings: they come in a few a frame.
+    const Room* wide = room("wide/");
+    const float w = wide->extent(0);
+    const Pose nearFloor{"near the floor of wide", Vector3(wide->centre().x + 0.2f * w, wide->centre().y,
+                                                           wide->floorZ() + 0.02f * w), Vector3(), true};
+    const size_t before = culled.scene->roomCount();
+    render(culled, nearFloor);
+    EXPECT_GT(culled.scene->deferredBuilds(), 0u);
+    EXPECT_LE(culled.scene->roomCount() - before, 3u * Scene::kBuildsBelowCutPerFrame);
+    check(nearFloor);
+
     // A pose deep inside a room never seen: the rooms down to it are built
     // in that frame, and the picture is the full one.
     const std::string deep = "deep/d0/d0/d0/d0/d0/d0/";
