@@ -89,6 +89,14 @@ bool blockMayShow(const FileBlock& block, const Vector3& centre, const Vector3& 
     return view.projectBox(lo, hi).intersected(rect).coversPixelCentre();
 }
 
+bool openingCoversPixel(const ViewVolume& view, const Portal& portal, const ScreenRect& rect) {
+    const Vector3& n = portal.nearCorner();
+    const Vector3& f = portal.farCorner();
+    const Vector3 quad[4] = {Vector3(n.x, n.y, n.z), Vector3(f.x, n.y, n.z), Vector3(f.x, f.y, n.z),
+                             Vector3(n.x, f.y, n.z)};
+    return view.projectPolygon(quad, 4).intersected(rect).coversPixelCentre();
+}
+
 }  // namespace
 
 Room::Room(const std::string& path, DirectoryReader& reader, const Vector3& boundsMin,
@@ -362,7 +370,11 @@ void Room::drawSurfaces(Scene& scene, const ViewVolume* view, const ScreenRect& 
         glStencilOp(GL_KEEP, GL_KEEP, GL_INCR);
         glDepthMask(GL_FALSE);
         glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
-        for (auto it = portals_.rbegin(); it != portals_.rend(); ++it) it->drawStencilQuad();
+        for (auto it = portals_.rbegin(); it != portals_.rend(); ++it) {
+            // An opening that covers no pixel centre marks nothing.
+            if (view && !openingCoversPixel(*view, *it, rect)) continue;
+            it->drawStencilQuad();
+        }
     }
 
     glPushMatrix();
