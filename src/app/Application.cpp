@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "app/AppObjects.h"
@@ -19,6 +20,7 @@
 #include "input/DisplayFlags.h"
 #include "platform/GlWindow.h"
 #include "platform/MessagePump.h"
+#include "world/Room.h"
 
 namespace {
 
@@ -34,6 +36,8 @@ const char kUsage[] =
     "  --frames N             frames drawn before the screenshot (default 2)\n"
     "  --draw-all             read the whole tree at start and draw every room\n"
     "                         each frame, not only what can be seen\n"
+    "  --goto SUBFOLDER       start inside the room of SUBFOLDER, a folder below\n"
+    "                         the root (relative to it, or a full path in it)\n"
     "  --help                 show this help and exit\n"
     "  --version              show the version and exit\n"
     "\n"
@@ -71,6 +75,25 @@ bool parseFrames(const char* text, int& frames) {
     if (errno || end == text || *end || value < 1 || value > 1000000) return false;
     frames = int(value);
     return true;
+}
+
+// Puts the camera just under the top of the folder's room, looking down,
+// as it stands above the root at the start. A full path must lie in the root.
+bool startAtFolder(AppObjects& objects, const std::string& folder) {
+    std::string relative = folder;
+    const std::string root = objects.root->path();
+    if (!relative.empty() && relative[0] == '/') {
+        if (relative.compare(0, root.size(), root) != 0 && relative + "/" != root) return false;
+        relative = relative.size() > root.size() ? relative.substr(root.size()) : "";
+    }
+    Room* room = objects.scene->buildRoomAtPath(*objects.root, relative, *objects.reader);
+    if (!room) return false;
+    const float width = room->extent(0);
+    // A twentieth of the width is where the near plane lies: just under the
+    // top and still inside the room.
+    const Vector3 eye(room->centre().x, room->centre().y, room->maxCorner().z - 0.1f * width);
+    objects.camera.reset(new (std::nothrow) Camera(&eye, nullptr));
+    return objects.camera != nullptr;
 }
 
 }  // namespace
@@ -131,6 +154,12 @@ int runApplicationWith(const RunOptions& options) {
     AppObjects objects;
     if (!createAppObjects(objects)) return 1;
     objects.scene->setDrawAll(options.drawAll);
+    if (!options.gotoFolder.empty() && !startAtFolder(objects, options.gotoFolder)) {
+        std::fprintf(stderr, "kelvane: --goto: %s is no folder below %s\n", options.gotoFolder.c_str(),
+                     objects.root->path());
+        destroyAppObjects(objects);
+        return 2;
+    }
 
     uint32_t lastTick = timeGetTime();
     setFixedGlState();
@@ -179,6 +208,9 @@ int runKelvane(int argc, char** argv) {
             options.screenshotPath = argv[++i];
         } else if (std::strcmp(arg, "--draw-all") == 0) {
             options.drawAll = true;
+        } else if (std::strcmp(arg, "--goto") == 0) {
+            if (i + 1 >= argc || argv[i + 1][0] == 0) return usageError("--goto needs a folder", nullptr);
+            options.gotoFolder = argv[++i];
         } else if (std::strcmp(arg, "--frames") == 0) {
             if (i + 1 >= argc || !parseFrames(argv[i + 1], options.frames))
                 return usageError("--frames needs a whole number of frames from 1", i + 1 < argc ? argv[i + 1] : nullptr);

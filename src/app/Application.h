@@ -31,6 +31,7 @@ struct RunOptions {
     std::string screenshotPath;  // empty: run until closed; else draw and save
     int frames = 2;              // frames drawn before the screenshot is taken
     bool drawAll = false;        // every room each frame, the whole tree read at start
+    std::string gotoFolder;      // start in this folder's room (below the root)
 };
 
 // runApplication with options: with a screenshot path it draws `frames`

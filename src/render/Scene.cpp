@@ -35,3 +35,24 @@ Room* Scene::roomAt(const Vector3& point) const {
     }
     return nullptr;
 }
+
+Room* Scene::buildRoomAtPath(Room& from, const std::string& relative, DirectoryReader& reader) {
+    Room* room = &from;
+    size_t start = 0;
+    while (room && start <= relative.size()) {
+        size_t end = relative.find('/', start);
+        if (end == std::string::npos) end = relative.size();
+        const std::string name = relative.substr(start, end - start);
+        start = end + 1;
+        if (name.empty() || name == ".") continue;
+        if (name == "..") return nullptr;
+        const std::string wanted = std::string(room->path()) + name + "/";
+        Portal* step = nullptr;
+        for (Portal& portal : room->portals())
+            if (portal.path() == wanted) step = &portal;
+        if (!step) return nullptr;
+        if (!step->hasChildRoom()) step->buildChildRoom(reader, *this);
+        room = step->childRoom();
+    }
+    return room;
+}

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "geometry/ScreenRect.h"
@@ -69,6 +70,11 @@ public:
     }
     // Rooms the last frame would have built but left for later frames.
     size_t deferredBuilds() const { return deferredBuilds_; }
+
+    // The room of the folder `relative` below `from` ("a/b", "./a/b/"),
+    // building the rooms on the way; null when a step names no subfolder
+    // of its room or climbs out with "..".
+    Room* buildRoomAtPath(Room& from, const std::string& relative, DirectoryReader& reader);
 
     // GL's scissor box, set only when it changes within a frame.
     void setScissor(const PixelBox& box);

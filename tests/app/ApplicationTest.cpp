@@ -233,6 +233,31 @@ TEST(ScreenshotTest, DrawAllGivesTheSamePicture) {
     EXPECT_EQ(differing, 0u);
 }
 
+// --goto starts inside a folder's room, looking down from under its top;
+// a folder that is not below the root is a usage error.
+TEST(ScreenshotTest, GotoStartsInsideTheFoldersRoom) {
+    TempTree tree;
+    tree.folders("", 3);
+    tree.folders("d2", 2);
+    tree.files("d2/d1", 5);
+    TempTree elsewhere;
+    const std::string png = elsewhere.path("shot.png");
+    for (const std::string& folder : std::vector<std::string>{"d2/d1", "./d2/d1/", tree.root() + "d2/d1"}) {
+        ASSERT_EQ(run({"--goto", folder, "--screenshot", png, "--frames", "1", tree.root()}), 0) << folder;
+        // Inside the room, the walls and the floor fill the screen.
+        const std::vector<uint8_t> seen = readBackBuffer();
+        size_t blue = 0;
+        for (size_t i = 0; i < seen.size(); i += 3) blue += seen[i + 2] > 64 && seen[i] < 32;
+        EXPECT_GT(blue, seen.size() / 3 * 3 / 4) << folder;
+    }
+    for (const std::string& folder : std::vector<std::string>{"d2/none", "../d2", "d2/../d1", "/elsewhere/d2", ""}) {
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(run({"--goto", folder, "--screenshot", png, "--frames", "1", tree.root()}), 2) << folder;
+        EXPECT_NE(testing::internal::GetCapturedStderr().find("--goto"), std::string::npos) << folder;
+    }
+    setRootFolder("");
+}
+
 TEST(ScreenshotTest, UnwritableFileGivesOne) {
     TempTree tree;
     testing::internal::CaptureStderr();
