@@ -46,6 +46,22 @@ ScreenRect widened(const ScreenRect& r) {
     return ScreenRect(r.x0 - m, r.y0 - m, r.x1 + m, r.y1 + m);
 }
 
+// The bounds of points added one by one, in window pixels.
+struct WindowBounds {
+    double x0 = std::numeric_limits<double>::infinity();
+    double y0 = std::numeric_limits<double>::infinity();
+    double x1 = -std::numeric_limits<double>::infinity();
+    double y1 = -std::numeric_limits<double>::infinity();
+
+    void add(double x, double y) {
+        x0 = std::min(x0, x);
+        x1 = std::max(x1, x);
+        y0 = std::min(y0, y);
+        y1 = std::max(y1, y);
+    }
+    ScreenRect rect() const { return ScreenRect(float(x0), float(y0), float(x1), float(y1)); }
+};
+
 }  // namespace
 
 ViewVolume::ViewVolume(const float* modelview, const float* projection, const int* viewport) {
@@ -123,23 +139,18 @@ ScreenRect ViewVolume::projectPolygon(const Vector3* corners, int count) const {
     }
     if (kept == 0) return ScreenRect();
 
-    double x0 = std::numeric_limits<double>::infinity(), y0 = x0;
-    double x1 = -x0, y1 = -x0;
+    WindowBounds bounds;
     for (int i = 0; i < kept; ++i) {
         if (!(out[i][3] > 0.0)) return viewportRect();  // degenerate: keep it
         double x, y;
         toWindow(out[i], x, y);
-        x0 = std::min(x0, x);
-        x1 = std::max(x1, x);
-        y0 = std::min(y0, y);
-        y1 = std::max(y1, y);
+        bounds.add(x, y);
     }
-    return ScreenRect(float(x0), float(y0), float(x1), float(y1));
+    return bounds.rect();
 }
 
 ScreenRect ViewVolume::projectBox(const Vector3& lo, const Vector3& hi) const {
-    double x0 = std::numeric_limits<double>::infinity(), y0 = x0;
-    double x1 = -x0, y1 = -x0;
+    WindowBounds bounds;
     bool anyBeforeFar = false;
     int behindNear = 0;
     for (int i = 0; i < 8; ++i) {
@@ -153,14 +164,11 @@ ScreenRect ViewVolume::projectBox(const Vector3& lo, const Vector3& hi) const {
         }
         double x, y;
         toWindow(c, x, y);
-        x0 = std::min(x0, x);
-        x1 = std::max(x1, x);
-        y0 = std::min(y0, y);
-        y1 = std::max(y1, y);
+        bounds.add(x, y);
     }
     if (!anyBeforeFar || behindNear == 8) return ScreenRect();
     if (behindNear > 0) return viewportRect();
-    return ScreenRect(float(x0), float(y0), float(x1), float(y1));
+    return bounds.rect();
 }
 
 bool ViewVolume::boxMayShow(const Vector3& lo, const Vector3& hi, const ScreenRect& rect) const {
@@ -196,21 +204,17 @@ ScreenRect ViewVolume::projectNearPiece(const ConvexPolygon& piece) const {
     if (piece.empty()) return ScreenRect();
     // Points on the near plane project without trouble (w is the near
     // distance), so no clipping is needed here.
-    double x0 = std::numeric_limits<double>::infinity(), y0 = x0;
-    double x1 = -x0, y1 = -x0;
+    WindowBounds bounds;
     for (int i = 0; i < piece.count; ++i) {
         double c[4];
         toClip(piece.corners[i], c);
         if (!(c[3] > 0.0)) return viewportRect();
         double x, y;
         toWindow(c, x, y);
-        x0 = std::min(x0, x);
-        x1 = std::max(x1, x);
-        y0 = std::min(y0, y);
-        y1 = std::max(y1, y);
+        bounds.add(x, y);
     }
     // Points on the rectangle's edges may land a hair outside the viewport.
-    return ScreenRect(float(x0), float(y0), float(x1), float(y1)).intersected(viewportRect());
+    return bounds.rect().intersected(viewportRect());
 }
 
 namespace {
