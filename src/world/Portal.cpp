@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "geometry/Frustum.h"
+#include "platform/QuitRequest.h"
 #include "render/Scene.h"
 #include "world/Room.h"
 
@@ -44,6 +45,8 @@ void Portal::buildChildRoom(DirectoryReader& reader, Scene& scene) {
 }
 
 void Portal::drawThrough(const Frustum& frustum, Scene& scene, DirectoryReader& reader) {
-    if (!childRoom_) buildChildRoom(reader, scene);
+    // Once a quit is asked for, no more folders are listed: the frame ends
+    // with the rooms it has, and the loop ends after it.
+    if (!childRoom_ && !quitRequested()) buildChildRoom(reader, scene);
     if (childRoom_) childRoom_->draw(frustum, scene, reader);
 }
