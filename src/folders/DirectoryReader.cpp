@@ -19,6 +19,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -32,6 +33,14 @@ const int kListFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK;
 // Flags of the folders passed through: search permission is all a path
 // lookup needs, so O_PATH asks no more of them than opening by path did.
 const int kPassFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+// How deep and how long a path below the root may be. A path of one system
+// call's length (PATH_MAX) is no limit here, but the world needs one: every
+// level is one more step of the drawing's recursion, and every room and
+// opening keeps its whole path. 2048 levels is as deep as names of one
+// character reached under PATH_MAX; 32 KiB lets 255-byte names go 128 levels
+// down, and keeps the paths of the deepest chain in tens of megabytes.
+const size_t kMaxDepthBelowRoot = 2048;
+const size_t kMaxPathBytes = size_t(32) << 10;
 // How often openat2 is retried when the kernel saw a rename race and asked
 // for another try; after that the name-by-name walk takes over.
 const int kOpenat2Retries = 4;
@@ -192,6 +201,11 @@ int DirectoryReader::openFolder(const std::string& folder) {
     const bool below = folder.compare(0, root_.size(), root_) == 0 &&
                        !(folder.size() > root_.size() && folder[root_.size()] == '/');
     if (!below) return openAsGiven(folder, kListFlags);
+    if (folder.size() > kMaxPathBytes ||
+        size_t(std::count(folder.begin() + long(root_.size()), folder.end(), '/')) > kMaxDepthBelowRoot) {
+        errno = ENAMETOOLONG;
+        return -1;
+    }
     return openBelowRoot(folder.substr(root_.size()));
 }
 

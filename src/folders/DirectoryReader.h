@@ -8,7 +8,9 @@
 // folder below it is reached from the root's descriptor, one name at a
 // time, refusing any link on the way. A folder swapped for a link between
 // its parent's listing and its own therefore lists nothing instead of what
-// the link points at, and paths longer than the system's limit still list.
+// the link points at, and paths longer than the system's limit still list,
+// up to 2048 levels below the root and 32 KiB (deeper ones list nothing, so
+// a hostile chain of folders cannot exhaust the stack or the memory).
 #pragma once
 
 #include <string>

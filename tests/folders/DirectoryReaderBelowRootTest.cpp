@@ -160,6 +160,51 @@ TEST_P(BelowRootTest, FoldersPastThePathLimitList) {
     removeDeepTree(root);
 }
 
+// A chain of folders `levels` deep below root, each named `name` and
+// holding a file "f"; made from folder descriptors, so it may go past the
+// system's path limit. The path of the deepest folder.
+std::string makeChain(const std::string& root, const std::string& name, int levels) {
+    std::string path = root;
+    int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY);
+    for (int level = 0; level < levels && fd >= 0; ++level) {
+        ::mkdirat(fd, name.c_str(), 0755);
+        const int next = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY);
+        ::close(fd);
+        fd = next;
+        if (fd >= 0) ::close(::openat(fd, "f", O_CREAT | O_WRONLY, 0644));
+        path += name + "/";
+    }
+    if (fd >= 0) ::close(fd);
+    return path;
+}
+
+// The world keeps every path and recurses once per level, so the depth and
+// the length of a path below the root have a bound: 2048 levels, 32 KiB.
+TEST_P(BelowRootTest, FoldersPastTheDepthOrLengthBoundListNothing) {
+    std::unique_ptr<DirectoryReader> r = reader();
+    makeChain(root, "d", 2050);
+    std::string path;
+    for (const int level : {1, 2047, 2048, 2049, 2050}) {
+        path = root;
+        for (int i = 0; i < level; ++i) path += "d/";
+        DirEntryArray files, folders;
+        const bool listed = r->listFolder(path.c_str(), files, folders);
+        EXPECT_EQ(listed, level <= 2048) << level;
+        if (listed) EXPECT_EQ(names(files), std::set<std::string>{"f"}) << level;
+    }
+    removeDeepTree(root + "d");
+
+    const std::string name(255, 'n');
+    makeChain(root, name, 140);
+    path = root;
+    for (int level = 1; level <= 140; ++level) {
+        path += name + "/";
+        DirEntryArray files, folders;
+        EXPECT_EQ(r->listFolder(path.c_str(), files, folders), path.size() <= 32768) << level;
+    }
+    removeDeepTree(root + name);
+}
+
 // Only the root's descriptor stays open between listings, so a process
 // held to 20 descriptors lists a deep tree as well as any other.
 TEST_P(BelowRootTest, TwentyDescriptorsAreEnoughForADeepTree) {
