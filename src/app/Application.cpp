@@ -152,9 +152,10 @@ bool renderFrame(AppObjects& objects, uint32_t& lastTick) {
 int runApplicationWith(const RunOptions& options) {
     const bool screenshot = !options.screenshotPath.empty();
     if (screenshot) setHeadless(true);
-    // Ours before the window layer starts, so that it leaves them to us.
-    installQuitSignalHandlers();
+    // Ours before the window layer starts, so that it leaves them to us; a
+    // quit from an earlier run in this process is forgotten first.
     clearQuitRequest();
+    installQuitSignalHandlers();
     if (createGlWindow("Kelvane", GLW_DOUBLEBUFFER | GLW_DEPTH | GLW_STENCIL, 0, 0, 640, 480) != 0)
         return 1;
 
