@@ -36,4 +36,5 @@ for shape in small medium large wide; do
   "$BENCH" world "$TREES/$shape" "$REPS"
 done
 "$BENCH" startup "$VIEWER" "$TREES/large" "$TREES/empty" "$REPS"
+"$BENCH" quit "$VIEWER" "$TREES/large" "$REPS"
 "$BENCH" frame "$TREES/medium" "$FRAMES"
