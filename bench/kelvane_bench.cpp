@@ -9,6 +9,10 @@
 //       tree (--draw-all)
 //       (`KELVANE --draw-all --screenshot F --frames 1 ROOT`) against the same find;
 //       and the peak resident memory of that run over one on EMPTY.
+//   kelvane_bench quit KELVANE ROOT [REPS]
+//       How soon a SIGTERM half-way into the first frame
+//       (`KELVANE --screenshot F --frames 1 ROOT`) ends the program, against
+//       the rest of that frame, which it would otherwise have waited for.
 //   kelvane_bench frame ROOT [FRAMES]
 //       A steady Scene::drawFrame drawing every room (--draw-all) on a hidden
 //       context against one display list holding the same panel and block
@@ -32,6 +36,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <malloc.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -164,6 +169,35 @@ bool runProgram(const std::vector<std::string>& args, Timing& timing, long& peak
                  double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
     peakKib = usage.ru_maxrss;
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Starts a program with its output thrown away, sends it SIGTERM after
+// `delay` seconds and waits for it: the seconds from the signal to its end,
+// and its exit code (-1 when a signal ended it).
+bool quitProgram(const std::vector<std::string>& args, double delay, double& latency, int& exitCode) {
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) return false;
+    timespec pause;
+    pause.tv_sec = time_t(delay);
+    pause.tv_nsec = long((delay - double(pause.tv_sec)) * 1e9);
+    while (nanosleep(&pause, &pause) != 0) {
+    }
+    const Clock::time_point signalled = Clock::now();
+    ::kill(pid, SIGTERM);
+    int status = 0;
+    if (::waitpid(pid, &status, 0) != pid) return false;
+    latency = secondsSince(signalled);
+    exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return true;
 }
 
 bool timeFind(const std::string& root, Timing& timing) {
@@ -598,9 +632,44 @@ int benchFirstFrame(const std::string& kelvane, const std::string& root, const s
     return 0;
 }
 
+// The quit request during a long first frame: the signal goes in half-way
+// through a whole first frame's time (measured in the same rep), while the
+// tree is still being listed; the floor is the rest of that frame.
+int benchQuit(const std::string& viewer, const std::string& root, int reps) {
+    const std::string shot = "/tmp/kelvane-bench-quit.png";
+    const std::vector<std::string> args = {viewer, "--screenshot", shot, "--frames", "1", root};
+    std::vector<double> latencies, rests;
+    int stopped = 0;
+    for (int rep = 0; rep < reps; ++rep) {
+        Timing whole;
+        long peak = 0;
+        if (!runProgram(args, whole, peak)) {
+            std::fprintf(stderr, "kelvane_bench: %s failed\n", viewer.c_str());
+            return 1;
+        }
+        const double delay = whole.wall / 2;
+        double latency = 0;
+        int exitCode = 0;
+        if (!quitProgram(args, delay, latency, exitCode)) {
+            std::fprintf(stderr, "kelvane_bench: %s could not be run\n", viewer.c_str());
+            return 1;
+        }
+        stopped += exitCode == 1;  // "stopped before the screenshot was taken"
+        latencies.push_back(latency);
+        rests.push_back(whole.wall - delay);
+    }
+    ::unlink(shot.c_str());
+    const double latency = median(latencies), rest = median(rests);
+    std::printf("| quit | %s | SIGTERM half-way into the first frame to exit; %d of %d runs stopped "
+                "before the frame | %.1f ms | %.1f ms | %.3f x |\n",
+                root.c_str(), stopped, reps, latency * 1e3, rest * 1e3, latency / rest);
+    return 0;
+}
+
 int usage() {
     std::fputs("usage: kelvane_bench world ROOT [REPS]\n"
                "       kelvane_bench startup KELVANE ROOT EMPTY [REPS]\n"
+               "       kelvane_bench quit KELVANE ROOT [REPS]\n"
                "       kelvane_bench frame ROOT [FRAMES]\n"
                "       kelvane_bench view ROOT SMALL [FRAMES]\n"
                "       kelvane_bench flight ROOT SMALL [FRAMES]\n"
@@ -628,6 +697,8 @@ int main(int argc, char** argv) {
     if (what == "firstframe" && argc >= 5)
         return benchFirstFrame(argv[2], folderPath(argv[3]), folderPath(argv[4]),
                                count(argc > 5 ? argv[5] : nullptr, 3), argc > 6 ? argv[6] : "");
+    if (what == "quit" && argc >= 4)
+        return benchQuit(argv[2], folderPath(argv[3]), count(argc > 4 ? argv[4] : nullptr, 3));
     if (what == "startup" && argc >= 5)
         return benchStartup(argv[2], folderPath(argv[3]), folderPath(argv[4]),
                             count(argc > 5 ? argv[5] : nullptr, 3));

@@ -36,6 +36,7 @@ for shape in small medium large wide; do
   "$BENCH" world "$TREES/$shape" "$REPS"
 done
 "$BENCH" startup "$VIEWER" "$TREES/large" "$TREES/empty" "$REPS"
+"$BENCH" quit "$VIEWER" "$TREES/large" "$REPS"
 "$BENCH" frame "$TREES/medium" "$FRAMES"
 # Real trees no one here wrote: the machine's own /usr (REAL moves it).
 REAL=${REAL:-/usr}

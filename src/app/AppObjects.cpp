@@ -5,7 +5,10 @@
 
 #include <GL/gl.h>
 
+#include <cstdio>
+#include <memory>
 #include <new>
+#include <string>
 
 #include "app/Application.h"
 #include "app/DataFiles.h"
@@ -21,6 +24,8 @@ const float kColours[3 * 3] = {
     1.0f, 1.0f, 1.0f,
 };
 
+bool createAppObjectsOrThrow(AppObjects& objects);
+
 }  // namespace
 
 void destroyAppObjects(AppObjects& objects) {
@@ -29,9 +34,51 @@ void destroyAppObjects(AppObjects& objects) {
     objects.reader.reset();
 }
 
+Room* buildRootRoom(const std::string& rootPath, DirectoryReader& reader, Scene& scene) {
+    const Vector3 boundsMin(-1.0f, -1.0f, -1.0f);
+    const Vector3 boundsMax(1.0f, 1.0f, 1.0f);
+    try {
+        // Lists the root folder; a folder that cannot be listed gives an empty room.
+        return scene.registerRoom(std::make_unique<Room>(rootPath, reader, boundsMin, boundsMax, scene));
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "kelvane: not enough memory to show the root folder %s\n", rootPath.c_str());
+        return nullptr;
+    }
+}
+
 bool createAppObjects(AppObjects& objects) {
-    objects.reader.reset(new DirectoryReader());
-    objects.font.reset(new BitmapFont(dataFilePath("Font.txt").c_str()));
+    try {
+        return createAppObjectsOrThrow(objects);
+    } catch (const std::bad_alloc&) {
+        // Anything else start-up allocates (names, small objects) failing.
+        std::fputs("kelvane: not enough memory to start\n", stderr);
+        destroyAppObjects(objects);
+        return false;
+    }
+}
+
+namespace {
+
+// Each data file that is missing or refused gets one line: which file, as
+// found by the lookup, and which rule it broke.
+void reportDataFile(const char* what, const std::string& path, const std::string& problem) {
+    std::fprintf(stderr, "kelvane: %s %s: %s\n", what, path.c_str(), problem.c_str());
+}
+
+bool loadTexture(TgaLoader& loader, const char* name, uint32_t texture) {
+    const std::string path = dataFilePath(name);
+    if (loader.load(path.c_str(), texture)) return true;
+    reportDataFile("texture", path, loader.problem());
+    return false;
+}
+
+bool createAppObjectsOrThrow(AppObjects& objects) {
+    const std::string rootPath = rootFolder();
+    objects.reader.reset(new DirectoryReader(rootPath));
+    const std::string fontPath = dataFilePath("Font.txt");
+    objects.font.reset(new BitmapFont(fontPath.c_str()));
+    if (!objects.font->problem().empty())
+        reportDataFile("font", fontPath, objects.font->problem() + "; the overlay stays empty");
 
     objects.camera.reset(new (std::nothrow) Camera(nullptr, nullptr));
     if (!objects.camera) {
@@ -41,8 +88,8 @@ bool createAppObjects(AppObjects& objects) {
 
     objects.loader.reset(new TgaLoader(128, 128, 3));
     glGenTextures(2, objects.textures);
-    if (!objects.loader->load(dataFilePath("Texture4.TGA").c_str(), objects.textures[0]) ||
-        !objects.loader->load(dataFilePath("FTexture.TGA").c_str(), objects.textures[1])) {
+    if (!loadTexture(*objects.loader, "Texture4.TGA", objects.textures[0]) ||
+        !loadTexture(*objects.loader, "FTexture.TGA", objects.textures[1])) {
         destroyAppObjects(objects);
         return false;
     }
@@ -62,18 +109,13 @@ bool createAppObjects(AppObjects& objects) {
         return false;
     }
 
-    const Vector3 boundsMin(-1.0f, -1.0f, -1.0f);
-    const Vector3 boundsMax(1.0f, 1.0f, 1.0f);
-    const std::string rootPath = rootFolder();
-
-    // Lists the root folder; a folder that cannot be listed gives an empty room.
-    std::unique_ptr<Room> root(new (std::nothrow) Room(rootPath, *objects.reader, boundsMin,
-                                                       boundsMax, *objects.scene));
-    if (!root) {
+    objects.root = buildRootRoom(rootPath, *objects.reader, *objects.scene);
+    if (!objects.root) {
         destroyAppObjects(objects);
         return false;
     }
-    objects.root = objects.scene->registerRoom(std::move(root));
     objects.scene->setStartRoom(objects.root);
     return true;
 }
+
+}  // namespace

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "camera/Camera.h"
 #include "folders/DirectoryReader.h"
@@ -29,3 +30,8 @@ struct AppObjects {
 // 1; the members made so far are then destroyed as destroyAppObjects would.
 bool createAppObjects(AppObjects& objects);
 void destroyAppObjects(AppObjects& objects);
+
+// Lists the root folder into the root room and registers it with the scene.
+// Null, after a one-line message, when memory runs out on the way: without
+// its root room the viewer has nothing to show, so start-up ends there.
+Room* buildRootRoom(const std::string& rootPath, DirectoryReader& reader, Scene& scene);

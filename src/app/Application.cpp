@@ -13,6 +13,8 @@
 #include <new>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "app/AppObjects.h"
 #include "app/Overlay.h"
 #include "image/PngWriter.h"
@@ -20,12 +22,13 @@
 #include "input/DisplayFlags.h"
 #include "platform/GlWindow.h"
 #include "platform/MessagePump.h"
+#include "platform/QuitRequest.h"
 #include "world/Room.h"
 
 namespace {
 
 const char kUsage[] =
-    "Usage: kelvane [OPTIONS] [FOLDER]\n"
+    "Usage: kelvane [OPTIONS] [--] [FOLDER]\n"
     "Flies through the folder tree under FOLDER as nested rooms. Without FOLDER\n"
     "the root is the first line of Path.cfg in the working folder, or the\n"
     "working folder itself.\n"
@@ -40,6 +43,7 @@ const char kUsage[] =
     "                         the root (relative to it, or a full path in it)\n"
     "  --help                 show this help and exit\n"
     "  --version              show the version and exit\n"
+    "  --                     end of the options: what follows is the folder\n"
     "\n"
     "Keys: W A S D C Space move, arrows turn, M mouse look, I camera info,\n"
     "F frame rate, B floor openings. Close the window to quit.\n";
@@ -49,23 +53,35 @@ int usageError(const char* what, const char* arg) {
     return 2;
 }
 
-// The back buffer as RGB rows, top row first, written as PNG.
-bool saveScreenshot(const std::string& path) {
+}  // namespace
+
+// The back buffer as RGB rows, top row first, written as PNG. The two frame
+// buffers are the only large allocations; running out of memory for them
+// is a failure to save, not an abort.
+bool saveScreenshot(const std::string& path, std::string& problem) {
     GLint viewport[4] = {0, 0, 0, 0};
     glGetIntegerv(GL_VIEWPORT, viewport);
     const int width = viewport[2], height = viewport[3];
+    problem = "could not write " + path;
     if (width <= 0 || height <= 0) return false;
-    const size_t rowBytes = size_t(width) * 3;
-    std::vector<uint8_t> bottomUp(rowBytes * size_t(height));
-    glFinish();
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadBuffer(GL_BACK);
-    glReadPixels(viewport[0], viewport[1], width, height, GL_RGB, GL_UNSIGNED_BYTE, bottomUp.data());
-    std::vector<uint8_t> topDown(bottomUp.size());
-    for (int y = 0; y < height; ++y)
-        std::memcpy(&topDown[rowBytes * size_t(y)], &bottomUp[rowBytes * size_t(height - 1 - y)], rowBytes);
-    return writePng(path, topDown.data(), width, height);
+    try {
+        const size_t rowBytes = size_t(width) * 3;
+        std::vector<uint8_t> bottomUp(rowBytes * size_t(height));
+        std::vector<uint8_t> topDown(bottomUp.size());
+        glFinish();
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadBuffer(GL_BACK);
+        glReadPixels(viewport[0], viewport[1], width, height, GL_RGB, GL_UNSIGNED_BYTE, bottomUp.data());
+        for (int y = 0; y < height; ++y)
+            std::memcpy(&topDown[rowBytes * size_t(y)], &bottomUp[rowBytes * size_t(height - 1 - y)], rowBytes);
+        return writePng(path, topDown.data(), width, height);
+    } catch (const std::bad_alloc&) {
+        problem = "not enough memory to save the screenshot as " + path;
+        return false;
+    }
 }
+
+namespace {
 
 // A whole positive number of frames, nothing else in the argument.
 bool parseFrames(const char* text, int& frames) {
@@ -97,6 +113,23 @@ bool startAtFolder(AppObjects& objects, const std::string& folder) {
 }
 
 }  // namespace
+
+bool checkRootFolderArgument(const char* folder, std::string& problem) {
+    if (!folder || !*folder) {
+        problem = "the folder name is empty";
+        return false;
+    }
+    struct stat info;
+    if (::stat(folder, &info) != 0) {
+        problem = std::string("cannot open the folder ") + folder + ": " + std::strerror(errno);
+        return false;
+    }
+    if (!S_ISDIR(info.st_mode)) {
+        problem = std::string("not a folder: ") + folder;
+        return false;
+    }
+    return true;
+}
 
 uint32_t advanceFrameClock(uint32_t& lastTick, uint32_t now) {
     const uint32_t frameMs = now - lastTick;  // unsigned: right across the wrap
@@ -143,6 +176,10 @@ bool renderFrame(AppObjects& objects, uint32_t& lastTick) {
 int runApplicationWith(const RunOptions& options) {
     const bool screenshot = !options.screenshotPath.empty();
     if (screenshot) setHeadless(true);
+    // Ours before the window layer starts, so that it leaves them to us; a
+    // quit from an earlier run in this process is forgotten first.
+    clearQuitRequest();
+    installQuitSignalHandlers();
     if (createGlWindow("Kelvane", GLW_DOUBLEBUFFER | GLW_DEPTH | GLW_STENCIL, 0, 0, 640, 480) != 0)
         return 1;
 
@@ -163,26 +200,37 @@ int runApplicationWith(const RunOptions& options) {
 
     uint32_t lastTick = timeGetTime();
     setFixedGlState();
+    // A close of the window is then seen between room builds too.
+    setQuitPoller(pollQuitEvents);
 
     // A screenshot run that ends before its last frame has written nothing,
     // and says so.
     int result = screenshot ? 1 : 0;
     int framesLeft = options.frames;
+    const char kStopped[] = "kelvane: stopped before the screenshot was taken\n";
     for (;;) {
         if (!renderFrame(objects, lastTick)) break;
+        // A quit during the frame left it unfinished: it is neither saved
+        // nor shown.
+        if (quitFlagSet()) {
+            if (screenshot) std::fputs(kStopped, stderr);
+            break;
+        }
         if (screenshot && --framesLeft <= 0) {
-            if (saveScreenshot(options.screenshotPath))
+            std::string problem;
+            if (saveScreenshot(options.screenshotPath, problem))
                 result = 0;
             else
-                std::fprintf(stderr, "kelvane: could not write %s\n", options.screenshotPath.c_str());
+                std::fprintf(stderr, "kelvane: %s\n", problem.c_str());
             break;
         }
         swapBuffers();
         if (pumpMessages() != 0) {
-            if (screenshot) std::fprintf(stderr, "kelvane: stopped before the screenshot was taken\n");
+            if (screenshot) std::fputs(kStopped, stderr);
             break;
         }
     }
+    setQuitPoller(nullptr);
     destroyAppObjects(objects);
     return result;
 }
@@ -193,8 +241,18 @@ int runKelvane(int argc, char** argv) {
     RunOptions options;
     const char* folder = nullptr;
     bool framesGiven = false;
+    bool optionsEnded = false;  // after "--" every argument is a folder
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
+        if (optionsEnded || arg[0] != '-') {
+            if (folder) return usageError("only one folder can be given", arg);
+            folder = arg;
+            continue;
+        }
+        if (std::strcmp(arg, "--") == 0) {
+            optionsEnded = true;
+            continue;
+        }
         if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
             std::fputs(kUsage, stdout);
             return 0;
@@ -216,16 +274,19 @@ int runKelvane(int argc, char** argv) {
                 return usageError("--frames needs a whole number of frames from 1", i + 1 < argc ? argv[i + 1] : nullptr);
             ++i;
             framesGiven = true;
-        } else if (arg[0] == '-') {
-            return usageError("unknown option", arg);
-        } else if (folder) {
-            return usageError("only one folder can be given", arg);
         } else {
-            folder = arg;
+            return usageError("unknown option", arg);
         }
     }
     if (framesGiven && options.screenshotPath.empty())
         return usageError("--frames only goes with --screenshot", nullptr);
-    if (folder) setRootFolder(folder);
+    if (folder) {
+        // A folder the user names must be one: an empty name, a missing
+        // one or a file would otherwise show an empty world without a word.
+        // (A root from "Path.cfg" keeps showing an empty room instead.)
+        std::string problem;
+        if (!checkRootFolderArgument(folder, problem)) return usageError(problem.c_str(), nullptr);
+        setRootFolder(folder);
+    }
     return runApplicationWith(options);
 }

@@ -22,6 +22,10 @@ void readRootPath(char rootPath[256]);
 // not cut. An empty name goes back to the file. Always true.
 bool setRootFolder(const std::string& folder);
 
+// Whether a FOLDER named on the command line can be the root: not empty,
+// and a folder (a link to one counts). Otherwise problem says why.
+bool checkRootFolderArgument(const char* folder, std::string& problem);
+
 // The folder the root room shows: the command line's when one was given,
 // else what readRootPath reads.
 std::string rootFolder();
@@ -40,6 +44,11 @@ struct RunOptions {
 int runApplicationWith(const RunOptions& options);
 
 struct AppObjects;
+
+// Reads the back buffer and writes it as PNG. On failure problem holds the
+// one-line reason (the file could not be written, or there was not enough
+// memory for the picture).
+bool saveScreenshot(const std::string& path, std::string& problem);
 
 // Milliseconds since lastTick on the wrapping 32-bit clock; lastTick takes
 // the new reading.

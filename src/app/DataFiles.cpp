@@ -1,6 +1,7 @@
 // Data file lookup: working folder first, then the fallback data folders.
 #include "app/DataFiles.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -30,15 +31,22 @@ std::vector<std::string> fallbackFolders() {
     return folders;
 }
 
-bool readable(const std::string& path) { return ::access(path.c_str(), R_OK) == 0; }
+// A folder or FIFO of the same name is readable too, but is no data file:
+// it must not hide a good copy further down the list. A link to a regular
+// file counts as the file.
+bool readableRegularFile(const std::string& path) {
+    struct stat info;
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+           ::access(path.c_str(), R_OK) == 0;
+}
 
 }  // namespace
 
 std::string dataFilePath(const char* name) {
-    if (readable(name)) return name;
+    if (readableRegularFile(name)) return name;
     for (const std::string& folder : fallbackFolders()) {
         const std::string candidate = folder + name;
-        if (readable(candidate)) return candidate;
+        if (readableRegularFile(candidate)) return candidate;
     }
     return name;
 }

@@ -7,8 +7,9 @@
 #include <string>
 
 // The path to open for a data file: the name itself when the working folder
-// has it, else the first data folder that has it, else the name unchanged
-// (so the open fails the way a missing file should).
+// has it as a readable regular file, else the first data folder that has
+// it so, else the name unchanged (so the open fails the way a missing file
+// should, and names the working folder's entry when there is one).
 std::string dataFilePath(const char* name);
 
 // The fallback folders, in search order. KELVANE_DATA_DIR, when set,

@@ -2,12 +2,49 @@
 // A folder path ends with "/"; the listing opens the folder named by the path
 // up to its last "/" and keeps the entries whose names begin with what
 // follows it. Symbolic links are never followed.
+//
+// The reader knows the world's root folder. The root itself is opened as
+// given (a root named through a link is what the user asked for); every
+// folder below it is reached from the root's descriptor, one name at a
+// time, refusing any link on the way. A folder swapped for a link between
+// its parent's listing and its own therefore lists nothing instead of what
+// the link points at, and paths longer than the system's limit still list,
+// up to 2048 levels below the root and 32 KiB (deeper ones list nothing, so
+// a hostile chain of folders cannot exhaust the stack or the memory).
 #pragma once
+
+#include <string>
 
 #include "folders/DirEntryArray.h"
 
 class DirectoryReader {
 public:
+    // The root is the folder of the first path listed.
+    DirectoryReader();
+    // rootPath in the form listFolder takes (folder up to its last "/").
+    explicit DirectoryReader(const std::string& rootPath);
+    ~DirectoryReader();
+    DirectoryReader(const DirectoryReader&) = delete;
+    DirectoryReader& operator=(const DirectoryReader&) = delete;
+
     // False when the folder cannot be opened; the outputs are then untouched.
+    // A path outside the root is opened as given, like the root.
     bool listFolder(const char* folderPath, DirEntryArray& files, DirEntryArray& folders);
+
+    // Walks name by name with openat even where the kernel resolves a whole
+    // path beneath a folder (openat2); both must refuse the same links.
+    void setPortableWalk(bool on) { portableWalk_ = on; }
+
+private:
+    // A descriptor open for reading on the folder part of a path, or -1.
+    int openFolder(const std::string& folder);
+    int openBelowRoot(const std::string& relative);
+    int walkWithOpenat(int from, const std::string& relative);
+    int walkWithOpenat2(int from, const std::string& relative);
+
+    std::string root_;         // folder part of the root path; "" is the working folder
+    bool rootKnown_ = false;   // false until a root was given or first listed
+    int rootFd_ = -1;          // O_PATH descriptor of the root, opened on first use
+    bool portableWalk_ = false;
+    bool openat2Missing_ = false;  // the kernel (or a sandbox) refused openat2
 };

@@ -11,6 +11,18 @@ const unsigned char kPrefix[12] = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0};
 uint16_t readLe16(const unsigned char* p) { return uint16_t(p[0] | (p[1] << 8)); }
 }  // namespace
 
+const char* tgaStatusText(TgaStatus status) {
+    switch (status) {
+        case TgaStatus::ok: return "read";
+        case TgaStatus::badPrefix:
+            return "not an uncompressed true-colour TGA (no image ID, no colour map, zero origin)";
+        case TgaStatus::badDepth: return "pixel depth other than 24 or 32 bits";
+        case TgaStatus::tooLarge: return "more pixel bytes than 32 bits can count";
+        case TgaStatus::truncated: return "the file ends before its header or pixels do";
+    }
+    return "unknown TGA status";
+}
+
 TgaStatus parseTgaHeader(const unsigned char* bytes, std::size_t count, TgaHeader& header) {
     // A short header is checked as far as it goes, so that a file of a few
     // wrong bytes reads as "not ours" rather than "cut short".

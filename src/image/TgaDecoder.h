@@ -28,6 +28,9 @@ struct TgaHeader {
     uint32_t pixelBytes = 0;     // width x height x bytesPerPixel
 };
 
+// A few words for a status, for the message that names a refused file.
+const char* tgaStatusText(TgaStatus status);
+
 // Checks the 18 header bytes; fills header only when the result is ok.
 TgaStatus parseTgaHeader(const unsigned char* bytes, std::size_t count, TgaHeader& header);
 

@@ -4,8 +4,11 @@
 
 #include <GL/gl.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <new>
+#include <string>
 
 #include "image/TgaDecoder.h"
 #include "platform/RegularFile.h"
@@ -25,6 +28,9 @@ unsigned binaryDigits(unsigned n) {
     for (; n != 0; n >>= 1) ++digits;
     return digits;
 }
+
+// The next level's side: halved, never below 1.
+uint16_t halfSide(uint16_t side) { return side > 1 ? uint16_t(side / 2) : side; }
 
 void uploadLevel(int level, uint16_t width, uint16_t height, uint8_t bpp, const unsigned char* pixels) {
     const GLenum format = bpp == 3 ? GL_RGB : GL_RGBA;
@@ -48,29 +54,68 @@ uint32_t TgaLoader::reserve(uint32_t size) {
 }
 
 bool TgaLoader::load(const char* fileName, uint32_t texture) {
-    FileCloser closer{openRegularFile(fileName)};
-    if (!closer.file) return false;
+    problem_.clear();
+    bool notRegular = false;
+    FileCloser closer{openRegularFile(fileName, &notRegular)};
+    if (!closer.file) {
+        problem_ = notRegular ? "not a regular file" : std::strerror(errno);
+        return false;
+    }
 
     TgaHeader header;
-    if (readTgaHeader(closer.file, header) != TgaStatus::ok) return false;
-    // A file too short for the pixels it announces is refused before the
-    // buffer grows for it, so a few bytes cannot claim gigabytes.
-    if (checkTgaPixelsPresent(closer.file, header) != TgaStatus::ok) return false;
-    if (capacity_ < header.pixelBytes && reserve(header.pixelBytes) != header.pixelBytes) return false;
-    if (readTgaPixels(closer.file, header, pixels_.get()) != TgaStatus::ok) return false;
-
+    const TgaStatus headerStatus = readTgaHeader(closer.file, header);
+    if (headerStatus != TgaStatus::ok) {
+        problem_ = tgaStatusText(headerStatus);
+        return false;
+    }
     const uint16_t width = header.width;
     const uint16_t height = header.height;
+    if (width == 0 || height == 0) {
+        // No level 0 could be made of it; GL would leave the texture incomplete.
+        problem_ = "the image has no pixels (a side of 0)";
+        return false;
+    }
+    GLint maxSide = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSide);
+    if (maxSide > 0 && (width > maxSide || height > maxSide)) {
+        problem_ = std::to_string(width) + " x " + std::to_string(height) +
+                   " pixels is larger than the driver's largest texture (" +
+                   std::to_string(maxSide) + " per side)";
+        return false;
+    }
+    // A file too short for the pixels it announces is refused before the
+    // buffer grows for it, so a few bytes cannot claim gigabytes.
+    const TgaStatus presentStatus = checkTgaPixelsPresent(closer.file, header);
+    if (presentStatus != TgaStatus::ok) {
+        problem_ = tgaStatusText(presentStatus);
+        return false;
+    }
+    if (capacity_ < header.pixelBytes && reserve(header.pixelBytes) != header.pixelBytes) {
+        problem_ = "not enough memory for its pixels";
+        return false;
+    }
+    const TgaStatus pixelStatus = readTgaPixels(closer.file, header, pixels_.get());
+    if (pixelStatus != TgaStatus::ok) {
+        problem_ = tgaStatusText(pixelStatus);
+        return false;
+    }
+
     const uint8_t bpp = header.bytesPerPixel;
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);  // rows are tightly packed
     glBindTexture(GL_TEXTURE_2D, texture);
     uploadLevel(0, width, height, bpp, pixels_.get());
 
-    // Levels down to the one whose smaller side is a single pixel.
-    const unsigned levels = binaryDigits(width < height ? width : height);
+    // Every level down to 1 x 1: the longer side sets the count, and a side
+    // that reached 1 stays 1. A chain that stopped at the shorter side would
+    // leave a non-square texture incomplete, which the GL draws untextured.
+    uint16_t levelWidth = width;
+    uint16_t levelHeight = height;
+    const unsigned levels = binaryDigits(width > height ? width : height);
     for (unsigned i = 1; i < levels; ++i) {
-        halveImage(uint16_t(width >> (i - 1)), uint16_t(height >> (i - 1)), bpp, pixels_.get());
-        uploadLevel(int(i), uint16_t(width >> i), uint16_t(height >> i), bpp, pixels_.get());
+        halveImage(levelWidth, levelHeight, bpp, pixels_.get());
+        levelWidth = halfSide(levelWidth);
+        levelHeight = halfSide(levelHeight);
+        uploadLevel(int(i), levelWidth, levelHeight, bpp, pixels_.get());
     }
 
     glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, float(GL_LINEAR));
@@ -81,18 +126,24 @@ bool TgaLoader::load(const char* fileName, uint32_t texture) {
 // 2 x 2 box filter written over the start of the same buffer. Each output
 // pixel lands at or before the first source byte it reads, and every later
 // output reads only bytes further on, so no temporary is needed and the
-// filter cannot fail for want of memory.
+// filter cannot fail for want of memory. Along a side of 1 the "pair" is the
+// one pixel taken twice, so the sum still holds four values.
 void TgaLoader::halveImage(uint16_t width, uint16_t height, uint8_t bytesPerPixel, unsigned char* pixels) {
-    const std::size_t halfWidth = width / 2;
-    const std::size_t halfHeight = height / 2;
+    const std::size_t halfWidth = halfSide(width);
+    const std::size_t halfHeight = halfSide(height);
     const std::size_t bpp = bytesPerPixel;
     const std::size_t row = std::size_t(width) * bpp;  // source row, bytes
+    const std::size_t stepX = width > 1 ? bpp : 0;     // to the pair's second pixel
+    const std::size_t stepY = height > 1 ? row : 0;    // to the pair's second row
+    const std::size_t sourceX = width > 1 ? 2 : 1;     // source pixels per output pixel
+    const std::size_t sourceY = height > 1 ? 2 : 1;
+    if (width == 0 || height == 0) return;
     for (std::size_t y = 0; y < halfHeight; ++y) {
         for (std::size_t x = 0; x < halfWidth; ++x) {
-            const unsigned char* s = pixels + (2 * y * width + 2 * x) * bpp;
+            const unsigned char* s = pixels + (sourceY * y * width + sourceX * x) * bpp;
             unsigned char* d = pixels + (y * halfWidth + x) * bpp;
             for (std::size_t k = 0; k < bpp; ++k) {
-                const unsigned sum = unsigned(s[k]) + s[k + bpp] + s[row + k] + s[row + k + bpp];
+                const unsigned sum = unsigned(s[k]) + s[k + stepX] + s[stepY + k] + s[stepY + k + stepX];
                 d[k] = static_cast<unsigned char>(sum / 4);  // truncated
             }
         }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 class TgaLoader {
 public:
@@ -14,13 +15,19 @@ public:
     TgaLoader& operator=(const TgaLoader&) = delete;
 
     // True when the texture was uploaded. Leaves the texture bound. Refuses,
-    // before touching GL or the buffer: other depths than 24 and 32 bits,
-    // images of more than 4 GiB - 1 bytes and files shorter than their pixels.
+    // before uploading anything or touching the buffer: files that cannot be
+    // opened or are no regular files, other kinds of TGA, other depths than
+    // 24 and 32 bits, images without pixels (a side of 0), a side longer than
+    // the driver's largest texture, and files shorter than their pixels.
+    // Also false when the pixels do not fit in memory. problem() says why.
     bool load(const char* fileName, uint32_t texture);
+    // Why the last load failed, in a few words; empty after a success.
+    const std::string& problem() const { return problem_; }
     // Capacity after the call: size on success, the old capacity on failure.
     uint32_t reserve(uint32_t size);
-    // Replaces the buffer's start with the next, half-size level (odd edges
-    // dropped). Works in place, so it needs no memory of its own and cannot fail.
+    // Replaces the buffer's start with the next level: each side halved (odd
+    // edges dropped), a side of 1 kept at 1, as the GL's own level sizes
+    // go. Works in place, so it needs no memory of its own and cannot fail.
     static void halveImage(uint16_t width, uint16_t height, uint8_t bytesPerPixel,
                            unsigned char* pixels);
 
@@ -30,4 +37,5 @@ public:
 private:
     std::unique_ptr<unsigned char[]> pixels_;  // reused across loads, only grows
     uint32_t capacity_ = 0;                    // bytes
+    std::string problem_;                      // why the last load failed
 };

@@ -10,11 +10,15 @@
 #include "input/InputDevices.h"
 #include "input/InputEvents.h"
 #include "platform/GlWindow.h"
+#include "platform/QuitRequest.h"
 #include "platform/SdlWindow.h"
 
 namespace {
 
 int gCursorCounter = 0;  // visible while >= 0
+// Window events looked at per poll; a close behind more than this many
+// resizes and exposes is seen by the next frame's pump instead.
+const int kPeekedWindowEvents = 256;
 
 // The window's own events: the close box ends the process here, the way a
 // window closed by its user ends this program.
@@ -43,9 +47,26 @@ int pumpMessages() {
             handleInputEvent(event);
     }
     pollInput();
+    if (quitFlagSet()) result = 2;  // a signal, or a close seen while a frame ran
     if (recentreX != -1 && (cursorX != recentreX || cursorY != recentreY))
         warpCursor(recentreX - windowWidth / 2, recentreY - windowHeight / 2);
     return result;
+}
+
+// Events stay queued for pumpMessages; only a look is taken here.
+void pollQuitEvents() {
+    if (!SDL_WasInit(SDL_INIT_EVENTS)) return;
+    SDL_PumpEvents();
+    SDL_Event events[kPeekedWindowEvents];
+    if (SDL_PeepEvents(events, 1, SDL_PEEKEVENT, SDL_QUIT, SDL_QUIT) > 0) {
+        requestQuit();
+        return;
+    }
+    const int count = SDL_PeepEvents(events, kPeekedWindowEvents, SDL_PEEKEVENT, SDL_WINDOWEVENT,
+                                     SDL_WINDOWEVENT);
+    for (int i = 0; i < count; ++i) {
+        if (events[i].window.event == SDL_WINDOWEVENT_CLOSE) requestQuit();
+    }
 }
 
 void warpCursor(int dx, int dy) {

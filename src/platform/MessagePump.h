@@ -4,9 +4,15 @@
 
 #include <cstdint>
 
-// 0: keep running; 2: a quit request from outside the window was taken.
-// Never waits. The window's close box ends the process (exit code 0) in here.
+// 0: keep running; 2: a quit request from outside the window was taken
+// (or the quit flag is set). Never waits. The window's close box ends the
+// process (exit code 0) in here.
 int pumpMessages();
+
+// The quit poller: fetches the window system's events into the queue
+// without handling them, and sets the quit flag when a quit request or a
+// close of the window is among them. Lets a long frame notice a close.
+void pollQuitEvents();
 
 // Puts the cursor at (dx, dy) from the window's centre; dx, dy are taken as
 // signed 16-bit values.

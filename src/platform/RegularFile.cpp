@@ -5,7 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-std::FILE* openRegularFile(const char* name) {
+std::FILE* openRegularFile(const char* name, bool* notRegular) {
+    if (notRegular) *notRegular = false;
     if (!name) return nullptr;
     // O_NONBLOCK makes the open of a FIFO return at once; the type check
     // then refuses it before anything is read.
@@ -15,6 +16,7 @@ std::FILE* openRegularFile(const char* name) {
     const int flags = ::fcntl(fd, F_GETFL);
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || flags < 0 ||
         ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        if (notRegular) *notRegular = true;
         ::close(fd);
         return nullptr;
     }

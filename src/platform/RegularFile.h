@@ -7,5 +7,7 @@
 #include <cstdio>
 
 // A stdio stream in mode "rb", or null when the name cannot be opened or is
-// not a regular file (folders, FIFOs, sockets, devices). Never blocks.
-std::FILE* openRegularFile(const char* name);
+// not a regular file (folders, FIFOs, sockets, devices). Never blocks. On
+// null, *notRegular (when given) says whether the name was there but no
+// regular file; otherwise errno says why the open failed.
+std::FILE* openRegularFile(const char* name, bool* notRegular = nullptr);

@@ -27,11 +27,11 @@ BitmapFont::BitmapFont(const char* fileName) {
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
 
     // A missing or unreadable file leaves every list empty.
-    std::vector<unsigned char> bytes;
-    if (!fileName || !readFontFile(fileName, bytes)) return;
+    std::vector<GlyphRecord> records;
+    if (!fileName || !loadFontRecords(fileName, records, problem_)) return;
 
     // In file order, so that a later record for a code compiles over the earlier one.
-    for (const GlyphRecord& g : parseFontFile(bytes.data(), bytes.size())) {
+    for (const GlyphRecord& g : records) {
         glNewList(listBase_ + g.code, GL_COMPILE);
         // Lower-left corner D pixels below the raster position; advance W + S.
         glBitmap(g.width, g.height, 0.0f, float(g.descent), float(g.width + g.spacing), 0.0f,

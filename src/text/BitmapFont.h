@@ -4,10 +4,13 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 class BitmapFont {
 public:
-    explicit BitmapFont(const char* fileName);  // reports nothing; a missing file draws nothing
+    // A file that cannot be read (missing, too large, out of memory) draws
+    // nothing; problem() then says why, for the caller to report.
+    explicit BitmapFont(const char* fileName);
     ~BitmapFont();
     BitmapFont(const BitmapFont&) = delete;
     BitmapFont& operator=(const BitmapFont&) = delete;
@@ -18,7 +21,9 @@ public:
         __attribute__((format(printf, 5, 6)));
 
     uint32_t listBase() const { return listBase_; }
+    const std::string& problem() const { return problem_; }  // empty when read
 
 private:
     uint32_t listBase_ = 0;  // first of 256 lists; glyph b is listBase_ + b
+    std::string problem_;    // why the file gave no glyphs
 };

@@ -1,7 +1,13 @@
 // Parsing of the glyph file format into bitmap records.
 #include "text/FontFile.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <new>
+#include <string>
 
 #include "platform/RegularFile.h"
 
@@ -52,14 +58,52 @@ std::vector<GlyphRecord> parseFontFile(const unsigned char* data, std::size_t si
     return records;
 }
 
-bool readFontFile(const char* fileName, std::vector<unsigned char>& bytes) {
-    std::FILE* file = openRegularFile(fileName);
-    if (!file) return false;
+bool readFontFile(const char* fileName, std::vector<unsigned char>& bytes, std::string* problem) {
+    std::string why;
+    bool notRegular = false;
+    std::FILE* file = openRegularFile(fileName, &notRegular);
+    if (!file) {
+        if (problem) *problem = notRegular ? "not a regular file" : std::strerror(errno);
+        return false;
+    }
     bytes.clear();
-    unsigned char chunk[4096];
-    std::size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes.insert(bytes.end(), chunk, chunk + got);
-    const bool ok = !std::ferror(file);
+    struct stat info = {};
+    if (::fstat(::fileno(file), &info) == 0 && uint64_t(info.st_size) > kMaxFontFileBytes) {
+        why = "larger than " + std::to_string(kMaxFontFileBytes >> 20) + " MiB";
+    } else {
+        // The size is only a hint: the file may grow while it is read, so
+        // the cap is checked again on every chunk.
+        if (info.st_size > 0) bytes.reserve(std::size_t(info.st_size));
+        unsigned char chunk[4096];
+        std::size_t got;
+        while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
+            if (bytes.size() + got > kMaxFontFileBytes) {
+                why = "larger than " + std::to_string(kMaxFontFileBytes >> 20) + " MiB";
+                break;
+            }
+            bytes.insert(bytes.end(), chunk, chunk + got);
+        }
+        if (why.empty() && std::ferror(file)) why = "read error";
+    }
     std::fclose(file);
-    return ok;
+    if (why.empty()) return true;
+    bytes.clear();
+    if (problem) *problem = why;
+    return false;
+}
+
+bool loadFontRecords(const char* fileName, std::vector<GlyphRecord>& records, std::string& problem) {
+    records.clear();
+    problem.clear();
+    try {
+        std::vector<unsigned char> bytes;
+        if (!readFontFile(fileName, bytes, &problem)) return false;
+        records = parseFontFile(bytes.data(), bytes.size());
+        return true;
+    } catch (const std::bad_alloc&) {
+        // What was parsed so far goes too: half a font is no better than none.
+        std::vector<GlyphRecord>().swap(records);
+        problem = "not enough memory to read it";
+        return false;
+    }
 }

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 struct GlyphRecord {
@@ -31,6 +32,19 @@ inline std::size_t glyphRowBytes(unsigned width) { return (width + 7) / 8; }
 // the missing ones are clear.
 std::vector<GlyphRecord> parseFontFile(const unsigned char* data, std::size_t size);
 
-// The whole file as bytes; false when it cannot be opened or read, or is
-// not a regular file (a FIFO or a device would block or never end).
-bool readFontFile(const char* fileName, std::vector<unsigned char>& bytes);
+// The largest font file read. A full font (256 glyphs of at most 9 x 9
+// pixels) takes under 30 kB; 16 MiB leaves room for any comments a
+// hand-edited file carries, while a huge file cannot hold up start-up or
+// claim gigabytes.
+constexpr std::size_t kMaxFontFileBytes = std::size_t(16) << 20;
+
+// The whole file as bytes; false when it cannot be opened or read, is not a
+// regular file (a FIFO or a device would block or never end) or is larger
+// than kMaxFontFileBytes. problem, when given, then says why.
+bool readFontFile(const char* fileName, std::vector<unsigned char>& bytes,
+                  std::string* problem = nullptr);
+
+// Reads and parses the file. False, with records empty and problem saying
+// why, when readFontFile fails or memory runs out on the way: a font that
+// cannot be had is no failure of the program, only an empty overlay.
+bool loadFontRecords(const char* fileName, std::vector<GlyphRecord>& records, std::string& problem);

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "geometry/Frustum.h"
+#include "platform/QuitRequest.h"
 #include "render/Scene.h"
 #include "world/Room.h"
 
@@ -33,6 +34,9 @@ void Portal::drawStencilQuad() const {
 }
 
 void Portal::buildChildRoom(DirectoryReader& reader, Scene& scene) {
+    // Once a quit is asked for, no more folders are listed: the frame ends
+    // with the rooms it has, and the loop ends after it.
+    if (quitRequested()) return;
     // Rooms are built inside a frame; a failed allocation must not escape the
     // frame loop, so the opening just stays empty until it is seen again.
     try {

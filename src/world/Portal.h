@@ -31,6 +31,7 @@ public:
 
     // Builds the subfolder's room below the opening and registers it; on
     // running out of memory nothing is kept and the next call tries again.
+    // Does nothing once a quit has been asked for.
     void buildChildRoom(DirectoryReader& reader, Scene& scene);
     // Builds the child room if needed, then draws it with the same frustum.
     void drawThrough(const Frustum& frustum, Scene& scene, DirectoryReader& reader);

@@ -6,6 +6,9 @@
 #include <GL/gl.h>
 #include <SDL.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -172,6 +175,52 @@ TEST(CommandLineTest, BadArgumentsGiveUsageAndTwo) {
         const std::string err = testing::internal::GetCapturedStderr();
         EXPECT_NE(err.find("Usage: kelvane"), std::string::npos) << args[0] << ": " << err;
     }
+    setRootFolder("");
+}
+
+// "--" ends the options, so a folder may begin with "-"; a FOLDER on the
+// command line must name a folder (a link to one counts).
+TEST(CommandLineTest, DoubleDashEndsTheOptionsAndTheFolderMustBeOne) {
+    TempTree tree;
+    tree.mkdir("-x");
+    tree.file("plain", 3);
+    ASSERT_EQ(::mkfifo(tree.path("fifo").c_str(), 0644), 0);
+    tree.symlink(tree.path("-x"), "link");
+    char previous[4096];
+    ASSERT_NE(::getcwd(previous, sizeof previous), nullptr);
+    ASSERT_EQ(::chdir(tree.root().c_str()), 0);
+
+    const std::string png = tree.path("shot.png");
+    EXPECT_EQ(run({"--screenshot", png, "--frames", "1", "--", "-x"}), 0);
+    EXPECT_EQ(rootFolder(), "-x/");
+    EXPECT_EQ(readFile(png).empty(), false);
+    setRootFolder("");
+
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;  // the first line of standard error
+    };
+    const std::vector<Case> cases = {
+        {{""}, "kelvane: the folder name is empty"},
+        {{"--", ""}, "kelvane: the folder name is empty"},
+        {{"missing"}, "kelvane: cannot open the folder missing: No such file or directory"},
+        {{"--", "--help"}, "kelvane: cannot open the folder --help: No such file or directory"},
+        {{"plain"}, "kelvane: not a folder: plain"},
+        {{"fifo/"}, "kelvane: cannot open the folder fifo/: Not a directory"},
+        {{"fifo"}, "kelvane: not a folder: fifo"},
+        {{"--", "-x", "-x"}, "kelvane: only one folder can be given: -x"},
+    };
+    for (const Case& c : cases) {
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(run(c.args), 2) << c.message;
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(err.substr(0, err.find('\n')), c.message);
+        EXPECT_NE(err.find("Usage: kelvane"), std::string::npos) << err;
+    }
+    std::string problem;
+    EXPECT_TRUE(checkRootFolderArgument("link", problem)) << problem;
+    EXPECT_TRUE(checkRootFolderArgument("-x/", problem)) << problem;
+    ASSERT_EQ(::chdir(previous), 0);
     setRootFolder("");
 }
 

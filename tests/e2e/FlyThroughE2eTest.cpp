@@ -89,7 +89,9 @@ TEST_F(FlyThroughE2eTest, ReleasingBTakesTheFloorAwayAndBringsItBack) {
 
 // A missing texture ends start-up with 1 and no message, after the window
 // was made; a missing font is no failure.
-TEST_F(FlyThroughE2eTest, MissingTextureEndsWithOneSilently) {
+// Each missing data file is named in one line; the font is no failure, the
+// first missing texture ends start-up.
+TEST_F(FlyThroughE2eTest, MissingDataFilesAreNamedAndATextureEndsWithOne) {
     makeFolder("no-data");
     LaunchOptions options;
     options.workingFolder = folder();
@@ -98,7 +100,9 @@ TEST_F(FlyThroughE2eTest, MissingTextureEndsWithOneSilently) {
     options.environment = {{"KELVANE_DATA_DIR", folder() + "no-data"}};
     ASSERT_TRUE(app_.start(options));
     EXPECT_EQ(app_.waitExit(20000), 1);
-    EXPECT_EQ(app_.standardError(), "");
+    EXPECT_EQ(app_.standardError(),
+              "kelvane: font Font.txt: No such file or directory; the overlay stays empty\n"
+              "kelvane: texture Texture4.TGA: No such file or directory\n");
 }
 
 }  // namespace

@@ -19,14 +19,20 @@ unsigned binaryDigits(unsigned n) {
     return digits;
 }
 
-// The loader's mipmap loop, over a buffer exactly as large as level 0.
+uint16_t halfSide(uint16_t side) { return side > 1 ? uint16_t(side / 2) : side; }
+
+// The loader's mipmap loop, over a buffer exactly as large as level 0: down
+// to 1 x 1, a side of 1 staying 1. Images with a side of 0 are refused.
 void halveAllLevels(const TgaHeader& header, unsigned char* pixels) {
-    const uint16_t width = header.width;
-    const uint16_t height = header.height;
-    const unsigned levels = binaryDigits(width < height ? width : height);
-    for (unsigned i = 1; i < levels; ++i)
-        TgaLoader::halveImage(uint16_t(width >> (i - 1)), uint16_t(height >> (i - 1)),
-                              header.bytesPerPixel, pixels);
+    uint16_t width = header.width;
+    uint16_t height = header.height;
+    if (width == 0 || height == 0) return;
+    const unsigned levels = binaryDigits(width > height ? width : height);
+    for (unsigned i = 1; i < levels; ++i) {
+        TgaLoader::halveImage(width, height, header.bytesPerPixel, pixels);
+        width = halfSide(width);
+        height = halfSide(height);
+    }
 }
 
 }  // namespace

@@ -55,8 +55,25 @@ struct DamageCase {
     const char* what;
     std::function<void(TempTree&)> damage;  // applied to a working folder with good files
     int exitCode;
+    // The one line standard error must hold ("kelvane: " and this), or null
+    // for none at all.
+    const char* message = nullptr;
     bool unprivileged = false;  // for files the viewer may not read: bound by permission bits
 };
+
+// Lines of the output that are the viewer's own messages.
+std::vector<std::string> viewerMessages(const std::string& output) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < output.size()) {
+        size_t end = output.find('\n', start);
+        if (end == std::string::npos) end = output.size();
+        const std::string line = output.substr(start, end - start);
+        if (line.rfind("kelvane: ", 0) == 0) lines.push_back(line);
+        start = end + 1;
+    }
+    return lines;
+}
 
 class DamagedDataTest : public ::testing::Test {
 protected:
@@ -85,16 +102,25 @@ protected:
 
     // Runs each case with the root folder given (or, with an empty root,
     // taken from "Path.cfg") and checks its exit code.
-    void runCases(const std::vector<DamageCase>& cases, const std::string& rootArg) {
+    void runCases(const std::vector<DamageCase>& cases, const std::string& rootArg,
+                  const std::string& dataDir = std::string()) {
         for (const DamageCase& c : cases) {
             prepare(c);
             const std::string shot = tree.path("shot.png");
             ::unlink(shot.c_str());
-            ViewerRun run = screenshotRun(rootArg, shot, 2, tree.path("work"), emptyData);
+            ViewerRun run = screenshotRun(rootArg, shot, 2, tree.path("work"),
+                                          dataDir.empty() ? emptyData : dataDir);
             run.unprivileged = c.unprivileged;
             const ViewerResult result = runViewer(run);
             EXPECT_TRUE(result.endedWith(c.exitCode)) << c.what << ": " << result.describe();
             EXPECT_EQ(isPngFile(shot), c.exitCode == 0) << c.what;
+            const std::vector<std::string> messages = viewerMessages(result.output);
+            if (!c.message) {
+                EXPECT_TRUE(messages.empty()) << c.what << ": " << result.output;
+                continue;
+            }
+            ASSERT_EQ(messages.size(), 1u) << c.what << ": " << result.output;
+            EXPECT_NE(messages[0].find(c.message), std::string::npos) << c.what << ": " << messages[0];
         }
     }
 
@@ -131,44 +157,100 @@ void makeUnreadable(TempTree& t, const char* name) { ::chmod(t.path(std::string(
 
 }  // namespace
 
-TEST_F(DamagedDataTest, ATextureThatCannotBeUsedEndsStartUpWithExitCodeOne) {
+TEST_F(DamagedDataTest, ATextureThatCannotBeUsedEndsStartUpWithExitCodeOneAndSaysWhy) {
     const std::vector<DamageCase> cases = {
         {"good files", [](TempTree&) {}, 0},
-        {"room texture missing", [](TempTree& t) { removeFile(t, "Texture4.TGA"); }, 1},
-        {"block texture missing", [](TempTree& t) { removeFile(t, "FTexture.TGA"); }, 1},
-        {"65535 x 65535 claimed", [](TempTree& t) { replaceWith(t, "Texture4.TGA", tga(65535, 65535, 24, 64)); }, 1},
+        {"room texture missing", [](TempTree& t) { removeFile(t, "Texture4.TGA"); }, 1,
+         "texture Texture4.TGA: No such file or directory"},
+        {"block texture missing", [](TempTree& t) { removeFile(t, "FTexture.TGA"); }, 1,
+         "texture FTexture.TGA: No such file or directory"},
+        {"65535 x 65535 claimed", [](TempTree& t) { replaceWith(t, "Texture4.TGA", tga(65535, 65535, 24, 64)); }, 1,
+         "Texture4.TGA: more pixel bytes than 32 bits can count"},
         {"4 GB of 32-bit pixels claimed",
-         [](TempTree& t) { replaceWith(t, "Texture4.TGA", tga(65535, 16384, 32, 64)); }, 1},
-        {"pixels cut short", [](TempTree& t) { replaceWith(t, "FTexture.TGA", tga(64, 64, 24, 64 * 64 * 3 - 1)); }, 1},
-        {"depth 16", [](TempTree& t) { replaceWith(t, "Texture4.TGA", tga(4, 4, 16, 4 * 4 * 2)); }, 1},
-        {"depth 8", [](TempTree& t) { replaceWith(t, "FTexture.TGA", tga(4, 4, 8, 4 * 4)); }, 1},
-        {"7 bytes", [](TempTree& t) { replaceWith(t, "Texture4.TGA", std::string("\0\0\2\0\0\0\0", 7)); }, 1},
-        {"empty", [](TempTree& t) { replaceWith(t, "FTexture.TGA", ""); }, 1},
-        {"header only, 0 x 0", [](TempTree& t) { replaceWith(t, "Texture4.TGA", tga(0, 0, 24, 0)); }, 0},
+         [](TempTree& t) { replaceWith(t, "Texture4.TGA", tga(65535, 16384, 32, 64)); }, 1,
+         "larger than the driver's largest texture"},
+        // Whole, but one side past what the driver takes (llvmpipe: 16384).
+        {"20000 x 1, complete", [](TempTree& t) { replaceWith(t, "FTexture.TGA", tga(20000, 1, 24, 20000 * 3)); }, 1,
+         "FTexture.TGA: 20000 x 1 pixels is larger than the driver's largest texture"},
+        {"pixels cut short", [](TempTree& t) { replaceWith(t, "FTexture.TGA", tga(64, 64, 24, 64 * 64 * 3 - 1)); }, 1,
+         "FTexture.TGA: the file ends before its header or pixels do"},
+        {"depth 16", [](TempTree& t) { replaceWith(t, "Texture4.TGA", tga(4, 4, 16, 4 * 4 * 2)); }, 1,
+         "Texture4.TGA: pixel depth other than 24 or 32 bits"},
+        {"depth 8", [](TempTree& t) { replaceWith(t, "FTexture.TGA", tga(4, 4, 8, 4 * 4)); }, 1,
+         "FTexture.TGA: pixel depth"},
+        {"run-length encoded", [](TempTree& t) {
+             std::string rle = tga(4, 4, 24, 4 * 4 * 3);
+             rle[2] = 10;
+             replaceWith(t, "Texture4.TGA", rle);
+         }, 1, "Texture4.TGA: not an uncompressed true-colour TGA"},
+        {"colour-mapped", [](TempTree& t) {
+             std::string mapped = tga(4, 4, 24, 4 * 4 * 3);
+             mapped[1] = 1;
+             mapped[2] = 1;
+             replaceWith(t, "Texture4.TGA", mapped);
+         }, 1, "Texture4.TGA: not an uncompressed true-colour TGA"},
+        {"7 bytes", [](TempTree& t) { replaceWith(t, "Texture4.TGA", std::string("\0\0\2\0\0\0\0", 7)); }, 1,
+         "Texture4.TGA: not an uncompressed"},
+        {"empty", [](TempTree& t) { replaceWith(t, "FTexture.TGA", ""); }, 1, "FTexture.TGA: not an uncompressed"},
+        // No level could be made of it: refused rather than left incomplete.
+        {"header only, 0 x 0", [](TempTree& t) { replaceWith(t, "Texture4.TGA", tga(0, 0, 24, 0)); }, 1,
+         "Texture4.TGA: the image has no pixels"},
         {"1 x 1, odd sizes", [](TempTree& t) {
              replaceWith(t, "Texture4.TGA", tga(1, 1, 32, 4));
              replaceWith(t, "FTexture.TGA", tga(3, 5, 24, 3 * 5 * 3));
          }, 0},
-        {"random bytes", [](TempTree& t) { replaceWith(t, "Texture4.TGA", noise(5000, 7)); }, 1},
-        {"a folder", [](TempTree& t) { replaceWithFolder(t, "Texture4.TGA"); }, 1},
-        {"a FIFO", [](TempTree& t) { replaceWithFifo(t, "FTexture.TGA"); }, 1},
-        {"a link to /dev/zero", [](TempTree& t) { replaceWithLink(t, "Texture4.TGA", "/dev/zero"); }, 1},
-        {"unreadable", [](TempTree& t) { makeUnreadable(t, "Texture4.TGA"); }, 1, true},
+        {"random bytes", [](TempTree& t) { replaceWith(t, "Texture4.TGA", noise(5000, 7)); }, 1,
+         "Texture4.TGA: not an uncompressed"},
+        {"a folder", [](TempTree& t) { replaceWithFolder(t, "Texture4.TGA"); }, 1,
+         "texture Texture4.TGA: not a regular file"},
+        {"a FIFO", [](TempTree& t) { replaceWithFifo(t, "FTexture.TGA"); }, 1,
+         "texture FTexture.TGA: not a regular file"},
+        {"a link to /dev/zero", [](TempTree& t) { replaceWithLink(t, "Texture4.TGA", "/dev/zero"); }, 1,
+         "texture Texture4.TGA: not a regular file"},
+        {"unreadable", [](TempTree& t) { makeUnreadable(t, "Texture4.TGA"); }, 1,
+         "texture Texture4.TGA: Permission denied", true},
     };
     runCases(cases, root);
 }
 
-TEST_F(DamagedDataTest, ABadFontFileIsNoFailure) {
+// What the working folder holds under a data file's name but cannot be read
+// as one must not hide the good copy in the data folder.
+TEST_F(DamagedDataTest, OnlyAReadableRegularFileInTheWorkingFolderHidesTheDataFolder) {
+    const std::string data = tree.mkdir("data");
+    for (const char* name : {"Font.txt", "Texture4.TGA", "FTexture.TGA"})
+        put("data/" + std::string(name), readFile(std::string(KELVANE_SOURCE_DIR) + "/assets/" + name));
     const std::vector<DamageCase> cases = {
-        {"missing", [](TempTree& t) { removeFile(t, "Font.txt"); }, 0},
+        {"a folder", [](TempTree& t) { replaceWithFolder(t, "Texture4.TGA"); }, 0},
+        {"a FIFO", [](TempTree& t) { replaceWithFifo(t, "FTexture.TGA"); }, 0},
+        {"a link to /dev/zero", [](TempTree& t) { replaceWithLink(t, "Texture4.TGA", "/dev/zero"); }, 0},
+        {"a folder for the font", [](TempTree& t) { replaceWithFolder(t, "Font.txt"); }, 0},
+        {"unreadable", [](TempTree& t) { makeUnreadable(t, "FTexture.TGA"); }, 0, nullptr, true},
+        // A readable regular file is taken even when it is bad.
+        {"a bad regular file", [](TempTree& t) { replaceWith(t, "Texture4.TGA", noise(100, 3)); }, 1,
+         "texture Texture4.TGA: not an uncompressed"},
+    };
+    runCases(cases, root, data);
+}
+
+TEST_F(DamagedDataTest, ABadFontFileIsNoFailureButIsNamed) {
+    const std::vector<DamageCase> cases = {
+        {"missing", [](TempTree& t) { removeFile(t, "Font.txt"); }, 0,
+         "font Font.txt: No such file or directory; the overlay stays empty"},
         {"empty", [](TempTree& t) { replaceWith(t, "Font.txt", ""); }, 0},
         {"random bytes", [](TempTree& t) { replaceWith(t, "Font.txt", noise(64 * 1024, 11)); }, 0},
         {"rows end early", [](TempTree& t) { replaceWith(t, "Font.txt", "A 9 9 0 1\n##\n#\n"); }, 0},
         {"file ends inside a header", [](TempTree& t) { replaceWith(t, "Font.txt", "A 5 7 0"); }, 0},
-        {"a folder", [](TempTree& t) { replaceWithFolder(t, "Font.txt"); }, 0},
-        {"a FIFO", [](TempTree& t) { replaceWithFifo(t, "Font.txt"); }, 0},
-        {"a link to /dev/zero", [](TempTree& t) { replaceWithLink(t, "Font.txt", "/dev/zero"); }, 0},
-        {"unreadable", [](TempTree& t) { makeUnreadable(t, "Font.txt"); }, 0, true},
+        {"a folder", [](TempTree& t) { replaceWithFolder(t, "Font.txt"); }, 0, "font Font.txt: not a regular file"},
+        {"a FIFO", [](TempTree& t) { replaceWithFifo(t, "Font.txt"); }, 0, "font Font.txt: not a regular file"},
+        {"a link to /dev/zero", [](TempTree& t) { replaceWithLink(t, "Font.txt", "/dev/zero"); }, 0,
+         "font Font.txt: not a regular file"},
+        {"unreadable", [](TempTree& t) { makeUnreadable(t, "Font.txt"); }, 0, "font Font.txt: Permission denied",
+         true},
+        // Sparse: a gigabyte that takes no disk, refused before it is read.
+        {"1 GiB", [](TempTree& t) {
+             replaceWith(t, "Font.txt", "");
+             EXPECT_EQ(::truncate(t.path("work/Font.txt").c_str(), off_t(1) << 30), 0);
+         }, 0, "font Font.txt: larger than 16 MiB"},
     };
     runCases(cases, root);
 }
@@ -188,7 +270,7 @@ TEST_F(DamagedDataTest, ABadPathCfgIsNoFailure) {
         {"unreadable", [rootLine](TempTree& t) {
              replaceWith(t, "Path.cfg", rootLine);
              makeUnreadable(t, "Path.cfg");
-         }, 0, true},
+         }, 0, nullptr, true},
     };
     runCases(cases, "");
 }

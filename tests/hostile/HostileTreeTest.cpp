@@ -144,7 +144,9 @@ TEST_F(HostileTreeTest, SystemFoldersShowWithoutTheirPseudoFilesBeingOpened) {
     for (const char* folder : {"/proc/self/", "/dev/", "/sys/kernel/"}) expectShown(folder);
 }
 
-TEST_F(HostileTreeTest, RootsThatAreNoFoldersAreEmptyRooms) {
+// Named in "Path.cfg" such a root is an empty room; named on the command
+// line it is a usage error, said in one line, with exit code 2.
+TEST_F(HostileTreeTest, RootsThatAreNoFoldersAreEmptyRoomsFromPathCfgAndErrorsOnTheCommandLine) {
     tree.file("root/plain", 5);
     ASSERT_EQ(::mkfifo(tree.path("root/fifo").c_str(), 0644), 0);  // never opened: no writer would come
     makeSocket(tree.path("root/sock"));
@@ -154,7 +156,21 @@ TEST_F(HostileTreeTest, RootsThatAreNoFoldersAreEmptyRooms) {
         std::unique_ptr<Room> top = room(root + name + "/");
         EXPECT_TRUE(top->files().empty()) << name;
         EXPECT_TRUE(top->portals().empty()) << name;
-        expectShown(root + name);  // the viewer adds the "/"
+
+        const ViewerResult named = show(root + name);
+        EXPECT_TRUE(named.endedWith(2)) << name << ": " << named.describe();
+        const std::string expected = std::string(name) == "missing"
+                                         ? "kelvane: cannot open the folder " + root + name + ": No such file"
+                                         : "kelvane: not a folder: " + root + name;
+        EXPECT_NE(named.output.find(expected), std::string::npos) << name << ": " << named.output;
+        EXPECT_FALSE(isPngFile(tree.path("shot.png"))) << name;
+
+        std::FILE* cfg = std::fopen((work + "Path.cfg").c_str(), "wb");
+        ASSERT_NE(cfg, nullptr);
+        std::fprintf(cfg, "%s%s/\n", root.c_str(), name);
+        std::fclose(cfg);
+        expectShown("");  // the root from Path.cfg
+        ::unlink((work + "Path.cfg").c_str());
     }
 }
 
@@ -248,7 +264,7 @@ TEST_F(HostileTreeTest, OddNamesAreListedAndShownAsTheyAre) {
     expectShown(oddRoot);
 }
 
-TEST_F(HostileTreeTest, PathsLongerThanTheSystemLimitAreEmptyRooms) {
+TEST_F(HostileTreeTest, PathsLongerThanTheSystemLimitList) {
     // Built one step at a time from folder descriptors, since no single
     // path may name the deep end.
     const std::string name(250, 'p');
@@ -269,15 +285,21 @@ TEST_F(HostileTreeTest, PathsLongerThanTheSystemLimitAreEmptyRooms) {
     ::close(fd);
     ASSERT_GT(path.size(), size_t(PATH_MAX));
 
-    // Below the limit the folders list; past it the room is empty.
+    // Reached from the root's descriptor, the deep folders list like any
+    // other; the deepest holds nothing.
+    DirectoryReader fromRoot(root);
     std::string shorter = root;
     while (shorter.size() + name.size() + 1 < size_t(PATH_MAX) - 1) shorter += name + "/";
-    std::unique_ptr<Room> lastListed = room(shorter);
-    EXPECT_EQ(names(lastListed->files()), std::set<std::string>{"f"});
-    EXPECT_EQ(lastListed->portals().size(), 1u);
-    std::unique_ptr<Room> tooLong = room(path);
-    EXPECT_TRUE(tooLong->files().empty());
-    EXPECT_TRUE(tooLong->portals().empty());
+    for (const std::string& at : {shorter, shorter + name + "/", shorter + name + "/" + name + "/"}) {
+        std::unique_ptr<Room> listed =
+            std::make_unique<Room>(at, fromRoot, Vector3(-1, -1, -1), Vector3(1, 1, 1), scene);
+        EXPECT_EQ(names(listed->files()), std::set<std::string>{"f"}) << at.size();
+        EXPECT_EQ(listed->portals().size(), 1u) << at.size();
+    }
+    std::unique_ptr<Room> deepest =
+        std::make_unique<Room>(path, fromRoot, Vector3(-1, -1, -1), Vector3(1, 1, 1), scene);
+    EXPECT_TRUE(deepest->files().empty());
+    EXPECT_TRUE(deepest->portals().empty());
 
     expectShown(root);
     removeDeepTree(root);  // the fixture's own removal works with whole paths

@@ -8,6 +8,7 @@
 #include "input/InputDevices.h"
 #include "platform/GlWindow.h"
 #include "platform/MessagePump.h"
+#include "platform/QuitRequest.h"
 
 namespace {
 
@@ -171,3 +172,41 @@ TEST(MessagePumpCloseTest, CloseBoxEndsTheProcessWithZero) {
 }
 
 }  // namespace
+
+// The quit poller looks without taking: a quit request or a close of the
+// window sets the quit flag and stays queued for the next pump.
+TEST_F(MessagePumpTest, QuitPollerSetsTheFlagForAQuitOrACloseAndLeavesTheQueue) {
+    struct Case {
+        const char* what;
+        Uint32 type;
+        Uint8 windowEvent;
+        bool quits;
+    };
+    const Case cases[] = {
+        {"quit request", SDL_QUIT, 0, true},
+        {"window close", SDL_WINDOWEVENT, SDL_WINDOWEVENT_CLOSE, true},
+        {"window exposed", SDL_WINDOWEVENT, SDL_WINDOWEVENT_EXPOSED, false},
+        {"key", SDL_KEYDOWN, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        clearQuitRequest();
+        SDL_Event e = {};
+        e.type = c.type;
+        if (c.type == SDL_WINDOWEVENT) {
+            e.window.event = c.windowEvent;
+            e.window.windowID = 0;  // no window of ours: pumping it exits nothing
+        }
+        ASSERT_EQ(SDL_PushEvent(&e), 1);
+        const int queued = pendingEvents();
+        pollQuitEvents();
+        EXPECT_EQ(quitFlagSet(), c.quits);
+        EXPECT_EQ(pendingEvents(), queued);
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    }
+    // A set flag makes the next pump report the quit.
+    requestQuit();
+    EXPECT_EQ(pumpMessages(), 2);
+    clearQuitRequest();
+    EXPECT_EQ(pumpMessages(), 0);
+}

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "support/TempTree.h"
+
 namespace {
 std::vector<GlyphRecord> parse(const std::string& text) {
     return parseFontFile(reinterpret_cast<const unsigned char*>(text.data()), text.size());
@@ -97,4 +99,41 @@ TEST(FontFile, EveryRecordIsReturnedInFileOrder) {
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(records[1].width, 2);
     EXPECT_EQ(records[1].bitmap, Bytes{0x40});
+}
+
+// The size cap: a file up to kMaxFontFileBytes is read whole, a larger one
+// is refused before anything is read, and the reason is given.
+TEST(FontFile, FilesUpToTheCapAreReadAndLargerOnesRefused) {
+    TempTree tree;
+    struct Case {
+        off_t size;
+        bool read;
+    };
+    const Case cases[] = {
+        {0, true},
+        {off_t(kMaxFontFileBytes), true},
+        {off_t(kMaxFontFileBytes) + 1, false},
+        {off_t(1) << 30, false},  // sparse: no disk taken
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        const std::string path = tree.path("Font" + std::to_string(c.size) + ".txt");
+        tree.file("Font" + std::to_string(c.size) + ".txt", size_t(c.size));
+        std::vector<unsigned char> bytes{1, 2, 3};
+        std::string problem;
+        EXPECT_EQ(readFontFile(path.c_str(), bytes, &problem), c.read);
+        if (c.read) {
+            EXPECT_EQ(bytes.size(), size_t(c.size));
+            EXPECT_EQ(problem, "");
+        } else {
+            EXPECT_TRUE(bytes.empty());
+            EXPECT_EQ(problem, "larger than 16 MiB");
+        }
+    }
+    std::vector<unsigned char> bytes;
+    std::string problem;
+    EXPECT_FALSE(readFontFile(tree.path("missing.txt").c_str(), bytes, &problem));
+    EXPECT_EQ(problem, "No such file or directory");
+    EXPECT_FALSE(readFontFile(tree.root().c_str(), bytes, &problem));
+    EXPECT_EQ(problem, "not a regular file");
 }

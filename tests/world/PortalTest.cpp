@@ -6,8 +6,10 @@
 #include <memory>
 #include <string>
 
+#include "camera/Camera.h"
 #include "folders/DirectoryReader.h"
 #include "geometry/Frustum.h"
+#include "platform/QuitRequest.h"
 #include "render/Scene.h"
 #include "support/GlContext.h"
 #include "support/GlRecorder.h"
@@ -114,4 +116,63 @@ TEST_F(PortalGlTest, StencilQuadRunsAroundTheRectangleInWorldUnits) {
         EXPECT_FLOAT_EQ(float(v.args[1]), expected[k][1]) << k;
         EXPECT_FLOAT_EQ(float(v.args[2]), expected[k][2]) << k;
     }
+}
+
+namespace {
+
+// Asks for the quit on its n-th call, the way the window layer's poller
+// does when it finds a close among the events.
+int gPollsBeforeQuit = 0;
+void quitOnNthPoll() {
+    if (--gPollsBeforeQuit == 0) requestQuit();
+}
+
+class PortalQuitTest : public GlTest {
+protected:
+    void TearDown() override {
+        setQuitPoller(nullptr);
+        setQuitPollInterval(100);
+        clearQuitRequest();
+    }
+    size_t roomCount() const {
+        size_t count = 0;
+        for (const Room* r = scene.firstRoom(); r; r = r->nextRoom()) ++count;
+        return count;
+    }
+    void SetUp() override {
+        GlTest::SetUp();
+        // The frame that reads every folder it can reach, where a long
+        // first frame is most likely.
+        scene.setDrawAll(true);
+    }
+    TempTree tree;
+    DirectoryReader reader;
+    Scene scene{kColours, 3, kRoomStyle, kBlockStyle};
+    Camera camera;
+};
+
+}  // namespace
+
+// A quit asked for in the middle of a first frame stops the building of
+// rooms at once; the frame ends with what it has, and nothing more is
+// listed until the flag is cleared.
+TEST_F(PortalQuitTest, AQuitDuringAFrameStopsTheRoomBuildsAtOnce) {
+    tree.folders("", 6);
+    Room* top = scene.registerRoom(
+        std::make_unique<Room>(tree.root(), reader, Vector3(-1, -1, -1), Vector3(1, 1, 1), scene));
+    scene.setStartRoom(top);
+    setQuitPollInterval(0);
+    gPollsBeforeQuit = 3;  // two rooms built, the third poll finds the quit
+    setQuitPoller(quitOnNthPoll);
+    scene.drawFrame(camera, reader);
+    EXPECT_TRUE(quitFlagSet());
+    EXPECT_EQ(roomCount(), 3u);  // the root and two of its six
+
+    scene.drawFrame(camera, reader);  // still quitting: nothing new
+    EXPECT_EQ(roomCount(), 3u);
+
+    setQuitPoller(nullptr);
+    clearQuitRequest();
+    scene.drawFrame(camera, reader);
+    EXPECT_EQ(roomCount(), 7u);
 }

@@ -1,0 +1,60 @@
+// The quit flag, its signal handlers and the rate-limited poller.
+#include "platform/QuitRequest.h"
+
+#include <signal.h>
+
+#include <ctime>
+
+namespace {
+
+volatile sig_atomic_t gQuitRequested = 0;
+void (*gPoller)() = nullptr;
+// A poll pumps the window system's events; ten a second is prompt for a
+// person closing a window and costs nothing next to listing folders.
+const unsigned kDefaultPollIntervalMs = 100;
+unsigned gPollIntervalMs = kDefaultPollIntervalMs;
+long long gLastPollMs = -1;  // monotonic milliseconds; -1: never polled
+
+void onQuitSignal(int) { gQuitRequested = 1; }
+
+long long monotonicMs() {
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return (long long)now.tv_sec * 1000 + now.tv_nsec / 1000000;
+}
+
+}  // namespace
+
+void installQuitSignalHandlers() {
+    struct sigaction action = {};
+    action.sa_handler = onQuitSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;  // a listing in progress just finishes its call
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+void requestQuit() { gQuitRequested = 1; }
+
+void clearQuitRequest() { gQuitRequested = 0; }
+
+bool quitFlagSet() { return gQuitRequested != 0; }
+
+bool quitRequested() {
+    if (gQuitRequested) return true;
+    if (gPoller) {
+        const long long now = monotonicMs();
+        if (gLastPollMs < 0 || now - gLastPollMs >= (long long)gPollIntervalMs) {
+            gLastPollMs = now;
+            gPoller();
+        }
+    }
+    return gQuitRequested != 0;
+}
+
+void setQuitPoller(void (*poller)()) {
+    gPoller = poller;
+    gLastPollMs = -1;
+}
+
+void setQuitPollInterval(unsigned milliseconds) { gPollIntervalMs = milliseconds; }

@@ -1,0 +1,62 @@
+// QuitRequest: SIGINT and SIGTERM set the flag, and the poller is asked at
+// most once per interval while the flag is clear.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include "platform/QuitRequest.h"
+
+namespace {
+
+int gPolls = 0;
+void countPoll() { ++gPolls; }
+
+// Keeps the test process's own signal handling as it was.
+class QuitRequestTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        sigaction(SIGINT, nullptr, &oldInt_);
+        sigaction(SIGTERM, nullptr, &oldTerm_);
+        clearQuitRequest();
+        gPolls = 0;
+    }
+    void TearDown() override {
+        setQuitPoller(nullptr);
+        setQuitPollInterval(100);
+        clearQuitRequest();
+        sigaction(SIGINT, &oldInt_, nullptr);
+        sigaction(SIGTERM, &oldTerm_, nullptr);
+    }
+    struct sigaction oldInt_ = {};
+    struct sigaction oldTerm_ = {};
+};
+
+}  // namespace
+
+TEST_F(QuitRequestTest, InterruptAndTerminateSetTheFlag) {
+    installQuitSignalHandlers();
+    for (const int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signal);
+        clearQuitRequest();
+        EXPECT_FALSE(quitRequested());
+        ASSERT_EQ(raise(signal), 0);  // the process goes on: the handler only marks it
+        EXPECT_TRUE(quitFlagSet());
+        EXPECT_TRUE(quitRequested());
+    }
+}
+
+TEST_F(QuitRequestTest, ThePollerIsAskedOncePerIntervalAndNotOnceTheFlagIsSet) {
+    setQuitPollInterval(60 * 60 * 1000);  // an hour: only the first read polls
+    setQuitPoller(countPoll);
+    for (int i = 0; i < 1000; ++i) EXPECT_FALSE(quitRequested());
+    EXPECT_EQ(gPolls, 1);
+
+    setQuitPollInterval(0);  // every read polls
+    for (int i = 0; i < 10; ++i) quitRequested();
+    EXPECT_EQ(gPolls, 11);
+
+    requestQuit();
+    EXPECT_TRUE(quitRequested());
+    EXPECT_EQ(gPolls, 11);  // a set flag answers without asking
+    EXPECT_TRUE(quitFlagSet());
+}
