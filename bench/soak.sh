@@ -1,6 +1,6 @@
 #!/bin/sh
 # The long soak: the resident size of the real viewer over many frames,
-# offscreen (peak after 10 frames against peak after 1,000) and in a window
+# offscreen (peak after 10 and 60 frames against peak after 1,000) and in a window
 # on a private Xvfb (VmRSS at 25 s against 5 minutes), for each tree given.
 # Prints table rows for run-bench.sh; the short version is in the tests.
 #   bench/soak.sh VIEWER TREE...
@@ -21,10 +21,15 @@ peak_kb() {
 mib() { awk -v kb="$1" 'BEGIN { printf "%.1f MiB", kb / 1024 }'; }
 growth() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%+.1f MiB", (b - a) / 1024 }'; }
 
+# Frame 10 is still warming up on a big start view (the driver compiles and
+# caches what the frame needs over the first few dozen frames), so frame 60
+# is given as well.
 for tree in "$@"; do
   short=$(peak_kb 10 "$tree")
+  warm=$(peak_kb 60 "$tree")
   long=$(peak_kb "$FRAMES" "$tree")
   echo "| soak offscreen | $tree | peak, frame 10 -> $FRAMES | $(mib "$short") -> $(mib "$long") | | $(growth "$short" "$long") |"
+  echo "| soak offscreen | $tree | peak, frame 60 -> $FRAMES | $(mib "$warm") -> $(mib "$long") | | $(growth "$warm" "$long") |"
 done
 
 # A private X server on the first free display from 150.

@@ -144,11 +144,12 @@ TEST_F(BitmapFontTest, LightsTheSamePixelsAsGlBitmapForTheShippedFont) {
     glColor3f(1, 1, 1);
 
     std::string codes;
-    for (int c = 32; c < 127; ++c) codes += char(c);
+    for (int c = 1; c < 256; ++c) codes += char(c);
     struct Place {
         float x, y;
     };
     const Place places[] = {{10, 480}, {170, 460}, {10, 30}, {11.24f, 101.26f}, {9.9999f, 200.0001f}, {0.3f, 580}};
+    int litLines = 0;
     for (const Place& p : places) {
         for (size_t start = 0; start < codes.size(); start += 64) {
             const std::string line = codes.substr(start, 64);
@@ -157,12 +158,13 @@ TEST_F(BitmapFontTest, LightsTheSamePixelsAsGlBitmapForTheShippedFont) {
             glListBase(reference);
             glCallLists(GLsizei(line.size()), GL_UNSIGNED_BYTE, line.data());
             const auto expected = lit(0, 0, 640, 480);
-            ASSERT_TRUE(anyLit(expected));
+            litLines += anyLit(expected);  // codes from 127 up have no glyph
             clear();
             font.print(p.x, p.y, 0, line.c_str());
-            EXPECT_TRUE(lit(0, 0, 640, 480) == expected) << "at " << p.x << ", " << p.y << " from code " << start + 32;
+            EXPECT_TRUE(lit(0, 0, 640, 480) == expected) << "at " << p.x << ", " << p.y << " from code " << start + 1;
         }
     }
+    EXPECT_EQ(litLines, 2 * 6);  // codes 1 to 64 and 65 to 128 at every place
     glDeleteLists(reference, 256);
 }
 
