@@ -53,6 +53,9 @@ long medianResidentKb(pid_t pid) {
 }  // namespace
 
 TEST_F(KelvaneE2eTest, ResidentSizeStaysFlatForAMinuteInAWindow) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer keeps freed memory in quarantine, so the resident size says nothing here";
+#endif
     // Enough rooms and blocks in view that the frame makes the driver work:
     // the growth came with what a frame draws.
     for (int d = 0; d < 30; ++d) {
