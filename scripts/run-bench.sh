@@ -5,6 +5,7 @@
 #   scripts/run-bench.sh [BUILD_DIR]
 # The synthetic trees are made once under $KELVANE_TREES (default
 # /tmp/kelvane-trees) and reused; REPS and FRAMES set the repetitions.
+# The soak (bench/soak.sh, about 6 minutes) ends the run; SOAK=0 leaves it out.
 set -eu
 cd "$(dirname "$0")/.."
 BUILD=${1:-build-bench}
@@ -44,3 +45,9 @@ REAL=${REAL:-/usr}
 "$BENCH" flight "$REAL" "$TREES/one" "$FRAMES"
 "$BENCH" firstframe "$VIEWER" "$REAL" "$TREES/one" "$REPS"
 "$BENCH" firstframe "$VIEWER" "$REAL" "$TREES/one" "$REPS" --draw-all
+if [ "${SOAK:-1}" != 0 ]; then
+  echo
+  echo "| soak | tree | what | resident size | | growth |"
+  echo "|---|---|---|---|---|---|"
+  bench/soak.sh "$VIEWER" "$TREES/one" "$REAL/include/"
+fi

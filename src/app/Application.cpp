@@ -224,6 +224,11 @@ int runApplicationWith(const RunOptions& options) {
                 std::fprintf(stderr, "kelvane: %s\n", problem.c_str());
             break;
         }
+        // The driver frees a frame's textures, uploads and queued work only
+        // once it knows the frame's rendering is done. A window's swap waits
+        // for that; the offscreen window's swap does not, so without this
+        // wait the resident size grew by most of a megabyte a frame.
+        if (screenshot) glFinish();
         swapBuffers();
         if (pumpMessages() != 0) {
             if (screenshot) std::fputs(kStopped, stderr);

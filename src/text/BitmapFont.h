@@ -1,6 +1,8 @@
-// BitmapFont: glyphs from our own text format ("Font.txt"), each compiled
-// into a display list holding one glBitmap; printing replays the lists of a
-// string's bytes with a single glCallLists.
+// BitmapFont: glyphs from our own text format ("Font.txt"), drawn with the
+// pixels glBitmap would give, but from one alpha texture (the atlas) as
+// textured quads: one display list per character code draws its glyph's quad
+// and moves on by the glyph's advance, and printing replays the lists of a
+// string's bytes with a single glCallLists from the raster position's pixel.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +17,9 @@ public:
     BitmapFont(const BitmapFont&) = delete;
     BitmapFont& operator=(const BitmapFont&) = delete;
 
+    // Text at the raster position (x, y, z) in the current matrices, one
+    // fragment per set glyph pixel, in the raster colour; the GL state the
+    // caller set (matrices, enables, colour, texture binding) is left as it was.
     void print(float x, float y, float z, const char* text) const;
     // printf-style; output beyond 1023 characters is cut.
     void printFormatted(float x, float y, float z, const char* format, ...) const
@@ -22,8 +27,15 @@ public:
 
     uint32_t listBase() const { return listBase_; }
     const std::string& problem() const { return problem_; }  // empty when read
+    uint32_t atlasTexture() const { return atlas_; }  // 0: no glyphs, nothing to draw
+
+    // The atlas: a square of 16 x 16 cells, code b in column b % 16 and row
+    // b / 16, each glyph's bottom row at the bottom of its cell.
+    static constexpr int kCellPixels = 16;   // glyphs are at most 9 x 9
+    static constexpr int kAtlasPixels = 16 * kCellPixels;
 
 private:
     uint32_t listBase_ = 0;  // first of 256 lists; glyph b is listBase_ + b
+    uint32_t atlas_ = 0;     // GL_ALPHA texture, 255 where a glyph pixel is set
     std::string problem_;    // why the file gave no glyphs
 };

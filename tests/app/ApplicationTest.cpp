@@ -136,8 +136,10 @@ TEST_F(FrameTest, OverlayOnlyWhenOneOfItsTogglesIsOn) {
         uint32_t lastTick = 0;
         GlRecorder recorder;
         ASSERT_TRUE(renderFrame(objects_, lastTick));
-        // The overlay is the frame's only orthographic projection.
-        EXPECT_EQ(recorder.count("glOrtho"), c.overlay ? 1u : 0u) << c.fps << c.info;
+        // The overlay's text is the frame's only list of lists (the font
+        // sets a pixel projection of its own for each line, so orthographic
+        // projections no longer count overlays).
+        EXPECT_EQ(recorder.count("glCallLists") > 0, c.overlay) << c.fps << c.info;
     }
 }
 

@@ -6,6 +6,7 @@
 #include <linux/capability.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -140,8 +141,12 @@ ViewerResult runViewer(const ViewerRun& run) {
         const auto limit = start + std::chrono::seconds(run.timeoutSeconds);
         int status = 0;
         for (;;) {
-            const pid_t done = ::waitpid(pid, &status, WNOHANG);
-            if (done == pid) break;
+            struct rusage usage {};
+            const pid_t done = ::wait4(pid, &status, WNOHANG, &usage);
+            if (done == pid) {
+                result.peakResidentKb = usage.ru_maxrss;
+                break;
+            }
             if (done < 0) {
                 result.started = false;
                 break;

@@ -23,6 +23,7 @@ struct ViewerResult {
     int signal = 0;         // when a signal ended it
     std::string output;     // stdout and stderr together
     double seconds = 0;     // wall time
+    long peakResidentKb = 0;  // the child's largest resident size, KiB (0 when killed)
 
     // True when it exited with `code` by itself and no sanitizer spoke.
     bool endedWith(int code) const;

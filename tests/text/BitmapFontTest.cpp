@@ -11,6 +11,7 @@
 #include "support/GlContext.h"
 #include "support/GlRecorder.h"
 #include "support/TempTree.h"
+#include "text/FontFile.h"
 
 namespace {
 const char* kCapitalA =
@@ -71,26 +72,100 @@ protected:
 };
 }  // namespace
 
-TEST_F(BitmapFontTest, EachRecordBecomesOneBitmapInTheListOfItsCode) {
+TEST_F(BitmapFontTest, EachRecordBecomesOneQuadInTheListOfItsCodeAndItsPixelsInTheAtlas) {
     const std::string path = fontFile(kCapitalA);
     GlRecorder rec;
     {
         BitmapFont font(path.c_str());
         const double base = font.listBase();
         ASSERT_NE(base, 0);
-        EXPECT_EQ(rec.names(),
-                  (std::vector<std::string>{"glGenLists", "glPixelStorei", "glNewList", "glBitmap", "glEndList"}));
-        EXPECT_EQ(rec.calls()[0].args[0], 256);
-        EXPECT_EQ(rec.calls()[1].args, (std::vector<double>{GL_UNPACK_ALIGNMENT, 1}));
-        EXPECT_EQ(rec.calls()[2].args, (std::vector<double>{base + 'A', GL_COMPILE}));
-        const GlCall& bitmap = rec.calls()[3];
-        EXPECT_EQ(bitmap.args, (std::vector<double>{5, 7, 0, 0, 6, 0}));  // W, H, xorig, yorig D, advance W + S
-        // Seven bytes, bottom row first: the top row ".###." is the last byte.
-        EXPECT_EQ(bitmap.bytes, (std::vector<unsigned char>{0xC8, 0x88, 0x88, 0xF8, 0x88, 0x88, 0x70}));
+        ASSERT_NE(font.atlasTexture(), 0u);
+        ASSERT_EQ(rec.count("glGenLists"), 1u);
+        EXPECT_EQ(rec.named("glGenLists")[0].args[0], 256);
+        const auto lists = rec.named("glNewList");
+        ASSERT_EQ(lists.size(), 1u);
+        EXPECT_EQ(lists[0].args, (std::vector<double>{base + 'A', GL_COMPILE}));
+        // The quad: 5 x 7 pixels from the pen, then the advance W + S.
+        const auto vertices = rec.named("glVertex3f");
+        ASSERT_EQ(vertices.size(), 4u);
+        EXPECT_EQ(vertices[0].args, (std::vector<double>{0, 0, 0}));
+        EXPECT_EQ(vertices[2].args, (std::vector<double>{5, 7, 0}));
+        ASSERT_EQ(rec.count("glTranslatef"), 1u);
+        EXPECT_EQ(rec.named("glTranslatef")[0].args, (std::vector<double>{6, 0, 0}));
+
+        // 'A' (65) is cell column 1, row 4 of the 256 x 256 alpha atlas,
+        // bottom row first: the foot "##..#" at the cell's bottom row.
+        const auto images = rec.named("glTexImage2D");
+        ASSERT_EQ(images.size(), 1u);
+        ASSERT_EQ(images[0].bytes.size(), 256u * 256u);
+        const auto atlasRow = [&](int row) {
+            std::string text;
+            for (int col = 0; col < 6; ++col)
+                text += images[0].bytes[size_t(4 * 16 + row) * 256 + size_t(16 + col)] ? '#' : '.';
+            return text;
+        };
+        EXPECT_EQ(atlasRow(0), "##..#.");
+        EXPECT_EQ(atlasRow(3), "#####.");
+        EXPECT_EQ(atlasRow(6), ".###..");
+        EXPECT_EQ(atlasRow(7), "......");
+        size_t set = 0;
+        for (unsigned char b : images[0].bytes) set += b != 0;
+        EXPECT_EQ(set, 19u);  // the glyph's pixels and nothing else
         rec.clear();
     }
-    ASSERT_EQ(rec.names(), std::vector<std::string>{"glDeleteLists"});
+    ASSERT_EQ(rec.names(), (std::vector<std::string>{"glDeleteLists"}));
     EXPECT_EQ(rec.calls()[0].args[1], 256);
+}
+
+// The glyphs as quads must light exactly the pixels glBitmap lights for the
+// same font and raster positions: the shipped font, every code, the
+// overlay's 800 x 600 area over a 640 x 480 view (so raster positions fall
+// between pixels) and positions just either side of a pixel edge.
+TEST_F(BitmapFontTest, LightsTheSamePixelsAsGlBitmapForTheShippedFont) {
+    const std::string fontPath = std::string(KELVANE_SOURCE_DIR) + "/assets/Font.txt";
+    std::vector<unsigned char> bytes;
+    ASSERT_TRUE(readFontFile(fontPath.c_str(), bytes));
+    const GLuint reference = glGenLists(256);
+    ASSERT_NE(reference, 0u);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    const GLubyte noPixels[1] = {0};
+    for (const GlyphRecord& g : parseFontFile(bytes.data(), bytes.size())) {
+        glNewList(reference + g.code, GL_COMPILE);
+        glBitmap(g.width, g.height, 0, float(g.descent), float(g.width + g.spacing), 0,
+                 g.bitmap.empty() ? noPixels : g.bitmap.data());
+        glEndList();
+    }
+    BitmapFont font(fontPath.c_str());
+    glViewport(0, 0, 640, 480);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, 800, 0, 600, -1, 0);
+    glMatrixMode(GL_MODELVIEW);
+    glColor3f(1, 1, 1);
+
+    std::string codes;
+    for (int c = 1; c < 256; ++c) codes += char(c);
+    struct Place {
+        float x, y;
+    };
+    const Place places[] = {{10, 480}, {170, 460}, {10, 30}, {11.24f, 101.26f}, {9.9999f, 200.0001f}, {0.3f, 580}};
+    int litLines = 0;
+    for (const Place& p : places) {
+        for (size_t start = 0; start < codes.size(); start += 64) {
+            const std::string line = codes.substr(start, 64);
+            clear();
+            glRasterPos3f(p.x, p.y, 0);
+            glListBase(reference);
+            glCallLists(GLsizei(line.size()), GL_UNSIGNED_BYTE, line.data());
+            const auto expected = lit(0, 0, 640, 480);
+            litLines += anyLit(expected);  // codes from 127 up have no glyph
+            clear();
+            font.print(p.x, p.y, 0, line.c_str());
+            EXPECT_TRUE(lit(0, 0, 640, 480) == expected) << "at " << p.x << ", " << p.y << " from code " << start + 1;
+        }
+    }
+    EXPECT_EQ(litLines, 2 * 6);  // codes 1 to 64 and 65 to 128 at every place
+    glDeleteLists(reference, 256);
 }
 
 TEST_F(BitmapFontTest, TwoCapitalAsStandSixPixelsApart) {
@@ -181,17 +256,55 @@ TEST_F(BitmapFontTest, AMissingFileLeavesAFontThatDrawsNothing) {
 
 TEST_F(BitmapFontTest, PrintIsOneRasterPositionAndOneCallOverTheBytes) {
     BitmapFont font(fontFile(kCapitalA).c_str());
+    glColor3f(0, 1, 0);
+    glMatrixMode(GL_MODELVIEW);
+    glTranslatef(1, 2, 0);
+    GLfloat modelBefore[16], modelAfter[16];
+    glGetFloatv(GL_MODELVIEW_MATRIX, modelBefore);
     GlRecorder rec;
-    font.print(10, 580, 0.5f, "/home/A\xe9/");
-    ASSERT_EQ(rec.names(), (std::vector<std::string>{"glRasterPos3f", "glListBase", "glCallLists"}));
-    EXPECT_EQ(rec.calls()[0].args, (std::vector<double>{10, 580, 0.5}));
-    EXPECT_EQ(rec.calls()[1].args[0], font.listBase());
-    EXPECT_EQ(rec.calls()[2].args, (std::vector<double>{9, GL_UNSIGNED_BYTE}));
+    font.print(10, 380, 0.5f, "/home/A\xe9/");
+    ASSERT_EQ(rec.count("glRasterPos3f"), 1u);
+    EXPECT_EQ(rec.calls()[0].name, "glRasterPos3f");
+    EXPECT_EQ(rec.calls()[0].args, (std::vector<double>{10, 380, 0.5}));
+    ASSERT_EQ(rec.count("glListBase"), 1u);
+    EXPECT_EQ(rec.named("glListBase")[0].args[0], font.listBase());
+    const auto calls = rec.named("glCallLists");
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].args, (std::vector<double>{9, GL_UNSIGNED_BYTE}));
     const std::string text = "/home/A\xe9/";
-    EXPECT_EQ(rec.calls()[2].bytes, std::vector<unsigned char>(text.begin(), text.end()));
-    GLint listBase = 0;
-    glGetIntegerv(GL_LIST_BASE, &listBase);
-    EXPECT_EQ(GLuint(listBase), font.listBase());
+    EXPECT_EQ(calls[0].bytes, std::vector<unsigned char>(text.begin(), text.end()));
+    EXPECT_EQ(rec.count("glBitmap"), 0u);
+    // The caller's state is as it was: matrices, colour, texturing and the
+    // texture binding, alpha test.
+    glGetFloatv(GL_MODELVIEW_MATRIX, modelAfter);
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(modelBefore[i], modelAfter[i]);
+    GLfloat colour[4];
+    glGetFloatv(GL_CURRENT_COLOR, colour);
+    EXPECT_EQ(colour[0], 0);
+    EXPECT_EQ(colour[1], 1);
+    EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
+    EXPECT_FALSE(glIsEnabled(GL_ALPHA_TEST));
+    GLint bound = -1, mode = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    EXPECT_EQ(bound, 0);
+    glGetIntegerv(GL_MATRIX_MODE, &mode);
+    EXPECT_EQ(mode, GL_MODELVIEW);
+    // The glyphs took the raster colour: green.
+    const std::vector<uint8_t> rgb = readBackBuffer(0, 0, 640, 480);
+    size_t green = 0, other = 0;
+    for (size_t i = 0; i < rgb.size(); i += 3) {
+        if (rgb[i + 1] == 255 && rgb[i] == 0 && rgb[i + 2] == 0) ++green;
+        else if (rgb[i] || rgb[i + 1] || rgb[i + 2]) ++other;
+    }
+    EXPECT_EQ(green, 19u);  // the one 'A' the font has
+    EXPECT_EQ(other, 0u);
+}
+
+TEST_F(BitmapFontTest, AClippedRasterPositionDrawsNothing) {
+    BitmapFont font(fontFile(kCapitalA).c_str());
+    font.print(-5, 20.25f, 0, "AAAA");    // left of the view volume
+    font.print(20.25f, 20.25f, 2, "AAAA");  // beyond the far plane
+    EXPECT_FALSE(anyLit(lit(0, 0, 100, 60)));
 }
 
 TEST_F(BitmapFontTest, FormattedOutputIsCutAt1023Characters) {

@@ -1,0 +1,48 @@
+// The viewer's resident size must not grow with the number of frames drawn:
+// the real program draws a small tree offscreen for a short and a long run,
+// and the long run's peak may stand only a little above the short one's.
+// A driver that keeps a frame's textures or uploads until a swap that never
+// comes grew by most of a megabyte a frame here.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/TempTree.h"
+#include "support/ViewerProcess.h"
+
+namespace {
+
+// Frames that load the driver's code and compile what a frame needs; the
+// longer run adds kSoakFrames more of the same frame.
+constexpr int kWarmUpFrames = 60;
+constexpr int kSoakFrames = 300;
+// Allowed growth over the added frames: allocator noise, not a per-frame leak
+// (300 frames at even 20 KiB a frame would pass 5.8 MiB).
+constexpr long kAllowedGrowthKb = 5 * 1024;
+
+}  // namespace
+
+TEST(MemorySoakTest, ResidentSizeStaysFlatOverHundredsOfOffscreenFrames) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer keeps freed memory in quarantine, so the resident size says nothing here";
+#endif
+    TempTree tree;
+    const std::string root = tree.mkdir("root");
+    tree.mkdir("root/sub");
+    tree.file("root/a.txt", 10);
+    tree.file("root/sub/b.txt", 10);
+    const std::string work = tree.mkdir("work");
+    const std::string data = std::string(KELVANE_SOURCE_DIR) + "/assets";
+
+    ViewerRun shortRun = screenshotRun(root, tree.path("short.png"), kWarmUpFrames, work, data);
+    ViewerRun longRun = screenshotRun(root, tree.path("long.png"), kWarmUpFrames + kSoakFrames, work, data);
+    longRun.timeoutSeconds = 600;
+    const ViewerResult shortResult = runViewer(shortRun);
+    const ViewerResult longResult = runViewer(longRun);
+    ASSERT_TRUE(shortResult.endedWith(0)) << shortResult.describe();
+    ASSERT_TRUE(longResult.endedWith(0)) << longResult.describe();
+    ASSERT_GT(shortResult.peakResidentKb, 0);
+    EXPECT_LE(longResult.peakResidentKb - shortResult.peakResidentKb, kAllowedGrowthKb)
+        << "peak resident size after " << kWarmUpFrames << " frames: " << shortResult.peakResidentKb
+        << " KiB, after " << kWarmUpFrames + kSoakFrames << ": " << longResult.peakResidentKb << " KiB";
+}
