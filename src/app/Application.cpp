@@ -15,6 +15,7 @@
 #include "app/AppObjects.h"
 #include "app/Overlay.h"
 #include "app/PngWriter.h"
+#include "app/RootPath.h"
 #include "input/Controls.h"
 #include "input/DisplayFlags.h"
 #include "platform/GlWindow.h"
@@ -154,8 +155,6 @@ int runApplicationWith(const RunOptions& options) {
     destroyAppObjects(objects);
     return result;
 }
-
-int runApplication() { return runApplicationWith(RunOptions()); }
 
 int runKelvane(int argc, char** argv) {
     RunOptions options;

@@ -17,6 +17,8 @@ std::string executableFolder() {
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
+// The fallback folders, in search order. KELVANE_DATA_DIR, when set,
+// replaces them (tests use it to make files missing for real).
 std::vector<std::string> fallbackFolders() {
     const char* dir = std::getenv("KELVANE_DATA_DIR");
     if (dir && *dir) return {std::string(dir) + "/"};  // empty counts as unset
@@ -41,10 +43,4 @@ std::string dataFilePath(const char* name) {
         if (readable(candidate)) return candidate;
     }
     return name;
-}
-
-std::string dataFolders() {
-    std::string all;
-    for (const std::string& folder : fallbackFolders()) all += (all.empty() ? "" : ":") + folder;
-    return all;
 }

@@ -10,7 +10,3 @@
 // has it, else the first data folder that has it, else the name unchanged
 // (so the open fails the way a missing file should).
 std::string dataFilePath(const char* name);
-
-// The fallback folders, in search order. KELVANE_DATA_DIR, when set,
-// replaces the built-in ones (tests use it to make files missing for real).
-std::string dataFolders();

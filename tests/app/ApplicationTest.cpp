@@ -14,8 +14,10 @@
 #include "app/AppObjects.h"
 #include "app/Application.h"
 #include "app/PngWriter.h"
+#include "app/RootPath.h"
 #include "input/Controls.h"
 #include "input/DisplayFlags.h"
+#include "platform/GlWindow.h"
 #include "support/GlContext.h"
 #include "support/GlRecorder.h"
 #include "support/TempTree.h"
@@ -175,9 +177,19 @@ TEST(CommandLineTest, BadArgumentsGiveUsageAndTwo) {
     setRootFolder("");
 }
 
-// The whole start-up and loop, headless: the file holds the last frame as it
-// stood before its swap, which is still in the back buffer afterwards.
-TEST(ScreenshotTest, SavesTheLastFrameAsPng) {
+// The whole start-up and loop, headless. The viewer leaves its window to the
+// process's end, so each test takes it down (the next one makes its own).
+class ScreenshotTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        resetPlatformState();
+        setRootFolder("");
+    }
+};
+
+// The file holds the last frame as it stood before its swap, which is still
+// in the back buffer afterwards.
+TEST_F(ScreenshotTest, SavesTheLastFrameAsPng) {
     TempTree tree;
     tree.mkdir("music");
     tree.files("", 3);
@@ -209,7 +221,7 @@ TEST(ScreenshotTest, SavesTheLastFrameAsPng) {
     EXPECT_GT(white, 50u);
 }
 
-TEST(ScreenshotTest, UnwritableFileGivesOne) {
+TEST_F(ScreenshotTest, UnwritableFileGivesOne) {
     TempTree tree;
     testing::internal::CaptureStderr();
     EXPECT_EQ(run({"--screenshot", tree.path("missing/shot.png"), "--frames", "1", tree.root()}), 1);
@@ -223,7 +235,7 @@ TEST(ScreenshotTest, UnwritableFileGivesOne) {
 namespace {
 
 // A quit request (SIGINT, SIGTERM) during a screenshot run: no file, so not 0.
-TEST(ScreenshotTest, StoppedBeforeTheLastFrameGivesOne) {
+TEST_F(ScreenshotTest, StoppedBeforeTheLastFrameGivesOne) {
     TempTree tree;
     SDL_Event quit = {};
     quit.type = SDL_QUIT;

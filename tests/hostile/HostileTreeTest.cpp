@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "app/SceneColours.h"
 #include "camera/Camera.h"
 #include "folders/DirectoryReader.h"
 #include "render/Scene.h"
@@ -31,7 +32,6 @@
 
 namespace {
 
-const float kColours[] = {0, 0, 0.7f, 0, 0.7f, 0.7f, 1, 1, 1};
 const SurfaceStyle kRoomStyle{11, 12, 0};
 const SurfaceStyle kBlockStyle{21, 22, 1};
 
@@ -101,7 +101,7 @@ protected:
     TempTree tree;
     std::string root, work, data;
     DirectoryReader reader;
-    Scene scene{kColours, 3, kRoomStyle, kBlockStyle};
+    Scene scene{kSceneColours, kSceneColourCount, kRoomStyle, kBlockStyle};
 };
 
 }  // namespace
@@ -321,7 +321,7 @@ protected:
 
     TempTree tree;
     DirectoryReader reader;
-    Scene scene{kColours, 3, kRoomStyle, kBlockStyle};
+    Scene scene{kSceneColours, kSceneColourCount, kRoomStyle, kBlockStyle};
     Camera camera;
 };
 
