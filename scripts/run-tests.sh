@@ -1,6 +1,8 @@
 #!/bin/sh
 # Builds and runs every test suite; exits non-zero when any test fails.
-#   1. the normal build (build/) and all its tests;
+#   1. the normal build (build/) and all its tests, each in its own process
+#      (CTest), then the unit-test binary once as a whole, so that no test
+#      comes to depend on running alone;
 #   2. the same tests built with AddressSanitizer and UndefinedBehaviorSanitizer
 #      (build-asan/), leaks checked at every process's end;
 #   3. the fuzz harnesses of tests/fuzz built with clang and libFuzzer
@@ -29,7 +31,12 @@ stage_end() {
 stage_start "normal build and tests"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j "$JOBS"
-if (cd build && ctest --output-on-failure -j "$JOBS" --timeout 300); then stage_end passed; else stage_end failed; fi
+if (cd build && ctest --output-on-failure -j "$JOBS" --timeout 300) &&
+   (cd build && SDL_VIDEODRIVER=offscreen tests/kelvane_tests --gtest_brief=1); then
+  stage_end passed
+else
+  stage_end failed
+fi
 
 stage_start "sanitizer build and tests"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVANE_SANITIZE=ON

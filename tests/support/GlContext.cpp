@@ -11,8 +11,11 @@ SDL_Window* gWindow = nullptr;
 SDL_GLContext gContext = nullptr;
 }  // namespace
 
+// The context is made once; every call makes it current again, because a
+// test that creates and destroys the viewer's own window leaves no context
+// current (or its own, now deleted) behind.
 bool ensureHiddenGlContext() {
-    if (gContext) return true;
+    if (gContext) return SDL_GL_MakeCurrent(gWindow, gContext) == 0;
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
@@ -24,10 +27,23 @@ bool ensureHiddenGlContext() {
     gWindow = SDL_CreateWindow("kelvane-test", 0, 0, 640, 480, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
     if (!gWindow) return false;
     gContext = SDL_GL_CreateContext(gWindow);
-    if (!gContext) return false;
-    SDL_GL_MakeCurrent(gWindow, gContext);
+    if (!gContext) {
+        releaseHiddenGlContext();
+        return false;
+    }
+    if (SDL_GL_MakeCurrent(gWindow, gContext) != 0) return false;
     glViewport(0, 0, 640, 480);
     return true;
+}
+
+void releaseHiddenGlContext() {
+    if (!gWindow) return;
+    SDL_GL_MakeCurrent(gWindow, nullptr);
+    if (gContext) SDL_GL_DeleteContext(gContext);
+    SDL_DestroyWindow(gWindow);
+    gContext = nullptr;
+    gWindow = nullptr;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 std::vector<uint8_t> readBackBuffer(int x, int y, int width, int height) {
@@ -52,8 +68,34 @@ std::vector<uint8_t> readStencil(int x, int y, int width, int height) {
     return out;
 }
 
+// Tests share one context, so what an earlier test switched on (fog from the
+// overlay, the stencil test from a room, a bound texture) is put back to
+// OpenGL's own defaults here; no test depends on the order tests run in.
+void resetGlState() {
+    for (GLenum cap : {GL_FOG, GL_TEXTURE_2D, GL_DEPTH_TEST, GL_STENCIL_TEST, GL_BLEND, GL_CULL_FACE,
+                       GL_ALPHA_TEST, GL_LIGHTING, GL_SCISSOR_TEST})
+        glDisable(cap);
+    for (GLenum array : {GL_VERTEX_ARRAY, GL_TEXTURE_COORD_ARRAY, GL_COLOR_ARRAY, GL_NORMAL_ARRAY})
+        glDisableClientState(array);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glColor4f(1, 1, 1, 1);
+    glDepthFunc(GL_LESS);
+    glStencilFunc(GL_ALWAYS, 0, ~0u);
+    glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+    glStencilMask(~0u);
+    glShadeModel(GL_SMOOTH);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    glFogi(GL_FOG_MODE, GL_EXP);
+    glListBase(0);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    while (glGetError() != GL_NO_ERROR) {
+    }
+}
+
 void GlTest::SetUp() {
     ASSERT_TRUE(ensureHiddenGlContext()) << SDL_GetError();
+    resetGlState();
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     glMatrixMode(GL_MODELVIEW);
