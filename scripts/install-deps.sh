@@ -7,7 +7,7 @@ set -eu
 
 RUN_PACKAGES="cmake g++ make pkg-config libsdl2-dev libgl-dev libgl1-mesa-dri"
 TEST_PACKAGES="libgtest-dev xvfb xauth libx11-dev libxtst-dev clang libclang-rt-14-dev"
-BENCH_PACKAGES="libbenchmark-dev findutils"
+BENCH_PACKAGES="findutils"
 
 case "${1:-run}" in
   run) wanted="$RUN_PACKAGES" ;;
