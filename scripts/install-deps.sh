@@ -6,7 +6,7 @@
 set -eu
 
 RUN_PACKAGES="cmake g++ make pkg-config libsdl2-dev libgl-dev libgl1-mesa-dri"
-TEST_PACKAGES="libgtest-dev xvfb xauth libx11-dev libxtst-dev clang libclang-rt-14-dev"
+TEST_PACKAGES="libgtest-dev xvfb xauth libx11-dev libxtst-dev clang libclang-rt-14-dev clang-tidy"
 BENCH_PACKAGES="findutils"
 
 case "${1:-run}" in

@@ -39,7 +39,7 @@ bool readable(const std::string& path) { return ::access(path.c_str(), R_OK) == 
 std::string dataFilePath(const char* name) {
     if (readable(name)) return name;
     for (const std::string& folder : fallbackFolders()) {
-        const std::string candidate = folder + name;
+        std::string candidate = folder + name;  // not const: returned by move
         if (readable(candidate)) return candidate;
     }
     return name;
