@@ -1,8 +1,7 @@
 // MessagePump over SDL2: drains the event queue once per frame without
-// waiting, hands keyboard and mouse events to the input layer (translated:
-// the input layer never sees SDL), keeps the
-// cursor on its recentring point, and holds the cursor primitives and the
-// millisecond frame clock.
+// waiting, hands keyboard and mouse events to the input layer translated
+// (the input layer never sees SDL), keeps the cursor on its recentring
+// point, and holds the cursor primitives and the millisecond frame clock.
 #include "platform/MessagePump.h"
 
 #include <cstdlib>
