@@ -56,6 +56,8 @@
 
 #include "app/AppObjects.h"
 #include "app/Application.h"
+#include "app/RootPath.h"
+#include "app/SceneColours.h"
 #include "folders/DirectoryReader.h"
 #include "geometry/Matrix.h"
 #include "input/DisplayFlags.h"
@@ -222,15 +224,13 @@ void buildBelow(Room& room, DirectoryReader& reader, Scene& scene, WorldCount& c
     }
 }
 
-const float kColours[9] = {0.0f, 0.0f, 0.7f, 0.0f, 0.7f, 0.7f, 1.0f, 1.0f, 1.0f};
-
 // The whole world without GL: display list and texture names are only
 // copied into panels and blocks, never used.
 Timing buildWorld(const std::string& root, WorldCount& count) {
     DirectoryReader reader;
     const SurfaceStyle roomStyle{1, 1, 0};
     const SurfaceStyle blockStyle{2, 2, 1};
-    std::unique_ptr<Scene> scene(new Scene(kColours, 3, roomStyle, blockStyle));
+    std::unique_ptr<Scene> scene(new Scene(kSceneColours, kSceneColourCount, roomStyle, blockStyle));
     const Timing timing = timeIt([&]() {
         std::unique_ptr<Room> rootRoom(new Room(root, reader, Vector3(-1.0f, -1.0f, -1.0f),
                                                 Vector3(1.0f, 1.0f, 1.0f), *scene));
@@ -434,7 +434,7 @@ int benchFrame(const std::string& root, int frames) {
         blocks += room->blocks().size();
     }
 
-    const GLuint floorList = buildFloorList(scene, kColours);
+    const GLuint floorList = buildFloorList(scene, kSceneColours);
     auto floorFrame = [&]() {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         glPushMatrix();

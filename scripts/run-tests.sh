@@ -1,9 +1,13 @@
 #!/bin/sh
 # Builds and runs every test suite; exits non-zero when any test fails.
-#   1. the normal build (build/) and all its tests;
-#   2. the same tests built with AddressSanitizer and UndefinedBehaviorSanitizer
+#   1. the normal build (build/, compiler warnings as errors) and all its
+#      tests, each in its own process (CTest), then the unit-test binary once
+#      as a whole, so that no test comes to depend on running alone;
+#   2. clang-tidy over src/ with the checks of .clang-tidy, every finding an
+#      error;
+#   3. the same tests built with AddressSanitizer and UndefinedBehaviorSanitizer
 #      (build-asan/), leaks checked at every process's end;
-#   3. the fuzz harnesses of tests/fuzz built with clang and libFuzzer
+#   4. the fuzz harnesses of tests/fuzz built with clang and libFuzzer
 #      (build-fuzz/), each run for KELVANE_FUZZ_SECONDS (default 30) on a
 #      scratch copy of its seed corpus, so the repository is left as it was.
 # Each stage prints how long it took; a failing stage does not stop the
@@ -27,9 +31,24 @@ stage_end() {
 }
 
 stage_start "normal build and tests"
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVANE_WERROR=ON
 cmake --build build -j "$JOBS"
-if (cd build && ctest --output-on-failure -j "$JOBS" --timeout 300); then stage_end passed; else stage_end failed; fi
+if (cd build && ctest --output-on-failure -j "$JOBS" --timeout 300) &&
+   (cd build && SDL_VIDEODRIVER=offscreen tests/kelvane_tests --gtest_brief=1); then
+  stage_end passed
+else
+  stage_end failed
+fi
+
+stage_start "clang-tidy over src/"
+# The normal build's compile_commands.json gives each file its flags.
+if run-clang-tidy -p build -j "$JOBS" -quiet "$ROOT/src/.*\\.cpp" >build/clang-tidy.log 2>&1; then
+  stage_end passed
+else
+  # The findings without the colour codes and the per-file chatter.
+  sed 's/\x1b\[[0-9;]*m//g' build/clang-tidy.log | grep -E -A3 '(warning|error):' || tail -n 40 build/clang-tidy.log
+  stage_end failed
+fi
 
 stage_start "sanitizer build and tests"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVANE_SANITIZE=ON

@@ -10,19 +10,13 @@
 #include <new>
 #include <string>
 
-#include "app/Application.h"
 #include "app/DataFiles.h"
+#include "app/RootPath.h"
+#include "app/SceneColours.h"
 #include "render/DisplayLists.h"
 #include "world/Room.h"
 
 namespace {
-
-// Colour table: room surfaces, file blocks, overlay text.
-const float kColours[3 * 3] = {
-    0.0f, 0.0f, 0.7f,
-    0.0f, 0.7f, 0.7f,
-    1.0f, 1.0f, 1.0f,
-};
 
 bool createAppObjectsOrThrow(AppObjects& objects);
 
@@ -103,7 +97,7 @@ bool createAppObjectsOrThrow(AppObjects& objects) {
     blockStyle.texture = objects.textures[1];
     blockStyle.colourIndex = 1;
 
-    objects.scene.reset(new (std::nothrow) Scene(kColours, 3, roomStyle, blockStyle));
+    objects.scene.reset(new (std::nothrow) Scene(kSceneColours, kSceneColourCount, roomStyle, blockStyle));
     if (!objects.scene) {
         destroyAppObjects(objects);
         return false;

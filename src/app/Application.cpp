@@ -17,6 +17,7 @@
 
 #include "app/AppObjects.h"
 #include "app/Overlay.h"
+#include "app/RootPath.h"
 #include "image/PngWriter.h"
 #include "input/Controls.h"
 #include "input/DisplayFlags.h"
@@ -239,8 +240,6 @@ int runApplicationWith(const RunOptions& options) {
     destroyAppObjects(objects);
     return result;
 }
-
-int runApplication() { return runApplicationWith(RunOptions()); }
 
 int runKelvane(int argc, char** argv) {
     RunOptions options;

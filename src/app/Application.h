@@ -1,34 +1,17 @@
-// Application: start-up, the frame loop and "Path.cfg".
+// Application: the command line, start-up and the frame loop. The root
+// folder they open is chosen in app/RootPath.h.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 #include <string>
 
-// The command-line front: options for users, then runApplication. With no
-// arguments it is exactly runApplication().
+// The command-line front: options for users, then runApplicationWith. With no
+// arguments it is exactly runApplicationWith(RunOptions()).
 int runKelvane(int argc, char** argv);
-
-// 1 when start-up fails, 0 when the frame loop ends.
-int runApplication();
-
-// First line of "Path.cfg" in the working folder, at most 255 characters, a
-// trailing carriage return removed; "./" when the file cannot be opened or
-// its first line is empty.
-void readRootPath(char rootPath[256]);
-
-// A root folder named on the command line, used instead of "Path.cfg"; a
-// missing trailing "/" is added. Any length: unlike the file's line, it is
-// not cut. An empty name goes back to the file. Always true.
-bool setRootFolder(const std::string& folder);
 
 // Whether a FOLDER named on the command line can be the root: not empty,
 // and a folder (a link to one counts). Otherwise problem says why.
 bool checkRootFolderArgument(const char* folder, std::string& problem);
-
-// The folder the root room shows: the command line's when one was given,
-// else what readRootPath reads.
-std::string rootFolder();
 
 // The frame loop's options beyond the plain viewer.
 struct RunOptions {
@@ -38,9 +21,10 @@ struct RunOptions {
     std::string gotoFolder;      // start in this folder's room (below the root)
 };
 
-// runApplication with options: with a screenshot path it draws `frames`
-// frames, saves the last one (overlay included, before its swap) as PNG and
-// returns 0, or 1 when the file cannot be written or the run is stopped first.
+// 1 when start-up fails, 0 when the frame loop ends. With a screenshot path
+// it draws `frames` frames, saves the last one (overlay included, before its
+// swap) as PNG and returns 0, or 1 when the file cannot be written or the run
+// is stopped first.
 int runApplicationWith(const RunOptions& options);
 
 struct AppObjects;

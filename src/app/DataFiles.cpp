@@ -18,6 +18,8 @@ std::string executableFolder() {
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
+// The fallback folders, in search order. KELVANE_DATA_DIR, when set,
+// replaces them (tests use it to make files missing for real).
 std::vector<std::string> fallbackFolders() {
     const char* dir = std::getenv("KELVANE_DATA_DIR");
     if (dir && *dir) return {std::string(dir) + "/"};  // empty counts as unset
@@ -45,14 +47,8 @@ bool readableRegularFile(const std::string& path) {
 std::string dataFilePath(const char* name) {
     if (readableRegularFile(name)) return name;
     for (const std::string& folder : fallbackFolders()) {
-        const std::string candidate = folder + name;
+        std::string candidate = folder + name;  // not const: returned by move
         if (readableRegularFile(candidate)) return candidate;
     }
     return name;
-}
-
-std::string dataFolders() {
-    std::string all;
-    for (const std::string& folder : fallbackFolders()) all += (all.empty() ? "" : ":") + folder;
-    return all;
 }

@@ -11,7 +11,3 @@
 // it so, else the name unchanged (so the open fails the way a missing file
 // should, and names the working folder's entry when there is one).
 std::string dataFilePath(const char* name);
-
-// The fallback folders, in search order. KELVANE_DATA_DIR, when set,
-// replaces the built-in ones (tests use it to make files missing for real).
-std::string dataFolders();

@@ -1,10 +1,9 @@
 // The root folder: from the command line when one was given, else the first
 // line of "Path.cfg" in the working folder, else the working folder itself.
+#include "app/RootPath.h"
+
 #include <cstdio>
 #include <cstring>
-#include <string>
-
-#include "app/Application.h"
 #include "platform/RegularFile.h"
 
 namespace {

@@ -61,11 +61,17 @@ const ToggleKey kToggleKeys[] = {
     {KEY_B, 1u << 3, &DisplayFlags::portalStencil},
 };
 
-uint32_t toggleLatch = 0;     // bit set while a toggle key is held
-float yawMomentum = 0.0f;     // degrees x 5 still to come from the mouse
-float pitchMomentum = 0.0f;
+// What the controls carry from frame to frame; all zero at start and after
+// resetControls.
+struct ControlsState {
+    uint32_t toggleLatch = 0;    // bit set while a toggle key is held
+    float yawMomentum = 0.0f;    // degrees x 5 still to come from the mouse
+    float pitchMomentum = 0.0f;
+};
 
-bool keyDown(unsigned char key) { return (keyState[key] & 0x80) != 0; }
+ControlsState gControls;
+
+bool keyDown(unsigned char key) { return (inputState.keyState[key] & 0x80) != 0; }
 
 // A move is an immediate step: velocity for just this call, applied once.
 void move(Camera& camera, int direction, float frameSeconds) {
@@ -80,12 +86,14 @@ void move(Camera& camera, int direction, float frameSeconds) {
 void mouseLookStep(Camera& camera, float frameSeconds) {
     const int16_t dx = mouseDeltaX();
     const int16_t dy = mouseDeltaY();
-    yawMomentum = yawMomentum - static_cast<float>(dx) * kMouseGain * frameSeconds;
-    pitchMomentum = pitchMomentum - static_cast<float>(dy) * kMouseGain * frameSeconds;
-    yawMomentum = yawMomentum - yawMomentum / kMomentumShare;
-    pitchMomentum = pitchMomentum - pitchMomentum / kMomentumShare;
-    camera.turn(yawMomentum / kMomentumShare, 1);
-    camera.turn(pitchMomentum / kMomentumShare, 0);
+    float& yaw = gControls.yawMomentum;
+    float& pitch = gControls.pitchMomentum;
+    yaw = yaw - static_cast<float>(dx) * kMouseGain * frameSeconds;
+    pitch = pitch - static_cast<float>(dy) * kMouseGain * frameSeconds;
+    yaw = yaw - yaw / kMomentumShare;
+    pitch = pitch - pitch / kMomentumShare;
+    camera.turn(yaw / kMomentumShare, 1);
+    camera.turn(pitch / kMomentumShare, 0);
 }
 
 // Mouse look hides the cursor and has the pump hold it at the window centre;
@@ -104,11 +112,11 @@ void mouseLookChanged(bool on) {
 void releaseToggles() {
     for (const ToggleKey& t : kToggleKeys) {
         if (keyDown(t.key)) {
-            toggleLatch |= t.latchBit;
-        } else if (toggleLatch & t.latchBit) {
+            gControls.toggleLatch |= t.latchBit;
+        } else if (gControls.toggleLatch & t.latchBit) {
             bool& flag = displayFlags.*t.flag;
             flag = !flag;
-            toggleLatch &= ~t.latchBit;
+            gControls.toggleLatch &= ~t.latchBit;
             if (t.flag == &DisplayFlags::mouseLook) mouseLookChanged(flag);
         }
     }
@@ -133,8 +141,4 @@ bool applyControls(float frameSeconds, Camera& camera, Scene& /*scene*/) {
     return true;
 }
 
-void resetControls() {
-    toggleLatch = 0;
-    yawMomentum = 0.0f;
-    pitchMomentum = 0.0f;
-}
+void resetControls() { gControls = ControlsState(); }

@@ -8,5 +8,6 @@ class Scene;
 // Always returns true (keep running). The scene is passed but not used.
 bool applyControls(float frameSeconds, Camera& camera, Scene& scene);
 
-// Clears the release latch and the mouse-look momentum (start of a test).
+// Puts the controls' own state (the release latch, the mouse-look momentum)
+// back to its start value, zero.
 void resetControls();

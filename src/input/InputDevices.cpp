@@ -1,195 +1,107 @@
-// InputDevices over SDL2: the key table in classic PC scan codes, the two
-// mouse button bits and the cursor position, refreshed once per frame.
+// InputDevices: the key table in classic PC scan codes, the two mouse button
+// bits and the cursor position, refreshed once per frame from the events the
+// platform layer has translated.
 //
 // Keys are tracked from the key events the pump hands over rather than from
-// SDL's own keyboard state, so a key event pushed into the queue counts like
-// one from the keyboard (the tests rely on that).
+// the system's own keyboard state, so a key event pushed into the queue
+// counts like one from the keyboard (the tests rely on that).
 #include "input/InputDevices.h"
 
 #include <cstring>
 
 #include "input/InputEvents.h"
 #include "platform/GlWindow.h"
-#include "platform/SdlWindow.h"
+#include "platform/MessagePump.h"
 
-unsigned char keyState[256];
-uint8_t mouseButtons;
-int16_t cursorX, cursorY;
-int16_t recentreX, recentreY;
+InputState inputState;
 
 namespace {
-
-bool gReady = false;
-unsigned char gKeysDown[256];  // live table, copied into keyState by the poll
-
-// One buffered button event: which button bit and whether it went down.
-struct ButtonEvent {
-    uint8_t bit;
-    bool down;
-};
-ButtonEvent gButtonEvents[kMouseBufferSize];
-int gButtonEventCount = 0;
-bool gMouseMoved = false;
 
 // The cursor in window client pixels, read from the system rather than from
 // an event, as the motion events only signal that it moved.
 void readCursor() {
-    int globalX = 0, globalY = 0;
-    SDL_GetGlobalMouseState(&globalX, &globalY);
-    int winX = 0, winY = 0;
-    if (SDL_Window* window = sdlWindow()) SDL_GetWindowPosition(window, &winX, &winY);
-    cursorX = int16_t(globalX - winX);
-    cursorY = int16_t(globalY - winY);
+    int x = 0, y = 0;
+    readCursorPosition(x, y);
+    inputState.cursorX = int16_t(x);
+    inputState.cursorY = int16_t(y);
 }
-
-// Scan codes that are the same in every standard layout's position.
-struct KeyMapping {
-    SDL_Scancode sdl;
-    unsigned char pc;
-};
-
-const KeyMapping kKeyMap[] = {
-    {SDL_SCANCODE_ESCAPE, 0x01},
-    {SDL_SCANCODE_1, 0x02}, {SDL_SCANCODE_2, 0x03}, {SDL_SCANCODE_3, 0x04},
-    {SDL_SCANCODE_4, 0x05}, {SDL_SCANCODE_5, 0x06}, {SDL_SCANCODE_6, 0x07},
-    {SDL_SCANCODE_7, 0x08}, {SDL_SCANCODE_8, 0x09}, {SDL_SCANCODE_9, 0x0A},
-    {SDL_SCANCODE_0, 0x0B}, {SDL_SCANCODE_MINUS, 0x0C}, {SDL_SCANCODE_EQUALS, 0x0D},
-    {SDL_SCANCODE_BACKSPACE, 0x0E}, {SDL_SCANCODE_TAB, 0x0F},
-    {SDL_SCANCODE_Q, 0x10}, {SDL_SCANCODE_W, 0x11}, {SDL_SCANCODE_E, 0x12},
-    {SDL_SCANCODE_R, 0x13}, {SDL_SCANCODE_T, 0x14}, {SDL_SCANCODE_Y, 0x15},
-    {SDL_SCANCODE_U, 0x16}, {SDL_SCANCODE_I, 0x17}, {SDL_SCANCODE_O, 0x18},
-    {SDL_SCANCODE_P, 0x19}, {SDL_SCANCODE_LEFTBRACKET, 0x1A},
-    {SDL_SCANCODE_RIGHTBRACKET, 0x1B}, {SDL_SCANCODE_RETURN, 0x1C},
-    {SDL_SCANCODE_LCTRL, 0x1D},
-    {SDL_SCANCODE_A, 0x1E}, {SDL_SCANCODE_S, 0x1F}, {SDL_SCANCODE_D, 0x20},
-    {SDL_SCANCODE_F, 0x21}, {SDL_SCANCODE_G, 0x22}, {SDL_SCANCODE_H, 0x23},
-    {SDL_SCANCODE_J, 0x24}, {SDL_SCANCODE_K, 0x25}, {SDL_SCANCODE_L, 0x26},
-    {SDL_SCANCODE_SEMICOLON, 0x27}, {SDL_SCANCODE_APOSTROPHE, 0x28},
-    {SDL_SCANCODE_GRAVE, 0x29}, {SDL_SCANCODE_LSHIFT, 0x2A},
-    {SDL_SCANCODE_BACKSLASH, 0x2B},
-    {SDL_SCANCODE_NONUSHASH, 0x2B},  // the same key's place on ISO keyboards
-    {SDL_SCANCODE_Z, 0x2C}, {SDL_SCANCODE_X, 0x2D}, {SDL_SCANCODE_C, 0x2E},
-    {SDL_SCANCODE_V, 0x2F}, {SDL_SCANCODE_B, 0x30}, {SDL_SCANCODE_N, 0x31},
-    {SDL_SCANCODE_M, 0x32}, {SDL_SCANCODE_COMMA, 0x33}, {SDL_SCANCODE_PERIOD, 0x34},
-    {SDL_SCANCODE_SLASH, 0x35}, {SDL_SCANCODE_RSHIFT, 0x36},
-    {SDL_SCANCODE_KP_MULTIPLY, 0x37}, {SDL_SCANCODE_LALT, 0x38},
-    {SDL_SCANCODE_SPACE, 0x39}, {SDL_SCANCODE_CAPSLOCK, 0x3A},
-    {SDL_SCANCODE_F1, 0x3B}, {SDL_SCANCODE_F2, 0x3C}, {SDL_SCANCODE_F3, 0x3D},
-    {SDL_SCANCODE_F4, 0x3E}, {SDL_SCANCODE_F5, 0x3F}, {SDL_SCANCODE_F6, 0x40},
-    {SDL_SCANCODE_F7, 0x41}, {SDL_SCANCODE_F8, 0x42}, {SDL_SCANCODE_F9, 0x43},
-    {SDL_SCANCODE_F10, 0x44}, {SDL_SCANCODE_NUMLOCKCLEAR, 0x45},
-    {SDL_SCANCODE_SCROLLLOCK, 0x46},
-    {SDL_SCANCODE_KP_7, 0x47}, {SDL_SCANCODE_KP_8, 0x48}, {SDL_SCANCODE_KP_9, 0x49},
-    {SDL_SCANCODE_KP_MINUS, 0x4A},
-    {SDL_SCANCODE_KP_4, 0x4B}, {SDL_SCANCODE_KP_5, 0x4C}, {SDL_SCANCODE_KP_6, 0x4D},
-    {SDL_SCANCODE_KP_PLUS, 0x4E},
-    {SDL_SCANCODE_KP_1, 0x4F}, {SDL_SCANCODE_KP_2, 0x50}, {SDL_SCANCODE_KP_3, 0x51},
-    {SDL_SCANCODE_KP_0, 0x52}, {SDL_SCANCODE_KP_PERIOD, 0x53},
-    {SDL_SCANCODE_NONUSBACKSLASH, 0x56},
-    {SDL_SCANCODE_F11, 0x57}, {SDL_SCANCODE_F12, 0x58},
-    {SDL_SCANCODE_F13, 0x64}, {SDL_SCANCODE_F14, 0x65}, {SDL_SCANCODE_F15, 0x66},
-    {SDL_SCANCODE_KP_EQUALS, 0x8D},
-    // Extended keys: the prefixed codes with bit 0x80 set.
-    {SDL_SCANCODE_KP_ENTER, 0x9C}, {SDL_SCANCODE_RCTRL, 0x9D},
-    {SDL_SCANCODE_KP_DIVIDE, 0xB5}, {SDL_SCANCODE_PRINTSCREEN, 0xB7},
-    {SDL_SCANCODE_RALT, 0xB8}, {SDL_SCANCODE_PAUSE, 0xC5},
-    {SDL_SCANCODE_HOME, 0xC7}, {SDL_SCANCODE_UP, 0xC8}, {SDL_SCANCODE_PAGEUP, 0xC9},
-    {SDL_SCANCODE_LEFT, 0xCB}, {SDL_SCANCODE_RIGHT, 0xCD},
-    {SDL_SCANCODE_END, 0xCF}, {SDL_SCANCODE_DOWN, 0xD0}, {SDL_SCANCODE_PAGEDOWN, 0xD1},
-    {SDL_SCANCODE_INSERT, 0xD2}, {SDL_SCANCODE_DELETE, 0xD3},
-    {SDL_SCANCODE_LGUI, 0xDB}, {SDL_SCANCODE_RGUI, 0xDC},
-    {SDL_SCANCODE_APPLICATION, 0xDD},
-};
 
 }  // namespace
 
-unsigned char pcScanCode(SDL_Scancode code) {
-    for (const KeyMapping& m : kKeyMap)
-        if (m.sdl == code) return m.pc;
-    return 0;
-}
+void resetInputState() { inputState = InputState(); }
 
-void handleInputEvent(const SDL_Event& event) {
-    switch (event.type) {
-    case SDL_KEYDOWN:
-    case SDL_KEYUP: {
-        const unsigned char code = pcScanCode(event.key.keysym.scancode);
-        if (code) gKeysDown[code] = event.type == SDL_KEYDOWN ? 0x80 : 0;
+void handleInputEvent(const InputEvent& event) {
+    switch (event.kind) {
+    case InputEvent::KeyDown:
+    case InputEvent::KeyUp:
+        if (event.key) inputState.keysDown[event.key] = event.kind == InputEvent::KeyDown ? 0x80 : 0;
         break;
-    }
-    case SDL_MOUSEMOTION:
-        gMouseMoved = true;
+    case InputEvent::MouseMoved:
+        inputState.mouseMoved = true;
         break;
-    case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP: {
-        // Only the left and right buttons have bits; the rest are ignored.
-        uint8_t bit = 0;
-        if (event.button.button == SDL_BUTTON_LEFT) bit = 1;
-        if (event.button.button == SDL_BUTTON_RIGHT) bit = 2;
-        if (bit && gButtonEventCount < kMouseBufferSize)
-            gButtonEvents[gButtonEventCount++] = {bit, event.type == SDL_MOUSEBUTTONDOWN};
-        break;
-    }
-    default:
+    case InputEvent::ButtonDown:
+    case InputEvent::ButtonUp:
+        if (event.button && inputState.buttonEventCount < kMouseBufferSize)
+            inputState.buttonEvents[inputState.buttonEventCount++] = {event.button, event.kind == InputEvent::ButtonDown};
         break;
     }
 }
 
-// Needs the window: SDL gives keyboard and mouse only to a window.
+// Needs the window: the system gives keyboard and mouse only to a window.
 int setupLL() {
-    gReady = false;
-    if (!sdlWindow()) return 1;
-    std::memset(gKeysDown, 0, sizeof gKeysDown);
-    std::memset(keyState, 0, sizeof keyState);
-    gButtonEventCount = 0;
-    gMouseMoved = false;
-    recentreX = -1;
-    recentreY = -1;
+    inputState.ready = false;
+    if (!platformState.window) return 1;
+    std::memset(inputState.keysDown, 0, sizeof inputState.keysDown);
+    std::memset(inputState.keyState, 0, sizeof inputState.keyState);
+    inputState.buttonEventCount = 0;
+    inputState.mouseMoved = false;
+    inputState.recentreX = -1;
+    inputState.recentreY = -1;
     readCursor();
-    mouseButtons = 0;
-    gReady = true;
+    inputState.mouseButtons = 0;
+    inputState.ready = true;
     return 0;
 }
 
 void releaseInput() {
-    gReady = false;
-    gButtonEventCount = 0;
-    gMouseMoved = false;
+    inputState.ready = false;
+    inputState.buttonEventCount = 0;
+    inputState.mouseMoved = false;
 }
 
 void pollInput() {
-    if (!gReady) return;
-    std::memcpy(keyState, gKeysDown, sizeof keyState);
-    if (recentreX != -1) {
-        cursorX = recentreX;
-        cursorY = recentreY;
+    if (!inputState.ready) return;
+    std::memcpy(inputState.keyState, inputState.keysDown, sizeof inputState.keyState);
+    if (inputState.recentreX != -1) {
+        inputState.cursorX = inputState.recentreX;
+        inputState.cursorY = inputState.recentreY;
     }
-    if (gMouseMoved) readCursor();
-    for (int i = 0; i < gButtonEventCount; ++i) {
-        if (gButtonEvents[i].down)
-            mouseButtons |= gButtonEvents[i].bit;
+    if (inputState.mouseMoved) readCursor();
+    for (int i = 0; i < inputState.buttonEventCount; ++i) {
+        if (inputState.buttonEvents[i].down)
+            inputState.mouseButtons |= inputState.buttonEvents[i].bit;
         else
-            mouseButtons &= uint8_t(~gButtonEvents[i].bit);
+            inputState.mouseButtons &= uint8_t(~inputState.buttonEvents[i].bit);
     }
-    gButtonEventCount = 0;
-    gMouseMoved = false;
+    inputState.buttonEventCount = 0;
+    inputState.mouseMoved = false;
 }
 
-unsigned mouseButtonDown(unsigned mask) { return mouseButtons & (mask & 0xFFu); }
+unsigned mouseButtonDown(unsigned mask) { return inputState.mouseButtons & (mask & 0xFFu); }
 
-int16_t mouseDeltaX() { return int16_t(cursorX - (windowWidth >> 1)); }
-int16_t mouseDeltaY() { return int16_t(cursorY - (windowHeight >> 1)); }
+int16_t mouseDeltaX() { return int16_t(inputState.cursorX - (platformState.windowWidth >> 1)); }
+int16_t mouseDeltaY() { return int16_t(inputState.cursorY - (platformState.windowHeight >> 1)); }
 
 // Target = window centre + offset; outside the client area (edges included
 // as inside) switches recentring off.
 void setRecentre(int dx, int dy) {
-    const int x = int(int16_t(dx)) + (windowWidth >> 1);
-    const int y = int(int16_t(dy)) + (windowHeight >> 1);
-    if (x < 0 || x > windowWidth || y < 0 || y > windowHeight) {
-        recentreX = -1;
-        recentreY = -1;
+    const int x = int(int16_t(dx)) + (platformState.windowWidth >> 1);
+    const int y = int(int16_t(dy)) + (platformState.windowHeight >> 1);
+    if (x < 0 || x > platformState.windowWidth || y < 0 || y > platformState.windowHeight) {
+        inputState.recentreX = -1;
+        inputState.recentreY = -1;
         return;
     }
-    recentreX = int16_t(x);
-    recentreY = int16_t(y);
+    inputState.recentreX = int16_t(x);
+    inputState.recentreY = int16_t(y);
 }

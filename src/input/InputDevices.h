@@ -5,8 +5,9 @@
 
 #include <cstdint>
 
+#include "input/InputState.h"
+
 enum KeyCode : unsigned char {
-    KEY_ESCAPE = 0x01,
     KEY_W = 0x11, KEY_I = 0x17,
     KEY_A = 0x1E, KEY_S = 0x1F, KEY_D = 0x20, KEY_F = 0x21,
     KEY_C = 0x2E, KEY_B = 0x30, KEY_M = 0x32,
@@ -14,17 +15,14 @@ enum KeyCode : unsigned char {
     KEY_UP = 0xC8, KEY_LEFT = 0xCB, KEY_RIGHT = 0xCD, KEY_DOWN = 0xD0,
 };
 
-// Process-wide state, zero at program start. Tests may set it directly.
-extern unsigned char keyState[256];
-extern uint8_t mouseButtons;              // bit 0 left, bit 1 right
-extern int16_t cursorX, cursorY;          // window client pixels
-extern int16_t recentreX, recentreY;      // recentring target; -1, -1 when off
+// The key table, button bits, cursor and recentring target live in
+// inputState (input/InputState.h).
 
 int setupLL();       // 0 when keyboard and mouse are ready, 1 on failure
 void releaseInput();
 void pollInput();    // once per frame, from the pump, after the events
 
 unsigned mouseButtonDown(unsigned mask);  // mask 1 left, 2 right
-int16_t mouseDeltaX();                    // cursorX - windowWidth / 2
-int16_t mouseDeltaY();                    // cursorY - windowHeight / 2
+int16_t mouseDeltaX();                    // cursorX - window width / 2
+int16_t mouseDeltaY();                    // cursorY - window height / 2
 void setRecentre(int dx, int dy);         // (-32768, -32768) switches recentring off

@@ -10,17 +10,9 @@
 #include "input/InputDevices.h"
 #include "platform/SdlWindow.h"
 
-int windowX, windowY;
-int windowWidth, windowHeight;
-int fullScreen;
+PlatformState platformState;
 
 namespace {
-
-SDL_Window* gWindow = nullptr;
-SDL_GLContext gContext = nullptr;
-bool gVideoStarted = false;
-bool gHeadless = false;
-bool gMessageBoxes = true;
 
 // What the flags asked for, so the read-back can be judged.
 struct Request {
@@ -39,7 +31,7 @@ void reportError(const char* text) {
     else
         std::fprintf(stderr, "Error: %s\n", text);
     std::fflush(stderr);
-    if (!gHeadless && gMessageBoxes) SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Error", text, nullptr);
+    if (!platformState.headless && !platformState.messageBoxesOff) SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Error", text, nullptr);
 }
 
 // The pixel format request: colour is always 8 bits per channel (24 bits);
@@ -88,17 +80,21 @@ bool displayReached() {
 
 }  // namespace
 
-SDL_Window* sdlWindow() { return gWindow; }
+SDL_Window* sdlWindow() { return platformState.window; }
 
-void setHeadless(bool headless) { gHeadless = headless; }
-bool isHeadless() { return gHeadless; }
-void setMessageBoxes(bool enabled) { gMessageBoxes = enabled; }
+void setHeadless(bool headless) { platformState.headless = headless; }
+void setMessageBoxes(bool enabled) { platformState.messageBoxesOff = !enabled; }
+
+void resetPlatformState() {
+    destroyGlWindow();
+    platformState = PlatformState();
+}
 
 int createGlWindow(const char* title, unsigned flags, int x, int y, int width, int height) {
     flags &= 0xFFu;
 
     // Headless wins over an SDL_VIDEODRIVER the user may have set.
-    if (gHeadless)
+    if (platformState.headless)
         SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
     else
         SDL_ResetHint(SDL_HINT_VIDEODRIVER);
@@ -109,13 +105,13 @@ int createGlWindow(const char* title, unsigned flags, int x, int y, int width, i
         reportError("Was not able to get instance handle.");
         return 1;
     }
-    if (!gHeadless && !displayReached()) {
+    if (!platformState.headless && !displayReached()) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         SDL_SetError("no display (DISPLAY is not set or cannot be opened)");
         reportError("Was not able to get instance handle.");
         return 1;
     }
-    gVideoStarted = true;
+    platformState.videoStarted = true;
 
     const Request request = requestAttributes(flags);
 
@@ -133,25 +129,25 @@ int createGlWindow(const char* title, unsigned flags, int x, int y, int width, i
 
     // SDL takes the client size directly, so there is no outer rectangle to
     // compute; x, y place the window.
-    gWindow = SDL_CreateWindow(title, x, y, width, height, windowFlags);
-    if (!gWindow) {
+    platformState.window = SDL_CreateWindow(title, x, y, width, height, windowFlags);
+    if (!platformState.window) {
         reportError("Could not create window.");
         destroyGlWindow();
         return 1;
     }
-    if ((flags & GLW_FULLSCREEN) && SDL_SetWindowDisplayMode(gWindow, &screenMode) != 0) {
+    if ((flags & GLW_FULLSCREEN) && SDL_SetWindowDisplayMode(platformState.window, &screenMode) != 0) {
         reportError("Wasn't able to change screen mode.");
         destroyGlWindow();
         return 1;
     }
 
-    gContext = SDL_GL_CreateContext(gWindow);
-    if (!gContext) {
+    platformState.glContext = SDL_GL_CreateContext(platformState.window);
+    if (!platformState.glContext) {
         reportError("Wasn't able to create rendering context.");
         destroyGlWindow();
         return 1;
     }
-    if (SDL_GL_MakeCurrent(gWindow, gContext) != 0) {
+    if (SDL_GL_MakeCurrent(platformState.window, platformState.glContext) != 0) {
         reportError("Could not activate rendering context.");
         destroyGlWindow();
         return 1;
@@ -171,8 +167,8 @@ int createGlWindow(const char* title, unsigned flags, int x, int y, int width, i
     glClearStencil(0);
     glClear(GL_STENCIL_BUFFER_BIT);
 
-    SDL_ShowWindow(gWindow);
-    SDL_RaiseWindow(gWindow);
+    SDL_ShowWindow(platformState.window);
+    SDL_RaiseWindow(platformState.window);
 
     if (setupLL() != 0) {
         destroyGlWindow();
@@ -181,11 +177,11 @@ int createGlWindow(const char* title, unsigned flags, int x, int y, int width, i
         return 1;
     }
 
-    windowWidth = width;
-    windowHeight = height;
-    windowX = x;
-    windowY = y;
-    fullScreen = (flags & GLW_FULLSCREEN) ? 1 : 0;
+    platformState.windowWidth = width;
+    platformState.windowHeight = height;
+    platformState.windowX = x;
+    platformState.windowY = y;
+    platformState.fullScreen = (flags & GLW_FULLSCREEN) ? 1 : 0;
     return 0;
 }
 
@@ -193,24 +189,24 @@ int createGlWindow(const char* title, unsigned flags, int x, int y, int width, i
 // when a full-screen window goes away. Handles are cleared so that a second
 // teardown finds nothing to release.
 void destroyGlWindow() {
-    if (gWindow) SDL_GL_MakeCurrent(gWindow, nullptr);
-    if (gContext) SDL_GL_DeleteContext(gContext);
-    gContext = nullptr;
-    if (gWindow) SDL_DestroyWindow(gWindow);
-    gWindow = nullptr;
+    if (platformState.window) SDL_GL_MakeCurrent(platformState.window, nullptr);
+    if (platformState.glContext) SDL_GL_DeleteContext(platformState.glContext);
+    platformState.glContext = nullptr;
+    if (platformState.window) SDL_DestroyWindow(platformState.window);
+    platformState.window = nullptr;
     releaseInput();
-    if (gVideoStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    gVideoStarted = false;
+    if (platformState.videoStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    platformState.videoStarted = false;
 }
 
 void swapBuffers() {
-    if (gWindow) SDL_GL_SwapWindow(gWindow);
+    if (platformState.window) SDL_GL_SwapWindow(platformState.window);
 }
 
 // Read from the current context; all zero without one.
 PixelFormat currentPixelFormat() {
     PixelFormat f;
-    if (!gContext || SDL_GL_GetCurrentContext() != gContext) return f;
+    if (!platformState.glContext || SDL_GL_GetCurrentContext() != platformState.glContext) return f;
     GLboolean doubleBuffer = GL_FALSE;
     glGetBooleanv(GL_DOUBLEBUFFER, &doubleBuffer);
     f.doubleBuffer = doubleBuffer ? 1 : 0;

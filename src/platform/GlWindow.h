@@ -1,7 +1,9 @@
 // GlWindow: the one window of the process with its OpenGL context, over SDL2.
-// A set of free functions over process-wide state that is zero at start, as
-// the rest of the program expects of a platform layer.
+// A set of free functions over the process-wide PlatformState, which is zero
+// at start, as the rest of the program expects of a platform layer.
 #pragma once
+
+#include "platform/PlatformState.h"
 
 // Creation flags, one bit each in the low byte (higher bits are ignored).
 enum GlWindowFlags : unsigned {
@@ -12,10 +14,8 @@ enum GlWindowFlags : unsigned {
     GLW_STENCIL = 16, // 8 stencil bits
 };
 
-// Recorded only once creation has succeeded.
-extern int windowX, windowY;           // screen pixels, outer window's top-left
-extern int windowWidth, windowHeight;  // client size in pixels
-extern int fullScreen;                 // 0 or 1
+// The window's position, size and full-screen flag are recorded in
+// platformState once creation has succeeded.
 
 // What the context actually provides, read back after creation.
 struct PixelFormat {
@@ -33,7 +33,6 @@ void swapBuffers();
 // Use SDL's offscreen driver: no display needed, nothing shown. For the
 // screenshot mode and the tests' hidden context; call before createGlWindow.
 void setHeadless(bool headless);
-bool isHeadless();
 PixelFormat currentPixelFormat();
 
 // Creation failures show a message box (which waits for its OK) unless

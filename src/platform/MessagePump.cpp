@@ -1,7 +1,7 @@
 // MessagePump over SDL2: drains the event queue once per frame without
-// waiting, hands keyboard and mouse events to the input layer, keeps the
-// cursor on its recentring point, and holds the cursor primitives and the
-// millisecond frame clock.
+// waiting, hands keyboard and mouse events to the input layer translated
+// (the input layer never sees SDL), keeps the cursor on its recentring
+// point, and holds the cursor primitives and the millisecond frame clock.
 #include "platform/MessagePump.h"
 
 #include <cstdlib>
@@ -9,13 +9,13 @@
 
 #include "input/InputDevices.h"
 #include "input/InputEvents.h"
+#include "platform/EventTranslation.h"
 #include "platform/GlWindow.h"
 #include "platform/QuitRequest.h"
 #include "platform/SdlWindow.h"
 
 namespace {
 
-int gCursorCounter = 0;  // visible while >= 0
 // Window events looked at per poll; a close behind more than this many
 // resizes and exposes is seen by the next frame's pump instead.
 const int kPeekedWindowEvents = 256;
@@ -41,15 +41,17 @@ int pumpMessages() {
             result = 2;
             continue;
         }
+        InputEvent input;
         if (event.type == SDL_WINDOWEVENT)
             handleWindowEvent(event.window);
-        else
-            handleInputEvent(event);
+        else if (translateInputEvent(event, input))
+            handleInputEvent(input);
     }
     pollInput();
     if (quitFlagSet()) result = 2;  // a signal, or a close seen while a frame ran
-    if (recentreX != -1 && (cursorX != recentreX || cursorY != recentreY))
-        warpCursor(recentreX - windowWidth / 2, recentreY - windowHeight / 2);
+    const InputState& in = inputState;
+    if (in.recentreX != -1 && (in.cursorX != in.recentreX || in.cursorY != in.recentreY))
+        warpCursor(in.recentreX - platformState.windowWidth / 2, in.recentreY - platformState.windowHeight / 2);
     return result;
 }
 
@@ -72,21 +74,32 @@ void pollQuitEvents() {
 void warpCursor(int dx, int dy) {
     SDL_Window* window = sdlWindow();
     if (!window) return;
-    const int x = int(int16_t(dx)) + (windowWidth >> 1);
-    const int y = int(int16_t(dy)) + (windowHeight >> 1);
+    const int x = int(int16_t(dx)) + (platformState.windowWidth >> 1);
+    const int y = int(int16_t(dy)) + (platformState.windowHeight >> 1);
     SDL_WarpMouseInWindow(window, x, y);
+}
+
+// The system's cursor position less the window's, so that it is right even
+// when no motion event has told SDL where the cursor is.
+void readCursorPosition(int& x, int& y) {
+    int globalX = 0, globalY = 0;
+    SDL_GetGlobalMouseState(&globalX, &globalY);
+    int winX = 0, winY = 0;
+    if (SDL_Window* window = sdlWindow()) SDL_GetWindowPosition(window, &winX, &winY);
+    x = globalX - winX;
+    y = globalY - winY;
 }
 
 // The counter is ours; SDL only hears when visibility really changes.
 void showCursor(bool show) {
-    const bool wasVisible = gCursorCounter >= 0;
-    gCursorCounter += show ? 1 : -1;
-    const bool visible = gCursorCounter >= 0;
+    const bool wasVisible = platformState.cursorCounter >= 0;
+    platformState.cursorCounter += show ? 1 : -1;
+    const bool visible = platformState.cursorCounter >= 0;
     if (visible != wasVisible && SDL_WasInit(SDL_INIT_VIDEO))
         SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
 }
 
-int cursorDisplayCount() { return gCursorCounter; }
+int cursorDisplayCount() { return platformState.cursorCounter; }
 
 // A monotonic clock, cut to 32 bits so that it wraps like the counter the
 // frame loop was written for.

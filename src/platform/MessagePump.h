@@ -1,4 +1,4 @@
-// MessagePump: per-frame event draining, the two cursor primitives and the
+// MessagePump: per-frame event draining, the cursor primitives and the
 // millisecond frame clock.
 #pragma once
 
@@ -22,6 +22,10 @@ void warpCursor(int dx, int dy);
 // it, and the cursor is visible while the counter is not negative.
 void showCursor(bool show);
 int cursorDisplayCount();  // starts at 0 (visible)
+
+// The cursor in window client pixels, from the system's cursor position and
+// the window's (the screen origin without a window).
+void readCursorPosition(int& x, int& y);
 
 // Milliseconds, unsigned 32-bit, wrapping after 2^32 ms.
 uint32_t timeGetTime();

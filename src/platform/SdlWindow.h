@@ -1,5 +1,5 @@
-// SdlWindow: the SDL handle behind the one GL window, for the platform and
-// input layers only (the rest of the program never sees SDL).
+// SdlWindow: the SDL handle behind the one GL window, for the platform layer
+// only (the rest of the program never sees SDL).
 #pragma once
 
 #include <SDL.h>

@@ -16,9 +16,11 @@
 
 #include "app/AppObjects.h"
 #include "app/Application.h"
+#include "app/RootPath.h"
 #include "image/PngWriter.h"
 #include "input/Controls.h"
 #include "input/DisplayFlags.h"
+#include "platform/GlWindow.h"
 #include "support/GlContext.h"
 #include "support/GlRecorder.h"
 #include "support/TempTree.h"
@@ -226,9 +228,19 @@ TEST(CommandLineTest, DoubleDashEndsTheOptionsAndTheFolderMustBeOne) {
     setRootFolder("");
 }
 
-// The whole start-up and loop, headless: the file holds the last frame as it
-// stood before its swap, which is still in the back buffer afterwards.
-TEST(ScreenshotTest, SavesTheLastFrameAsPng) {
+// The whole start-up and loop, headless. The viewer leaves its window to the
+// process's end, so each test takes it down (the next one makes its own).
+class ScreenshotTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        resetPlatformState();
+        setRootFolder("");
+    }
+};
+
+// The file holds the last frame as it stood before its swap, which is still
+// in the back buffer afterwards.
+TEST_F(ScreenshotTest, SavesTheLastFrameAsPng) {
     TempTree tree;
     tree.mkdir("music");
     tree.files("", 3);
@@ -262,7 +274,7 @@ TEST(ScreenshotTest, SavesTheLastFrameAsPng) {
 
 // --draw-all reads and draws the whole tree each frame; the picture is the
 // same as the default's, but for the frame rate printed at the bottom left.
-TEST(ScreenshotTest, DrawAllGivesTheSamePicture) {
+TEST_F(ScreenshotTest, DrawAllGivesTheSamePicture) {
     TempTree tree;
     tree.folders("", 5);
     tree.folders("d2", 3);
@@ -286,7 +298,7 @@ TEST(ScreenshotTest, DrawAllGivesTheSamePicture) {
 
 // --goto starts inside a folder's room, looking down from under its top;
 // a folder that is not below the root is a usage error.
-TEST(ScreenshotTest, GotoStartsInsideTheFoldersRoom) {
+TEST_F(ScreenshotTest, GotoStartsInsideTheFoldersRoom) {
     TempTree tree;
     tree.folders("", 3);
     tree.folders("d2", 2);
@@ -309,7 +321,7 @@ TEST(ScreenshotTest, GotoStartsInsideTheFoldersRoom) {
     setRootFolder("");
 }
 
-TEST(ScreenshotTest, UnwritableFileGivesOne) {
+TEST_F(ScreenshotTest, UnwritableFileGivesOne) {
     TempTree tree;
     testing::internal::CaptureStderr();
     EXPECT_EQ(run({"--screenshot", tree.path("missing/shot.png"), "--frames", "1", tree.root()}), 1);
@@ -323,7 +335,7 @@ TEST(ScreenshotTest, UnwritableFileGivesOne) {
 namespace {
 
 // A quit request (SIGINT, SIGTERM) during a screenshot run: no file, so not 0.
-TEST(ScreenshotTest, StoppedBeforeTheLastFrameGivesOne) {
+TEST_F(ScreenshotTest, StoppedBeforeTheLastFrameGivesOne) {
     TempTree tree;
     SDL_Event quit = {};
     quit.type = SDL_QUIT;

@@ -19,6 +19,7 @@
 
 #include "app/AppObjects.h"
 #include "app/Application.h"
+#include "app/SceneColours.h"
 #include "folders/DirectoryReader.h"
 #include "render/Scene.h"
 #include "support/GlContext.h"
@@ -102,8 +103,6 @@ ChildResult inChild(Body body) {
     return result;
 }
 
-const float kColours[] = {0, 0, 0.7f, 0, 0.7f, 0.7f, 1, 1, 1};
-
 }  // namespace
 
 TEST(OutOfMemoryTest, ARootRoomThatDoesNotFitEndsStartUpWithOneLine) {
@@ -124,7 +123,7 @@ TEST(OutOfMemoryTest, ARootRoomThatDoesNotFitEndsStartUpWithOneLine) {
 
     auto build = [&root](size_t headroom) {
         return inChild([&]() {
-            Scene scene(kColours, 3, SurfaceStyle{1, 1, 0}, SurfaceStyle{2, 2, 1});
+            Scene scene(kSceneColours, kSceneColourCount, SurfaceStyle{1, 1, 0}, SurfaceStyle{2, 2, 1});
             DirectoryReader reader(root);
             if (headroom && !limitAddressSpace(headroom)) return 77;
             Room* room = buildRootRoom(root, reader, scene);

@@ -7,6 +7,7 @@
 
 #include "app/AppObjects.h"
 #include "app/Overlay.h"
+#include "app/SceneColours.h"
 #include "input/DisplayFlags.h"
 #include "support/GlContext.h"
 #include "support/GlRecorder.h"
@@ -14,8 +15,6 @@
 #include "world/Room.h"
 
 namespace {
-
-const float kColours[9] = {0, 0, 0.7f, 0, 0.7f, 0.7f, 1, 1, 1};
 
 struct Line {
     double x, y;
@@ -37,7 +36,7 @@ protected:
         objects.reader = std::make_unique<DirectoryReader>();
         objects.font = std::make_unique<BitmapFont>(tree.path("Font.txt").c_str());
         objects.camera = std::make_unique<Camera>();
-        objects.scene = std::make_unique<Scene>(kColours, 3, SurfaceStyle{}, SurfaceStyle{});
+        objects.scene = std::make_unique<Scene>(kSceneColours, kSceneColourCount, SurfaceStyle{}, SurfaceStyle{});
         objects.root = objects.scene->registerRoom(std::make_unique<Room>(
             tree.mkdir("root"), *objects.reader, Vector3(-1, -1, -1), Vector3(1, 1, 1), *objects.scene));
         objects.scene->setStartRoom(objects.root);

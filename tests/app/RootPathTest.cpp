@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/Application.h"
+#include "app/RootPath.h"
 #include "support/TempTree.h"
 
 namespace {

@@ -6,7 +6,6 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
-#include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -18,6 +17,8 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
+
+#include "support/ChildProcess.h"
 
 namespace {
 
@@ -136,30 +137,22 @@ bool KelvaneProcess::start(const LaunchOptions& options, const std::string& bina
     outPath_ = outTemplate;
     errPath_ = errTemplate;
 
-    std::vector<std::string> argStrings = {binary};
-    argStrings.insert(argStrings.end(), options.args.begin(), options.args.end());
-
-    const pid_t pid = fork();
+    ChildLaunch launch;
+    launch.argv = {binary};
+    launch.argv.insert(launch.argv.end(), options.args.begin(), options.args.end());
+    launch.program = binary;
+    launch.workDir = options.workingFolder;
+    launch.stdoutFd = outFd;
+    launch.stderrFd = errFd;
+    // The viewer finds its display the way it would in a user's session.
+    launch.unsetEnv = {"SDL_VIDEODRIVER", "WAYLAND_DISPLAY"};
+    if (options.display.empty())
+        launch.unsetEnv.push_back("DISPLAY");
+    else
+        launch.setEnv.emplace_back("DISPLAY", options.display);
+    launch.setEnv.insert(launch.setEnv.end(), options.environment.begin(), options.environment.end());
+    const pid_t pid = launchChild(launch);
     if (pid < 0) return false;
-    if (pid == 0) {
-        dup2(outFd, 1);
-        dup2(errFd, 2);
-        const int null = open("/dev/null", O_RDONLY);
-        if (null >= 0) dup2(null, 0);
-        if (!options.workingFolder.empty() && chdir(options.workingFolder.c_str()) != 0) _exit(126);
-        unsetenv("SDL_VIDEODRIVER");
-        unsetenv("WAYLAND_DISPLAY");
-        if (options.display.empty())
-            unsetenv("DISPLAY");
-        else
-            setenv("DISPLAY", options.display.c_str(), 1);
-        for (const auto& kv : options.environment) setenv(kv.first.c_str(), kv.second.c_str(), 1);
-        std::vector<char*> argv;
-        for (std::string& a : argStrings) argv.push_back(&a[0]);
-        argv.push_back(nullptr);
-        execv(binary.c_str(), argv.data());
-        _exit(127);
-    }
     close(outFd);
     close(errFd);
     pid_ = pid;

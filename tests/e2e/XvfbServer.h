@@ -1,18 +1,20 @@
 // XvfbServer: a private X server for one test, on a display number nobody
-// else uses, started and stopped by the test itself. Header-only and free of
-// Xlib, so unit tests that want a real display can use it as well.
+// else uses, started and stopped by the test itself. Header-only (it needs
+// tests/support/ChildProcess.cpp) and free of Xlib, so unit tests that want
+// a real display can use it as well.
 #pragma once
 
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <string>
 #include <thread>
+
+#include "support/ChildProcess.h"
 
 class XvfbServer {
 public:
@@ -32,21 +34,14 @@ public:
                 exists("/tmp/.X11-unix/X" + std::to_string(n)))
                 continue;
             const std::string display = ":" + std::to_string(n);
-            const pid_t pid = fork();
+            ChildLaunch launch;
+            launch.argv = {"Xvfb", display, "-screen", "0", "1024x768x24", "-nolisten", "tcp"};
+            launch.program = "Xvfb";
+            launch.searchPath = true;
+            const pid_t pid = launchChild(launch);
             if (pid < 0) {
                 error_ = "fork failed";
                 return false;
-            }
-            if (pid == 0) {
-                const int null = open("/dev/null", O_RDWR);
-                if (null >= 0) {
-                    dup2(null, 0);
-                    dup2(null, 1);
-                    dup2(null, 2);
-                }
-                execlp("Xvfb", "Xvfb", display.c_str(), "-screen", "0", "1024x768x24", "-nolisten",
-                       "tcp", static_cast<char*>(nullptr));
-                _exit(127);
             }
             const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
             const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -54,7 +49,7 @@ public:
                 int status = 0;
                 if (waitpid(pid, &status, WNOHANG) == pid) {
                     // Lost a race for this number, or Xvfb is missing.
-                    if (WIFEXITED(status) && WEXITSTATUS(status) == 127) {
+                    if (WIFEXITED(status) && WEXITSTATUS(status) == kChildExecFailed) {
                         error_ = "Xvfb could not be started (is it installed?)";
                         return false;
                     }

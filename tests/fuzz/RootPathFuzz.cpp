@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/Application.h"
+#include "app/RootPath.h"
 
 namespace {
 

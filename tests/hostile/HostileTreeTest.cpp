@@ -21,9 +21,11 @@
 #include <string>
 #include <vector>
 
+#include "app/SceneColours.h"
 #include "camera/Camera.h"
 #include "folders/DirectoryReader.h"
 #include "render/Scene.h"
+#include "support/ChildProcess.h"
 #include "support/GlContext.h"
 #include "support/TempTree.h"
 #include "support/ViewerProcess.h"
@@ -31,7 +33,6 @@
 
 namespace {
 
-const float kColours[] = {0, 0, 0.7f, 0, 0.7f, 0.7f, 1, 1, 1};
 const SurfaceStyle kRoomStyle{11, 12, 0};
 const SurfaceStyle kBlockStyle{21, 22, 1};
 
@@ -101,7 +102,7 @@ protected:
     TempTree tree;
     std::string root, work, data;
     DirectoryReader reader;
-    Scene scene{kColours, 3, kRoomStyle, kBlockStyle};
+    Scene scene{kSceneColours, kSceneColourCount, kRoomStyle, kBlockStyle};
 };
 
 }  // namespace
@@ -195,34 +196,30 @@ TEST_F(HostileTreeTest, UnreadableFoldersAreEmptyRooms) {
     ASSERT_EQ(::chmod(tree.path("work/Path.cfg").c_str(), 0), 0);
 
     // The rooms, built by a child bound by permission bits; each code names a failed check.
-    const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        if (!dropFilePermissionOverride()) ::_exit(77);
+    const int code = runInChild([&] {
+        if (!dropFilePermissionOverride()) return 77;
         std::unique_ptr<Room> top = room(root);
-        if (top->portals().size() != 4) ::_exit(10);
+        if (top->portals().size() != 4) return 10;
         for (Portal& portal : top->portals()) portal.buildChildRoom(reader, scene);
         for (const Portal& portal : top->portals()) {
             const Room& child = *portal.childRoom();
             const std::string path = portal.path();
-            if (path == root + "open/" && names(child.files()) != std::set<std::string>{"visible"}) ::_exit(11);
-            if (path == root + "locked/" && (!child.files().empty() || !child.portals().empty())) ::_exit(12);
-            if (path == root + "searchonly/" && (!child.files().empty() || !child.portals().empty())) ::_exit(13);
+            if (path == root + "open/" && names(child.files()) != std::set<std::string>{"visible"}) return 11;
+            if (path == root + "locked/" && (!child.files().empty() || !child.portals().empty())) return 12;
+            if (path == root + "searchonly/" && (!child.files().empty() || !child.portals().empty())) return 13;
             if (path == root + "listonly/") {
                 // Its names are listed; what lies below them cannot be reached.
-                if (names(child.files()) != std::set<std::string>{"seen"}) ::_exit(14);
-                if (portalPaths(child) != std::set<std::string>{root + "listonly/sub/"}) ::_exit(15);
+                if (names(child.files()) != std::set<std::string>{"seen"}) return 14;
+                if (portalPaths(child) != std::set<std::string>{root + "listonly/sub/"}) return 15;
                 Room sub(root + "listonly/sub/", reader, Vector3(0, 0, 0), Vector3(1, 1, 0), scene);
-                if (!sub.files().empty() || !sub.portals().empty()) ::_exit(16);
+                if (!sub.files().empty() || !sub.portals().empty()) return 16;
             }
         }
-        ::_exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status));
-    ASSERT_NE(WEXITSTATUS(status), 77) << "could not give up the file permission override";
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "failed check, see the codes above";
+        return 0;
+    });
+    ASSERT_GE(code, 0) << "the child did not run or did not exit by itself";
+    ASSERT_NE(code, 77) << "could not give up the file permission override";
+    EXPECT_EQ(code, 0) << "failed check, see the codes above";
 
     expectShown(root, true);
     expectShown(root + "locked/", true);
@@ -346,7 +343,7 @@ protected:
 
     TempTree tree;
     DirectoryReader reader;
-    Scene scene{kColours, 3, kRoomStyle, kBlockStyle};
+    Scene scene{kSceneColours, kSceneColourCount, kRoomStyle, kBlockStyle};
     Camera camera;
 };
 

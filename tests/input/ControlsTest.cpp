@@ -24,38 +24,39 @@ const float kColour[3] = {1, 1, 1};
 class ControlsTest : public testing::Test {
 protected:
     void SetUp() override {
-        savedWidth_ = windowWidth;
-        savedHeight_ = windowHeight;
-        savedCursorCount_ = cursorDisplayCount();
-        windowWidth = 640;
-        windowHeight = 480;
+        resetAll();
+        platformState.windowWidth = 640;
+        platformState.windowHeight = 480;
         clearInput();
-        recentreX = recentreY = -1;
-        displayFlags = DisplayFlags();
-        resetControls();
     }
 
     void TearDown() override {
-        // Leave the process-wide state as other tests expect to find it.
-        while (cursorDisplayCount() < savedCursorCount_) showCursor(true);
-        while (cursorDisplayCount() > savedCursorCount_) showCursor(false);
-        clearInput();
-        recentreX = recentreY = -1;
-        displayFlags = DisplayFlags();
+        // SDL's cursor is shown again before the counter goes back to zero,
+        // so the next test finds the two in step.
+        while (cursorDisplayCount() < 0) showCursor(true);
+        while (cursorDisplayCount() > 0) showCursor(false);
+        resetAll();
+    }
+
+    static void resetAll() {
+        resetPlatformState();
+        resetInputState();
         resetControls();
-        windowWidth = savedWidth_;
-        windowHeight = savedHeight_;
+        displayFlags = DisplayFlags();
     }
 
+    // Nothing pressed, the cursor on the window centre (no mouse motion) and
+    // recentring off.
     static void clearInput() {
-        std::memset(keyState, 0, sizeof(keyState));
-        mouseButtons = 0;
-        cursorX = 320;  // the window centre: no mouse motion
-        cursorY = 240;
+        std::memset(inputState.keyState, 0, sizeof(inputState.keyState));
+        inputState.mouseButtons = 0;
+        inputState.cursorX = 320;
+        inputState.cursorY = 240;
+        inputState.recentreX = inputState.recentreY = -1;
     }
 
-    static void press(unsigned char key) { keyState[key] = 0x80; }
-    static void release(unsigned char key) { keyState[key] = 0; }
+    static void press(unsigned char key) { inputState.keyState[key] = 0x80; }
+    static void release(unsigned char key) { inputState.keyState[key] = 0; }
 
     // One frame of the main loop's controls step.
     void frame(float seconds) { EXPECT_TRUE(applyControls(seconds, camera_, scene_)); }
@@ -77,9 +78,6 @@ protected:
 
     Camera camera_;
     Scene scene_{kColour, 1, SurfaceStyle(), SurfaceStyle()};
-
-private:
-    int savedWidth_ = 0, savedHeight_ = 0, savedCursorCount_ = 0;
 };
 
 // Signed difference b - a of two yaw angles, brought into (-180, 180].
@@ -163,7 +161,7 @@ TEST_F(ControlsTest, MouseButtonsMoveOnlyUnderMouseLook) {
                                         << int(c.buttons));
         camera_ = Camera();
         displayFlags.mouseLook = c.mouseLook;
-        mouseButtons = c.buttons;
+        inputState.mouseButtons = c.buttons;
         frame(0.2f);
         const Vector3 p = position();
         EXPECT_NEAR(p.z, c.z, 1e-6);
@@ -173,8 +171,8 @@ TEST_F(ControlsTest, MouseButtonsMoveOnlyUnderMouseLook) {
 }
 
 TEST_F(ControlsTest, MouseMotionIsIgnoredWithoutMouseLook) {
-    cursorX = 0;
-    cursorY = 10;
+    inputState.cursorX = 0;
+    inputState.cursorY = 10;
     frames(5, 0.1f);
     EXPECT_EQ(yaw(), 0);
     EXPECT_EQ(pitch(), 0);
@@ -194,15 +192,15 @@ TEST_F(ControlsTest, OneMouseMotionTurnsSixteenTimesPixelsTimesSecondsInTotal) {
         camera_ = Camera();
         resetControls();
         displayFlags.mouseLook = true;
-        cursorX = int16_t(320 + c.dx);
-        cursorY = int16_t(240 + c.dy);
+        inputState.cursorX = int16_t(320 + c.dx);
+        inputState.cursorY = int16_t(240 + c.dy);
         frame(c.seconds);
         // Only a part shows in the motion's own frame: a fifth of four fifths.
         EXPECT_NEAR(yawChange(0, yaw()), -3.2f * c.dx * c.seconds, 1e-4);
         EXPECT_NEAR(pitch(), -3.2f * c.dy * c.seconds, 1e-4);
 
-        cursorX = 320;
-        cursorY = 240;
+        inputState.cursorX = 320;
+        inputState.cursorY = 240;
         frames(150, c.seconds);
         EXPECT_NEAR(yawChange(0, yaw()), -16.0f * c.dx * c.seconds, 1e-3);
         EXPECT_NEAR(pitch(), -16.0f * c.dy * c.seconds, 1e-3);
@@ -211,8 +209,8 @@ TEST_F(ControlsTest, OneMouseMotionTurnsSixteenTimesPixelsTimesSecondsInTotal) {
 
 TEST_F(ControlsTest, MouseTurnsTheViewTheWayItMoves) {
     displayFlags.mouseLook = true;
-    cursorX = 330;  // right
-    cursorY = 250;  // down
+    inputState.cursorX = 330;  // right
+    inputState.cursorY = 250;  // down
     frame(0.1f);
     // The viewing direction is the pose's -Z column.
     EXPECT_GT(-camera_.data()[8], 0);  // towards +x: right
@@ -221,14 +219,14 @@ TEST_F(ControlsTest, MouseTurnsTheViewTheWayItMoves) {
 
 TEST_F(ControlsTest, ZeroSecondFrameMovesNothingButMomentumStillTurns) {
     displayFlags.mouseLook = true;
-    cursorX = 320 + 50;
+    inputState.cursorX = 320 + 50;
     frame(0.1f);  // momentum -20 x 50 x 0.1 x 0.8 = -80, turned by -16
     const float yawAfterMotion = yaw();
     ASSERT_NEAR(yawChange(0, yawAfterMotion), -16, 1e-4);
 
     // A zero-length frame: the cursor offset and the held keys add nothing,
     // the momentum decays to -64 and turns by a fifth of that.
-    cursorX = 320 + 200;
+    inputState.cursorX = 320 + 200;
     press(KEY_W);
     press(KEY_LEFT);
     press(KEY_F);
@@ -246,9 +244,9 @@ TEST_F(ControlsTest, ZeroSecondFrameMovesNothingButMomentumStillTurns) {
 
 TEST_F(ControlsTest, MomentumFreezesWhileMouseLookIsOffAndResumesAfter) {
     displayFlags.mouseLook = true;
-    cursorX = 320 + 50;
+    inputState.cursorX = 320 + 50;
     frame(0.1f);
-    cursorX = 320;
+    inputState.cursorX = 320;
     displayFlags.mouseLook = false;
     const float frozenYaw = yaw();
     frames(10, 0.1f);
@@ -265,14 +263,14 @@ TEST_F(ControlsTest, MouseLookFlipsOnceWhenMIsReleased) {
     frames(3, 0.1f);
     EXPECT_FALSE(displayFlags.mouseLook);
     EXPECT_EQ(cursorDisplayCount(), visible);
-    EXPECT_EQ(recentreX, -1);
+    EXPECT_EQ(inputState.recentreX, -1);
 
     release(KEY_M);
     frame(0.1f);
     EXPECT_TRUE(displayFlags.mouseLook);
     EXPECT_EQ(cursorDisplayCount(), visible - 1);  // hidden
-    EXPECT_EQ(recentreX, 320);                     // held at the window centre
-    EXPECT_EQ(recentreY, 240);
+    EXPECT_EQ(inputState.recentreX, 320);                     // held at the window centre
+    EXPECT_EQ(inputState.recentreY, 240);
 
     frames(3, 0.1f);  // no repeat while M stays up
     EXPECT_TRUE(displayFlags.mouseLook);
@@ -285,8 +283,8 @@ TEST_F(ControlsTest, MouseLookFlipsOnceWhenMIsReleased) {
     frame(0.1f);
     EXPECT_FALSE(displayFlags.mouseLook);
     EXPECT_EQ(cursorDisplayCount(), visible);  // shown again
-    EXPECT_EQ(recentreX, -1);                  // recentring off
-    EXPECT_EQ(recentreY, -1);
+    EXPECT_EQ(inputState.recentreX, -1);                  // recentring off
+    EXPECT_EQ(inputState.recentreY, -1);
 }
 
 TEST_F(ControlsTest, DisplayTogglesFlipOnReleaseOnly) {

@@ -26,11 +26,11 @@ TEST_F(GlWindowTest, ApplicationFlagsGiveDoubleBufferDepthAndStencil) {
     EXPECT_EQ(f.accumBits, 0);
     EXPECT_EQ(f.redBits + f.greenBits + f.blueBits, 24);
 
-    EXPECT_EQ(windowX, 0);
-    EXPECT_EQ(windowY, 0);
-    EXPECT_EQ(windowWidth, 640);
-    EXPECT_EQ(windowHeight, 480);
-    EXPECT_EQ(fullScreen, 0);
+    EXPECT_EQ(platformState.windowX, 0);
+    EXPECT_EQ(platformState.windowY, 0);
+    EXPECT_EQ(platformState.windowWidth, 640);
+    EXPECT_EQ(platformState.windowHeight, 480);
+    EXPECT_EQ(platformState.fullScreen, 0);
 
     // The viewport is the client area from the first frame on.
     GLint viewport[4] = {0, 0, 0, 0};
@@ -45,13 +45,13 @@ TEST_F(GlWindowTest, NoFlagsGiveSingleBufferWithoutDepthOrStencil) {
     EXPECT_EQ(f.doubleBuffer, 0);
     EXPECT_EQ(f.depthBits, 0);
     EXPECT_EQ(f.stencilBits, 0);
-    EXPECT_EQ(windowWidth, 320);
-    EXPECT_EQ(windowHeight, 200);
+    EXPECT_EQ(platformState.windowWidth, 320);
+    EXPECT_EQ(platformState.windowHeight, 200);
 }
 
 TEST_F(GlWindowTest, HigherFlagBitsAreIgnored) {
     ASSERT_EQ(createGlWindow("Kelvane", 0x100u | 22u, 0, 0, 640, 480), 0);
-    EXPECT_EQ(fullScreen, 0);
+    EXPECT_EQ(platformState.fullScreen, 0);
     EXPECT_EQ(currentPixelFormat().stencilBits, 8);
 }
 
@@ -66,12 +66,12 @@ TEST_F(GlWindowTest, StencilStartsAtZero) {
 }
 
 TEST_F(GlWindowTest, CreationSetsUpInput) {
-    keyState[KEY_W] = 0x80;
+    inputState.keyState[KEY_W] = 0x80;
     ASSERT_EQ(createGlWindow("Kelvane", 22, 0, 0, 640, 480), 0);
-    EXPECT_EQ(keyState[KEY_W], 0);
-    EXPECT_EQ(mouseButtons, 0);
-    EXPECT_EQ(recentreX, -1);
-    EXPECT_EQ(recentreY, -1);
+    EXPECT_EQ(inputState.keyState[KEY_W], 0);
+    EXPECT_EQ(inputState.mouseButtons, 0);
+    EXPECT_EQ(inputState.recentreX, -1);
+    EXPECT_EQ(inputState.recentreY, -1);
 }
 
 TEST_F(GlWindowTest, SwapWithoutWindowIsHarmless) {

@@ -7,12 +7,18 @@
 
 #include "e2e/XvfbServer.h"
 #include "platform/GlWindow.h"
+#include "support/GlContext.h"
 
 namespace {
 
 class GlWindowX11Test : public ::testing::Test {
 protected:
     void SetUp() override {
+        // SDL keeps the video driver it was started on, so whatever holds
+        // the offscreen driver (a window an earlier test left, the GL tests'
+        // context) must go before SDL can reach the X display.
+        resetPlatformState();
+        releaseHiddenGlContext();
         ASSERT_TRUE(xvfb_.start()) << xvfb_.error();
         setenv("DISPLAY", xvfb_.display().c_str(), 1);
         setenv("SDL_VIDEODRIVER", "x11", 1);
@@ -60,9 +66,9 @@ namespace {
 
 TEST_F(GlWindowX11Test, FullScreenInTheScreensOwnModeIsRecorded) {
     ASSERT_EQ(createGlWindow("Kelvane", GLW_FULLSCREEN | 22u, 0, 0, 1024, 768), 0);
-    EXPECT_EQ(fullScreen, 1);
-    EXPECT_EQ(windowWidth, 1024);
-    EXPECT_EQ(windowHeight, 768);
+    EXPECT_EQ(platformState.fullScreen, 1);
+    EXPECT_EQ(platformState.windowWidth, 1024);
+    EXPECT_EQ(platformState.windowHeight, 768);
     EXPECT_EQ(currentPixelFormat().stencilBits, 8);
 }
 

@@ -50,9 +50,9 @@ TEST_F(MessagePumpTest, OneCallDrainsEveryPendingEvent) {
     ASSERT_EQ(pendingEvents(), 4);
     EXPECT_EQ(pumpMessages(), 0);
     EXPECT_EQ(pendingEvents(), 0);
-    EXPECT_EQ(keyState[KEY_W], 0x80);
-    EXPECT_EQ(keyState[KEY_UP], 0x80);
-    EXPECT_EQ(keyState[KEY_A], 0);
+    EXPECT_EQ(inputState.keyState[KEY_W], 0x80);
+    EXPECT_EQ(inputState.keyState[KEY_UP], 0x80);
+    EXPECT_EQ(inputState.keyState[KEY_A], 0);
 }
 
 TEST_F(MessagePumpTest, QuitAmongOtherEventsGivesTwoAndTheRestIsHandled) {
@@ -61,16 +61,16 @@ TEST_F(MessagePumpTest, QuitAmongOtherEventsGivesTwoAndTheRestIsHandled) {
     pushKey(SDL_KEYDOWN, SDL_SCANCODE_S);
     EXPECT_EQ(pumpMessages(), 2);
     EXPECT_EQ(pendingEvents(), 0);
-    EXPECT_EQ(keyState[KEY_W], 0x80);
-    EXPECT_EQ(keyState[KEY_S], 0x80);
+    EXPECT_EQ(inputState.keyState[KEY_W], 0x80);
+    EXPECT_EQ(inputState.keyState[KEY_S], 0x80);
     // The quit was taken: the next call keeps running.
     EXPECT_EQ(pumpMessages(), 0);
 }
 
 TEST_F(MessagePumpTest, RecentringBringsTheMovedCursorBack) {
     setRecentre(0, 0);
-    ASSERT_EQ(recentreX, 320);
-    ASSERT_EQ(recentreY, 240);
+    ASSERT_EQ(inputState.recentreX, 320);
+    ASSERT_EQ(inputState.recentreY, 240);
 
     warpCursor(100, -50);
     int x = 0, y = 0;
@@ -98,8 +98,8 @@ TEST_F(MessagePumpTest, WithoutMotionTheTargetIsTheCursor) {
     pumpMessages();
     setRecentre(10, 20);
     EXPECT_EQ(pumpMessages(), 0);
-    EXPECT_EQ(cursorX, 330);
-    EXPECT_EQ(cursorY, 260);
+    EXPECT_EQ(inputState.cursorX, 330);
+    EXPECT_EQ(inputState.cursorY, 260);
     int x = 0, y = 0;
     realCursor(x, y);
     EXPECT_EQ(x, 120);  // not touched: no motion was seen
@@ -114,8 +114,8 @@ TEST_F(MessagePumpTest, RecentringOffNeverMovesTheCursor) {
     realCursor(x, y);
     EXPECT_EQ(x, 420);
     EXPECT_EQ(y, 340);
-    EXPECT_EQ(cursorX, 420);
-    EXPECT_EQ(cursorY, 340);
+    EXPECT_EQ(inputState.cursorX, 420);
+    EXPECT_EQ(inputState.cursorY, 340);
 }
 
 TEST_F(MessagePumpTest, WarpTakesSixteenBitOffsets) {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <memory>
 
+#include "app/SceneColours.h"
 #include "camera/Camera.h"
 #include "folders/DirectoryReader.h"
 #include "render/Scene.h"
@@ -16,11 +17,9 @@
 
 namespace {
 
-const float kColours[9] = {0, 0, 0.7f, 0, 0.7f, 0.7f, 1, 1, 1};
-
 class SceneDrawingTest : public GlTest {
 protected:
-    Scene scene{kColours, 3, SurfaceStyle{0, 0, 0}, SurfaceStyle{0, 0, 1}};
+    Scene scene{kSceneColours, kSceneColourCount, SurfaceStyle{0, 0, 0}, SurfaceStyle{0, 0, 1}};
     DirectoryReader reader;
     TempTree tree;
 
@@ -41,7 +40,7 @@ TEST_F(SceneDrawingTest, ColourCacheLetsOnlyChangesThrough) {
         {{0xFFFF, 0, 0}, 1},
     };
     for (const Case& c : cases) {
-        Scene fresh(kColours, 3, SurfaceStyle{}, SurfaceStyle{});
+        Scene fresh(kSceneColours, kSceneColourCount, SurfaceStyle{}, SurfaceStyle{});
         GlRecorder rec;
         for (uint16_t index : c.requests) fresh.setColour(index);
         EXPECT_EQ(rec.count("glColor3fv"), c.glCalls) << "first request " << c.requests[0];
@@ -118,7 +117,7 @@ TEST_F(SceneDrawingTest, ScaleFollowsTheRoomHoldingTheEyeByXExtentOnly) {
         {{0, 0, -1}, {0.4f, 0.4f, 1}, {0.2f, 0.2f, -1.0f}, 50},  // eye on the top face
     };
     for (const Case& c : cases) {
-        Scene local(kColours, 3, SurfaceStyle{}, SurfaceStyle{});
+        Scene local(kSceneColours, kSceneColourCount, SurfaceStyle{}, SurfaceStyle{});
         Room* room = local.registerRoom(std::make_unique<Room>(tree.root(), reader, c.lo, c.hi, local));
         local.setStartRoom(nullptr);
         ASSERT_TRUE(room->containsPoint(c.eye));

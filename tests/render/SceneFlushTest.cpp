@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "app/SceneColours.h"
 #include "folders/DirectoryReader.h"
 #include "geometry/Frustum.h"
 #include "render/Scene.h"
@@ -14,11 +15,9 @@
 
 namespace {
 
-const float kColours[9] = {0, 0, 0.7f, 0, 0.7f, 0.7f, 1, 1, 1};
-
 class SceneFlushTest : public GlTest {
 protected:
-    Scene scene{kColours, 3, SurfaceStyle{0, 0, 0}, SurfaceStyle{0, 0, 1}};
+    Scene scene{kSceneColours, kSceneColourCount, SurfaceStyle{0, 0, 0}, SurfaceStyle{0, 0, 1}};
 };
 
 TEST_F(SceneFlushTest, FlushesEachTimeTheCountReachesTheThreshold) {
@@ -36,7 +35,7 @@ TEST_F(SceneFlushTest, FlushesEachTimeTheCountReachesTheThreshold) {
         {{0, 0, 0}, 0},
     };
     for (const Case& c : cases) {
-        Scene fresh(kColours, 3, SurfaceStyle{0, 0, 0}, SurfaceStyle{0, 0, 1});
+        Scene fresh(kSceneColours, kSceneColourCount, SurfaceStyle{0, 0, 0}, SurfaceStyle{0, 0, 1});
         GlRecorder rec;
         for (size_t n : c.batches) fresh.surfacesQueued(n);
         EXPECT_EQ(rec.count("glFlush"), c.flushes) << c.batches.size() << " batches";

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "app/SceneColours.h"
 #include "folders/DirectoryReader.h"
 #include "render/Scene.h"
 #include "support/GlContext.h"
@@ -16,7 +17,6 @@
 
 namespace {
 
-const float kColours[] = {0, 0, 0.7f, 0, 0.7f, 0.7f, 1, 1, 1};
 const SurfaceStyle kRoomStyle{11, 12, 0};
 const SurfaceStyle kBlockStyle{21, 22, 1};
 
@@ -29,7 +29,7 @@ protected:
 
     TempTree tree;
     DirectoryReader reader;
-    Scene scene{kColours, 3, kRoomStyle, kBlockStyle};
+    Scene scene{kSceneColours, kSceneColourCount, kRoomStyle, kBlockStyle};
 };
 
 }  // namespace
@@ -89,7 +89,7 @@ TEST_F(SceneRegistryTest, PointOnTheParentsFloorInsideAnOpeningBelongsToTheChild
 
 TEST_F(SceneRegistryTest, SeparateRoomsAreFoundWhateverTheRegistrationOrder) {
     for (bool leftFirst : {true, false}) {
-        Scene local(kColours, 3, kRoomStyle, kBlockStyle);
+        Scene local(kSceneColours, kSceneColourCount, kRoomStyle, kBlockStyle);
         auto left = makeRoom(tree.path("l/"), {-10, -1, 0}, {-8, 1, 0});
         auto right = makeRoom(tree.path("r/"), {8, -1, 0}, {10, 1, 0});
         Room* l = left.get();

@@ -20,6 +20,7 @@
 
 #include "app/AppObjects.h"
 #include "app/Application.h"
+#include "app/RootPath.h"
 #include "camera/Camera.h"
 #include "input/DisplayFlags.h"
 #include "render/Scene.h"

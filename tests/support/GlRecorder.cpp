@@ -1,5 +1,9 @@
 // The --wrap functions behind GlRecorder: each records its call when a
-// recorder is active and forwards to the real GL entry point.
+// recorder is active and forwards to the real GL entry point. The wrapper
+// definitions below are the list of wrapped names: tests/CMakeLists.txt
+// links with --wrap for every line that starts "<type> WRAP(glName)", so a
+// new wrapper needs no edit anywhere else (its REAL declaration aside, which
+// the compiler asks for).
 #include "support/GlRecorder.h"
 
 #include <GL/gl.h>

@@ -1,7 +1,8 @@
 // GlRecorder: records the GL calls that reach the driver while it lives, so a
 // test can assert which state changes and draws the code really issued.
-// The test binary is linked with --wrap for each recorded function (see
-// tests/CMakeLists.txt); every call is still forwarded to the real driver.
+// The test binary is linked with --wrap for each function GlRecorder.cpp
+// defines a wrapper for (tests/CMakeLists.txt reads the names from there);
+// every call is still forwarded to the real driver.
 #pragma once
 
 #include <cstddef>

@@ -7,6 +7,7 @@
 
 #include <memory>
 
+#include "app/SceneColours.h"
 #include "folders/DirectoryReader.h"
 #include "geometry/Frustum.h"
 #include "input/DisplayFlags.h"
@@ -15,8 +16,8 @@
 #include "support/TempTree.h"
 #include "world/Room.h"
 
-// Room surfaces, file blocks, overlay text.
-inline const float kRoomTestColours[9] = {0, 0, 0.7f, 0, 0.7f, 0.7f, 1, 1, 1};
+// The viewer's own colour table: room surfaces, file blocks, overlay text.
+inline const float* const kRoomTestColours = kSceneColours;
 
 class RoomGlTest : public GlTest {
 protected:

@@ -18,7 +18,7 @@
 #include <cstring>
 #include <thread>
 
-extern char** environ;
+#include "support/ChildProcess.h"
 
 namespace {
 
@@ -28,21 +28,6 @@ std::string readAll(int fd) {
     ::lseek(fd, 0, SEEK_SET);
     for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;) text.append(buf, size_t(n));
     return text;
-}
-
-std::vector<std::string> childEnvironment(const ViewerRun& run) {
-    std::vector<std::pair<std::string, std::string>> vars = run.env;
-    vars.emplace_back("SDL_VIDEODRIVER", "offscreen");
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) {
-        std::string entry = *e;
-        const std::string name = entry.substr(0, entry.find('='));
-        bool replaced = false;
-        for (const auto& v : vars) replaced = replaced || v.first == name;
-        if (!replaced) env.push_back(entry);
-    }
-    for (const auto& v : vars) env.push_back(v.first + "=" + v.second);
-    return env;
 }
 
 void removeAt(int parent, const char* name) {
@@ -110,32 +95,22 @@ ViewerResult runViewer(const ViewerRun& run) {
     if (!::mkdtemp(scratchName)) return result;
     const std::string scratch = std::string(scratchName) + "/";
 
-    const std::vector<std::string> env = childEnvironment(run);
-    std::vector<std::string> args = run.args;
-    args.insert(args.begin(), "kelvane");
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(&a[0]);
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-    envp.push_back(nullptr);
-
     // Opened here, so a child bound by permission bits can still run it.
     const int binary = ::open(KELVANE_BINARY, O_RDONLY | O_CLOEXEC);
     const std::string outputPath = scratch + "output";
     const int output = ::open(outputPath.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ChildLaunch launch;
+    launch.argv = run.args;
+    launch.argv.insert(launch.argv.begin(), "kelvane");
+    launch.programFd = binary;
+    launch.workDir = run.workDir;
+    launch.setEnv = run.env;
+    launch.setEnv.emplace_back("SDL_VIDEODRIVER", "offscreen");
+    launch.stdoutFd = output;
+    launch.stderrFd = output;
+    if (run.unprivileged) launch.beforeExec = dropFilePermissionOverride;
     const auto start = std::chrono::steady_clock::now();
-    const pid_t pid = binary >= 0 && output >= 0 ? ::fork() : -1;
-    if (pid == 0) {
-        ::dup2(output, 1);
-        ::dup2(output, 2);
-        const int devNull = ::open("/dev/null", O_RDONLY);
-        if (devNull >= 0) ::dup2(devNull, 0);
-        if (run.unprivileged && !dropFilePermissionOverride()) ::_exit(125);
-        if (!run.workDir.empty() && ::chdir(run.workDir.c_str()) != 0) ::_exit(126);
-        ::fexecve(binary, argv.data(), envp.data());
-        ::_exit(127);
-    }
+    const pid_t pid = binary >= 0 && output >= 0 ? launchChild(launch) : -1;
     if (pid > 0) {
         result.started = true;
         const auto limit = start + std::chrono::seconds(run.timeoutSeconds);
@@ -161,7 +136,7 @@ ViewerResult runViewer(const ViewerRun& run) {
         }
         if (!result.timedOut && WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
         if (!result.timedOut && WIFSIGNALED(status)) result.signal = WTERMSIG(status);
-        if (result.exitCode >= 125) result.started = false;  // could not become the viewer
+        if (result.exitCode >= kChildSetupFailed) result.started = false;  // could not become the viewer
     }
     result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (output >= 0) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/SceneColours.h"
 #include "render/Scene.h"
 #include "support/GlContext.h"
 #include "support/GlRecorder.h"
@@ -13,11 +14,9 @@
 
 namespace {
 
-const float kColours[] = {0, 0, 0.7f, 0, 0.7f, 0.7f, 1, 1, 1};
-
 class FileBlockTest : public GlTest {
 protected:
-    Scene scene{kColours, 3, SurfaceStyle{11, 12, 0}, SurfaceStyle{21, 22, 1}};
+    Scene scene{kSceneColours, kSceneColourCount, SurfaceStyle{11, 12, 0}, SurfaceStyle{21, 22, 1}};
 };
 
 }  // namespace

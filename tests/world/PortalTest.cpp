@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "app/SceneColours.h"
 #include "camera/Camera.h"
 #include "folders/DirectoryReader.h"
 #include "geometry/Frustum.h"
@@ -19,7 +20,6 @@
 
 namespace {
 
-const float kColours[] = {0, 0, 0.7f, 0, 0.7f, 0.7f, 1, 1, 1};
 const SurfaceStyle kRoomStyle{11, 12, 0};
 const SurfaceStyle kBlockStyle{21, 22, 1};
 
@@ -66,7 +66,7 @@ TEST(PortalTest, BuildChildRoomHangsTheRoomUnderTheOpeningAndRegistersIt) {
     tree.mkdir("sub");
     tree.files("sub", 2);
     DirectoryReader reader;
-    Scene scene(kColours, 3, kRoomStyle, kBlockStyle);
+    Scene scene(kSceneColours, kSceneColourCount, kRoomStyle, kBlockStyle);
     Room* root = scene.registerRoom(std::make_unique<Room>(tree.root(), reader, Vector3(-1, -1, -1),
                                                            Vector3(1, 1, 1), scene));
     ASSERT_EQ(root->portals().size(), 1u);
@@ -89,7 +89,7 @@ TEST(PortalTest, BuildChildRoomHangsTheRoomUnderTheOpeningAndRegistersIt) {
 TEST(PortalTest, VanishedSubfolderStillGetsAnEmptyRoom) {
     TempTree tree;
     DirectoryReader reader;
-    Scene scene(kColours, 3, kRoomStyle, kBlockStyle);
+    Scene scene(kSceneColours, kSceneColourCount, kRoomStyle, kBlockStyle);
     Portal portal(Vector3(0.4f, 0.4f, -1.8f), Vector3(-0.4f, -0.4f, -1.8f), tree.path("gone/"));
     portal.buildChildRoom(reader, scene);
     ASSERT_TRUE(portal.hasChildRoom());
@@ -147,7 +147,7 @@ protected:
     }
     TempTree tree;
     DirectoryReader reader;
-    Scene scene{kColours, 3, kRoomStyle, kBlockStyle};
+    Scene scene{kSceneColours, kSceneColourCount, kRoomStyle, kBlockStyle};
     Camera camera;
 };
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/SceneColours.h"
 #include "folders/DirectoryReader.h"
 #include "geometry/Matrix.h"
 #include "render/Scene.h"
@@ -18,13 +19,12 @@
 namespace {
 
 const float kTol = 1e-4f;
-const float kColours[] = {0, 0, 0.7f, 0, 0.7f, 0.7f, 1, 1, 1};
 const SurfaceStyle kRoomStyle{11, 12, 0};
 const SurfaceStyle kBlockStyle{21, 22, 1};
 
 class RoomTest : public ::testing::Test {
 protected:
-    RoomTest() : scene(kColours, 3, kRoomStyle, kBlockStyle) {}
+    RoomTest() : scene(kSceneColours, kSceneColourCount, kRoomStyle, kBlockStyle) {}
 
     std::unique_ptr<Room> root(const std::string& path) {
         return std::make_unique<Room>(path, reader, Vector3(-1, -1, -1), Vector3(1, 1, 1), scene);

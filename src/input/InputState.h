@@ -1,0 +1,34 @@
+// InputState: everything the input layer keeps, in one process-wide struct:
+// the per-frame snapshot the controls read and what the pump's events have
+// said since the last poll. All zero at program start; tests put it back
+// there with resetInputState.
+#pragma once
+
+#include <cstdint>
+
+// Button events kept per frame; later ones are lost until the next poll.
+constexpr int kMouseBufferSize = 16;
+
+struct InputState {
+    // The snapshot, refreshed by pollInput once per frame.
+    unsigned char keyState[256] = {};      // by PC scan code; bit 0x80 while down
+    uint8_t mouseButtons = 0;              // bit 0 left, bit 1 right
+    int16_t cursorX = 0, cursorY = 0;      // window client pixels
+    int16_t recentreX = 0, recentreY = 0;  // recentring target; -1, -1 when off
+
+    // Since the last poll.
+    struct ButtonEvent {
+        uint8_t bit;  // 1 left, 2 right
+        bool down;
+    };
+    bool ready = false;                // setupLL succeeded and no release since
+    unsigned char keysDown[256] = {};  // live key table, copied by the poll
+    ButtonEvent buttonEvents[kMouseBufferSize] = {};
+    int buttonEventCount = 0;
+    bool mouseMoved = false;  // the poll reads the cursor again
+};
+
+extern InputState inputState;
+
+// Every field back to its start value (zero).
+void resetInputState();

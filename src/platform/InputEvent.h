@@ -1,0 +1,15 @@
+// InputEvent: one keyboard or mouse event as the platform layer hands it to
+// the input layer, already translated from SDL: keys as classic PC scan
+// codes, buttons as the bits the input layer keeps. Events the input layer
+// has no use for (keys without a code, buttons other than left and right)
+// are dropped in the translation, so every InputEvent means something.
+#pragma once
+
+#include <cstdint>
+
+struct InputEvent {
+    enum Kind : uint8_t { KeyDown, KeyUp, MouseMoved, ButtonDown, ButtonUp };
+    Kind kind = MouseMoved;
+    unsigned char key = 0;  // PC scan code (never 0) for KeyDown and KeyUp
+    uint8_t button = 0;     // 1 left, 2 right, for ButtonDown and ButtonUp
+};
