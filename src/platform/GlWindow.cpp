@@ -92,6 +92,9 @@ void resetPlatformState() {
 
 int createGlWindow(const char* title, unsigned flags, int x, int y, int width, int height) {
     flags &= 0xFFu;
+    // One window at a time: a second call replaces the first instead of
+    // leaking it and the video start-up that holds SDL to its driver.
+    destroyGlWindow();
 
     // Headless wins over an SDL_VIDEODRIVER the user may have set.
     if (platformState.headless)
