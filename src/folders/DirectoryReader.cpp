@@ -116,7 +116,7 @@ int DirectoryReader::walkWithOpenat(int from, const std::string& relative) {
             errno = EXDEV;
             return -1;
         }
-        const bool last = relative.find_first_not_of("/", start) == std::string::npos;
+        const bool last = relative.find_first_not_of('/', start) == std::string::npos;
         const int next = ::openat(current, name.c_str(), (last ? kListFlags : kPassFlags) | O_NOFOLLOW);
         closeUnlessRoot(current, from);
         if (next < 0) return -1;
@@ -148,7 +148,7 @@ int DirectoryReader::walkWithOpenat2(int from, const std::string& relative) {
         }
         const std::string piece = relative.substr(start, end - start);
         start = end + 1;
-        const bool last = relative.find_first_not_of("/", start) == std::string::npos;
+        const bool last = relative.find_first_not_of('/', start) == std::string::npos;
         open_how how{};
         how.flags = uint64_t(last ? kListFlags : kPassFlags);
         how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;

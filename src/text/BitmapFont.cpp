@@ -52,8 +52,10 @@ void placeGlyph(std::vector<unsigned char>& atlas, const GlyphRecord& g) {
 // the pen (which stands on a pixel corner), then the pen moved by W + S.
 void compileGlyph(uint32_t list, const GlyphRecord& g) {
     const float scale = 1.0f / float(BitmapFont::kAtlasPixels);
-    const float s0 = float((g.code % 16) * BitmapFont::kCellPixels) * scale;
-    const float t0 = float((g.code / 16) * BitmapFont::kCellPixels) * scale;
+    const int column = g.code % 16;  // the atlas cell: whole cells, so whole-number division
+    const int row = g.code / 16;
+    const float s0 = float(column * BitmapFont::kCellPixels) * scale;
+    const float t0 = float(row * BitmapFont::kCellPixels) * scale;
     const float s1 = s0 + float(g.width) * scale, t1 = t0 + float(g.height) * scale;
     const float x1 = float(g.width);
     const float y0 = -float(g.descent), y1 = y0 + float(g.height);
