@@ -124,25 +124,10 @@ TEST_P(BelowRootTest, ARootGivenAsALinkIsOpenedAsAsked) {
 }
 
 TEST_P(BelowRootTest, FoldersPastThePathLimitList) {
-    // Made one step at a time from folder descriptors: no single path may
-    // name the deep end.
     const int kLevels = 40;  // past twice the limit: more than two kernel-resolved pieces
     const std::string name(250, 'p');
-    std::string path = root;
-    int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY);
-    ASSERT_GE(fd, 0);
-    for (int level = 0; level < kLevels; ++level) {
-        ASSERT_EQ(::mkdirat(fd, name.c_str(), 0755), 0) << level;
-        const int file = ::openat(fd, ("f" + std::to_string(level)).c_str(), O_CREAT | O_WRONLY, 0644);
-        ASSERT_GE(file, 0);
-        ::close(file);
-        const int next = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY);
-        ::close(fd);
-        ASSERT_GE(next, 0);
-        fd = next;
-        path += name + "/";
-    }
-    ::close(fd);
+    const std::string path =
+        tree.deepChain("root", name, kLevels, [](int level) { return "f" + std::to_string(level); });
     ASSERT_GT(path.size(), size_t(2 * PATH_MAX));
 
     std::unique_ptr<DirectoryReader> r = reader();

@@ -262,24 +262,8 @@ TEST_F(HostileTreeTest, OddNamesAreListedAndShownAsTheyAre) {
 }
 
 TEST_F(HostileTreeTest, PathsLongerThanTheSystemLimitList) {
-    // Built one step at a time from folder descriptors, since no single
-    // path may name the deep end.
     const std::string name(250, 'p');
-    std::string path = root;
-    int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY);
-    ASSERT_GE(fd, 0);
-    for (int level = 0; level < 20; ++level) {
-        ASSERT_EQ(::mkdirat(fd, name.c_str(), 0755), 0) << level;
-        const int file = ::openat(fd, "f", O_CREAT | O_WRONLY, 0644);
-        ASSERT_GE(file, 0);
-        ::close(file);
-        const int next = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY);
-        ::close(fd);
-        ASSERT_GE(next, 0);
-        fd = next;
-        path += name + "/";
-    }
-    ::close(fd);
+    const std::string path = tree.deepChain("root", name, 20, [](int) { return std::string("f"); });
     ASSERT_GT(path.size(), size_t(PATH_MAX));
 
     // Reached from the root's descriptor, the deep folders list like any

@@ -73,3 +73,23 @@ void TempTree::symlink(const std::string& target, const std::string& relative) {
     std::string p = root_ + relative;
     if (::symlink(target.c_str(), p.c_str()) != 0) throw std::runtime_error("symlink failed");
 }
+
+std::string TempTree::deepChain(const std::string& relative, const std::string& name, int levels,
+                                const std::function<std::string(int)>& fileName) {
+    std::string path = root_ + relative;
+    if (!path.empty() && path.back() != '/') path.push_back('/');
+    int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0) throw std::runtime_error("cannot open " + path);
+    for (int level = 0; level < levels; ++level) {
+        const int file = ::openat(fd, fileName(level).c_str(), O_CREAT | O_WRONLY, 0644);
+        const bool made = ::mkdirat(fd, name.c_str(), 0755) == 0 && file >= 0;
+        if (file >= 0) ::close(file);
+        const int next = made ? ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY) : -1;
+        ::close(fd);
+        if (next < 0) throw std::runtime_error("cannot make level " + std::to_string(level) + " below " + path);
+        fd = next;
+        path += name + "/";
+    }
+    ::close(fd);
+    return path;
+}

@@ -2,6 +2,7 @@
 // when the fixture goes away. Paths handed out end with "/" for folders.
 #pragma once
 
+#include <functional>
 #include <string>
 
 class TempTree {
@@ -19,6 +20,12 @@ public:
     void files(const std::string& folder, int count);    // "f0", "f1", ... inside folder
     void folders(const std::string& folder, int count);  // "d0", "d1", ...
     void symlink(const std::string& target, const std::string& relative);
+    // `levels` nested folders called `name` below the folder `relative`,
+    // each holding one empty file named fileName(level), made one step at a
+    // time from folder descriptors, since no single path may name the deep
+    // end. Returns the deepest folder's path, ending with "/".
+    std::string deepChain(const std::string& relative, const std::string& name, int levels,
+                          const std::function<std::string(int)>& fileName);
 
 private:
     std::string root_;
