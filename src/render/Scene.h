@@ -64,9 +64,12 @@ public:
     // down there, and reading it all at once stops the flight for seconds.
     static constexpr int kBuildsBelowCutPerFrame = 16;
     bool takeBuildBelowCut() {
-        if (buildsBelowCutLeft_ > 0) return buildsBelowCutLeft_-- > 0;
-        ++deferredBuilds_;
-        return false;
+        if (buildsBelowCutLeft_ == 0) {
+            ++deferredBuilds_;
+            return false;
+        }
+        --buildsBelowCutLeft_;
+        return true;
     }
     // Rooms the last frame would have built but left for later frames.
     size_t deferredBuilds() const { return deferredBuilds_; }

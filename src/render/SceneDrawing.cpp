@@ -129,8 +129,7 @@ Room* Scene::buildRoomHoldingEye(const Vector3& eye, DirectoryReader& reader) {
         if (!(eye.z < room->floorZ())) return nullptr;
         Portal* under = nullptr;
         for (Portal& portal : room->portals()) {
-            if (portal.nearCorner().x <= eye.x && eye.x <= portal.farCorner().x &&
-                portal.nearCorner().y <= eye.y && eye.y <= portal.farCorner().y) {
+            if (portal.columnHolds(eye.x, eye.y)) {
                 under = &portal;
                 break;
             }

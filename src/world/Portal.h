@@ -24,6 +24,10 @@ public:
     void setChildRoom(Room* room) { childRoom_ = room; }
     Room* childRoom() const { return childRoom_; }
 
+    // Whether the point (x, y) lies over the opening's rectangle, edges included.
+    bool columnHolds(float x, float y) const {
+        return nearCorner_.x <= x && x <= farCorner_.x && nearCorner_.y <= y && y <= farCorner_.y;
+    }
     // Conservative: hidden only when all four corners lie behind one plane.
     bool isVisible(const Frustum& frustum) const;
     // The rectangle as one quad in world units, for marking it in the stencil.

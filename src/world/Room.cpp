@@ -299,9 +299,7 @@ ScreenRect Room::cutAwayBetweenOpenings(const ViewVolume& view, const ConvexPoly
     }
     const Portal* under = nullptr;
     for (const Portal& p : portals_)
-        if (p.nearCorner().x <= middle.x && middle.x <= p.farCorner().x && p.nearCorner().y <= middle.y &&
-            middle.y <= p.farCorner().y)
-            under = &p;
+        if (p.columnHolds(middle.x, middle.y)) under = &p;
     if (!under) return view.projectNearPiece(cutAway);
     const double x0 = under->nearCorner().x, x1 = under->farCorner().x;
     const double y0 = under->nearCorner().y, y1 = under->farCorner().y;
