@@ -1,22 +1,13 @@
-// Room construction (listing and layout), its spatial queries and its
-// drawing through the stencil-cut floor.
+// Room construction: listing the folder once and laying out its openings,
+// blocks and panels, plus the room's spatial queries. Drawing is in
+// RoomDrawing.cpp.
 #include "world/Room.h"
 
-#include <GL/gl.h>
-
-#include <algorithm>
 #include <cmath>
 #include <utility>
 
 #include "folders/DirectoryReader.h"
-#include "geometry/Frustum.h"
-#include "geometry/ConvexPolygon.h"
 #include "geometry/Matrix.h"
-#include "geometry/ScreenRect.h"
-#include "geometry/ViewVolume.h"
-#include "geometry/VisibleRegion.h"
-#include "input/DisplayFlags.h"
-#include "render/DisplayLists.h"
 #include "render/Scene.h"
 
 namespace {
@@ -52,49 +43,6 @@ std::array<Panel, Room::PanelCount> makePanels(const Scene& scene) {
             makePanel(scene, -90.0f, 0, 0.0f, 1.0f, 0.0f),    // wall y = +1
             makePanel(scene, 90.0f, 0, 0.0f, -1.0f, 0.0f),    // wall y = -1
             makePanel(scene, 0.0f, 0, 0.0f, 0.0f, -1.0f)};    // floor z = -1
-}
-
-// One batch of blocks as a vertex array (texture coordinates, then
-// position, per vertex), filled and drawn in the room's local frame. One
-// buffer serves every room: drawing is single-threaded and not re-entered
-// while a batch is being filled.
-const size_t kBatchBlocks = 256;
-float batchVertices[kBatchBlocks * kBlockMeshVertices * kBlockMeshFloats];
-
-// Draws the first `blocks` blocks of the batch with the texture and colour
-// of `style`, then leaves the client arrays off again.
-void drawBatch(Scene& scene, const FileBlock& style, size_t blocks) {
-    scene.bindTexture(style.texture());
-    scene.setColour(style.colourIndex());
-    const GLsizei stride = GLsizei(kBlockMeshFloats * sizeof(float));
-    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-    glEnableClientState(GL_VERTEX_ARRAY);
-    glTexCoordPointer(2, GL_FLOAT, stride, batchVertices);
-    glVertexPointer(3, GL_FLOAT, stride, batchVertices + 2);
-    glDrawArrays(GL_TRIANGLES, 0, GLsizei(blocks * kBlockMeshVertices));
-    glDisableClientState(GL_VERTEX_ARRAY);
-    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-}
-
-// Whether a block can cover a pixel centre of rect: its mesh spans half its
-// size across and its full size up (the mesh's y, the room's y axis).
-bool blockMayShow(const FileBlock& block, const Vector3& centre, const Vector3& half,
-                  const ViewVolume& view, const ScreenRect& rect) {
-    const Vector3& p = block.position();
-    const float s = block.size();
-    const Vector3 lo(centre.x + (p.x - 0.5f * s) * half.x, centre.y + (p.y - s) * half.y,
-                     centre.z + (p.z - 0.5f * s) * half.z);
-    const Vector3 hi(centre.x + (p.x + 0.5f * s) * half.x, centre.y + (p.y + s) * half.y,
-                     centre.z + (p.z + 0.5f * s) * half.z);
-    return view.projectBox(lo, hi).intersected(rect).coversPixelCentre();
-}
-
-bool openingCoversPixel(const ViewVolume& view, const Portal& portal, const ScreenRect& rect) {
-    const Vector3& n = portal.nearCorner();
-    const Vector3& f = portal.farCorner();
-    const Vector3 quad[4] = {Vector3(n.x, n.y, n.z), Vector3(f.x, n.y, n.z), Vector3(f.x, f.y, n.z),
-                             Vector3(n.x, f.y, n.z)};
-    return view.projectPolygon(quad, 4).intersected(rect).coversPixelCentre();
 }
 
 }  // namespace
@@ -188,54 +136,6 @@ void Room::addPortal(const Vector3& farCorner, const Vector3& nearCorner, std::s
 
 void Room::addBlock(const FileBlock& block) { blocks_.push_back(block); }
 
-// Every block is the Scene's block mesh moved and scaled, so blocks are sent
-// up to kBatchBlocks at a time, already placed, as one draw: per block the
-// driver otherwise handles four matrix calls and a draw of its own, which
-// was most of a frame's time on a large tree. Same triangles, texture and
-// colour, in the same order; a block with another mesh (or none, list 0)
-// is drawn on its own through FileBlock::draw.
-size_t Room::drawBlocks(Scene& scene, const ViewVolume* view, const ScreenRect& rect) const {
-    const float* mesh = blockMesh();
-    // The local frame maps onto the box: world = centre + local x half extent.
-    const Vector3 half(extent(0) * 0.5f, extent(1) * 0.5f, extent(2) * 0.5f);
-    size_t drawn = 0;
-    const FileBlock* style = nullptr;  // texture and colour of the open batch
-    size_t filled = 0;
-    auto send = [&]() {
-        if (filled > 0) drawBatch(scene, *style, filled);
-        filled = 0;
-        style = nullptr;
-    };
-    for (auto it = blocks_.rbegin(); it != blocks_.rend(); ++it) {
-        const FileBlock& block = *it;
-        if (view && !blockMayShow(block, centre_, half, *view, rect)) continue;
-        ++drawn;
-        if (block.displayList() == 0 || block.displayList() != scene.blockList()) {
-            send();
-            block.draw(scene);
-            continue;
-        }
-        if (style && (block.texture() != style->texture() ||
-                      block.colourIndex() != style->colourIndex()))
-            send();
-        if (!style) style = &block;
-        const Vector3& at = block.position();
-        const float size = block.size();
-        float* out = batchVertices + filled * kBlockMeshVertices * kBlockMeshFloats;
-        for (int v = 0; v < kBlockMeshVertices; ++v, out += kBlockMeshFloats) {
-            const float* in = mesh + v * kBlockMeshFloats;
-            out[0] = in[0];
-            out[1] = in[1];
-            out[2] = at.x + size * in[2];
-            out[3] = at.y + size * in[3];
-            out[4] = at.z + size * in[4];
-        }
-        if (++filled == kBatchBlocks) send();
-    }
-    send();
-    return drawn;
-}
-
 bool Room::containsPoint(const Vector3& point) const {
     // Written as <= so that NaN fails every comparison.
     return minCorner_.x <= point.x && minCorner_.y <= point.y && minCorner_.z <= point.z &&
@@ -247,152 +147,4 @@ float Room::extent(int axis) const { return maxCorner_[axis] - minCorner_[axis];
 bool Room::columnHoldsAbove(const Vector3& point) const {
     return minCorner_.x <= point.x && point.x <= maxCorner_.x && minCorner_.y <= point.y &&
            point.y <= maxCorner_.y && point.z > minCorner_.z;
-}
-
-void Room::draw(const Frustum& frustum, Scene& scene, DirectoryReader& reader) {
-    // The rooms below go into colour and depth first; the floor drawn later
-    // covers them everywhere but inside the openings.
-    for (auto it = portals_.rbegin(); it != portals_.rend(); ++it) {
-        if (it->isVisible(frustum)) it->drawThrough(frustum, scene, reader);
-    }
-    drawSurfaces(scene, nullptr, ScreenRect());
-}
-
-void Room::drawVisible(const ViewVolume& view, const VisibleRegion& region, Scene& scene,
-                       DirectoryReader& reader, std::vector<ScreenRect>& slits) {
-    const bool floorOn = displayFlags.portalStencil;
-    // Where the near plane has cut this room's floor away.
-    ConvexPolygon cutAway;
-    ScreenRect cutAwayAnyWay;
-    if (floorOn && !region.nearPiece.empty()) {
-        cutAway = region.nearPiece.keptWhere(0, 0, -1, double(floorZ()));
-        if (!cutAway.empty()) cutAwayAnyWay = cutAwayBetweenOpenings(view, cutAway);
-    }
-    for (auto it = portals_.rbegin(); it != portals_.rend(); ++it) {
-        const VisibleRegion behind = region.behindOpening(view, it->nearCorner(), it->farCorner(), floorOn,
-                                                          cutAway, cutAwayAnyWay);
-        if (!behind.showsAnything()) continue;
-        if (!it->hasChildRoom() && (!behind.onlyBelowCut() || scene.takeBuildBelowCut()))
-            it->buildChildRoom(reader, scene);
-        if (!it->hasChildRoom()) continue;
-        Room& child = *it->childRoom();
-        child.drawVisible(view, behind, scene, reader, slits);
-        if (!behind.throughOpenings.empty())
-            child.addSeamSlits(view, behind.throughOpenings, slits);
-    }
-    // The children have set their own scissor; outside this room's region
-    // its surfaces would be covered by the floors above it anyway.
-    const ScreenRect bounds = region.bounds();
-    scene.setScissor(bounds.pixels());
-    drawSurfaces(scene, &view, bounds);
-}
-
-// Below the cut-away floor the view starts between the rooms: anything
-// there may be seen from the side. The part of the cut inside the opening
-// under the middle of the cut sees only that room; the rest (up to four
-// strips around that opening) counts as any way, when it holds a pixel.
-ScreenRect Room::cutAwayBetweenOpenings(const ViewVolume& view, const ConvexPolygon& cutAway) const {
-    Vector3 middle;
-    for (int i = 0; i < cutAway.count; ++i) {
-        middle.x += cutAway.corners[i].x / float(cutAway.count);
-        middle.y += cutAway.corners[i].y / float(cutAway.count);
-    }
-    const Portal* under = nullptr;
-    for (const Portal& p : portals_)
-        if (p.columnHolds(middle.x, middle.y)) under = &p;
-    if (!under) return view.projectNearPiece(cutAway);
-    const double x0 = under->nearCorner().x, x1 = under->farCorner().x;
-    const double y0 = under->nearCorner().y, y1 = under->farCorner().y;
-    const ConvexPolygon strips[4] = {
-        cutAway.keptWhere(-1, 0, 0, x0),  // x <= x0
-        cutAway.keptWhere(1, 0, 0, -x1),  // x >= x1
-        cutAway.keptWhere(1, 0, 0, -x0).keptWhere(-1, 0, 0, x1).keptWhere(0, -1, 0, y0),  // y <= y0
-        cutAway.keptWhere(1, 0, 0, -x0).keptWhere(-1, 0, 0, x1).keptWhere(0, 1, 0, -y1),  // y >= y1
-    };
-    ScreenRect rest;
-    for (const ConvexPolygon& strip : strips) {
-        const ScreenRect r = view.projectNearPiece(strip);
-        if (r.coversPixelCentre()) rest = rest.united(r);
-    }
-    return rest;
-}
-
-// The walls stand a hair off square (the quarter turn is not exact), so
-// along the box's twelve edges slits far thinner than a pixel open between
-// a wall and the opening above it, the floor below it or the next wall.
-// Where such a slit happens to hold a pixel centre, the eye sees past the
-// box: whatever is there must be drawn, as the full drawing does.
-void Room::addSeamSlits(const ViewVolume& view, const ScreenRect& clip,
-                        std::vector<ScreenRect>& slits) const {
-    // A margin over the widest slit the tilt opens: 2.3e-5 of the box's width.
-    const float width = 3.0e-5f * std::max(extent(0), extent(1));
-    const float xs[2] = {minCorner_.x, maxCorner_.x};
-    const float ys[2] = {minCorner_.y, maxCorner_.y};
-    const float zs[2] = {minCorner_.z, maxCorner_.z};
-    for (float z : zs) {
-        for (int side = 0; side < 2; ++side) {
-            slits.reserve(slits.size() + 4);
-            view.slitPixels(Vector3(xs[side], ys[0], z), Vector3(xs[side], ys[1], z), width, clip, slits);
-            view.slitPixels(Vector3(xs[0], ys[side], z), Vector3(xs[1], ys[side], z), width, clip, slits);
-        }
-    }
-    for (float x : xs)
-        for (float y : ys) view.slitPixels(Vector3(x, y, zs[0]), Vector3(x, y, zs[1]), width, clip, slits);
-}
-
-void Room::drawThroughSlits(const ViewVolume& view, std::vector<ScreenRect>& rects, size_t first,
-                            size_t last, Scene& scene) {
-    for (auto it = portals_.rbegin(); it != portals_.rend(); ++it) {
-        if (!it->hasChildRoom()) continue;
-        const Vector3 lo(it->nearCorner().x, it->nearCorner().y, -VisibleRegion::kBottomless);
-        const Vector3 hi(it->farCorner().x, it->farCorner().y, it->nearCorner().z);
-        // The rectangles this column may show in go on top of the stack.
-        const size_t mine = rects.size();
-        for (size_t k = first; k < last; ++k)
-            if (view.boxMayShow(lo, hi, rects[k])) rects.push_back(rects[k]);
-        if (rects.size() > mine) it->childRoom()->drawThroughSlits(view, rects, mine, rects.size(), scene);
-        rects.resize(mine);
-    }
-    ScreenRect bounds;
-    for (size_t k = first; k < last; ++k) bounds = bounds.united(rects[k]);
-    scene.setScissor(bounds.pixels());
-    drawSurfaces(scene, &view, bounds);
-}
-
-void Room::drawSurfaces(Scene& scene, const ViewVolume* view, const ScreenRect& rect) const {
-    const bool cutFloor = displayFlags.portalStencil;
-    if (cutFloor) {
-        // Mark every opening (seen or not) in the stencil only.
-        glEnable(GL_STENCIL_TEST);
-        glStencilFunc(GL_ALWAYS, 0, 0xFFFFFFFF);
-        glStencilOp(GL_KEEP, GL_KEEP, GL_INCR);
-        glDepthMask(GL_FALSE);
-        glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
-        for (auto it = portals_.rbegin(); it != portals_.rend(); ++it) {
-            // An opening that covers no pixel centre marks nothing.
-            if (view && !openingCoversPixel(*view, *it, rect)) continue;
-            it->drawStencilQuad();
-        }
-    }
-
-    glPushMatrix();
-    glTranslatef(centre_.x, centre_.y, centre_.z);
-    glScalef(extent(0) * 0.5f, extent(1) * 0.5f, extent(2) * 0.5f);
-
-    if (cutFloor) {
-        // The floor passes only where nothing is marked (0 >= stored value),
-        // and every marked or floor-covered pixel goes back to 0, so the
-        // stencil is clean for the next room without ever being cleared.
-        glDepthMask(GL_TRUE);
-        glStencilFunc(GL_GEQUAL, 0, 0xFFFFFFFF);
-        glStencilOp(GL_ZERO, GL_KEEP, GL_ZERO);
-        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-        panels_[Floor].draw(scene);
-        glDisable(GL_STENCIL_TEST);
-    }
-
-    for (int wall = WallMinX; wall <= WallMinY; ++wall) panels_[size_t(wall)].draw(scene);
-    const size_t blocksDrawn = drawBlocks(scene, view, rect);
-    glPopMatrix();
-    scene.surfacesQueued(PanelCount + blocksDrawn);
 }
