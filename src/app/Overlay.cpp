@@ -6,6 +6,7 @@
 
 #include "app/AppObjects.h"
 #include "input/DisplayFlags.h"
+#include "render/GlState.h"
 #include "world/Room.h"
 
 namespace {
@@ -26,9 +27,7 @@ void drawCameraInfo(AppObjects& objects) {
 }  // namespace
 
 void drawOverlay(AppObjects& objects, unsigned frameMs) {
-    glDisable(GL_TEXTURE_2D);
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_FOG);
+    glState().apply(GlState::kOverlay2D);
     glPushMatrix();
     glLoadIdentity();
     glMatrixMode(GL_PROJECTION);
@@ -46,7 +45,5 @@ void drawOverlay(AppObjects& objects, unsigned frameMs) {
     glPopMatrix();
     glMatrixMode(GL_MODELVIEW);
     glPopMatrix();
-    glEnable(GL_FOG);
-    glEnable(GL_DEPTH_TEST);
-    glEnable(GL_TEXTURE_2D);
+    glState().apply(GlState::kWorld3D);
 }

@@ -14,6 +14,7 @@
 #include "geometry/VisibleRegion.h"
 #include "input/DisplayFlags.h"
 #include "render/DisplayLists.h"
+#include "render/GlState.h"
 #include "render/Scene.h"
 
 namespace {
@@ -26,18 +27,15 @@ const size_t kBatchBlocks = 256;
 float batchVertices[kBatchBlocks * kBlockMeshVertices * kBlockMeshFloats];
 
 // Draws the first `blocks` blocks of the batch with the texture and colour
-// of `style`, then leaves the client arrays off again.
+// of `style`, from the client arrays (left on for the next batch).
 void drawBatch(Scene& scene, const FileBlock& style, size_t blocks) {
     scene.bindTexture(style.texture());
     scene.setColour(style.colourIndex());
     const GLsizei stride = GLsizei(kBlockMeshFloats * sizeof(float));
-    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-    glEnableClientState(GL_VERTEX_ARRAY);
+    glState().apply(GlState::kBlocks);
     glTexCoordPointer(2, GL_FLOAT, stride, batchVertices);
     glVertexPointer(3, GL_FLOAT, stride, batchVertices + 2);
     glDrawArrays(GL_TRIANGLES, 0, GLsizei(blocks * kBlockMeshVertices));
-    glDisableClientState(GL_VERTEX_ARRAY);
-    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
 }
 
 // Whether a block can cover a pixel centre of rect: its mesh spans half its
@@ -225,11 +223,7 @@ void Room::drawSurfaces(Scene& scene, const ViewVolume* view, const ScreenRect& 
     const bool cutFloor = displayFlags.portalStencil;
     if (cutFloor) {
         // Mark every opening (seen or not) in the stencil only.
-        glEnable(GL_STENCIL_TEST);
-        glStencilFunc(GL_ALWAYS, 0, 0xFFFFFFFF);
-        glStencilOp(GL_KEEP, GL_KEEP, GL_INCR);
-        glDepthMask(GL_FALSE);
-        glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+        glState().apply(GlState::kMarkOpenings);
         for (auto it = portals_.rbegin(); it != portals_.rend(); ++it) {
             // An opening that covers no pixel centre marks nothing.
             if (view && !openingCoversPixel(*view, *it, rect)) continue;
@@ -245,12 +239,9 @@ void Room::drawSurfaces(Scene& scene, const ViewVolume* view, const ScreenRect& 
         // The floor passes only where nothing is marked (0 >= stored value),
         // and every marked or floor-covered pixel goes back to 0, so the
         // stencil is clean for the next room without ever being cleared.
-        glDepthMask(GL_TRUE);
-        glStencilFunc(GL_GEQUAL, 0, 0xFFFFFFFF);
-        glStencilOp(GL_ZERO, GL_KEEP, GL_ZERO);
-        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glState().apply(GlState::kCutFloor);
         panels_[Floor].draw(scene);
-        glDisable(GL_STENCIL_TEST);
+        glState().apply(GlState::kRoomSurfaces);
     }
 
     for (int wall = WallMinX; wall <= WallMinY; ++wall) panels_[size_t(wall)].draw(scene);
