@@ -243,7 +243,7 @@ std::string GlState::checkEndOfFrame() const {
     GLint mode = 0;
     glGetIntegerv(GL_MATRIX_MODE, &mode);
     if (mode != GL_MODELVIEW) return "the matrix mode is not the modelview";
-    const std::string cache = checkCacheMatchesGl();
+    std::string cache = checkCacheMatchesGl();
     if (!cache.empty()) return cache;
 
     // Room drawing relies on a stencil of zeros between rooms, since no

@@ -78,8 +78,6 @@ public:
     void pushTextState(uint32_t atlas, const float* rgba);
     void popTextState();
 
-    uint32_t bits() const { return bits_; }
-    uint32_t known() const { return known_; }
     bool textureKnown() const { return textureKnown_; }
     uint32_t boundTexture() const { return texture_; }
     bool colourKnown() const { return colourKnown_; }
