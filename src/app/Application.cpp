@@ -18,6 +18,7 @@
 #include "app/AppObjects.h"
 #include "app/Overlay.h"
 #include "app/RootPath.h"
+#include "app/Tunables.h"
 #include "image/PngWriter.h"
 #include "input/Controls.h"
 #include "input/DisplayFlags.h"
@@ -155,7 +156,7 @@ void setFixedGlState() {
     gl.apply(GlState::Pass{GlState::kDepthTest, GlState::kDepthTest});
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
-    glFrustum(-1, 1, -1, 1, 1, 1000);
+    glFrustum(-1, 1, -1, 1, kNearPlane, kFarPlane);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
@@ -163,8 +164,8 @@ void setFixedGlState() {
     glShadeModel(GL_SMOOTH);
     glFogi(GL_FOG_MODE, GL_LINEAR);
     glFogf(GL_FOG_DENSITY, 1.0f);
-    glFogf(GL_FOG_START, 900.0f);  // 0.9 of the far distance
-    glFogf(GL_FOG_END, 1000.0f);
+    glFogf(GL_FOG_START, kFogStart);
+    glFogf(GL_FOG_END, kFogEnd);
     const GLfloat fogColour[4] = {0, 0, 0, 0};
     glFogfv(GL_FOG_COLOR, fogColour);
 }
@@ -187,7 +188,7 @@ int runApplicationWith(const RunOptions& options) {
     // quit from an earlier run in this process is forgotten first.
     clearQuitRequest();
     installQuitSignalHandlers();
-    if (createGlWindow("Kelvane", GLW_DOUBLEBUFFER | GLW_DEPTH | GLW_STENCIL, 0, 0, 640, 480) != 0)
+    if (createGlWindow("Kelvane", GLW_DOUBLEBUFFER | GLW_DEPTH | GLW_STENCIL, 0, 0, kWindowWidth, kWindowHeight) != 0)
         return 1;
     // A new context: nothing the cache knew of another one holds here.
     glState().forget();

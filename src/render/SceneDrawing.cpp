@@ -6,6 +6,7 @@
 
 #include "render/Scene.h"
 
+#include "app/Tunables.h"
 #include "render/GlState.h"
 
 #include "camera/Camera.h"
@@ -54,7 +55,7 @@ void Scene::surfacesQueued(size_t count) {
 void Scene::setScissor(const PixelBox& box) { glState().setScissor(box.x, box.y, box.width, box.height); }
 
 // Draws the room that holds the eye (or the start room, or the newest room),
-// scaled so that it is always 20 units wide in eye space: the scale acts
+// scaled so that it is always kDrawnRoomWidth (20) units wide in eye space: the scale acts
 // about the eye, so it moves nothing on screen and only sets the depths the
 // projection and the fog see.
 void Scene::drawFrame(const Camera& camera, DirectoryReader& reader) {
@@ -66,7 +67,7 @@ void Scene::drawFrame(const Camera& camera, DirectoryReader& reader) {
     if (!room) return;
 
     glPushMatrix();
-    const float scale = 20.0f / room->extent(0);
+    const float scale = kDrawnRoomWidth / room->extent(0);
     glScalef(scale, scale, scale);
     Matrix view(camera.data());
     view.invertRigid();  // camera pose -> world-to-eye
