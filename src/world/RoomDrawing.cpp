@@ -220,13 +220,15 @@ void Room::drawThroughSlits(const ViewVolume& view, std::vector<ScreenRect>& rec
 }
 
 void Room::drawSurfaces(Scene& scene, const ViewVolume* view, const ScreenRect& rect) const {
-    const bool cutFloor = displayFlags.portalStencil;
-    if (cutFloor) {
+    const bool floorOn = displayFlags.portalStencil;
+    bool cutFloor = false;
+    if (floorOn) {
         // Mark every opening (seen or not) in the stencil only.
-        glState().apply(GlState::kMarkOpenings);
         for (auto it = portals_.rbegin(); it != portals_.rend(); ++it) {
             // An opening that covers no pixel centre marks nothing.
             if (view && !openingCoversPixel(*view, *it, rect)) continue;
+            if (!cutFloor) glState().apply(GlState::kMarkOpenings);
+            cutFloor = true;
             it->drawStencilQuad();
         }
     }
@@ -242,6 +244,13 @@ void Room::drawSurfaces(Scene& scene, const ViewVolume* view, const ScreenRect& 
         glState().apply(GlState::kCutFloor);
         panels_[Floor].draw(scene);
         glState().apply(GlState::kRoomSurfaces);
+    } else if (floorOn) {
+        // Nothing marked: the stencil holds 0 everywhere between rooms, so
+        // the cut would pass the whole floor and write back zeros. Drawn
+        // plainly it gives the same pixels without the two passes' state
+        // changes, which most rooms (those without a visible opening) save.
+        glState().apply(GlState::kRoomSurfaces);
+        panels_[Floor].draw(scene);
     }
 
     for (int wall = WallMinX; wall <= WallMinY; ++wall) panels_[size_t(wall)].draw(scene);

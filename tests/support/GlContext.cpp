@@ -102,7 +102,6 @@ void GlTest::SetUp() {
     glClearColor(0, 0, 0, 0);
     glClearStencil(0);
     glClearDepth(1.0);
-    glDepthMask(GL_TRUE);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glState().apply(GlState::Pass{GlState::kWriteMasks, GlState::kWriteMasks});
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
 }
