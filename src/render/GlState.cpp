@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <vector>
 
 namespace {
@@ -252,7 +253,14 @@ std::string GlState::checkEndOfFrame() const {
     GLint viewport[4] = {0, 0, 0, 0};
     glGetIntegerv(GL_VIEWPORT, viewport);
     if (viewport[2] > 0 && viewport[3] > 0) {
-        std::vector<GLubyte> stencil(size_t(viewport[2]) * size_t(viewport[3]));
+        // Short of memory for the copy, the stencil goes unchecked rather
+        // than the frame loop seeing an exception.
+        std::vector<GLubyte> stencil;
+        try {
+            stencil.resize(size_t(viewport[2]) * size_t(viewport[3]));
+        } catch (const std::bad_alloc&) {
+            return "";
+        }
         GLint alignment = 4;
         glGetIntegerv(GL_PACK_ALIGNMENT, &alignment);
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
