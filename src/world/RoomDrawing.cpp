@@ -14,6 +14,7 @@
 #include "geometry/VisibleRegion.h"
 #include "input/DisplayFlags.h"
 #include "render/DisplayLists.h"
+#include "render/GlState.h"
 #include "render/Scene.h"
 
 namespace {
@@ -26,18 +27,15 @@ const size_t kBatchBlocks = 256;
 float batchVertices[kBatchBlocks * kBlockMeshVertices * kBlockMeshFloats];
 
 // Draws the first `blocks` blocks of the batch with the texture and colour
-// of `style`, then leaves the client arrays off again.
+// of `style`, from the client arrays (left on for the next batch).
 void drawBatch(Scene& scene, const FileBlock& style, size_t blocks) {
     scene.bindTexture(style.texture());
     scene.setColour(style.colourIndex());
     const GLsizei stride = GLsizei(kBlockMeshFloats * sizeof(float));
-    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-    glEnableClientState(GL_VERTEX_ARRAY);
+    glState().apply(GlState::kBlocks);
     glTexCoordPointer(2, GL_FLOAT, stride, batchVertices);
     glVertexPointer(3, GL_FLOAT, stride, batchVertices + 2);
     glDrawArrays(GL_TRIANGLES, 0, GLsizei(blocks * kBlockMeshVertices));
-    glDisableClientState(GL_VERTEX_ARRAY);
-    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
 }
 
 // Whether a block can cover a pixel centre of rect: its mesh spans half its
@@ -276,28 +274,23 @@ void Room::drawPanel(Scene& scene, const ViewVolume* view, const ScreenRect& rec
     scene.setColour(panel.colourIndex());
     scene.bindTexture(panel.texture());
     const GLsizei stride = GLsizei(kPanelMeshFloats * sizeof(float));
-    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-    glEnableClientState(GL_VERTEX_ARRAY);
+    glState().apply(GlState::kBlocks);  // the same client arrays the blocks use
     glTexCoordPointer(2, GL_FLOAT, stride, mesh);
     glVertexPointer(3, GL_FLOAT, stride, mesh + 2);
     glDrawElements(GL_TRIANGLES, keptCount * 3, GL_UNSIGNED_BYTE, kept);
-    glDisableClientState(GL_VERTEX_ARRAY);
-    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
     glPopMatrix();
 }
 
 void Room::drawSurfaces(Scene& scene, const ViewVolume* view, const ScreenRect& rect) const {
-    const bool cutFloor = displayFlags.portalStencil;
-    if (cutFloor) {
+    const bool floorOn = displayFlags.portalStencil;
+    bool cutFloor = false;
+    if (floorOn) {
         // Mark every opening (seen or not) in the stencil only.
-        glEnable(GL_STENCIL_TEST);
-        glStencilFunc(GL_ALWAYS, 0, 0xFFFFFFFF);
-        glStencilOp(GL_KEEP, GL_KEEP, GL_INCR);
-        glDepthMask(GL_FALSE);
-        glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
         for (auto it = portals_.rbegin(); it != portals_.rend(); ++it) {
             // An opening that covers no pixel centre marks nothing.
             if (view && !openingCoversPixel(*view, *it, rect)) continue;
+            if (!cutFloor) glState().apply(GlState::kMarkOpenings);
+            cutFloor = true;
             it->drawStencilQuad();
         }
     }
@@ -310,12 +303,16 @@ void Room::drawSurfaces(Scene& scene, const ViewVolume* view, const ScreenRect& 
         // The floor passes only where nothing is marked (0 >= stored value),
         // and every marked or floor-covered pixel goes back to 0, so the
         // stencil is clean for the next room without ever being cleared.
-        glDepthMask(GL_TRUE);
-        glStencilFunc(GL_GEQUAL, 0, 0xFFFFFFFF);
-        glStencilOp(GL_ZERO, GL_KEEP, GL_ZERO);
-        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glState().apply(GlState::kCutFloor);
         drawPanel(scene, view, rect, Floor);
-        glDisable(GL_STENCIL_TEST);
+        glState().apply(GlState::kRoomSurfaces);
+    } else if (floorOn) {
+        // Nothing marked: the stencil holds 0 everywhere between rooms, so
+        // the cut would pass the whole floor and write back zeros. Drawn
+        // plainly it gives the same pixels without the two passes' state
+        // changes, which most rooms (those without a visible opening) save.
+        glState().apply(GlState::kRoomSurfaces);
+        drawPanel(scene, view, rect, Floor);
     }
 
     for (int wall = WallMinX; wall <= WallMinY; ++wall) drawPanel(scene, view, rect, wall);
