@@ -25,9 +25,12 @@ public:
     // far planes.
     ScreenRect projectPolygon(const Vector3* corners, int count) const;
 
-    // Window position (pixels) of a point; false when the point does not lie
-    // in front of the near plane, where a projection means nothing.
-    bool projectPoint(double x, double y, double z, double& windowX, double& windowY) const;
+    // Clip-space coordinates of a point (world units): linear in the point,
+    // so those of an affine combination of points are the same combination.
+    void clipOf(double x, double y, double z, double out[4]) const;
+    // Window position (pixels) of a point given in clip space; false when it
+    // does not lie in front of the near plane, where a projection means nothing.
+    bool clipToWindow(const double clip[4], double& windowX, double& windowY) const;
 
     // Screen bounds of an axis-aligned box; the whole viewport when the box
     // crosses the near plane (a cheap, conservative answer for small things).

@@ -225,28 +225,40 @@ void Room::drawThroughSlits(const ViewVolume& view, std::vector<ScreenRect>& rec
 // frame. Triangles whose screen bounds hold no pixel centre of rect make no
 // fragment, so only the others are sent, the same vertices through the same
 // matrices as the panel's display list. Without a view (the draw-everything
-// frame), or with a vertex not in front of the near plane, or when every
-// triangle may show, the display list is called as it is.
+// frame and rooms large on screen), or with a vertex not in front of the
+// near plane, or when every triangle may show, the list is called as it is.
 void Room::drawPanel(Scene& scene, const ViewVolume* view, const ScreenRect& rect, int index) const {
     const Panel& panel = panels_[size_t(index)];
     if (!view || panel.displayList() != scene.roomList()) {
         panel.draw(scene);
         return;
     }
-    // The room's local frame maps onto its box: world = centre + local x half.
+    // The panel's square maps affinely to the world (placement, then the
+    // room's frame: world = centre + local x half), and the world linearly to
+    // clip space, so a vertex's clip coordinates follow from the square's
+    // origin and its two unit steps.
+    const float* m = panel.placement().data();  // column-major
     const double centre[3] = {centre_.x, centre_.y, centre_.z};
     const double half[3] = {extent(0) * 0.5, extent(1) * 0.5, extent(2) * 0.5};
-    const float* m = panel.placement().data();  // column-major
+    double corner[3][4];  // clip coordinates of square (0,0), (1,0), (0,1)
+    const double square[3][2] = {{0, 0}, {1, 0}, {0, 1}};
+    for (int k = 0; k < 3; ++k) {
+        double world[3];
+        for (int r = 0; r < 3; ++r)
+            world[r] = centre[r] + half[r] * (double(m[r]) * square[k][0] + double(m[4 + r]) * square[k][1] +
+                                              double(m[12 + r]));
+        view->clipOf(world[0], world[1], world[2], corner[k]);
+    }
     const float* mesh = panelMesh();
     double wx[kPanelMeshVertices];
     double wy[kPanelMeshVertices];
     for (int v = 0; v < kPanelMeshVertices; ++v) {
-        const float* p = mesh + v * kPanelMeshFloats;
-        double world[3];
-        for (int r = 0; r < 3; ++r)
-            world[r] = centre[r] + half[r] * (double(m[r]) * p[2] + double(m[4 + r]) * p[3] +
-                                              double(m[8 + r]) * p[4] + double(m[12 + r]));
-        if (!view->projectPoint(world[0], world[1], world[2], wx[v], wy[v])) {
+        const double x = mesh[v * kPanelMeshFloats + 2];
+        const double y = mesh[v * kPanelMeshFloats + 3];
+        double clip[4];
+        for (int r = 0; r < 4; ++r)
+            clip[r] = corner[0][r] + x * (corner[1][r] - corner[0][r]) + y * (corner[2][r] - corner[0][r]);
+        if (!view->clipToWindow(clip, wx[v], wy[v])) {
             panel.draw(scene);
             return;
         }
