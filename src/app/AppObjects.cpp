@@ -22,7 +22,21 @@ bool createAppObjectsOrThrow(AppObjects& objects);
 
 }  // namespace
 
+void visitBuiltNames(const Scene& scene, const FolderSearch::NameVisitor& visit) {
+    for (const Room* room = scene.firstRoom(); room; room = room->nextRoom()) {
+        const std::string folder = room->path();
+        for (const Portal& portal : room->portals()) {
+            // The opening's path is the room's path, the name and a "/".
+            const std::string& path = portal.path();
+            if (path.size() > folder.size() + 1)
+                visit(folder, path.substr(folder.size(), path.size() - folder.size() - 1), true);
+        }
+        for (const DirEntry& file : room->files()) visit(folder, file.name, false);
+    }
+}
+
 void destroyAppObjects(AppObjects& objects) {
+    if (objects.scene) objects.scene->setLabelFont(nullptr);
     objects.loader.reset();
     objects.font.reset();
     objects.reader.reset();
@@ -109,6 +123,10 @@ bool createAppObjectsOrThrow(AppObjects& objects) {
         return false;
     }
     objects.scene->setStartRoom(objects.root);
+    objects.scene->setLabelFont(objects.font.get());
+    const Scene* scene = objects.scene.get();
+    objects.search = std::make_unique<FolderSearch>(
+        [scene](const FolderSearch::NameVisitor& visit) { visitBuiltNames(*scene, visit); });
     return true;
 }
 

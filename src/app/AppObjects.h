@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 
+#include "app/FolderSearch.h"
+#include "app/SearchPrompt.h"
 #include "camera/Camera.h"
 #include "folders/DirectoryReader.h"
 #include "image/TgaLoader.h"
@@ -24,7 +26,15 @@ struct AppObjects {
     uint32_t textures[2] = {0, 0};  // room surfaces, file blocks
     std::unique_ptr<Scene> scene;
     Room* root = nullptr;           // owned by the scene's registry
+    SearchPrompt prompt;            // the search prompt's text; open or not
+    std::unique_ptr<FolderSearch> search;  // over the rooms built so far
+    std::string searchStatus;       // the prompt line's last result ("2 of 5", "no match")
+    int viewWidth = 640, viewHeight = 480;  // window size the view was last fitted to, pixels
 };
+
+// Calls visit for every folder (opening) and file name of the rooms the
+// scene has built, with the folder that holds it.
+void visitBuiltNames(const Scene& scene, const FolderSearch::NameVisitor& visit);
 
 // Needs the current GL context. False when start-up must end with exit code
 // 1; the members made so far are then destroyed as destroyAppObjects would.

@@ -1,14 +1,62 @@
 // The overlay: an orthographic 800 x 600 area over the 640 x 480 view, so
-// positions scale by 0.8 while the bitmap glyphs keep their pixel size.
+// positions scale by 0.8 while the bitmap glyphs keep their pixel size. The
+// area always spans the whole window, so in a resized window the lines keep
+// their places relative to its edges.
 #include "app/Overlay.h"
 
 #include <GL/gl.h>
 
 #include "app/AppObjects.h"
+#include "app/KeyHelp.h"
 #include "input/DisplayFlags.h"
 #include "world/Room.h"
+#include "world/SizeRamp.h"
 
 namespace {
+
+// Overlay units between lines (16 pixels at 640 x 480).
+constexpr float kLineStep = 20.0f;
+// The help's top line, under the folder line; its action column.
+constexpr float kHelpTop = 550.0f;
+constexpr float kHelpActionX = 180.0f;
+// The search prompt's line, above the frame rate's.
+constexpr float kPromptY = 55.0f;
+// The size legend's top line and left edge, at the right of the view.
+constexpr float kLegendTop = 550.0f;
+constexpr float kLegendX = 610.0f;
+
+void drawHelp(const BitmapFont& font) {
+    for (int i = 0; i < kKeyHelpCount; ++i) {
+        const float y = kHelpTop - kLineStep * float(i);
+        font.print(10.0f, y, 0.0f, kKeyHelp[i].keys);
+        font.print(kHelpActionX, y, 0.0f, kKeyHelp[i].action);
+    }
+}
+
+void drawPrompt(const AppObjects& objects) {
+    const std::string& status = objects.searchStatus;
+    objects.font->printFormatted(10.0f, kPromptY, 0.0f, "Search: %s_%s%s%s", objects.prompt.query().c_str(),
+                                 status.empty() ? "" : "  (", status.c_str(), status.empty() ? "" : ")");
+}
+
+// A filled square in overlay units, in the given colour.
+void drawSwatch(float x, float y, float side, const float* rgb) {
+    glColor3fv(rgb);
+    glRectf(x, y, x + side, y + side);
+}
+
+void drawSizeLegend(AppObjects& objects) {
+    const float swatch = 12.0f;
+    for (int band = 0; band < kSizeBandCount; ++band)
+        drawSwatch(kLegendX, kLegendTop - kLineStep * float(band + 1), swatch, sizeBandColour(band));
+    // The swatches changed GL's colour behind the scene's cache.
+    objects.scene->forgetGlState();
+    objects.scene->setColour(2);
+    objects.font->print(kLegendX, kLegendTop, 0.0f, "Folder sizes:");
+    for (int band = 0; band < kSizeBandCount; ++band)
+        objects.font->print(kLegendX + swatch + 8.0f, kLegendTop - kLineStep * float(band + 1), 0.0f,
+                            sizeBandLabel(band));
+}
 
 void drawCameraInfo(AppObjects& objects) {
     const BitmapFont& font = *objects.font;
@@ -37,7 +85,11 @@ void drawOverlay(AppObjects& objects, unsigned frameMs) {
     glOrtho(0, 800, 0, 600, -1, 0);
 
     objects.scene->setColour(2);
-    if (displayFlags.showCameraInfo) drawCameraInfo(objects);
+    // The help covers the camera lines' place while it shows.
+    if (displayFlags.showCameraInfo && !displayFlags.showHelp) drawCameraInfo(objects);
+    if (displayFlags.showHelp) drawHelp(*objects.font);
+    if (displayFlags.searchPrompt) drawPrompt(objects);
+    if (displayFlags.sizeMode) drawSizeLegend(objects);
     if (displayFlags.showFps) {
         // A 0 ms frame gives an infinite rate, printed as the C library prints it.
         objects.font->printFormatted(10.0f, 30.0f, 0.0f, "FPS: %0.1f", 1000.0 / double(frameMs));
@@ -49,4 +101,9 @@ void drawOverlay(AppObjects& objects, unsigned frameMs) {
     glEnable(GL_FOG);
     glEnable(GL_DEPTH_TEST);
     glEnable(GL_TEXTURE_2D);
+}
+
+bool overlayWanted() {
+    return displayFlags.showFps || displayFlags.showCameraInfo || displayFlags.showHelp || displayFlags.searchPrompt ||
+           displayFlags.sizeMode;
 }

@@ -15,6 +15,7 @@
 #include "input/DisplayFlags.h"
 #include "render/DisplayLists.h"
 #include "render/Scene.h"
+#include "world/SizeRamp.h"
 
 namespace {
 
@@ -42,10 +43,9 @@ void drawBatch(Scene& scene, const FileBlock& style, size_t blocks) {
 
 // Whether a block can cover a pixel centre of rect: its mesh spans half its
 // size across and its full size up (the mesh's y, the room's y axis).
-bool blockMayShow(const FileBlock& block, const Vector3& centre, const Vector3& half,
+bool blockMayShow(const FileBlock& block, float s, const Vector3& centre, const Vector3& half,
                   const ViewVolume& view, const ScreenRect& rect) {
     const Vector3& p = block.position();
-    const float s = block.size();
     const Vector3 lo(centre.x + (p.x - 0.5f * s) * half.x, centre.y + (p.y - s) * half.y,
                      centre.z + (p.z - 0.5f * s) * half.z);
     const Vector3 hi(centre.x + (p.x + 0.5f * s) * half.x, centre.y + (p.y + s) * half.y,
@@ -83,7 +83,8 @@ size_t Room::drawBlocks(Scene& scene, const ViewVolume* view, const ScreenRect& 
     };
     for (auto it = blocks_.rbegin(); it != blocks_.rend(); ++it) {
         const FileBlock& block = *it;
-        if (view && !blockMayShow(block, centre_, half, *view, rect)) continue;
+        const float size = shownBlockSize(size_t(blocks_.rend() - it) - 1);
+        if (view && !blockMayShow(block, size, centre_, half, *view, rect)) continue;
         ++drawn;
         if (block.displayList() == 0 || block.displayList() != scene.blockList()) {
             send();
@@ -95,7 +96,6 @@ size_t Room::drawBlocks(Scene& scene, const ViewVolume* view, const ScreenRect& 
             send();
         if (!style) style = &block;
         const Vector3& at = block.position();
-        const float size = block.size();
         float* out = batchVertices + filled * kBlockMeshVertices * kBlockMeshFloats;
         for (int v = 0; v < kBlockMeshVertices; ++v, out += kBlockMeshFloats) {
             const float* in = mesh + v * kBlockMeshFloats;
@@ -109,6 +109,22 @@ size_t Room::drawBlocks(Scene& scene, const ViewVolume* view, const ScreenRect& 
     }
     send();
     return drawn;
+}
+
+float Room::shownBlockSize(size_t index) const {
+    const FileBlock& block = blocks_[index];
+    if (!displayFlags.sizeMode || index >= files_.size()) return block.size();
+    return block.size() * blockScaleForBytes(files_[index].size);
+}
+
+void Room::blockBounds(size_t index, Vector3& lo, Vector3& hi) const {
+    const Vector3 half(extent(0) * 0.5f, extent(1) * 0.5f, extent(2) * 0.5f);
+    const Vector3& p = blocks_[index].position();
+    const float s = shownBlockSize(index);
+    lo = Vector3(centre_.x + (p.x - 0.5f * s) * half.x, centre_.y + (p.y - s) * half.y,
+                 centre_.z + (p.z - 0.5f * s) * half.z);
+    hi = Vector3(centre_.x + (p.x + 0.5f * s) * half.x, centre_.y + (p.y + s) * half.y,
+                 centre_.z + (p.z + 0.5f * s) * half.z);
 }
 
 void Room::draw(const Frustum& frustum, Scene& scene, DirectoryReader& reader) {
@@ -147,6 +163,9 @@ void Room::drawVisible(const ViewVolume& view, const VisibleRegion& region, Scen
     const ScreenRect bounds = region.bounds();
     scene.setScissor(bounds.pixels());
     drawSurfaces(scene, &view, bounds);
+    // Names and size frames, inside the same scissor: they show where the
+    // room shows.
+    scene.drawRoomMarks(*this, view, bounds);
 }
 
 // Below the cut-away floor the view starts between the rooms: anything
