@@ -15,12 +15,11 @@ SearchPrompt::Commands SearchPrompt::take(const TypedKey* keys, int count) {
         const TypedKey& k = keys[i];
         if (!open_) {
             // The slash opens the prompt as text, whatever key the layout
-            // makes it with; the rest of that text is dropped.
+            // makes it with; what is typed after it goes in.
             if (k.key == 0 && k.byte == '/') {
                 open_ = true;
                 query_.clear();
                 out.queryChanged = true;
-                while (i + 1 < count && keys[i + 1].key == 0) ++i;
             } else if (k.key == KEY_ESCAPE || (k.key == KEY_Q && (k.modifiers & InputEvent::kCtrl))) {
                 out.quit = true;
             }
