@@ -14,6 +14,7 @@
 #include "app/RootPath.h"
 #include "app/SceneColours.h"
 #include "render/DisplayLists.h"
+#include "scan/TreeIndex.h"
 #include "world/Room.h"
 
 namespace {
@@ -22,17 +23,57 @@ bool createAppObjectsOrThrow(AppObjects& objects);
 
 }  // namespace
 
-void visitBuiltNames(const Scene& scene, const FolderSearch::NameVisitor& visit) {
+void searchBuiltRooms(const Scene& scene, const std::string& rootPath, const std::string& query,
+                      std::vector<std::string>& paths) {
     for (const Room* room = scene.firstRoom(); room; room = room->nextRoom()) {
         const std::string folder = room->path();
+        if (folder.compare(0, rootPath.size(), rootPath) != 0) continue;
+        const std::string relative = folder.substr(rootPath.size());
         for (const Portal& portal : room->portals()) {
             // The opening's path is the room's path, the name and a "/".
             const std::string& path = portal.path();
-            if (path.size() > folder.size() + 1)
-                visit(folder, path.substr(folder.size(), path.size() - folder.size() - 1), true);
+            if (path.size() <= folder.size() + 1) continue;
+            if (FolderSearch::holds(path.substr(folder.size(), path.size() - folder.size() - 1), query))
+                paths.push_back(path.substr(rootPath.size()));
         }
-        for (const DirEntry& file : room->files()) visit(folder, file.name, false);
+        for (const DirEntry& file : room->files())
+            if (FolderSearch::holds(file.name, query)) paths.push_back(relative + file.name);
     }
+}
+
+namespace {
+
+// The most matches the index hands the search at once.
+constexpr size_t kIndexSearchLimit = 100000;
+
+FolderSearch::MatchSource builtRoomsSource(const AppObjects& objects) {
+    const Scene* scene = objects.scene.get();
+    const std::string rootPath = objects.root ? objects.root->path() : "";
+    return [scene, rootPath](const std::string& query, std::vector<std::string>& paths) {
+        searchBuiltRooms(*scene, rootPath, query, paths);
+    };
+}
+
+}  // namespace
+
+void connectIndex(AppObjects& objects, const TreeIndex* index) {
+    if (!index) {
+        objects.search->setSource(builtRoomsSource(objects));
+        objects.scene->setFolderTotals(nullptr);
+        return;
+    }
+    objects.search->setSource([index](const std::string& query, std::vector<std::string>& paths) {
+        paths = index->search(query, kIndexSearchLimit);
+    });
+    const std::string rootPath = objects.root->path();
+    objects.scene->setFolderTotals([index, rootPath](const std::string& folderPath, uint64_t& bytes) {
+        if (folderPath.compare(0, rootPath.size(), rootPath) != 0) return false;
+        const uint32_t folder = index->folderAt(folderPath.substr(rootPath.size()));
+        FolderTotals totals;
+        if (folder == TreeIndex::kNoFolder || !index->totals(folder, totals)) return false;
+        bytes = totals.bytes;
+        return true;
+    });
 }
 
 void destroyAppObjects(AppObjects& objects) {
@@ -124,9 +165,7 @@ bool createAppObjectsOrThrow(AppObjects& objects) {
     }
     objects.scene->setStartRoom(objects.root);
     objects.scene->setLabelFont(objects.font.get());
-    const Scene* scene = objects.scene.get();
-    objects.search = std::make_unique<FolderSearch>(
-        [scene](const FolderSearch::NameVisitor& visit) { visitBuiltNames(*scene, visit); });
+    objects.search = std::make_unique<FolderSearch>(builtRoomsSource(objects));
     return true;
 }
 

@@ -120,11 +120,9 @@ void goToNextMatch(AppObjects& objects) {
         objects.searchStatus = "no match";
         return;
     }
-    const std::string root = objects.root->path();
-    const std::string relative = folder.compare(0, root.size(), root) == 0 ? folder.substr(root.size()) : folder;
     objects.searchStatus = std::to_string(objects.search->position()) + " of " +
                            std::to_string(objects.search->matchCount());
-    if (!placeCameraInFolder(objects, relative)) objects.searchStatus += ", cannot go there";
+    if (!placeCameraInFolder(objects, folder)) objects.searchStatus += ", cannot go there";
 }
 
 // The frame's typed keys: the search prompt's editing and commands, and the
@@ -138,7 +136,10 @@ void takeTypedKeys(AppObjects& objects) {
         objects.searchStatus.clear();
     }
     for (int i = 0; i < commands.nextMatches; ++i) goToNextMatch(objects);
-    if (commands.quit) postWindowClose();
+    if (commands.quit) {
+        objects.quitPosted = true;
+        postWindowClose();
+    }
 }
 
 }  // namespace

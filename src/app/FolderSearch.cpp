@@ -25,18 +25,10 @@ void FolderSearch::setQuery(const std::string& query) {
 void FolderSearch::collect() {
     matches_.clear();
     if (query_.empty() || !source_) return;
-    source_([this](const std::string& folder, const std::string& name, bool isFolder) {
-        if (!holds(name, query_)) return;
-        Match m;
-        m.key = folder + name;
-        m.target = isFolder ? folder + name + "/" : folder;
-        matches_.push_back(std::move(m));
-    });
-    std::sort(matches_.begin(), matches_.end(), [](const Match& a, const Match& b) { return a.key < b.key; });
-    // The same name can be known twice (a folder seen from two rooms).
-    matches_.erase(std::unique(matches_.begin(), matches_.end(),
-                               [](const Match& a, const Match& b) { return a.key == b.key; }),
-                   matches_.end());
+    source_(query_, matches_);
+    std::sort(matches_.begin(), matches_.end());
+    // The same path can come twice (a folder seen from two rooms).
+    matches_.erase(std::unique(matches_.begin(), matches_.end()), matches_.end());
 }
 
 bool FolderSearch::next(std::string& folder) {
@@ -47,12 +39,16 @@ bool FolderSearch::next(std::string& folder) {
     }
     auto it = matches_.begin();
     if (!lastKey_.empty()) {
-        it = std::upper_bound(matches_.begin(), matches_.end(), lastKey_,
-                              [](const std::string& key, const Match& m) { return key < m.key; });
+        it = std::upper_bound(matches_.begin(), matches_.end(), lastKey_);
         if (it == matches_.end()) it = matches_.begin();
     }
-    lastKey_ = it->key;
+    lastKey_ = *it;
     position_ = size_t(it - matches_.begin()) + 1;
-    folder = it->target;
+    if (!it->empty() && it->back() == '/') {
+        folder = *it;
+    } else {
+        const size_t slash = it->rfind('/');
+        folder = slash == std::string::npos ? std::string() : it->substr(0, slash + 1);
+    }
     return true;
 }

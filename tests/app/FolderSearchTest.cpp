@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <tuple>
 #include <vector>
 
 namespace {
@@ -30,61 +29,71 @@ TEST(FolderSearchTest, HoldsIgnoresAsciiCaseOnly) {
     for (const auto& c : cases) EXPECT_EQ(FolderSearch::holds(c.name, c.query), c.holds) << c.name << " / " << c.query;
 }
 
+// A source over a fixed list of names, as the built rooms give them.
+FolderSearch::MatchSource listSource(const std::vector<Name>& names) {
+    return [&names](const std::string& query, std::vector<std::string>& paths) {
+        for (const Name& n : names)
+            if (FolderSearch::holds(n.name, query)) paths.push_back(n.folder + n.name + (n.isFolder ? "/" : ""));
+    };
+}
+
 TEST(FolderSearchTest, MatchesComeInPathOrderAndGoRound) {
     std::vector<Name> names = {
-        {"/r/", "music", true}, {"/r/", "Musical.txt", false}, {"/r/b/", "old_music", true}, {"/r/", "photos", true},
-        {"/r/a/", "music.mp3", false},
+        {"", "music", true}, {"", "Musical.txt", false}, {"b/", "old_music", true}, {"", "photos", true},
+        {"a/", "music.mp3", false},
     };
-    FolderSearch search([&](const FolderSearch::NameVisitor& visit) {
-        for (const Name& n : names) visit(n.folder, n.name, n.isFolder);
-    });
+    FolderSearch search(listSource(names));
     search.setQuery("MUSIC");
-    // Keys in order: /r/Musical.txt, /r/a/music.mp3, /r/b/old_music, /r/music.
-    const std::vector<std::string> expected = {"/r/", "/r/a/", "/r/b/old_music/", "/r/music/", "/r/"};
+    // Paths in order: Musical.txt, a/music.mp3, b/old_music/, music/; a
+    // file's folder is the one to go to ("" the root).
+    const std::vector<std::string> expected = {"", "a/", "b/old_music/", "music/", ""};
     for (size_t i = 0; i < expected.size(); ++i) {
-        std::string folder;
+        std::string folder = "unset";
         ASSERT_TRUE(search.next(folder));
         EXPECT_EQ(folder, expected[i]) << i;
         EXPECT_EQ(search.position(), i % 4 + 1);
         EXPECT_EQ(search.matchCount(), 4u);
     }
     // A name learnt since (a room built) joins in its place: after
-    // /r/a/music.mp3, which comes next.
-    names.push_back({"/r/a/", "musicbox", true});
+    // a/music.mp3, which comes next.
+    names.push_back({"a/", "musicbox", true});
     std::string folder;
     ASSERT_TRUE(search.next(folder));
-    EXPECT_EQ(folder, "/r/a/");
+    EXPECT_EQ(folder, "a/");
     ASSERT_TRUE(search.next(folder));
-    EXPECT_EQ(folder, "/r/a/musicbox/");
+    EXPECT_EQ(folder, "a/musicbox/");
     EXPECT_EQ(search.position(), 3u);
     EXPECT_EQ(search.matchCount(), 5u);
 
     // A new query starts again from the first match.
     search.setQuery("photo");
     ASSERT_TRUE(search.next(folder));
-    EXPECT_EQ(folder, "/r/photos/");
+    EXPECT_EQ(folder, "photos/");
     ASSERT_TRUE(search.next(folder));
-    EXPECT_EQ(folder, "/r/photos/");
+    EXPECT_EQ(folder, "photos/");
     EXPECT_EQ(search.matchCount(), 1u);
 }
 
 TEST(FolderSearchTest, NothingMatchesNothing) {
-    int visits = 0;
-    FolderSearch search([&](const FolderSearch::NameVisitor& visit) {
-        ++visits;
-        visit("/r/", "a", false);
-        visit("/r/", "a", false);  // the same name twice counts once
+    int asked = 0;
+    FolderSearch search([&](const std::string& query, std::vector<std::string>& paths) {
+        ++asked;
+        if (FolderSearch::holds("a", query)) {
+            paths.push_back("a");
+            paths.push_back("a");  // the same path twice counts once
+        }
     });
     std::string folder = "unchanged";
     EXPECT_FALSE(search.next(folder)) << "no query yet";
+    EXPECT_EQ(asked, 0);
     search.setQuery("zzz");
     EXPECT_FALSE(search.next(folder));
     EXPECT_EQ(folder, "unchanged");
     EXPECT_EQ(search.position(), 0u);
     search.setQuery("A");
     ASSERT_TRUE(search.next(folder));
+    EXPECT_EQ(folder, "");
     EXPECT_EQ(search.matchCount(), 1u);
-    EXPECT_GT(visits, 0);
 }
 
 }  // namespace
