@@ -57,6 +57,7 @@ FolderSearch::MatchSource builtRoomsSource(const AppObjects& objects) {
 }  // namespace
 
 void connectIndex(AppObjects& objects, const TreeIndex* index) {
+    objects.index = index;
     if (!index) {
         objects.search->setSource(builtRoomsSource(objects));
         objects.scene->setFolderTotals(nullptr);

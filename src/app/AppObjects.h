@@ -32,6 +32,7 @@ struct AppObjects {
     std::string searchStatus;       // the prompt line's last result ("2 of 5", "no match")
     int viewWidth = 640, viewHeight = 480;  // window size the view was last fitted to, pixels
     bool quitPosted = false;        // a quit key asked for the window's close
+    const TreeIndex* index = nullptr;  // the whole tree's index once connected; not owned
 };
 
 // The search over the rooms the scene has built: the paths (relative to the

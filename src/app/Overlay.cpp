@@ -7,6 +7,7 @@
 #include <GL/gl.h>
 
 #include "app/AppObjects.h"
+#include "app/InfoLine.h"
 #include "app/KeyHelp.h"
 #include "input/DisplayFlags.h"
 #include "world/Room.h"
@@ -19,8 +20,10 @@ constexpr float kLineStep = 20.0f;
 // The help's top line, under the folder line; its action column.
 constexpr float kHelpTop = 550.0f;
 constexpr float kHelpActionX = 180.0f;
-// The search prompt's line, above the frame rate's.
-constexpr float kPromptY = 55.0f;
+// The search prompt's line and the info line, above the frame rate's (and
+// the speed line's, at 50).
+constexpr float kPromptY = 70.0f;
+constexpr float kInfoLineY = 90.0f;
 // The size legend's top line and left edge, at the right of the view.
 constexpr float kLegendTop = 550.0f;
 constexpr float kLegendX = 610.0f;
@@ -37,6 +40,17 @@ void drawPrompt(const AppObjects& objects) {
     const std::string& status = objects.searchStatus;
     objects.font->printFormatted(10.0f, kPromptY, 0.0f, "Search: %s_%s%s%s", objects.prompt.query().c_str(),
                                  status.empty() ? "" : "  (", status.c_str(), status.empty() ? "" : ")");
+}
+
+// What the middle of the view points at, from the eye in its room.
+void drawInfoLine(AppObjects& objects) {
+    const Vector3 eye(objects.camera->eyePosition());
+    const Room* room = objects.scene->roomAt(eye);
+    if (!room) room = objects.root;
+    if (!room) return;
+    const Vector3 ahead = directionThroughPixel(objects.camera->data(), 0.5, 0.5, 1, 1);
+    const std::string line = describePick(pickRay(*room, eye, ahead), objects.root->path(), objects.index);
+    if (!line.empty()) objects.font->print(10.0f, kInfoLineY, 0.0f, line.c_str());
 }
 
 // A filled square in overlay units, in the given colour.
@@ -89,6 +103,7 @@ void drawOverlay(AppObjects& objects, unsigned frameMs) {
     if (displayFlags.showCameraInfo && !displayFlags.showHelp) drawCameraInfo(objects);
     if (displayFlags.showHelp) drawHelp(*objects.font);
     if (displayFlags.searchPrompt) drawPrompt(objects);
+    if (displayFlags.showInfoLine) drawInfoLine(objects);
     if (displayFlags.sizeMode) drawSizeLegend(objects);
     if (displayFlags.showFps) {
         // A 0 ms frame gives an infinite rate, printed as the C library prints it.
@@ -105,5 +120,5 @@ void drawOverlay(AppObjects& objects, unsigned frameMs) {
 
 bool overlayWanted() {
     return displayFlags.showFps || displayFlags.showCameraInfo || displayFlags.showHelp || displayFlags.searchPrompt ||
-           displayFlags.sizeMode;
+           displayFlags.sizeMode || displayFlags.showInfoLine;
 }

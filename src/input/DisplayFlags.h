@@ -12,6 +12,7 @@ struct DisplayFlags {
     bool showNames = false;      // N: folder and file names in the scene
     bool sizeMode = false;       // Z: block size and opening colour follow bytes
     bool searchPrompt = false;   // /: the search prompt is open and takes the keys
+    bool showInfoLine = false;   // overlay line for what the crosshair points at (with the crosshair)
 };
 
 extern DisplayFlags displayFlags;

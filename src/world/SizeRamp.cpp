@@ -2,7 +2,6 @@
 #include "world/SizeRamp.h"
 
 #include <cmath>
-#include <cstdio>
 
 namespace {
 
@@ -45,23 +44,4 @@ const char* sizeBandLabel(int band) {
     if (band < 0) band = 0;
     if (band >= kSizeBandCount) band = kSizeBandCount - 1;
     return kBandLabels[band];
-}
-
-std::string humanBytes(uint64_t bytes) {
-    static const char* const kUnits[] = {"B", "KiB", "MiB", "GiB", "TiB", "PiB", "EiB"};
-    if (bytes < 1024) return std::to_string(bytes) + " B";
-    double value = double(bytes);
-    int unit = 0;
-    while (value >= 1024.0 && unit < 6) {
-        value /= 1024.0;
-        ++unit;
-    }
-    char text[32];
-    // One decimal only while it says something ("1.5 KiB", not "150.0 KiB");
-    // a value that rounds up to 10 loses it too.
-    if (value < 9.95)
-        std::snprintf(text, sizeof text, "%.1f %s", value, kUnits[unit]);
-    else
-        std::snprintf(text, sizeof text, "%.0f %s", value, kUnits[unit]);
-    return text;
 }

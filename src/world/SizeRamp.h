@@ -1,12 +1,10 @@
 // SizeRamp: how the size mode shows bytes. A file's block is scaled on a log
 // scale of its size, so a byte and a gigabyte both stay visible and never
 // outgrow the block's place in its room; a folder's opening gets one of a
-// few colour bands by its total size. Also the human-readable byte counts
-// the overlay prints.
+// few colour bands by its total size.
 #pragma once
 
 #include <cstdint>
-#include <string>
 
 // The smallest block (an empty file) against the usual block's size; a
 // third keeps it visible from where the other blocks are.
@@ -26,7 +24,3 @@ int sizeBand(uint64_t bytes);
 const float* sizeBandColour(int band);
 // The legend's words for a band, "< 4 KiB" ... ">= 256 MiB".
 const char* sizeBandLabel(int band);
-
-// Bytes as people read them: "512 B", "1.5 KiB", "20 MiB", "3.1 GiB": one
-// decimal below 10 units, none above.
-std::string humanBytes(uint64_t bytes);

@@ -11,7 +11,7 @@ namespace {
 // Regions of the 640 x 480 window (top-left origin): where the help's key
 // column stands, and the search prompt's line above the frame rate.
 const int kHelpX = 0, kHelpY = 60, kHelpW = 140, kHelpH = 300;
-const int kPromptX = 0, kPromptY = 424, kPromptW = 300, kPromptH = 20;
+const int kPromptX = 0, kPromptY = 408, kPromptW = 300, kPromptH = 22;
 
 class KeysAndViewE2eTest : public KelvaneE2eTest {
 protected:

@@ -1,5 +1,5 @@
-// SizeRamp: the log scale of block sizes, the colour bands' limits and the
-// byte wording, at and around each edge.
+// SizeRamp: the log scale of block sizes, the colour bands' limits and
+// colours, at and around each edge.
 #include "world/SizeRamp.h"
 
 #include <gtest/gtest.h>
@@ -56,24 +56,6 @@ TEST(SizeRampTest, BandsChangeAtTheirLimits) {
         const float* c = sizeBandColour(b);
         EXPECT_TRUE(a[0] != c[0] || a[1] != c[1] || a[2] != c[2]) << b;
     }
-}
-
-TEST(SizeRampTest, HumanBytes) {
-    const struct {
-        uint64_t bytes;
-        const char* text;
-    } cases[] = {
-        {0, "0 B"},
-        {1023, "1023 B"},
-        {1024, "1.0 KiB"},
-        {1536, "1.5 KiB"},
-        {10239, "10 KiB"},  // 9.999 rounds to 10: no decimal
-        {uint64_t(20) << 20, "20 MiB"},
-        {(uint64_t(31) << 30) / 10, "3.1 GiB"},
-        {uint64_t(5) << 40, "5.0 TiB"},
-        {UINT64_MAX, "16 EiB"},
-    };
-    for (const auto& c : cases) EXPECT_EQ(humanBytes(c.bytes), c.text) << c.bytes;
 }
 
 }  // namespace
