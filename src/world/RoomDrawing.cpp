@@ -41,18 +41,6 @@ void drawBatch(Scene& scene, const FileBlock& style, size_t blocks) {
     glDisableClientState(GL_TEXTURE_COORD_ARRAY);
 }
 
-// Whether a block can cover a pixel centre of rect: its mesh spans half its
-// size across and its full size up (the mesh's y, the room's y axis).
-bool blockMayShow(const FileBlock& block, float s, const Vector3& centre, const Vector3& half,
-                  const ViewVolume& view, const ScreenRect& rect) {
-    const Vector3& p = block.position();
-    const Vector3 lo(centre.x + (p.x - 0.5f * s) * half.x, centre.y + (p.y - s) * half.y,
-                     centre.z + (p.z - 0.5f * s) * half.z);
-    const Vector3 hi(centre.x + (p.x + 0.5f * s) * half.x, centre.y + (p.y + s) * half.y,
-                     centre.z + (p.z + 0.5f * s) * half.z);
-    return view.projectBox(lo, hi).intersected(rect).coversPixelCentre();
-}
-
 bool openingCoversPixel(const ViewVolume& view, const Portal& portal, const ScreenRect& rect) {
     const Vector3& n = portal.nearCorner();
     const Vector3& f = portal.farCorner();
@@ -71,8 +59,6 @@ bool openingCoversPixel(const ViewVolume& view, const Portal& portal, const Scre
 // is drawn on its own through FileBlock::draw.
 size_t Room::drawBlocks(Scene& scene, const ViewVolume* view, const ScreenRect& rect) const {
     const float* mesh = blockMesh();
-    // The local frame maps onto the box: world = centre + local x half extent.
-    const Vector3 half(extent(0) * 0.5f, extent(1) * 0.5f, extent(2) * 0.5f);
     size_t drawn = 0;
     const FileBlock* style = nullptr;  // texture and colour of the open batch
     size_t filled = 0;
@@ -83,8 +69,14 @@ size_t Room::drawBlocks(Scene& scene, const ViewVolume* view, const ScreenRect& 
     };
     for (auto it = blocks_.rbegin(); it != blocks_.rend(); ++it) {
         const FileBlock& block = *it;
-        const float size = shownBlockSize(size_t(blocks_.rend() - it) - 1);
-        if (view && !blockMayShow(block, size, centre_, half, *view, rect)) continue;
+        const size_t index = size_t(blocks_.rend() - it) - 1;
+        const float size = shownBlockSize(index);
+        if (view) {
+            // Only blocks that can cover a pixel centre of rect.
+            Vector3 lo, hi;
+            blockBounds(index, lo, hi);
+            if (!view->projectBox(lo, hi).intersected(rect).coversPixelCentre()) continue;
+        }
         ++drawn;
         if (block.displayList() == 0 || block.displayList() != scene.blockList()) {
             send();
@@ -117,6 +109,8 @@ float Room::shownBlockSize(size_t index) const {
     return block.size() * blockScaleForBytes(files_[index].size);
 }
 
+// The local frame maps onto the box: world = centre + local x half extent;
+// the block mesh spans half its size across and its full size along y.
 void Room::blockBounds(size_t index, Vector3& lo, Vector3& hi) const {
     const Vector3 half(extent(0) * 0.5f, extent(1) * 0.5f, extent(2) * 0.5f);
     const Vector3& p = blocks_[index].position();
