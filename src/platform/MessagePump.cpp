@@ -22,7 +22,8 @@ const int kPeekedWindowEvents = 256;
 
 // The window's own events: the close box ends the process here, the way a
 // window closed by its user ends this program; a new size is kept for the
-// frame loop, which fits its view to it.
+// frame loop, which fits its view to it (and mouse look recentres on the
+// new centre).
 void handleWindowEvent(const SDL_WindowEvent& event) {
     if (event.event == SDL_WINDOWEVENT_CLOSE) {
         destroyGlWindow();
@@ -31,6 +32,10 @@ void handleWindowEvent(const SDL_WindowEvent& event) {
     if (event.event == SDL_WINDOWEVENT_SIZE_CHANGED && event.data1 > 0 && event.data2 > 0) {
         platformState.windowWidth = event.data1;
         platformState.windowHeight = event.data2;
+        // Mouse look measures the cursor from the window's centre: its
+        // recentring point moves there too, or the old centre would read as
+        // a motion every frame.
+        if (inputState.recentreX != -1) setRecentre(0, 0);
     }
 }
 
