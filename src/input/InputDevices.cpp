@@ -46,7 +46,7 @@ void handleInputEvent(const InputEvent& event) {
         if (event.key && event.kind == InputEvent::KeyDown) addTyped({event.key, event.modifiers, 0});
         break;
     case InputEvent::Text:
-        for (const char* c = event.text; *c && c < event.text + InputEvent::kTextBytes; ++c) addTyped({0, 0, *c});
+        for (const char* c = event.text; c < event.text + InputEvent::kTextBytes && *c; ++c) addTyped({0, 0, *c});
         break;
     case InputEvent::MouseMoved:
         inputState.mouseMoved = true;
