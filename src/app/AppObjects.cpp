@@ -15,6 +15,7 @@
 #include "app/SceneColours.h"
 #include "app/Tunables.h"
 #include "render/DisplayLists.h"
+#include "scan/TreeIndex.h"
 #include "world/Room.h"
 
 namespace {
@@ -23,7 +24,62 @@ bool createAppObjectsOrThrow(AppObjects& objects);
 
 }  // namespace
 
+void searchBuiltRooms(const Scene& scene, const std::string& rootPath, const std::string& query,
+                      std::vector<std::string>& paths) {
+    for (const Room* room = scene.firstRoom(); room; room = room->nextRoom()) {
+        const std::string folder = room->path();
+        if (folder.compare(0, rootPath.size(), rootPath) != 0) continue;
+        const std::string relative = folder.substr(rootPath.size());
+        for (const Portal& portal : room->portals()) {
+            // The opening's path is the room's path, the name and a "/".
+            const std::string& path = portal.path();
+            if (path.size() <= folder.size() + 1) continue;
+            if (FolderSearch::holds(path.substr(folder.size(), path.size() - folder.size() - 1), query))
+                paths.push_back(path.substr(rootPath.size()));
+        }
+        for (const DirEntry& file : room->files())
+            if (FolderSearch::holds(file.name, query)) paths.push_back(relative + file.name);
+    }
+}
+
+namespace {
+
+// The most matches the index hands the search at once.
+constexpr size_t kIndexSearchLimit = 100000;
+
+FolderSearch::MatchSource builtRoomsSource(const AppObjects& objects) {
+    const Scene* scene = objects.scene.get();
+    const std::string rootPath = objects.root ? objects.root->path() : "";
+    return [scene, rootPath](const std::string& query, std::vector<std::string>& paths) {
+        searchBuiltRooms(*scene, rootPath, query, paths);
+    };
+}
+
+}  // namespace
+
+void connectIndex(AppObjects& objects, const TreeIndex* index) {
+    objects.index = index;
+    if (!index) {
+        objects.search->setSource(builtRoomsSource(objects));
+        objects.scene->setFolderTotals(nullptr);
+        return;
+    }
+    objects.search->setSource([index](const std::string& query, std::vector<std::string>& paths) {
+        paths = index->search(query, kIndexSearchLimit);
+    });
+    const std::string rootPath = objects.root->path();
+    objects.scene->setFolderTotals([index, rootPath](const std::string& folderPath, uint64_t& bytes) {
+        if (folderPath.compare(0, rootPath.size(), rootPath) != 0) return false;
+        const uint32_t folder = index->folderAt(folderPath.substr(rootPath.size()));
+        FolderTotals totals;
+        if (folder == TreeIndex::kNoFolder || !index->totals(folder, totals)) return false;
+        bytes = totals.bytes;
+        return true;
+    });
+}
+
 void destroyAppObjects(AppObjects& objects) {
+    if (objects.scene) objects.scene->setLabelFont(nullptr);
     objects.loader.reset();
     objects.font.reset();
     objects.reader.reset();
@@ -110,6 +166,8 @@ bool createAppObjectsOrThrow(AppObjects& objects) {
         return false;
     }
     objects.scene->setStartRoom(objects.root);
+    objects.scene->setLabelFont(objects.font.get());
+    objects.search = std::make_unique<FolderSearch>(builtRoomsSource(objects));
     return true;
 }
 

@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 
+#include "app/FolderSearch.h"
+#include "app/SearchPrompt.h"
 #include "camera/Camera.h"
 #include "folders/DirectoryReader.h"
 #include "image/TgaLoader.h"
@@ -15,6 +17,7 @@
 #include "text/BitmapFont.h"
 
 class Room;
+class TreeIndex;
 
 struct AppObjects {
     std::unique_ptr<DirectoryReader> reader;
@@ -24,7 +27,24 @@ struct AppObjects {
     uint32_t textures[2] = {0, 0};  // room surfaces, file blocks
     std::unique_ptr<Scene> scene;
     Room* root = nullptr;           // owned by the scene's registry
+    SearchPrompt prompt;            // the search prompt's text; open or not
+    std::unique_ptr<FolderSearch> search;  // over the rooms built so far
+    std::string searchStatus;       // the prompt line's last result ("2 of 5", "no match")
+    int viewWidth = 640, viewHeight = 480;  // window size the view was last fitted to, pixels
+    bool quitPosted = false;        // a quit key asked for the window's close
+    const TreeIndex* index = nullptr;  // the whole tree's index once connected; not owned
 };
+
+// The search over the rooms the scene has built: the paths (relative to the
+// root's path, folders ending with "/") of their openings and files whose
+// name holds query.
+void searchBuiltRooms(const Scene& scene, const std::string& rootPath, const std::string& query,
+                      std::vector<std::string>& paths);
+
+// Hands the search and the size mode's folder totals to the index of the
+// whole tree (null: back to the rooms built so far). The index must outlive
+// the objects or be disconnected first.
+void connectIndex(AppObjects& objects, const TreeIndex* index);
 
 // Needs the current GL context. False when start-up must end with exit code
 // 1; the members made so far are then destroyed as destroyAppObjects would.

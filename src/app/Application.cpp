@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -22,10 +23,12 @@
 #include "image/PngWriter.h"
 #include "input/Controls.h"
 #include "input/DisplayFlags.h"
+#include "input/InputState.h"
 #include "platform/GlWindow.h"
 #include "platform/MessagePump.h"
 #include "platform/QuitRequest.h"
 #include "render/GlState.h"
+#include "render/WindowView.h"
 #include "world/Room.h"
 
 namespace {
@@ -49,7 +52,9 @@ const char kUsage[] =
     "  --                     end of the options: what follows is the folder\n"
     "\n"
     "Keys: W A S D C Space move, arrows turn, M mouse look, I camera info,\n"
-    "F frame rate, B floor openings. Close the window to quit.\n";
+    "F frame rate, B floor openings, N names in the scene, Z sizes, F1 or H\n"
+    "help, / search (Enter next match, Esc close). Esc or Ctrl+Q quits, as does\n"
+    "closing the window.\n";
 
 int usageError(const char* what, const char* arg) {
     std::fprintf(stderr, "kelvane: %s%s%s\n\n%s", what, arg ? ": " : "", arg ? arg : "", kUsage);
@@ -105,17 +110,54 @@ bool startAtFolder(AppObjects& objects, const std::string& folder) {
         if (relative.compare(0, root.size(), root) != 0 && relative + "/" != root) return false;
         relative = relative.size() > root.size() ? relative.substr(root.size()) : "";
     }
+    return placeCameraInFolder(objects, relative);
+}
+
+// The search's next match: its folder's room, built on the way as --goto
+// does, with the camera put where --goto puts it. The prompt line says
+// which match of how many, or that none matched.
+void goToNextMatch(AppObjects& objects) {
+    std::string folder;
+    if (!objects.search->next(folder)) {
+        objects.searchStatus = "no match";
+        return;
+    }
+    objects.searchStatus = std::to_string(objects.search->position()) + " of " +
+                           std::to_string(objects.search->matchCount());
+    if (!placeCameraInFolder(objects, folder)) objects.searchStatus += ", cannot go there";
+}
+
+// The frame's typed keys: the search prompt's editing and commands, and the
+// quit keys, which close the window the way its close box does.
+void takeTypedKeys(AppObjects& objects) {
+    const SearchPrompt::Commands commands = objects.prompt.take(inputState.frameTyped, inputState.frameTypedCount);
+    inputState.frameTypedCount = 0;  // taken once, whoever draws the next frame
+    displayFlags.searchPrompt = objects.prompt.isOpen();
+    if (commands.queryChanged) {
+        objects.search->setQuery(objects.prompt.query());
+        objects.searchStatus.clear();
+    }
+    for (int i = 0; i < commands.nextMatches; ++i) goToNextMatch(objects);
+    if (commands.quit) {
+        objects.quitPosted = true;
+        postWindowClose();
+    }
+}
+
+}  // namespace
+
+bool placeCameraInFolder(AppObjects& objects, const std::string& relative) {
     Room* room = objects.scene->buildRoomAtPath(*objects.root, relative, *objects.reader);
     if (!room) return false;
     const float width = room->extent(0);
     // A twentieth of the width is where the near plane lies: just under the
     // top and still inside the room.
     const Vector3 eye(room->centre().x, room->centre().y, room->maxCorner().z - 0.1f * width);
-    objects.camera.reset(new (std::nothrow) Camera(&eye, nullptr));
-    return objects.camera != nullptr;
+    std::unique_ptr<Camera> camera(new (std::nothrow) Camera(&eye, nullptr));
+    if (!camera) return false;
+    objects.camera = std::move(camera);
+    return true;
 }
-
-}  // namespace
 
 bool checkRootFolderArgument(const char* folder, std::string& problem) {
     if (!folder || !*folder) {
@@ -171,13 +213,22 @@ void setFixedGlState() {
 }
 
 bool renderFrame(AppObjects& objects, uint32_t& lastTick) {
+    // A window resized since the last frame: view and projection follow.
+    // At the first size nothing is set again, so the picture stays the same.
+    const int width = platformState.windowWidth, height = platformState.windowHeight;
+    if (width > 0 && height > 0 && (width != objects.viewWidth || height != objects.viewHeight)) {
+        fitViewToWindow(width, height);
+        objects.viewWidth = width;
+        objects.viewHeight = height;
+    }
     // The stencil buffer is left alone: the room drawing keeps it.
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     const uint32_t frameMs = advanceFrameClock(lastTick, timeGetTime());
     const float frameSeconds = float(frameMs) / 1000.0f;
+    takeTypedKeys(objects);
     if (!applyControls(frameSeconds, *objects.camera, *objects.scene)) return false;
     objects.scene->drawFrame(*objects.camera, *objects.reader);
-    if (displayFlags.showFps || displayFlags.showCameraInfo) drawOverlay(objects, frameMs);
+    if (overlayWanted()) drawOverlay(objects, frameMs);
     return true;
 }
 
@@ -197,6 +248,10 @@ int runApplicationWith(const RunOptions& options) {
     displayFlags.showCameraInfo = true;
     displayFlags.showFps = true;
     displayFlags.portalStencil = true;
+    displayFlags.showHelp = false;
+    displayFlags.showNames = false;
+    displayFlags.sizeMode = false;
+    displayFlags.searchPrompt = false;
 
     AppObjects objects;
     if (!createAppObjects(objects)) return 1;

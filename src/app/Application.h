@@ -41,6 +41,12 @@ uint32_t advanceFrameClock(uint32_t& lastTick, uint32_t now);
 // The GL state set once before the first frame.
 void setFixedGlState();
 
-// One frame up to the swap: clear, clock, controls, world, overlay. False
-// when the controls end the loop (nothing is drawn then).
+// Puts the camera just under the top of the room of the folder `relative`
+// below the root, looking down, building the rooms on the way. False when
+// no such folder is below the root (or memory ran out for the camera).
+bool placeCameraInFolder(AppObjects& objects, const std::string& relative);
+
+// One frame up to the swap: the view fitted to the window's size, clear,
+// clock, typed keys, controls, world, overlay. False when the controls end
+// the loop (nothing is drawn then).
 bool renderFrame(AppObjects& objects, uint32_t& lastTick);

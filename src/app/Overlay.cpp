@@ -1,16 +1,76 @@
 // The overlay: an orthographic 800 x 600 area over the 640 x 480 view, so
-// positions scale by 0.8 while the bitmap glyphs keep their pixel size.
+// positions scale by 0.8 while the bitmap glyphs keep their pixel size. The
+// area always spans the whole window, so in a resized window the lines keep
+// their places relative to its edges.
 #include "app/Overlay.h"
 
 #include <GL/gl.h>
 
 #include "app/AppObjects.h"
+#include "app/InfoLine.h"
+#include "app/KeyHelp.h"
 #include "app/Tunables.h"
 #include "input/DisplayFlags.h"
 #include "render/GlState.h"
 #include "world/Room.h"
+#include "world/SizeRamp.h"
 
 namespace {
+
+// Overlay units between lines (16 pixels at 640 x 480).
+constexpr float kLineStep = 20.0f;
+// The help's top line, under the folder line; its action column.
+constexpr float kHelpTop = 550.0f;
+constexpr float kHelpActionX = 180.0f;
+// The search prompt's line and the info line, above the frame rate's (and
+// the speed line's, at 50).
+constexpr float kPromptY = 70.0f;
+constexpr float kInfoLineY = 90.0f;
+// The size legend's top line and left edge, at the right of the view.
+constexpr float kLegendTop = 550.0f;
+constexpr float kLegendX = 610.0f;
+
+void drawHelp(const BitmapFont& font) {
+    for (int i = 0; i < kKeyHelpCount; ++i) {
+        const float y = kHelpTop - kLineStep * float(i);
+        font.print(10.0f, y, 0.0f, kKeyHelp[i].keys);
+        font.print(kHelpActionX, y, 0.0f, kKeyHelp[i].action);
+    }
+}
+
+void drawPrompt(const AppObjects& objects) {
+    const std::string& status = objects.searchStatus;
+    objects.font->printFormatted(10.0f, kPromptY, 0.0f, "Search: %s_%s%s%s", objects.prompt.query().c_str(),
+                                 status.empty() ? "" : "  (", status.c_str(), status.empty() ? "" : ")");
+}
+
+// What the middle of the view points at, from the eye in its room.
+void drawInfoLine(AppObjects& objects) {
+    const Vector3 eye(objects.camera->eyePosition());
+    const Room* room = objects.scene->roomAt(eye);
+    if (!room) room = objects.root;
+    if (!room) return;
+    const Vector3 ahead = directionThroughPixel(objects.camera->data(), 0.5, 0.5, 1, 1);
+    const std::string line = describePick(pickRay(*room, eye, ahead), objects.root->path(), objects.index);
+    if (!line.empty()) objects.font->print(10.0f, kInfoLineY, 0.0f, line.c_str());
+}
+
+// A filled square in overlay units, in the given colour.
+void drawSwatch(float x, float y, float side, const float* rgb) {
+    glState().setColour(rgb);
+    glRectf(x, y, x + side, y + side);
+}
+
+void drawSizeLegend(AppObjects& objects) {
+    const float swatch = 12.0f;
+    for (int band = 0; band < kSizeBandCount; ++band)
+        drawSwatch(kLegendX, kLegendTop - kLineStep * float(band + 1), swatch, sizeBandColour(band));
+    objects.scene->setColour(kTextColour);
+    objects.font->print(kLegendX, kLegendTop, 0.0f, "Folder sizes:");
+    for (int band = 0; band < kSizeBandCount; ++band)
+        objects.font->print(kLegendX + swatch + 8.0f, kLegendTop - kLineStep * float(band + 1), 0.0f,
+                            sizeBandLabel(band));
+}
 
 void drawCameraInfo(AppObjects& objects) {
     const BitmapFont& font = *objects.font;
@@ -37,7 +97,12 @@ void drawOverlay(AppObjects& objects, unsigned frameMs) {
     glOrtho(0, kOverlayWidth, 0, kOverlayHeight, -1, 0);
 
     objects.scene->setColour(kTextColour);
-    if (displayFlags.showCameraInfo) drawCameraInfo(objects);
+    // The help covers the camera lines' place while it shows.
+    if (displayFlags.showCameraInfo && !displayFlags.showHelp) drawCameraInfo(objects);
+    if (displayFlags.showHelp) drawHelp(*objects.font);
+    if (displayFlags.searchPrompt) drawPrompt(objects);
+    if (displayFlags.showInfoLine) drawInfoLine(objects);
+    if (displayFlags.sizeMode) drawSizeLegend(objects);
     if (displayFlags.showFps) {
         // A 0 ms frame gives an infinite rate, printed as the C library prints it.
         objects.font->printFormatted(kOverlayLeft, kFpsLine, 0.0f, "FPS: %0.1f", 1000.0 / double(frameMs));
@@ -47,4 +112,9 @@ void drawOverlay(AppObjects& objects, unsigned frameMs) {
     glMatrixMode(GL_MODELVIEW);
     glPopMatrix();
     glState().apply(GlState::kWorld3D);
+}
+
+bool overlayWanted() {
+    return displayFlags.showFps || displayFlags.showCameraInfo || displayFlags.showHelp || displayFlags.searchPrompt ||
+           displayFlags.sizeMode || displayFlags.showInfoLine;
 }

@@ -99,6 +99,16 @@ ScreenRect ViewVolume::viewportRect() const {
                       float(viewport_[1] + viewport_[3]));
 }
 
+bool ViewVolume::projectPoint(const Vector3& p, double& x, double& y, double& depth) const {
+    double clip[4];
+    toClip(p, clip);
+    // In front of the near plane and before the far one: -w <= z <= w, w > 0.
+    if (!(clip[3] > 0.0) || clip[2] < -clip[3] || clip[2] > clip[3]) return false;
+    toWindow(clip, x, y);
+    depth = (clip[2] / clip[3] + 1.0) * 0.5;
+    return true;
+}
+
 void ViewVolume::toClip(const Vector3& p, double out[4]) const {
     for (int r = 0; r < 4; ++r)
         out[r] = clip_[r][0] * p.x + clip_[r][1] * p.y + clip_[r][2] * p.z + clip_[r][3];

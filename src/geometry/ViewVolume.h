@@ -20,6 +20,10 @@ public:
 
     ScreenRect viewportRect() const;
 
+    // Window pixel position and window depth (0 near .. 1 far) of a point;
+    // false when it lies outside the near and far planes.
+    bool projectPoint(const Vector3& p, double& x, double& y, double& depth) const;
+
     // Screen bounds of a convex polygon (world units) after clipping it to
     // the near plane; empty when nothing of it lies between the near and
     // far planes.

@@ -59,6 +59,10 @@ const ToggleKey kToggleKeys[] = {
     {KEY_I, 1u << 1, &DisplayFlags::showCameraInfo},
     {KEY_F, 1u << 2, &DisplayFlags::showFps},
     {KEY_B, 1u << 3, &DisplayFlags::portalStencil},
+    {KEY_F1, 1u << 4, &DisplayFlags::showHelp},
+    {KEY_H, 1u << 5, &DisplayFlags::showHelp},
+    {KEY_N, 1u << 6, &DisplayFlags::showNames},
+    {KEY_Z, 1u << 7, &DisplayFlags::sizeMode},
 };
 
 // What the controls carry from frame to frame; all zero at start and after
@@ -126,15 +130,21 @@ void releaseToggles() {
 
 bool applyControls(float frameSeconds, Camera& camera, Scene& /*scene*/) {
     const bool mouseLook = displayFlags.mouseLook;
+    // Keys typed into the search prompt neither move nor toggle anything;
+    // a key held when it opened does not toggle on its release either.
+    const bool keysFree = !displayFlags.searchPrompt;
     for (const MoveKey& m : kMoveKeys) {
-        if (keyDown(m.key) || (mouseLook && m.button != 0 && mouseButtonDown(m.button)))
+        if ((keysFree && keyDown(m.key)) || (mouseLook && m.button != 0 && mouseButtonDown(m.button)))
             move(camera, m.direction, frameSeconds);
     }
     for (const TurnKey& t : kTurnKeys) {
-        if (keyDown(t.key)) camera.turn(t.sign * kTurnSpeed * frameSeconds, t.axis);
+        if (keysFree && keyDown(t.key)) camera.turn(t.sign * kTurnSpeed * frameSeconds, t.axis);
     }
     if (mouseLook) mouseLookStep(camera, frameSeconds);
-    releaseToggles();
+    if (keysFree)
+        releaseToggles();
+    else
+        gControls.toggleLatch = 0;
     // Rebuilds the pose from this frame's final position and angles; the
     // velocity is zero here, so nothing moves.
     camera.update(frameSeconds);

@@ -1,6 +1,6 @@
-// DisplayFlags: the four process-wide display toggles. The start-up sequence
+// DisplayFlags: the process-wide display toggles. The start-up sequence
 // sets their first values; afterwards only the controls flip them, each when
-// its key is released.
+// its key is released (the search prompt opens and closes on typed keys).
 #pragma once
 
 struct DisplayFlags {
@@ -8,6 +8,11 @@ struct DisplayFlags {
     bool showFps = true;         // F: overlay shows the frame rate
     bool showCameraInfo = true;  // I: overlay shows camera matrix and folder
     bool portalStencil = true;   // B: floor drawn with openings cut out
+    bool showHelp = false;       // F1 or H: overlay lists every key
+    bool showNames = false;      // N: folder and file names in the scene
+    bool sizeMode = false;       // Z: block size and opening colour follow bytes
+    bool searchPrompt = false;   // /: the search prompt is open and takes the keys
+    bool showInfoLine = false;   // overlay line for what the crosshair points at (with the crosshair)
 };
 
 extern DisplayFlags displayFlags;

@@ -30,11 +30,23 @@ void readCursor() {
 
 void resetInputState() { inputState = InputState(); }
 
+namespace {
+
+void addTyped(const TypedKey& typed) {
+    if (inputState.typedCount < kTypedBufferSize) inputState.typed[inputState.typedCount++] = typed;
+}
+
+}  // namespace
+
 void handleInputEvent(const InputEvent& event) {
     switch (event.kind) {
     case InputEvent::KeyDown:
     case InputEvent::KeyUp:
         if (event.key) inputState.keysDown[event.key] = event.kind == InputEvent::KeyDown ? 0x80 : 0;
+        if (event.key && event.kind == InputEvent::KeyDown) addTyped({event.key, event.modifiers, 0});
+        break;
+    case InputEvent::Text:
+        for (const char* c = event.text; c < event.text + InputEvent::kTextBytes && *c; ++c) addTyped({0, 0, *c});
         break;
     case InputEvent::MouseMoved:
         inputState.mouseMoved = true;
@@ -55,6 +67,8 @@ int setupLL() {
     std::memset(inputState.keyState, 0, sizeof inputState.keyState);
     inputState.buttonEventCount = 0;
     inputState.mouseMoved = false;
+    inputState.typedCount = 0;
+    inputState.frameTypedCount = 0;
     inputState.recentreX = -1;
     inputState.recentreY = -1;
     readCursor();
@@ -66,6 +80,8 @@ int setupLL() {
 void releaseInput() {
     inputState.ready = false;
     inputState.buttonEventCount = 0;
+    inputState.typedCount = 0;
+    inputState.frameTypedCount = 0;
     inputState.mouseMoved = false;
 }
 
@@ -85,6 +101,9 @@ void pollInput() {
     }
     inputState.buttonEventCount = 0;
     inputState.mouseMoved = false;
+    std::memcpy(inputState.frameTyped, inputState.typed, sizeof inputState.frameTyped);
+    inputState.frameTypedCount = inputState.typedCount;
+    inputState.typedCount = 0;
 }
 
 unsigned mouseButtonDown(unsigned mask) { return inputState.mouseButtons & (mask & 0xFFu); }

@@ -8,6 +8,16 @@
 
 // Button events kept per frame; later ones are lost until the next poll.
 constexpr int kMouseBufferSize = 16;
+// Key presses and typed bytes kept per frame, in order; later ones are lost.
+constexpr int kTypedBufferSize = 64;
+
+// One key press (key != 0, with the modifiers held) or one typed byte of
+// text (key == 0), in the order they came.
+struct TypedKey {
+    unsigned char key = 0;  // PC scan code; 0 for a byte of text
+    uint8_t modifiers = 0;  // InputEvent::kCtrl | kShift
+    char byte = 0;          // the text byte when key == 0
+};
 
 struct InputState {
     // The snapshot, refreshed by pollInput once per frame.
@@ -15,6 +25,8 @@ struct InputState {
     uint8_t mouseButtons = 0;              // bit 0 left, bit 1 right
     int16_t cursorX = 0, cursorY = 0;      // window client pixels
     int16_t recentreX = 0, recentreY = 0;  // recentring target; -1, -1 when off
+    TypedKey frameTyped[kTypedBufferSize] = {};  // this frame's presses and text
+    int frameTypedCount = 0;
 
     // Since the last poll.
     struct ButtonEvent {
@@ -26,6 +38,8 @@ struct InputState {
     ButtonEvent buttonEvents[kMouseBufferSize] = {};
     int buttonEventCount = 0;
     bool mouseMoved = false;  // the poll reads the cursor again
+    TypedKey typed[kTypedBufferSize] = {};
+    int typedCount = 0;
 };
 
 extern InputState inputState;

@@ -78,7 +78,19 @@ bool translateInputEvent(const SDL_Event& event, InputEvent& out) {
     case SDL_KEYUP:
         out.kind = event.type == SDL_KEYDOWN ? InputEvent::KeyDown : InputEvent::KeyUp;
         out.key = pcScanCode(event.key.keysym.scancode);
+        if (event.key.keysym.mod & KMOD_CTRL) out.modifiers |= InputEvent::kCtrl;
+        if (event.key.keysym.mod & KMOD_SHIFT) out.modifiers |= InputEvent::kShift;
         return out.key != 0;
+    case SDL_TEXTINPUT: {
+        // Cut at a whole character: a UTF-8 sequence is never split.
+        size_t length = 0;
+        while (length < sizeof out.text - 1 && event.text.text[length]) ++length;
+        if (event.text.text[length])
+            while (length > 0 && (static_cast<unsigned char>(event.text.text[length]) & 0xC0) == 0x80) --length;
+        for (size_t i = 0; i < length; ++i) out.text[i] = event.text.text[i];
+        out.kind = InputEvent::Text;
+        return length > 0;
+    }
     case SDL_MOUSEMOTION:
         out.kind = InputEvent::MouseMoved;
         return true;

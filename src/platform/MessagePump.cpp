@@ -21,11 +21,21 @@ namespace {
 const int kPeekedWindowEvents = 256;
 
 // The window's own events: the close box ends the process here, the way a
-// window closed by its user ends this program.
+// window closed by its user ends this program; a new size is kept for the
+// frame loop, which fits its view to it (and mouse look recentres on the
+// new centre).
 void handleWindowEvent(const SDL_WindowEvent& event) {
     if (event.event == SDL_WINDOWEVENT_CLOSE) {
         destroyGlWindow();
         std::exit(0);
+    }
+    if (event.event == SDL_WINDOWEVENT_SIZE_CHANGED && event.data1 > 0 && event.data2 > 0) {
+        platformState.windowWidth = event.data1;
+        platformState.windowHeight = event.data2;
+        // Mouse look measures the cursor from the window's centre: its
+        // recentring point moves there too, or the old centre would read as
+        // a motion every frame.
+        if (inputState.recentreX != -1) setRecentre(0, 0);
     }
 }
 
@@ -69,6 +79,18 @@ void pollQuitEvents() {
     for (int i = 0; i < count; ++i) {
         if (events[i].window.event == SDL_WINDOWEVENT_CLOSE) requestQuit();
     }
+}
+
+// The close goes into the queue as the window system's own close would, so
+// the program ends the same way from the same place.
+void postWindowClose() {
+    SDL_Window* window = sdlWindow();
+    if (!window) return;
+    SDL_Event event = {};
+    event.type = SDL_WINDOWEVENT;
+    event.window.event = SDL_WINDOWEVENT_CLOSE;
+    event.window.windowID = SDL_GetWindowID(window);
+    SDL_PushEvent(&event);
 }
 
 void warpCursor(int dx, int dy) {

@@ -6,13 +6,18 @@
 
 // 0: keep running; 2: a quit request from outside the window was taken
 // (or the quit flag is set). Never waits. The window's close box ends the
-// process (exit code 0) in here.
+// process (exit code 0) in here; a resize updates platformState's size.
 int pumpMessages();
 
 // The quit poller: fetches the window system's events into the queue
 // without handling them, and sets the quit flag when a quit request or a
 // close of the window is among them. Lets a long frame notice a close.
 void pollQuitEvents();
+
+// Asks for the window to close as its close box does: the next pump (or
+// the quit poller during a long frame) takes it and the program ends with
+// exit code 0. Nothing without a window.
+void postWindowClose();
 
 // Puts the cursor at (dx, dy) from the window's centre; dx, dy are taken as
 // signed 16-bit values.

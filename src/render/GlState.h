@@ -57,6 +57,13 @@ public:
     // Back to the world after the overlay; fog comes on here, so from the
     // end of the first overlay on the world is fogged.
     static constexpr Pass kWorld3D{kTexture2D | kDepthTest | kFog, kTexture2D | kDepthTest | kFog};
+    // Names and size frames over a room: depth-tested, writing no depth, so
+    // they hide nothing drawn after them; Done puts depth writes back.
+    static constexpr Pass kSceneMarks{0, kDepthWrite};
+    static constexpr Pass kSceneMarksDone{kDepthWrite, kDepthWrite};
+    // Untextured flat colour (size frames, legend swatches) and back.
+    static constexpr Pass kFlatColour{0, kTexture2D};
+    static constexpr Pass kTextured{kTexture2D, kTexture2D};
     // The culled drawing's scissor, on for the frame's rooms and off after.
     static constexpr Pass kScissorOn{kScissorTest, kScissorTest};
     static constexpr Pass kScissorOff{0, kScissorTest};

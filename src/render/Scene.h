@@ -6,17 +6,23 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "geometry/ScreenRect.h"
 #include "geometry/Vector3.h"
 #include "render/SurfaceStyle.h"
 
+class Portal;
+
+class BitmapFont;
 class Camera;
 class DirectoryReader;
 class Room;
+class ViewVolume;
 
 class Scene {
 public:
@@ -92,6 +98,20 @@ public:
     void surfacesQueued(size_t count);
     static constexpr size_t kFlushSurfaces = 256;
 
+    // What is drawn over a room once its surfaces are in, inside clip (GL's
+    // scissor already set to it): with displayFlags.showNames and a label
+    // font, the names of its openings and of the blocks near enough to read;
+    // with displayFlags.sizeMode, a frame round each opening in the colour
+    // band of its folder's total bytes. Nothing with both off.
+    void drawRoomMarks(const Room& room, const ViewVolume& view, const ScreenRect& clip);
+    void setLabelFont(const BitmapFont* font) { labelFont_ = font; }
+    // A folder's total bytes by its path (ending with "/"); false when not
+    // known. Without one set, a folder whose room is built counts the bytes
+    // of its own files, and one not yet read is unknown.
+    using FolderTotals = std::function<bool(const std::string& folderPath, uint64_t& bytes)>;
+    void setFolderTotals(FolderTotals totals) { folderTotals_ = std::move(totals); }
+    bool folderTotal(const Portal& portal, uint64_t& bytes) const;
+
     // The texture the GL state cache holds as bound (0 when it knows none).
     uint32_t boundTexture() const;
     // The first table index whose colour the GL state cache holds as current;
@@ -101,6 +121,12 @@ public:
 
 private:
     void drawVisibleFrom(Room& room, const Vector3& eye, DirectoryReader& reader);
+    // drawRoomMarks for the drawn room and every built room below it whose
+    // opening is big enough on screen to hold a readable mark (the
+    // draw-everything frame, which has no regions to hand down).
+    void drawMarksBelow(const Room& room, const ViewVolume& view, int depth);
+    void drawNames(const Room& room, const ViewVolume& view, const ScreenRect& clip);
+    void drawSizeFrames(const Room& room, const ViewVolume& view, const ScreenRect& clip);
 
     std::vector<float> colours_;  // colourCount_ x 3
     uint16_t colourCount_;
@@ -114,4 +140,6 @@ private:
     int buildsBelowCutLeft_ = 0;  // this frame's
     size_t deferredBuilds_ = 0;   // this frame's
     std::vector<ScreenRect> slits_;  // this frame's seam pixels; kept to reuse its memory
+    const BitmapFont* labelFont_ = nullptr;  // not owned; null: no names
+    FolderTotals folderTotals_;
 };

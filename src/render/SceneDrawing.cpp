@@ -76,6 +76,15 @@ void Scene::drawFrame(const Camera& camera, DirectoryReader& reader) {
         // The eye-space frustum goes down unchanged: portal corners are
         // tested against its planes as they stand.
         room->draw(camera.frustum(), *this, reader);
+        if (displayFlags.showNames || displayFlags.sizeMode) {
+            float modelview[16];
+            float projection[16];
+            int viewport[4];
+            glGetFloatv(GL_MODELVIEW_MATRIX, modelview);
+            glGetFloatv(GL_PROJECTION_MATRIX, projection);
+            glGetIntegerv(GL_VIEWPORT, viewport);
+            drawMarksBelow(*room, ViewVolume(modelview, projection, viewport), 0);
+        }
     } else {
         drawVisibleFrom(*room, eye, reader);
     }

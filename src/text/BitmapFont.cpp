@@ -11,6 +11,7 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -93,10 +94,15 @@ BitmapFont::BitmapFont(const char* fileName) {
 
     // In file order, so that a later record for a code compiles over the earlier one.
     std::vector<unsigned char> atlas(size_t(kAtlasPixels) * kAtlasPixels, 0);
+    int top = 0, bottom = 0;
     for (const GlyphRecord& g : glyphs) {
         placeGlyph(atlas, g);
         compileGlyph(listBase_ + g.code, g);
+        advance_[g.code] = uint8_t(g.width + g.spacing);
+        top = std::max(top, int(g.height) - int(g.descent));
+        bottom = std::max(bottom, int(g.descent));
     }
+    lineHeight_ = top + bottom;
 
     GLuint texture = 0;
     glGenTextures(1, &texture);
@@ -155,6 +161,13 @@ void BitmapFont::print(float x, float y, float z, const char* text) const {
     glMatrixMode(GL_PROJECTION);
     glPopMatrix();
     glState().popTextState();
+}
+
+int BitmapFont::textWidth(const char* text) const {
+    if (atlas_ == 0 || !text) return 0;
+    int width = 0;
+    for (const char* c = text; *c; ++c) width += advance_[static_cast<unsigned char>(*c)];
+    return width;
 }
 
 void BitmapFont::printFormatted(float x, float y, float z, const char* format, ...) const {

@@ -25,6 +25,13 @@ public:
     void printFormatted(float x, float y, float z, const char* format, ...) const
         __attribute__((format(printf, 5, 6)));
 
+    // Pixels the pen moves over the text (the sum of its glyphs' advances);
+    // 0 when the font has no glyphs.
+    int textWidth(const char* text) const;
+    // Pixels from the lowest descent to the highest glyph top, for reading
+    // whether text fits somewhere; 0 without glyphs.
+    int lineHeight() const { return lineHeight_; }
+
     uint32_t listBase() const { return listBase_; }
     const std::string& problem() const { return problem_; }  // empty when read
     uint32_t atlasTexture() const { return atlas_; }  // 0: no glyphs, nothing to draw
@@ -38,4 +45,6 @@ private:
     uint32_t listBase_ = 0;  // first of 256 lists; glyph b is listBase_ + b
     uint32_t atlas_ = 0;     // GL_ALPHA texture, 255 where a glyph pixel is set
     std::string problem_;    // why the file gave no glyphs
+    uint8_t advance_[256] = {};  // pixels, by code
+    int lineHeight_ = 0;         // pixels
 };

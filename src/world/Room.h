@@ -76,6 +76,13 @@ public:
     // True when the point lies above the floor, over the floor's rectangle.
     bool columnHoldsAbove(const Vector3& point) const;
 
+    // A block's size as drawn: its own, or under the size mode scaled by its
+    // file's bytes. index counts in storage order.
+    float shownBlockSize(size_t index) const;
+    // The world-unit box the drawn block can cover (the mesh spans half its
+    // size across x and z and its full size either way along y).
+    void blockBounds(size_t index, Vector3& lo, Vector3& hi) const;
+
     const DirEntryArray& files() const { return files_; }
     // Storage order is creation order; the list (drawing) order is the reverse.
     const std::vector<Portal>& portals() const { return portals_; }

@@ -16,6 +16,7 @@
 #include "render/DisplayLists.h"
 #include "render/GlState.h"
 #include "render/Scene.h"
+#include "world/SizeRamp.h"
 
 namespace {
 
@@ -38,19 +39,6 @@ void drawBatch(Scene& scene, const FileBlock& style, size_t blocks) {
     glDrawArrays(GL_TRIANGLES, 0, GLsizei(blocks * kBlockMeshVertices));
 }
 
-// Whether a block can cover a pixel centre of rect: its mesh spans half its
-// size across and its full size up (the mesh's y, the room's y axis).
-bool blockMayShow(const FileBlock& block, const Vector3& centre, const Vector3& half,
-                  const ViewVolume& view, const ScreenRect& rect) {
-    const Vector3& p = block.position();
-    const float s = block.size();
-    const Vector3 lo(centre.x + (p.x - 0.5f * s) * half.x, centre.y + (p.y - s) * half.y,
-                     centre.z + (p.z - 0.5f * s) * half.z);
-    const Vector3 hi(centre.x + (p.x + 0.5f * s) * half.x, centre.y + (p.y + s) * half.y,
-                     centre.z + (p.z + 0.5f * s) * half.z);
-    return view.projectBox(lo, hi).intersected(rect).coversPixelCentre();
-}
-
 bool openingCoversPixel(const ViewVolume& view, const Portal& portal, const ScreenRect& rect) {
     const Vector3& n = portal.nearCorner();
     const Vector3& f = portal.farCorner();
@@ -69,8 +57,6 @@ bool openingCoversPixel(const ViewVolume& view, const Portal& portal, const Scre
 // is drawn on its own through FileBlock::draw.
 size_t Room::drawBlocks(Scene& scene, const ViewVolume* view, const ScreenRect& rect) const {
     const float* mesh = blockMesh();
-    // The local frame maps onto the box: world = centre + local x half extent.
-    const Vector3 half(extent(0) * 0.5f, extent(1) * 0.5f, extent(2) * 0.5f);
     size_t drawn = 0;
     const FileBlock* style = nullptr;  // texture and colour of the open batch
     size_t filled = 0;
@@ -81,7 +67,14 @@ size_t Room::drawBlocks(Scene& scene, const ViewVolume* view, const ScreenRect& 
     };
     for (auto it = blocks_.rbegin(); it != blocks_.rend(); ++it) {
         const FileBlock& block = *it;
-        if (view && !blockMayShow(block, centre_, half, *view, rect)) continue;
+        const size_t index = size_t(blocks_.rend() - it) - 1;
+        const float size = shownBlockSize(index);
+        if (view) {
+            // Only blocks that can cover a pixel centre of rect.
+            Vector3 lo, hi;
+            blockBounds(index, lo, hi);
+            if (!view->projectBox(lo, hi).intersected(rect).coversPixelCentre()) continue;
+        }
         ++drawn;
         if (block.displayList() == 0 || block.displayList() != scene.blockList()) {
             send();
@@ -93,7 +86,6 @@ size_t Room::drawBlocks(Scene& scene, const ViewVolume* view, const ScreenRect& 
             send();
         if (!style) style = &block;
         const Vector3& at = block.position();
-        const float size = block.size();
         float* out = batchVertices + filled * kBlockMeshVertices * kBlockMeshFloats;
         for (int v = 0; v < kBlockMeshVertices; ++v, out += kBlockMeshFloats) {
             const float* in = mesh + v * kBlockMeshFloats;
@@ -107,6 +99,24 @@ size_t Room::drawBlocks(Scene& scene, const ViewVolume* view, const ScreenRect& 
     }
     send();
     return drawn;
+}
+
+float Room::shownBlockSize(size_t index) const {
+    const FileBlock& block = blocks_[index];
+    if (!displayFlags.sizeMode || index >= files_.size()) return block.size();
+    return block.size() * blockScaleForBytes(files_[index].size);
+}
+
+// The local frame maps onto the box: world = centre + local x half extent;
+// the block mesh spans half its size across and its full size along y.
+void Room::blockBounds(size_t index, Vector3& lo, Vector3& hi) const {
+    const Vector3 half(extent(0) * 0.5f, extent(1) * 0.5f, extent(2) * 0.5f);
+    const Vector3& p = blocks_[index].position();
+    const float s = shownBlockSize(index);
+    lo = Vector3(centre_.x + (p.x - 0.5f * s) * half.x, centre_.y + (p.y - s) * half.y,
+                 centre_.z + (p.z - 0.5f * s) * half.z);
+    hi = Vector3(centre_.x + (p.x + 0.5f * s) * half.x, centre_.y + (p.y + s) * half.y,
+                 centre_.z + (p.z + 0.5f * s) * half.z);
 }
 
 void Room::draw(const Frustum& frustum, Scene& scene, DirectoryReader& reader) {
@@ -145,6 +155,9 @@ void Room::drawVisible(const ViewVolume& view, const VisibleRegion& region, Scen
     const ScreenRect bounds = region.bounds();
     scene.setScissor(bounds.pixels());
     drawSurfaces(scene, &view, bounds);
+    // Names and size frames, inside the same scissor: they show where the
+    // room shows.
+    scene.drawRoomMarks(*this, view, bounds);
 }
 
 // Below the cut-away floor the view starts between the rooms: anything

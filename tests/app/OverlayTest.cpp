@@ -123,4 +123,71 @@ TEST_F(OverlayTest, RestoresMatricesAndEnablesFogDepthAndTexture) {
     EXPECT_EQ(objects.scene->currentColour(), 2);
 }
 
+// The new items each stand at their own place: the help's key and action
+// columns, the prompt with its query and last result, the size legend,
+// and the info line for what the middle of the view points at.
+TEST_F(OverlayTest, HelpPromptLegendAndInfoLineAtTheirPlaces) {
+    displayFlags.showFps = false;
+    displayFlags.showHelp = true;
+    std::vector<Line> lines = drawnLines(10);
+    ASSERT_GE(lines.size(), 20u);
+    EXPECT_EQ(lines[0].text, "W / S");
+    EXPECT_EQ(lines[0].x, 10);
+    EXPECT_EQ(lines[1].text, "fly forward / back");
+    EXPECT_EQ(lines[1].x, 180);
+    EXPECT_EQ(lines[0].y, lines[1].y);
+    bool quitListed = false, searchListed = false;
+    for (const Line& l : lines) {
+        EXPECT_NE(l.text, "Camera transformation:") << "the help takes the camera lines' place";
+        quitListed |= l.text == "Esc, Ctrl+Q";
+        searchListed |= l.text == "/";
+    }
+    EXPECT_TRUE(quitListed);
+    EXPECT_TRUE(searchListed);
+
+    displayFlags = DisplayFlags{};
+    displayFlags.showFps = false;
+    displayFlags.showCameraInfo = false;
+    displayFlags.searchPrompt = true;
+    const TypedKey typed[] = {{0, 0, '/'}, {0, 0, 'd'}, {0, 0, 'o'}};
+    objects.prompt.take(typed, 3);
+    objects.searchStatus = "2 of 5";
+    lines = drawnLines(10);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].text, "Search: do_  (2 of 5)");
+    EXPECT_EQ(lines[0].y, 70);
+
+    displayFlags.searchPrompt = false;
+    displayFlags.sizeMode = true;
+    lines = drawnLines(10);
+    ASSERT_EQ(lines.size(), 7u);
+    EXPECT_EQ(lines[0].text, "Folder sizes:");
+    EXPECT_EQ(lines[1].text, "< 4 KiB");
+    EXPECT_EQ(lines[6].text, ">= 256 MiB");
+    EXPECT_GT(lines[0].x, 600);
+}
+
+TEST_F(OverlayTest, InfoLineNamesTheOpeningAhead) {
+    // One subfolder: its opening lies in the middle of the root's floor,
+    // straight below an eye looking down from over the middle.
+    const std::string one = tree.mkdir("one");
+    tree.mkdir("one/inside");
+    // Its top at z = 5, its floor 0.8 below.
+    objects.root = objects.scene->registerRoom(
+        std::make_unique<Room>(one, *objects.reader, Vector3(-1, -1, 5), Vector3(1, 1, 6), *objects.scene));
+    objects.scene->setStartRoom(objects.root);
+    const Vector3 eye(0.0f, 0.0f, 4.5f);  // inside that room; the camera looks down -z at the start
+    objects.camera = std::make_unique<Camera>(&eye, nullptr);
+    displayFlags.showFps = false;
+    displayFlags.showCameraInfo = false;
+    displayFlags.showInfoLine = true;
+    std::vector<Line> lines = drawnLines(10);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].text, "inside/  folder  not read yet");
+    EXPECT_EQ(lines[0].x, 10);
+    EXPECT_EQ(lines[0].y, 90);
+    displayFlags.showInfoLine = false;
+    EXPECT_TRUE(drawnLines(10).empty());
+}
+
 }  // namespace

@@ -297,6 +297,10 @@ TEST_F(ControlsTest, DisplayTogglesFlipOnReleaseOnly) {
         {"I camera info", KEY_I, &DisplayFlags::showCameraInfo},
         {"F frame rate", KEY_F, &DisplayFlags::showFps},
         {"B portal stencil", KEY_B, &DisplayFlags::portalStencil},
+        {"F1 help", KEY_F1, &DisplayFlags::showHelp},
+        {"H help", KEY_H, &DisplayFlags::showHelp},
+        {"N names", KEY_N, &DisplayFlags::showNames},
+        {"Z size mode", KEY_Z, &DisplayFlags::sizeMode},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -329,6 +333,45 @@ TEST_F(ControlsTest, TogglesReleasedTogetherAllFlip) {
     EXPECT_FALSE(displayFlags.showFps);
     EXPECT_FALSE(displayFlags.portalStencil);
     EXPECT_FALSE(displayFlags.mouseLook);
+}
+
+TEST_F(ControlsTest, NewTogglesAreOffAtStart) {
+    const DisplayFlags start;
+    EXPECT_FALSE(start.showHelp);
+    EXPECT_FALSE(start.showNames);
+    EXPECT_FALSE(start.sizeMode);
+    EXPECT_FALSE(start.searchPrompt);
+}
+
+// While the search prompt is open, the keys typed into it neither move,
+// turn nor toggle; a toggle key held when it opened does not flip when it
+// is released; once closed the keys act again.
+TEST_F(ControlsTest, KeysTypedIntoTheSearchPromptDoNothingElse) {
+    const Vector3 start = position();
+    const float startYaw = yaw();
+    displayFlags.searchPrompt = true;
+    for (unsigned char key : {KEY_W, KEY_A, KEY_C, KEY_SPACE, KEY_LEFT, KEY_UP, KEY_I, KEY_N}) press(key);
+    frames(3, 0.1f);
+    for (unsigned char key : {KEY_I, KEY_N}) release(key);
+    frame(0.1f);
+    EXPECT_EQ(position().x, start.x);
+    EXPECT_EQ(position().y, start.y);
+    EXPECT_EQ(position().z, start.z);
+    EXPECT_EQ(yaw(), startYaw);
+    EXPECT_TRUE(displayFlags.showCameraInfo);
+    EXPECT_FALSE(displayFlags.showNames);
+
+    // A toggle pressed while open and released after the prompt closed
+    // does not flip either: its press was typed.
+    press(KEY_F);
+    frame(0.1f);
+    displayFlags.searchPrompt = false;
+    release(KEY_F);
+    frame(0.1f);
+    EXPECT_TRUE(displayFlags.showFps);
+
+    frame(0.5f);  // W and the others still held: moving again
+    EXPECT_NE(position().z, start.z);
 }
 
 TEST_F(ControlsTest, ArrowKeysTurnAtHalfATurnPerSecond) {

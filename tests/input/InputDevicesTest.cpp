@@ -5,8 +5,11 @@
 
 #include <SDL.h>
 
+#include <cstring>
+
 #include "input/InputDevices.h"
 #include "platform/GlWindow.h"
+#include "platform/InputEvent.h"
 #include "platform/MessagePump.h"
 
 namespace {
@@ -71,6 +74,50 @@ TEST_F(InputDevicesTest, KeyBytesFollowPushedKeyEvents) {
     inputState.keyState[KEY_M] = 0x80;
     pumpMessages();
     EXPECT_EQ(inputState.keyState[KEY_M], 0);
+}
+
+// Key presses and typed text reach the frame in the order they came, with
+// the modifiers of each press; releases are not in it, and the next frame
+// starts empty.
+TEST_F(InputDevicesTest, PressesAndTextAreKeptInOrderForOneFrame) {
+    SDL_Event ctrlQ = {};
+    ctrlQ.type = SDL_KEYDOWN;
+    ctrlQ.key.keysym.scancode = SDL_SCANCODE_Q;
+    ctrlQ.key.keysym.mod = KMOD_LCTRL;
+    SDL_Event text = {};
+    text.type = SDL_TEXTINPUT;
+    std::strcpy(text.text.text, "ab");
+    pushKey(true, SDL_SCANCODE_SLASH);
+    ASSERT_EQ(SDL_PushEvent(&text), 1);
+    pushKey(false, SDL_SCANCODE_SLASH);
+    ASSERT_EQ(SDL_PushEvent(&ctrlQ), 1);
+    pushKey(true, SDL_SCANCODE_RETURN);
+    pumpMessages();
+    const struct {
+        unsigned char key;
+        uint8_t modifiers;
+        char byte;
+    } expected[] = {{0x35, 0, 0}, {0, 0, 'a'}, {0, 0, 'b'}, {KEY_Q, InputEvent::kCtrl, 0}, {KEY_ENTER, 0, 0}};
+    ASSERT_EQ(inputState.frameTypedCount, 5);
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(inputState.frameTyped[i].key, expected[i].key) << i;
+        EXPECT_EQ(inputState.frameTyped[i].modifiers, expected[i].modifiers) << i;
+        EXPECT_EQ(inputState.frameTyped[i].byte, expected[i].byte) << i;
+    }
+    pumpMessages();
+    EXPECT_EQ(inputState.frameTypedCount, 0);
+}
+
+TEST_F(InputDevicesTest, AFrameKeepsAtMostItsTypedBufferAndDropsTheRest) {
+    for (int i = 0; i < kTypedBufferSize + 5; ++i) {
+        SDL_Event text = {};
+        text.type = SDL_TEXTINPUT;
+        text.text.text[0] = char('a' + i % 26);
+        ASSERT_EQ(SDL_PushEvent(&text), 1);
+    }
+    pumpMessages();
+    ASSERT_EQ(inputState.frameTypedCount, kTypedBufferSize);
+    EXPECT_EQ(inputState.frameTyped[kTypedBufferSize - 1].byte, char('a' + (kTypedBufferSize - 1) % 26));
 }
 
 TEST_F(InputDevicesTest, PressAndReleaseInOneFrameLeavesTheKeyUp) {

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <set>
+#include <string>
 
 #include "input/InputDevices.h"
 
@@ -110,6 +112,59 @@ TEST(InputEventTranslationTest, EventsTheInputLayerTakesAndTheRestAreDropped) {
         EXPECT_EQ(out.kind, c.kind);
         EXPECT_EQ(out.key, c.key);
         EXPECT_EQ(out.button, c.button);
+    }
+}
+
+TEST(InputEventTranslationTest, KeysCarryTheirCtrlAndShiftState) {
+    const struct {
+        Uint16 mod;
+        uint8_t expected;
+    } cases[] = {
+        {KMOD_NONE, 0},
+        {KMOD_LCTRL, InputEvent::kCtrl},
+        {KMOD_RCTRL, InputEvent::kCtrl},
+        {KMOD_LSHIFT, InputEvent::kShift},
+        {KMOD_RSHIFT | KMOD_LCTRL, InputEvent::kCtrl | InputEvent::kShift},
+        {KMOD_LALT | KMOD_NUM | KMOD_CAPS, 0},  // neither
+    };
+    for (const auto& c : cases) {
+        SDL_Event e = {};
+        e.type = SDL_KEYDOWN;
+        e.key.keysym.scancode = SDL_SCANCODE_Q;
+        e.key.keysym.mod = c.mod;
+        InputEvent out;
+        ASSERT_TRUE(translateInputEvent(e, out));
+        EXPECT_EQ(out.modifiers, c.expected) << std::hex << c.mod;
+    }
+}
+
+// Typed text is handed on whole up to the event's room, cut before a
+// character that would not fit whole; empty text is no event.
+TEST(InputEventTranslationTest, TextEventsKeepWholeCharacters) {
+    const std::string eAcute = "\xC3\xA9";
+    const struct {
+        std::string typed;
+        bool taken;
+        std::string kept;
+    } cases[] = {
+        {"/", true, "/"},
+        {"abc", true, "abc"},
+        {"", false, ""},
+        {std::string(15, 'x'), true, std::string(15, 'x')},
+        {std::string(20, 'x'), true, std::string(15, 'x')},
+        // Byte 15 would be the second half of the last character: cut before it.
+        {std::string(14, 'x') + eAcute, true, std::string(14, 'x')},
+        {std::string(13, 'x') + eAcute, true, std::string(13, 'x') + eAcute},
+    };
+    for (const auto& c : cases) {
+        SDL_Event e = {};
+        e.type = SDL_TEXTINPUT;
+        std::memcpy(e.text.text, c.typed.c_str(), c.typed.size() + 1);
+        InputEvent out;
+        ASSERT_EQ(translateInputEvent(e, out), c.taken) << c.typed;
+        if (!c.taken) continue;
+        EXPECT_EQ(out.kind, InputEvent::Text);
+        EXPECT_EQ(std::string(out.text), c.kept) << c.typed;
     }
 }
 

@@ -154,6 +154,57 @@ TEST_F(MessagePumpTest, ClockCountsMilliseconds) {
     EXPECT_LT(elapsed, 60000u);
 }
 
+// A new window size is kept for the frame loop; mouse look's recentring
+// point follows the centre, and stays off when it was off.
+TEST_F(MessagePumpTest, ResizeKeepsTheSizeAndMovesTheRecentringPoint) {
+    const struct {
+        int width, height;
+        bool recentring;
+        int targetX, targetY;
+    } cases[] = {
+        {960, 600, true, 480, 300},
+        {801, 401, true, 400, 200},
+        {1024, 768, false, -1, -1},
+        {0, 300, false, -1, -1},  // a size of nothing is ignored
+    };
+    for (const auto& c : cases) {
+        const int oldWidth = platformState.windowWidth, oldHeight = platformState.windowHeight;
+        setRecentre(c.recentring ? 0 : -32768, c.recentring ? 0 : -32768);
+        SDL_Event e = {};
+        e.type = SDL_WINDOWEVENT;
+        e.window.event = SDL_WINDOWEVENT_SIZE_CHANGED;
+        e.window.windowID = SDL_GetWindowID(SDL_GL_GetCurrentWindow());
+        e.window.data1 = c.width;
+        e.window.data2 = c.height;
+        ASSERT_EQ(SDL_PushEvent(&e), 1);
+        EXPECT_EQ(pumpMessages(), 0);
+        if (c.width > 0) {
+            EXPECT_EQ(platformState.windowWidth, c.width);
+            EXPECT_EQ(platformState.windowHeight, c.height);
+        } else {
+            EXPECT_EQ(platformState.windowWidth, oldWidth);
+            EXPECT_EQ(platformState.windowHeight, oldHeight);
+        }
+        EXPECT_EQ(inputState.recentreX, c.targetX) << c.width;
+        EXPECT_EQ(inputState.recentreY, c.targetY) << c.width;
+    }
+}
+
+// The quit keys' close goes through the queue as the close box's does, and
+// ends the process with 0 at the next pump.
+TEST(MessagePumpCloseTest, PostedCloseEndsTheProcessWithZero) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            setHeadless(true);
+            if (createGlWindow("Kelvane", 22, 0, 0, 640, 480) != 0) std::exit(3);
+            postWindowClose();
+            pumpMessages();
+            std::exit(4);  // not reached when the posted close works
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 TEST(MessagePumpCloseTest, CloseBoxEndsTheProcessWithZero) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(

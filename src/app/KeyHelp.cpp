@@ -1,0 +1,27 @@
+// KeyHelp: the key list of the help overlay.
+#include "app/KeyHelp.h"
+
+const KeyHelpLine kKeyHelp[] = {
+    {"W / S", "fly forward / back"},
+    {"A / D", "slide left / right"},
+    {"Space / C", "rise / sink"},
+    {"Left / Right", "turn the view"},
+    {"Up / Down", "tilt the view"},
+    {"M", "mouse look; buttons fly forward / back"},
+    {"F", "frame rate on / off"},
+    {"I", "camera matrix and folder on / off"},
+    {"B", "floor on / off"},
+    {"V", "speed follows the room"},
+    {"Shift / Ctrl", "with a move: 10x faster / slower"},
+    {"X", "crosshair and what it points at"},
+    {"G, left click", "fly into the opening aimed at"},
+    {"U", "fly up into the parent room"},
+    {"Home", "fly back to the start"},
+    {"N", "names in the scene"},
+    {"Z", "sizes: blocks, opening colours, legend"},
+    {"/", "search; Enter next match, Esc close"},
+    {"F1 or H", "this help"},
+    {"Esc, Ctrl+Q", "quit"},
+};
+
+const int kKeyHelpCount = int(sizeof kKeyHelp / sizeof kKeyHelp[0]);

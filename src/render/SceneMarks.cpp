@@ -1,0 +1,154 @@
+// Scene marks: what the names mode (N) and the size mode (Z) draw over a
+// room once its surfaces are in. Placement and the readable-size rules are
+// plain geometry (world/LabelPlacement.h, world/SizeRamp.h); the GL calls
+// are gathered in the small functions at the top.
+#include <GL/gl.h>
+
+#include "app/Tunables.h"
+#include "geometry/ViewVolume.h"
+#include "input/DisplayFlags.h"
+#include "render/GlState.h"
+#include "render/Scene.h"
+#include "text/BitmapFont.h"
+#include "world/LabelPlacement.h"
+#include "world/Room.h"
+#include "world/SizeRamp.h"
+
+namespace {
+
+// An opening narrower than this on screen holds no readable name or frame
+// below it: the draw-everything frame stops looking there.
+constexpr float kMinMarkPixels = 8.0f;
+// Rooms below the drawn one looked at for marks in the draw-everything
+// frame; deeper ones are far too small to read anyway.
+constexpr int kMaxMarkDepth = 64;
+// Names and frames float this share of the opening's width above the
+// floor, so the floor's own depth never hides them.
+constexpr float kLiftShare = 0.02f;
+// The size frame's width, as a share of the opening's narrower side.
+constexpr float kFrameShare = 0.08f;
+
+// One unit per window pixel, depth as the window's; nothing written to the
+// depth buffer, so a name hides nothing drawn after it.
+void beginWindowPixels(const ViewVolume& view) {
+    const ScreenRect whole = view.viewportRect();
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glOrtho(whole.x0, whole.x1, whole.y0, whole.y1, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    glState().apply(GlState::kSceneMarks);
+}
+
+void endWindowPixels() {
+    glState().apply(GlState::kSceneMarksDone);
+    glPopMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+}
+
+// A flat frame between the outer rectangle lo..hi and the inner one `width`
+// in from it, at height z, untextured in the given colour.
+void drawFlatFrame(const Vector3& lo, const Vector3& hi, float z, float width, const float* rgb) {
+    const float x0 = lo.x, y0 = lo.y, x1 = hi.x, y1 = hi.y;
+    const float ix0 = x0 + width, iy0 = y0 + width, ix1 = x1 - width, iy1 = y1 - width;
+    glState().apply(GlState::kFlatColour);
+    glState().setColour(rgb);
+    glBegin(GL_QUAD_STRIP);
+    const float ring[5][4] = {{x0, y0, ix0, iy0}, {x1, y0, ix1, iy0}, {x1, y1, ix1, iy1},
+                              {x0, y1, ix0, iy1}, {x0, y0, ix0, iy0}};
+    for (const auto& p : ring) {
+        glVertex3f(p[0], p[1], z);
+        glVertex3f(p[2], p[3], z);
+    }
+    glEnd();
+    glState().apply(GlState::kTextured);
+}
+
+// The name's last path part ("/a/b/" gives "b").
+std::string folderName(const std::string& path) {
+    size_t end = path.size();
+    if (end > 0 && path[end - 1] == '/') --end;
+    const size_t slash = path.rfind('/', end == 0 ? 0 : end - 1);
+    const size_t start = slash == std::string::npos ? 0 : slash + 1;
+    return path.substr(start, end - start);
+}
+
+}  // namespace
+
+bool Scene::folderTotal(const Portal& portal, uint64_t& bytes) const {
+    if (folderTotals_ && folderTotals_(portal.path(), bytes)) return true;
+    if (!portal.hasChildRoom()) return false;
+    bytes = 0;
+    for (const DirEntry& file : portal.childRoom()->files()) bytes += file.size;
+    return true;
+}
+
+void Scene::drawRoomMarks(const Room& room, const ViewVolume& view, const ScreenRect& clip) {
+    if (displayFlags.sizeMode) drawSizeFrames(room, view, clip);
+    if (displayFlags.showNames && labelFont_ && labelFont_->lineHeight() > 0) drawNames(room, view, clip);
+}
+
+void Scene::drawSizeFrames(const Room& room, const ViewVolume& view, const ScreenRect& clip) {
+    for (const Portal& portal : room.portals()) {
+        uint64_t bytes = 0;
+        if (!folderTotal(portal, bytes)) continue;
+        const Vector3& lo = portal.nearCorner();
+        const Vector3& hi = portal.farCorner();
+        const Vector3 quad[4] = {lo, Vector3(hi.x, lo.y, lo.z), Vector3(hi.x, hi.y, lo.z), Vector3(lo.x, hi.y, lo.z)};
+        if (!view.projectPolygon(quad, 4).intersected(clip).coversPixelCentre()) continue;
+        const float side = std::min(hi.x - lo.x, hi.y - lo.y);
+        drawFlatFrame(lo, hi, lo.z + kLiftShare * side, kFrameShare * side, sizeBandColour(sizeBand(bytes)));
+    }
+}
+
+void Scene::drawNames(const Room& room, const ViewVolume& view, const ScreenRect& clip) {
+    const BitmapFont& font = *labelFont_;
+    const float height = float(font.lineHeight());
+    bool begun = false;
+    auto print = [&](const LabelSpot& spot, const char* text) {
+        if (!begun) {
+            setColour(kTextColour);
+            beginWindowPixels(view);
+            begun = true;
+        }
+        font.print(spot.x, spot.y, float(1.0 - 2.0 * spot.depth), text);
+    };
+    for (const Portal& portal : room.portals()) {
+        const std::string name = folderName(portal.path());
+        const float width = float(font.textWidth(name.c_str()));
+        const float side = std::min(portal.farCorner().x - portal.nearCorner().x,
+                                    portal.farCorner().y - portal.nearCorner().y);
+        LabelSpot spot;
+        if (placeOpeningLabel(view, portal.nearCorner(), portal.farCorner(), kLiftShare * side, width, height,
+                              clip, spot))
+            print(spot, name.c_str());
+    }
+    const std::vector<FileBlock>& blocks = room.blocks();
+    for (size_t i = 0; i < blocks.size(); ++i) {
+        const char* name = blocks[i].name();
+        if (!name) continue;
+        Vector3 lo, hi;
+        room.blockBounds(i, lo, hi);
+        LabelSpot spot;
+        if (placeBlockLabel(view, lo, hi, float(font.textWidth(name)), height, clip, spot)) print(spot, name);
+    }
+    if (begun) endWindowPixels();
+}
+
+void Scene::drawMarksBelow(const Room& room, const ViewVolume& view, int depth) {
+    drawRoomMarks(room, view, view.viewportRect());
+    if (depth >= kMaxMarkDepth) return;
+    for (const Portal& portal : room.portals()) {
+        if (!portal.hasChildRoom()) continue;
+        const Vector3& lo = portal.nearCorner();
+        const Vector3& hi = portal.farCorner();
+        const Vector3 quad[4] = {lo, Vector3(hi.x, lo.y, lo.z), Vector3(hi.x, hi.y, lo.z), Vector3(lo.x, hi.y, lo.z)};
+        const ScreenRect seen = view.projectPolygon(quad, 4).intersected(view.viewportRect());
+        if (seen.empty() || seen.x1 - seen.x0 < kMinMarkPixels) continue;
+        drawMarksBelow(*portal.childRoom(), view, depth + 1);
+    }
+}

@@ -1,0 +1,100 @@
+// InfoLine: the words for what a pick met: a file's name, type and size, a
+// folder's totals from the index (or "scanning"), or its own files' bytes
+// from its built room; nothing for walls, floors and empty space.
+#include "app/InfoLine.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "app/SceneColours.h"
+#include "folders/DirectoryReader.h"
+#include "render/Scene.h"
+#include "scan/TreeIndex.h"
+#include "support/TempTree.h"
+#include "world/Room.h"
+
+namespace {
+
+TEST(InfoLineTest, FileTypesByExtension) {
+    const struct {
+        const char* name;
+        const char* type;
+    } cases[] = {
+        {"notes.txt", "text"},       {"MAIN.CPP", "C++ source"},  {"photo.JpG", "JPEG image"},
+        {"archive.tar.gz", "gzip archive"}, {"data.xyz", "XYZ file"},  {"Makefile", "file"},
+        {".bashrc", "file"},         {"trailing.", "file"},       {"ls.1", "manual page"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(fileTypeOf(c.name), c.type) << c.name;
+}
+
+class InfoLineRoomTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        tree.mkdir("docs");
+        tree.file("docs/a.pdf", 1536);
+        tree.file("docs/b.txt", 512);
+        tree.mkdir("docs/inner");
+        tree.file("photo.png", 3u << 20);
+        root = scene.registerRoom(std::make_unique<Room>(tree.root(), reader, Vector3(-1, -1, -1),
+                                                         Vector3(1, 1, 1), scene));
+    }
+    int portalIndex(const std::string& name) const {
+        for (size_t i = 0; i < root->portals().size(); ++i)
+            if (root->portals()[i].path() == tree.root() + name + "/") return int(i);
+        return -1;
+    }
+    int fileIndex(const std::string& name) const {
+        for (size_t i = 0; i < root->files().size(); ++i)
+            if (root->files()[i].name == name) return int(i);
+        return -1;
+    }
+    PickResult pick(PickKind kind, int index) const {
+        PickResult p;
+        p.kind = kind;
+        p.room = root;
+        p.index = index;
+        return p;
+    }
+
+    TempTree tree;
+    DirectoryReader reader;
+    Scene scene{kSceneColours, kSceneColourCount, SurfaceStyle{}, SurfaceStyle{}};
+    Room* root = nullptr;
+};
+
+TEST_F(InfoLineRoomTest, FilesAndFoldersWithoutTheIndex) {
+    EXPECT_EQ(describePick(pick(PickKind::Block, fileIndex("photo.png")), tree.root(), nullptr),
+              "photo.png  PNG image  3.0 MiB");
+    const PickResult docs = pick(PickKind::Opening, portalIndex("docs"));
+    EXPECT_EQ(describePick(docs, tree.root(), nullptr), "docs/  folder  not read yet");
+    root->portals()[size_t(docs.index)].buildChildRoom(reader, scene);
+    EXPECT_EQ(describePick(docs, tree.root(), nullptr), "docs/  folder  2.0 KiB in 2 files here, 1 folders");
+    // Walls, floors, nothing, and indexes out of range say nothing.
+    for (const PickResult& p : {pick(PickKind::Wall, 0), pick(PickKind::Floor, 0), PickResult(),
+                                pick(PickKind::Block, 99), pick(PickKind::Opening, 99)})
+        EXPECT_EQ(describePick(p, tree.root(), nullptr), "");
+}
+
+TEST_F(InfoLineRoomTest, FolderTotalsComeFromTheIndexOnceItIsFinished) {
+    TreeIndex index;
+    FolderListing rootListing;
+    rootListing.names = "docs";
+    rootListing.folders.push_back({0, 0, 4, false});
+    uint32_t docs = 0, inner = 0, none = 0;
+    ASSERT_TRUE(index.addListing(TreeIndex::kRootFolder, rootListing, docs));
+    FolderListing docsListing;
+    docsListing.names = "a.pdfb.txtinner";
+    docsListing.files.push_back({uint64_t(5) << 30, 0, 5, false});  // beyond 32 bits in the index
+    docsListing.files.push_back({512, 5, 5, false});
+    docsListing.folders.push_back({0, 10, 5, false});
+    ASSERT_TRUE(index.addListing(docs, docsListing, inner));
+    const PickResult p = pick(PickKind::Opening, portalIndex("docs"));
+    EXPECT_EQ(describePick(p, tree.root(), &index), "docs/  folder  scanning");
+    ASSERT_TRUE(index.addListing(inner, FolderListing(), none));
+    index.finish();
+    EXPECT_EQ(describePick(p, tree.root(), &index), "docs/  folder  5.0 GiB in 2 files, 1 folders");
+}
+
+}  // namespace

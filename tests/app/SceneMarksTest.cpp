@@ -1,0 +1,239 @@
+// Names (N) and the size mode (Z) drawn by a whole frame over a small tree,
+// with the viewer's own data files: where the text lands, what the size
+// mode changes, and that with both toggles off the frame is exactly the
+// one drawn before them, whatever they did in the frames between.
+#include <GL/gl.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/AppObjects.h"
+#include "app/Application.h"
+#include "app/RootPath.h"
+#include "geometry/Matrix.h"
+#include "geometry/ViewVolume.h"
+#include "input/Controls.h"
+#include "input/DisplayFlags.h"
+#include "render/WindowView.h"
+#include "support/GlContext.h"
+#include "support/GlRecorder.h"
+#include "support/TempTree.h"
+#include "world/Room.h"
+#include "world/SizeRamp.h"
+
+namespace {
+
+class SceneMarksTest : public GlTest {
+protected:
+    void SetUp() override { GlTest::SetUp(); }
+    void TearDown() override {
+        if (started_) destroyAppObjects(objects_);
+        setRootFolder("");
+        displayFlags = DisplayFlags();
+    }
+
+    // Opens the viewer's objects over the tree as made so far, overlay off.
+    void start() {
+        ASSERT_TRUE(setRootFolder(tree_.root()));
+        ASSERT_TRUE(createAppObjects(objects_));
+        started_ = true;
+        setFixedGlState();
+        resetControls();
+        displayFlags = DisplayFlags();
+        displayFlags.showFps = false;
+        displayFlags.showCameraInfo = false;
+    }
+
+    std::vector<uint8_t> frame() {
+        uint32_t lastTick = 0;
+        EXPECT_TRUE(renderFrame(objects_, lastTick));
+        glFinish();
+        return readBackBuffer();
+    }
+
+    // The world-to-window mapping drawFrame uses for the start pose: the
+    // room-width scale and the camera's inverse, on the fixed projection.
+    ViewVolume startView() {
+        const Room& room = *objects_.root;
+        glPushMatrix();
+        const float scale = 20.0f / room.extent(0);
+        glScalef(scale, scale, scale);
+        Matrix view(objects_.camera->data());
+        view.invertRigid();
+        glMultMatrixf(view.data());
+        float modelview[16], projection[16];
+        int viewport[4];
+        glGetFloatv(GL_MODELVIEW_MATRIX, modelview);
+        glGetFloatv(GL_PROJECTION_MATRIX, projection);
+        glGetIntegerv(GL_VIEWPORT, viewport);
+        glPopMatrix();
+        return ViewVolume(modelview, projection, viewport);
+    }
+
+    // The screen rectangle of the root's opening for `name`.
+    ScreenRect openingOnScreen(const std::string& name) {
+        for (const Portal& p : objects_.root->portals()) {
+            if (p.path() != tree_.root() + name + "/") continue;
+            const Vector3& lo = p.nearCorner();
+            const Vector3& hi = p.farCorner();
+            const Vector3 quad[4] = {lo, Vector3(hi.x, lo.y, lo.z), hi, Vector3(lo.x, hi.y, lo.z)};
+            return startView().projectPolygon(quad, 4);
+        }
+        ADD_FAILURE() << "no opening " << name;
+        return ScreenRect();
+    }
+
+    TempTree tree_;
+    AppObjects objects_;
+    bool started_ = false;
+};
+
+uint32_t rgbAt(const std::vector<uint8_t>& img, int x, int y) {
+    const size_t i = (size_t(y) * 640 + size_t(x)) * 3;
+    return uint32_t(img[i]) << 16 | uint32_t(img[i + 1]) << 8 | img[i + 2];
+}
+
+bool inside(const ScreenRect& r, int x, int y) {
+    return r.x0 <= float(x) + 0.5f && float(x) + 0.5f <= r.x1 && r.y0 <= float(y) + 0.5f && float(y) + 0.5f <= r.y1;
+}
+
+// With every new toggle off the frame is the one drawn before they were
+// first turned on: nothing they set (matrices, depth writes, colours,
+// caches) is left behind.
+TEST_F(SceneMarksTest, TogglesOffLeaveTheFrameAsItWas) {
+    tree_.mkdir("ab");
+    tree_.mkdir("cd");
+    tree_.file("small", 10);
+    tree_.file("cd/big", 3u << 20);
+    start();
+    const std::vector<uint8_t> plain = frame();
+    {
+        GlRecorder recorder;
+        frame();
+        EXPECT_EQ(recorder.count("glCallLists"), 0u) << "no text with names and the overlay off";
+        EXPECT_EQ(recorder.count("glDepthMask"), recorder.count("glStencilFunc")) << "no depth-mask switching of the marks";
+    }
+    bool DisplayFlags::*toggles[] = {&DisplayFlags::showNames, &DisplayFlags::sizeMode, &DisplayFlags::showHelp,
+                                     &DisplayFlags::searchPrompt};
+    for (bool DisplayFlags::*toggle : toggles) {
+        displayFlags.*toggle = true;
+        const std::vector<uint8_t> on = frame();
+        EXPECT_FALSE(on == plain) << "the toggle shows nothing";
+    }
+    for (bool DisplayFlags::*toggle : toggles) displayFlags.*toggle = false;
+    objects_.prompt.close();
+    EXPECT_TRUE(frame() == plain);
+}
+
+// Each opening's name is drawn in the text colour inside the opening's
+// rectangle on screen, in the culled frame and in the draw-everything one.
+TEST_F(SceneMarksTest, NamesStandInsideTheirOpenings) {
+    tree_.mkdir("ab");
+    tree_.mkdir("cd");
+    tree_.mkdir("ef");
+    start();
+    for (bool drawAll : {false, true}) {
+        SCOPED_TRACE(drawAll ? "draw all" : "culled");
+        objects_.scene->setDrawAll(drawAll);
+        displayFlags.showNames = false;
+        const std::vector<uint8_t> plain = frame();
+        displayFlags.showNames = true;
+        const std::vector<uint8_t> named = frame();
+        const ScreenRect rects[3] = {openingOnScreen("ab"), openingOnScreen("cd"), openingOnScreen("ef")};
+        int perOpening[3] = {0, 0, 0};
+        int elsewhere = 0;
+        for (int y = 0; y < 480; ++y)
+            for (int x = 0; x < 640; ++x) {
+                if (rgbAt(plain, x, y) == rgbAt(named, x, y)) continue;
+                EXPECT_EQ(rgbAt(named, x, y), 0xFFFFFFu & 0xFFFFFF) << x << "," << y;
+                bool found = false;
+                for (int k = 0; k < 3; ++k)
+                    if (inside(rects[k], x, y)) {
+                        ++perOpening[k];
+                        found = true;
+                    }
+                elsewhere += !found;
+            }
+        EXPECT_EQ(elsewhere, 0);
+        for (int k = 0; k < 3; ++k) EXPECT_GT(perOpening[k], 4) << "opening " << k;
+    }
+}
+
+// A short file name stands on its block; one wider than its block on
+// screen is left out.
+TEST_F(SceneMarksTest, BlockNamesOnlyWhereTheyCanBeRead) {
+    tree_.file("m");
+    tree_.file("a_long_name_that_cannot_fit_on_its_block.txt");
+    start();
+    const std::vector<uint8_t> plain = frame();
+    displayFlags.showNames = true;
+    const std::vector<uint8_t> named = frame();
+    const Room& room = *objects_.root;
+    ScreenRect shortBlock;
+    for (size_t i = 0; i < room.blocks().size(); ++i) {
+        if (std::string(room.blocks()[i].name()) != "m") continue;
+        Vector3 lo, hi;
+        room.blockBounds(i, lo, hi);
+        shortBlock = startView().projectBox(lo, hi);
+    }
+    ASSERT_FALSE(shortBlock.empty());
+    int changed = 0;
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x) {
+            if (rgbAt(plain, x, y) == rgbAt(named, x, y)) continue;
+            ++changed;
+            // Within the short block's columns: its name, and only its name.
+            EXPECT_TRUE(shortBlock.x0 - 1 <= float(x) && float(x) <= shortBlock.x1 + 1) << x << "," << y;
+        }
+    EXPECT_GT(changed, 4);
+}
+
+// The size mode frames each opening in the colour of its folder's band:
+// an empty folder the smallest band's, one holding 3 MiB the 1 to 16 MiB
+// band's; blocks of small files shrink.
+TEST_F(SceneMarksTest, SizeModeColoursOpeningsByTotalAndShrinksSmallFiles) {
+    tree_.mkdir("ab");
+    tree_.mkdir("cd");
+    tree_.file("cd/big", 3u << 20);
+    tree_.file("tiny", 0);
+    tree_.file("tiny2", 5);
+    start();
+    const std::vector<uint8_t> plain = frame();
+    displayFlags.sizeMode = true;
+    const std::vector<uint8_t> sized = frame();
+    auto colourOf = [](int band) {
+        const float* c = sizeBandColour(band);
+        return uint32_t(std::lround(c[0] * 255)) << 16 | uint32_t(std::lround(c[1] * 255)) << 8 |
+               uint32_t(std::lround(c[2] * 255));
+    };
+    const struct {
+        const char* name;
+        int band;
+    } openings[] = {{"ab", 0}, {"cd", 3}};
+    for (const auto& o : openings) {
+        SCOPED_TRACE(o.name);
+        const ScreenRect r = openingOnScreen(o.name);
+        int own = 0, other = 0;
+        for (int y = 0; y < 480; ++y)
+            for (int x = 0; x < 640; ++x) {
+                if (!inside(r, x, y)) continue;
+                const uint32_t c = rgbAt(sized, x, y);
+                for (int band = 0; band < kSizeBandCount; ++band)
+                    if (c == colourOf(band)) (band == o.band ? own : other) += 1;
+            }
+        EXPECT_GT(own, 20);
+        EXPECT_EQ(other, 0);
+    }
+    // Block pixels (the block colour's teal family: red low, green and
+    // blue alike and high) are fewer.
+    auto blockPixels = [](const std::vector<uint8_t>& img) {
+        size_t n = 0;
+        for (size_t i = 0; i < img.size(); i += 3) n += img[i] < 40 && img[i + 1] > 60 && img[i + 1] + 8 > img[i + 2] && img[i + 2] + 8 > img[i + 1];
+        return n;
+    };
+    EXPECT_LT(blockPixels(sized) * 2, blockPixels(plain));
+}
+
+}  // namespace

@@ -1,0 +1,145 @@
+// End-to-end: the help key, the quit keys, the search prompt and a resized
+// window, with real X key events on the real viewer.
+#include <X11/keysym.h>
+
+#include <string>
+
+#include "e2e/E2eHarness.h"
+
+namespace {
+
+// Regions of the 640 x 480 window (top-left origin): where the help's key
+// column stands, and the search prompt's line above the frame rate.
+const int kHelpX = 0, kHelpY = 60, kHelpW = 140, kHelpH = 300;
+const int kPromptX = 0, kPromptY = 408, kPromptW = 300, kPromptH = 22;
+
+class KeysAndViewE2eTest : public KelvaneE2eTest {
+protected:
+    // The tree's root holds "findme/" (with files, so its room looks
+    // different) next to two other folders.
+    void makeTree() {
+        makeFolder("tree/findme");
+        for (int i = 0; i < 12; ++i) makeFile("tree/findme/file" + std::to_string(i), "x");
+        makeFolder("tree/other");
+        makeFolder("tree/third");
+    }
+    void type(const char* keys) {
+        for (const char* c = keys; *c; ++c) x_.tapKey(KeySym(*c), 60);
+    }
+};
+
+TEST_F(KeysAndViewE2eTest, F1AndHShowTheKeyHelpAndHideItAgain) {
+    makeTree();
+    const Window window = launchAndWaitForWindow();
+    ASSERT_NE(window, 0u);
+    x_.tapKey(XK_i);  // the camera lines share the help's place
+    const Image before = settledCapture(window);
+    const int quiet = before.countWhite(kHelpX, kHelpY, kHelpW, kHelpH);
+    for (KeySym key : {XK_F1, XK_h}) {
+        x_.tapKey(key);
+        EXPECT_TRUE(waitUntil([&] { return x_.capture(window).countWhite(kHelpX, kHelpY, kHelpW, kHelpH) > quiet + 300; },
+                              5000))
+            << "no help after " << key;
+        x_.tapKey(key);
+        EXPECT_TRUE(waitUntil([&] { return x_.capture(window).countWhite(kHelpX, kHelpY, kHelpW, kHelpH) == quiet; }, 5000))
+            << "help still shown after " << key;
+    }
+    EXPECT_TRUE(app_.running());
+}
+
+TEST_F(KeysAndViewE2eTest, EscAndCtrlQEndLikeClosingTheWindow) {
+    makeTree();
+    for (int way = 0; way < 2; ++way) {
+        const Window window = launchAndWaitForWindow();
+        ASSERT_NE(window, 0u);
+        settledCapture(window);
+        if (way == 0) {
+            x_.tapKey(XK_Escape);
+        } else {
+            x_.pressKey(XK_Control_L);
+            x_.tapKey(XK_q);
+            x_.releaseKey(XK_Control_L);
+        }
+        EXPECT_EQ(app_.waitExit(15000), 0) << (way ? "Ctrl+Q" : "Esc") << ": " << app_.standardError();
+        ASSERT_TRUE(waitUntil([&] { return x_.waitForWindow("Kelvane", 0) == 0; }, 10000));
+    }
+}
+
+TEST_F(KeysAndViewE2eTest, TheSearchPromptTakesTheKeysAndEnterGoesToTheMatch) {
+    makeTree();
+    const Window window = launchAndWaitForWindow();
+    ASSERT_NE(window, 0u);
+    x_.tapKey(XK_i);
+    x_.tapKey(XK_f);
+    const Image start = settledCapture(window);
+    ASSERT_EQ(start.countWhite(kPromptX, kPromptY, kPromptW, kPromptH), 0);
+
+    x_.tapKey(XK_slash);
+    type("find");
+    EXPECT_TRUE(waitUntil([&] { return x_.capture(window).countWhite(kPromptX, kPromptY, kPromptW, kPromptH) > 30; },
+                          5000))
+        << "no prompt";
+    // W typed into the prompt does not fly: the room part of the picture stays.
+    const Image typed = settledCapture(window);
+    x_.pressKey(XK_w);
+    sleepMs(600);
+    x_.releaseKey(XK_w);
+    const Image afterW = settledCapture(window);
+    EXPECT_LT(typed.countDifferent(afterW), 640 * 20) << "the view moved while typing";
+
+    x_.tapKey(XK_BackSpace);  // "find" again
+    x_.tapKey(XK_Return);
+    EXPECT_TRUE(waitUntil([&] { return x_.capture(window).countDifferent(start) > 640 * 480 / 4; }, 5000))
+        << "Enter did not go to the match";
+
+    // Esc closes the prompt and does not quit; the next Esc quits.
+    x_.tapKey(XK_Escape);
+    EXPECT_TRUE(waitUntil([&] { return x_.capture(window).countWhite(kPromptX, kPromptY, kPromptW, kPromptH) == 0; },
+                          5000));
+    EXPECT_TRUE(app_.running());
+    x_.tapKey(XK_Escape);
+    EXPECT_EQ(app_.waitExit(15000), 0) << app_.standardError();
+}
+
+// A resized window is filled from edge to edge in height, the picture
+// centred and at the same scale (wider windows show more at the sides): the
+// view and projection follow its size. Left at 640 x 480 the picture would
+// stay in the bottom-left corner.
+TEST_F(KeysAndViewE2eTest, AResizedWindowIsFilledAndCentred) {
+    makeTree();
+    const Window window = launchAndWaitForWindow();
+    ASSERT_NE(window, 0u);
+    x_.tapKey(XK_i);
+    x_.tapKey(XK_f);
+    const Image start = settledCapture(window);
+    XResizeWindow(x_.display(), window, 960, 600);
+    XSync(x_.display(), False);
+    Image big;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            big = x_.capture(window);
+            return big.width == 960 && big.height == 600 && big.pixel(480, 3) != 0 && big.pixel(700, 300) != 0;
+        },
+        10000))
+        << "the picture does not reach the top or the right";
+    // The room's side walls stand symmetrically about the middle: the
+    // first and last lit columns of the middle row are mirror images.
+    int first = -1, last = -1;
+    for (int x = 0; x < big.width; ++x)
+        if (big.pixel(x, 300) != 0) {
+            if (first < 0) first = x;
+            last = x;
+        }
+    EXPECT_GT(first, 0) << "a 960 x 600 view is wider than the room: black at the sides";
+    EXPECT_NEAR(first, big.width - 1 - last, 2);
+    // At the same scale: the walls that span the 640 pixels of the first
+    // window span 640 x 600 / 480 pixels of a window 600 high.
+    EXPECT_NEAR(last - first + 1, 640 * 600 / 480, 6);
+
+    XResizeWindow(x_.display(), window, 640, 480);
+    XSync(x_.display(), False);
+    EXPECT_TRUE(waitUntil([&] { return x_.capture(window).countDifferent(start) == 0; }, 10000))
+        << "back at 640 x 480 the picture is not the first one";
+}
+
+}  // namespace

@@ -1,0 +1,111 @@
+// WindowView: the frustum's half width for window sizes, and a frame that
+// follows the window: exactly the first picture at 640 x 480, and the same
+// scale (more or less of the world at the sides) at other sizes.
+#include "render/WindowView.h"
+
+#include <GL/gl.h>
+
+#include <cstring>
+#include <vector>
+
+#include "app/AppObjects.h"
+#include "app/Application.h"
+#include "app/RootPath.h"
+#include "input/Controls.h"
+#include "input/DisplayFlags.h"
+#include "platform/GlWindow.h"
+#include "support/GlContext.h"
+#include "support/GlRecorder.h"
+#include "support/TempTree.h"
+
+namespace {
+
+TEST(WindowViewTest, HalfWidthKeepsTheFirstLook) {
+    const struct {
+        int width, height;
+        double halfWidth;
+    } cases[] = {
+        {640, 480, 1.0}, {320, 240, 1.0}, {1024, 768, 1.0}, {1600, 1200, 1.0},
+        {480, 480, 0.75}, {1280, 480, 2.0}, {320, 480, 0.5}, {1920, 1080, 1.0 + 1.0 / 3.0},
+    };
+    for (const auto& c : cases)
+        EXPECT_DOUBLE_EQ(viewHalfWidth(c.width, c.height), c.halfWidth) << c.width << "x" << c.height;
+    // Every 4:3 size is exactly 1, as the first projection's.
+    for (int h = 3; h < 3000; h += 3) EXPECT_EQ(viewHalfWidth(h / 3 * 4, h), 1.0) << h;
+}
+
+class WindowFrameTest : public GlTest {
+protected:
+    void SetUp() override {
+        GlTest::SetUp();
+        tree_.folders("", 4);
+        tree_.files("", 5);
+        tree_.files("d1", 7);
+        ASSERT_TRUE(setRootFolder(tree_.root()));
+        ASSERT_TRUE(createAppObjects(objects_));
+        setFixedGlState();
+        resetControls();
+        displayFlags = DisplayFlags();
+        displayFlags.showFps = false;  // the rate's digits change from frame to frame
+    }
+    void TearDown() override {
+        destroyAppObjects(objects_);
+        setRootFolder("");
+        displayFlags = DisplayFlags();
+        platformState.windowWidth = platformState.windowHeight = 0;
+        glViewport(0, 0, 640, 480);
+        setFixedGlState();
+    }
+    std::vector<uint8_t> frame(int width, int height) {
+        platformState.windowWidth = width;
+        platformState.windowHeight = height;
+        uint32_t lastTick = 0;
+        EXPECT_TRUE(renderFrame(objects_, lastTick));
+        glFinish();
+        return readBackBuffer(0, 0, width, height);
+    }
+
+    TempTree tree_;
+    AppObjects objects_;
+};
+
+TEST_F(WindowFrameTest, AtTheFirstSizeNothingIsSetAgainAndThePictureIsTheSame) {
+    const std::vector<uint8_t> first = frame(640, 480);
+    {
+        GlRecorder recorder;
+        frame(640, 480);
+        EXPECT_EQ(recorder.count("glViewport"), 0u);
+        EXPECT_EQ(recorder.count("glFrustum"), 0u);
+    }
+    // Away and back: the frustum set for 640 x 480 draws the same pixels.
+    frame(320, 480);
+    const std::vector<uint8_t> back = frame(640, 480);
+    EXPECT_TRUE(back == first);
+    GLint viewport[4];
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    EXPECT_EQ(viewport[2], 640);
+    EXPECT_EQ(viewport[3], 480);
+}
+
+// A window half as wide shows the middle half of the picture at the same
+// scale: the same pixels as columns 160 to 479 of the 640 x 480 frame.
+TEST_F(WindowFrameTest, ANarrowerWindowShowsTheMiddleAtTheSameScale) {
+    displayFlags.showCameraInfo = false;  // the overlay's places scale with the window
+    const std::vector<uint8_t> wide = frame(640, 480);
+    const std::vector<uint8_t> narrow = frame(320, 480);
+    GLint viewport[4];
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    EXPECT_EQ(viewport[2], 320);
+    size_t differing = 0;
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 320; ++x) {
+            const size_t n = (size_t(y) * 320 + size_t(x)) * 3;
+            const size_t w = (size_t(y) * 640 + size_t(x + 160)) * 3;
+            differing += std::memcmp(&narrow[n], &wide[w], 3) != 0;
+        }
+    // Rasterization of the same triangles shifted by whole pixels: only
+    // edge pixels where the clipped triangles' rounding differs may change.
+    EXPECT_LT(differing, 320u * 480u / 200u) << differing;
+}
+
+}  // namespace
