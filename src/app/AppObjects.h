@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "app/Reach.h"
 #include "camera/Camera.h"
 #include "folders/DirectoryReader.h"
 #include "image/TgaLoader.h"
@@ -24,6 +25,7 @@ struct AppObjects {
     uint32_t textures[2] = {0, 0};  // room surfaces, file blocks
     std::unique_ptr<Scene> scene;
     Room* root = nullptr;           // owned by the scene's registry
+    Reach reach;                    // the crosshair, flights and speed mode
 };
 
 // Needs the current GL context. False when start-up must end with exit code

@@ -47,7 +47,10 @@ const char kUsage[] =
     "  --                     end of the options: what follows is the folder\n"
     "\n"
     "Keys: W A S D C Space move, arrows turn, M mouse look, I camera info,\n"
-    "F frame rate, B floor openings. Close the window to quit.\n";
+    "F frame rate, B floor openings. Close the window to quit.\n"
+    "X crosshair; G or a left click flies into the opening aimed at, U up to the\n"
+    "parent room, Home to the start; V speed follows the room (Shift held\n"
+    "10x faster, Ctrl held 10x slower).\n";
 
 int usageError(const char* what, const char* arg) {
     std::fprintf(stderr, "kelvane: %s%s%s\n\n%s", what, arg ? ": " : "", arg ? arg : "", kUsage);
@@ -105,10 +108,7 @@ bool startAtFolder(AppObjects& objects, const std::string& folder) {
     }
     Room* room = objects.scene->buildRoomAtPath(*objects.root, relative, *objects.reader);
     if (!room) return false;
-    const float width = room->extent(0);
-    // A twentieth of the width is where the near plane lies: just under the
-    // top and still inside the room.
-    const Vector3 eye(room->centre().x, room->centre().y, room->maxCorner().z - 0.1f * width);
+    const Vector3 eye = roomEntryEye(*room);
     objects.camera.reset(new (std::nothrow) Camera(&eye, nullptr));
     return objects.camera != nullptr;
 }
@@ -168,9 +168,13 @@ bool renderFrame(AppObjects& objects, uint32_t& lastTick) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     const uint32_t frameMs = advanceFrameClock(lastTick, timeGetTime());
     const float frameSeconds = float(frameMs) / 1000.0f;
+    objects.reach.beforeControls(*objects.camera, *objects.scene);
     if (!applyControls(frameSeconds, *objects.camera, *objects.scene)) return false;
+    objects.reach.afterControls(frameSeconds, objects);
     objects.scene->drawFrame(*objects.camera, *objects.reader);
-    if (displayFlags.showFps || displayFlags.showCameraInfo) drawOverlay(objects, frameMs);
+    objects.reach.traceRoom(*objects.camera, *objects.scene);
+    if (displayFlags.showFps || displayFlags.showCameraInfo || objects.reach.wantsOverlay())
+        drawOverlay(objects, frameMs);
     return true;
 }
 

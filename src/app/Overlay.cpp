@@ -5,6 +5,8 @@
 #include <GL/gl.h>
 
 #include "app/AppObjects.h"
+#include "app/Crosshair.h"
+#include "input/Controls.h"
 #include "input/DisplayFlags.h"
 #include "world/Room.h"
 
@@ -42,6 +44,12 @@ void drawOverlay(AppObjects& objects, unsigned frameMs) {
         // A 0 ms frame gives an infinite rate, printed as the C library prints it.
         objects.font->printFormatted(10.0f, 30.0f, 0.0f, "FPS: %0.1f", 1000.0 / double(frameMs));
     }
+    if (objects.reach.roomSpeedOn()) {
+        // The move keys' speed this frame: half a unit a second times the scale.
+        objects.font->printFormatted(10.0f, 50.0f, 0.0f, "Speed follows the room: %g units/s",
+                                     0.5 * double(moveScale()));
+    }
+    if (objects.reach.crosshairOn()) drawCrosshair();
 
     glPopMatrix();
     glMatrixMode(GL_MODELVIEW);

@@ -77,11 +77,14 @@ void pollInput() {
         inputState.cursorY = inputState.recentreY;
     }
     if (inputState.mouseMoved) readCursor();
+    inputState.mouseButtonsPressed = 0;
     for (int i = 0; i < inputState.buttonEventCount; ++i) {
-        if (inputState.buttonEvents[i].down)
+        if (inputState.buttonEvents[i].down) {
             inputState.mouseButtons |= inputState.buttonEvents[i].bit;
-        else
+            inputState.mouseButtonsPressed |= inputState.buttonEvents[i].bit;
+        } else {
             inputState.mouseButtons &= uint8_t(~inputState.buttonEvents[i].bit);
+        }
     }
     inputState.buttonEventCount = 0;
     inputState.mouseMoved = false;

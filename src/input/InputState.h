@@ -13,6 +13,7 @@ struct InputState {
     // The snapshot, refreshed by pollInput once per frame.
     unsigned char keyState[256] = {};      // by PC scan code; bit 0x80 while down
     uint8_t mouseButtons = 0;              // bit 0 left, bit 1 right
+    uint8_t mouseButtonsPressed = 0;       // bits pressed since the poll before, even if released again
     int16_t cursorX = 0, cursorY = 0;      // window client pixels
     int16_t recentreX = 0, recentreY = 0;  // recentring target; -1, -1 when off
 
