@@ -14,9 +14,9 @@ const float kArm = 10.0f;       // 8 window pixels either way at 640 x 480
 
 void drawCrosshair() {
     glBegin(GL_LINES);
-    glVertex2f(kCentreX - kArm, kCentreY);
-    glVertex2f(kCentreX + kArm, kCentreY);
-    glVertex2f(kCentreX, kCentreY - kArm);
-    glVertex2f(kCentreX, kCentreY + kArm);
+    glVertex3f(kCentreX - kArm, kCentreY, 0.0f);
+    glVertex3f(kCentreX + kArm, kCentreY, 0.0f);
+    glVertex3f(kCentreX, kCentreY - kArm, 0.0f);
+    glVertex3f(kCentreX, kCentreY + kArm, 0.0f);
     glEnd();
 }
