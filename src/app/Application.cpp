@@ -48,9 +48,9 @@ const char kUsage[] =
     "\n"
     "Keys: W A S D C Space move, arrows turn, M mouse look, I camera info,\n"
     "F frame rate, B floor openings. Close the window to quit.\n"
-    "X crosshair; G or a left click flies into the opening aimed at, U up to the\n"
-    "parent room, Home to the start; V speed follows the room (Shift held\n"
-    "10x faster, Ctrl held 10x slower).\n";
+    "X crosshair; G or a left click flies into the opening aimed at (or down to\n"
+    "the floor), U up to the parent room, Home to the start; V speed follows\n"
+    "the room (Shift held 10x faster, Ctrl held 10x slower).\n";
 
 int usageError(const char* what, const char* arg) {
     std::fprintf(stderr, "kelvane: %s%s%s\n\n%s", what, arg ? ": " : "", arg ? arg : "", kUsage);

@@ -63,6 +63,13 @@ Vector3 roomEntryEye(const Room& room) {
     return Vector3(room.centre().x, room.centre().y, room.maxCorner().z - 0.1f * width);
 }
 
+Vector3 roomFloorEye(const Room& room) {
+    const Vector3 entry = roomEntryEye(room);
+    const float width = room.extent(0);
+    if (entry.z - room.floorZ() <= width) return entry;
+    return Vector3(entry.x, entry.y, room.floorZ() + width);
+}
+
 float roomSpeedScale(float roomWidth, float rootWidth, bool faster, bool slower) {
     float scale = rootWidth > 0.0f ? roomWidth / rootWidth : 1.0f;
     if (faster) scale *= kSpeedStep;
@@ -118,7 +125,11 @@ void Reach::flyThroughOpening(const Vector3& direction, AppObjects& objects) {
     const Room* room = eyeRoom(*objects.scene, camera.position());
     if (!room) return;
     const PickResult hit = pickRay(*room, camera.position(), direction);
-    if (hit.kind != PickKind::Opening) return;
+    if (hit.kind == PickKind::Nothing) return;
+    if (hit.kind != PickKind::Opening) {
+        flyTo(roomFloorEye(*hit.room), Vector3(), hit.room, camera);
+        return;
+    }
     // The scene owns every room and lets them change; picking only reads.
     Portal& portal = const_cast<Room*>(hit.room)->portals()[size_t(hit.index)];
     if (!portal.hasChildRoom()) portal.buildChildRoom(*objects.reader, *objects.scene);

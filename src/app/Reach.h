@@ -1,7 +1,8 @@
 // Reach: the keys and the click that take a person into any folder of a deep
 // tree, all off until used: X shows a crosshair; G, or a left click outside
 // mouse look, flies into the room below the opening under the crosshair or
-// the click; U flies up into the parent room; Home flies back to the start
+// the click (pointed at anything else in the room, down to just above its
+// floor); U flies up into the parent room; Home flies back to the start
 // pose; V makes the move keys' speed follow the room holding the eye, with
 // Shift held ten times faster and Ctrl held ten times slower.
 #pragma once
@@ -19,6 +20,13 @@ class Scene;
 // Where --goto and the flights put the eye in a room: over its middle, a
 // tenth of its width under its top, looking down (all angles zero).
 Vector3 roomEntryEye(const Room& room);
+
+// Where G puts the eye when it points at no opening: over the middle of the
+// room, as high above its floor as the room is wide, looking down, so the
+// whole floor and its openings fill the middle of the view; in a room less
+// deep than that, the entry pose. In a tall narrow room the entry pose sees
+// only walls, the floor lying beyond the far plane.
+Vector3 roomFloorEye(const Room& room);
 
 // The move speed's scale in the speed mode: crossing a room roomWidth wide
 // takes as long as crossing one rootWidth wide at the plain speed; times 10
@@ -50,7 +58,8 @@ public:
 
 private:
     void flyTo(const Vector3& position, const Vector3& angles, const Room* room, const Camera& camera);
-    // Into the room below the first opening the ray from the eye meets.
+    // Into the room below the first opening the ray from the eye meets, or
+    // down to the floor pose when it meets the room's floor, walls or blocks.
     void flyThroughOpening(const Vector3& direction, AppObjects& objects);
     void flyUp(AppObjects& objects);
     bool pressed(unsigned char key, unsigned bit);

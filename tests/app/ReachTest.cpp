@@ -231,15 +231,39 @@ TEST_F(ReachTest, GFliesIntoTheOpeningUnderTheCrosshairAndLandsAlikeAtAnyFrameRa
     }
 }
 
-TEST_F(ReachTest, GOnAFloorOrABlockFliesNowhere) {
+TEST_F(ReachTest, GOnAFloorFliesDownToSeeTheWholeFloorAndOnNothingStaysPut) {
     tree.mkdir("a");
     tree.mkdir("b");  // two openings: the middle of the floor is bare
+    tree.mkdir("a/deep");
+    tree.files("a/deep", 200);  // 0.4 wide, 0.2 x 23 layers = 4.6 deep
     open();
-    const Vector3 start = objects.camera->position();
+    // From the start, the bare middle of the root's floor: the root is
+    // shallow (0.8 deep, 2 wide), so its entry pose.
+    tap(kKeyG);
+    land(0.1f);
+    expectAt(roomEntryEye(*objects.root), Vector3(), "root");
+    EXPECT_EQ(roomFloorEye(*objects.root).z, roomEntryEye(*objects.root).z);
+
+    // In the tall room, the floor is too far below its entry pose: one
+    // width above the floor instead, over its middle.
+    Room* deep = objects.scene->buildRoomAtPath(*objects.root, "a/deep", *objects.reader);
+    ASSERT_NE(deep, nullptr);
+    ASSERT_NEAR(deep->extent(2), 4.6f, 1e-5);
+    objects.camera->setPose(roomEntryEye(*deep), Vector3(0, 30, 0));
+    tap(kKeyG);
+    land(0.1f);
+    const Vector3 floorEye = roomFloorEye(*deep);
+    EXPECT_NEAR(floorEye.z, deep->floorZ() + deep->extent(0), 1e-6);
+    EXPECT_EQ(floorEye.x, deep->centre().x);
+    expectAt(floorEye, Vector3(), "over the tall room's floor");
+    EXPECT_EQ(eyeRoom(), deep);
+
+    // Looking up out of the open top meets nothing: no flight.
+    objects.camera->setPose(Vector3(deep->centre().x, deep->centre().y, deep->floorZ() + 0.1f), Vector3(180, 0, 0));
+    const Vector3 before = objects.camera->position();
     tap(kKeyG);
     EXPECT_FALSE(objects.reach.flying());
-    frames(3, 0.1f);
-    expectAt(start, Vector3(), "still at the start");
+    expectAt(before, Vector3(180, 0, 0), "looking up");
 }
 
 TEST_F(ReachTest, ALeftClickFliesIntoTheOpeningClickedButNotUnderMouseLook) {
@@ -248,9 +272,6 @@ TEST_F(ReachTest, ALeftClickFliesIntoTheOpeningClickedButNotUnderMouseLook) {
     // The opening over 0.2..0.6 has its middle at (0.4, 0.4, -1.8): seen from
     // the start pose at 0.4 / 1.8 of the half view right and up of the
     // centre, window pixel (391.1, 186.7).
-    click(320, 240);  // the bare middle of the floor
-    EXPECT_FALSE(objects.reach.flying());
-
     displayFlags.mouseLook = true;
     click(391, 186);
     EXPECT_FALSE(objects.reach.flying()) << "under mouse look the left button flies forward";
@@ -263,6 +284,13 @@ TEST_F(ReachTest, ALeftClickFliesIntoTheOpeningClickedButNotUnderMouseLook) {
     ASSERT_NE(target, nullptr);
     EXPECT_EQ(eyeRoom(), target);
     expectAt(roomEntryEye(*target), Vector3(), "in the room clicked");
+
+    // The bare middle of the root's floor, clicked from the start: down
+    // to the root's own entry pose.
+    objects.camera->setPose(Vector3(), Vector3());
+    click(320, 240);
+    land(0.1f);
+    expectAt(roomEntryEye(*objects.root), Vector3(), "over the root's floor");
 }
 
 TEST_F(ReachTest, UFliesUpRoomByRoomAndHomeBackToTheStart) {
