@@ -67,7 +67,20 @@ Vector3 roomFloorEye(const Room& room) {
     const Vector3 entry = roomEntryEye(room);
     const float width = room.extent(0);
     if (entry.z - room.floorZ() <= width) return entry;
-    return Vector3(entry.x, entry.y, room.floorZ() + width);
+    // Blocks stand in layers from the floor up: an eye among the lowest
+    // layer would see its neighbours' sides instead of the floor, so it
+    // stays below that layer when there is room for it (a third of the
+    // width still shows the middle of the floor).
+    const float halfHeight = 0.5f * room.extent(2);
+    float lowest = room.maxCorner().z;
+    for (const FileBlock& block : room.blocks()) {
+        const float bottom = room.centre().z + (block.position().z - 0.5f * block.size()) * halfHeight;
+        if (bottom < lowest) lowest = bottom;
+    }
+    float above = width;
+    if (lowest - room.floorZ() < 1.05f * width) above = lowest - room.floorZ() - 0.05f * width;
+    if (above < 0.3f * width) above = width;
+    return Vector3(entry.x, entry.y, room.floorZ() + above);
 }
 
 float roomSpeedScale(float roomWidth, float rootWidth, bool faster, bool slower) {

@@ -22,9 +22,10 @@ class Scene;
 Vector3 roomEntryEye(const Room& room);
 
 // Where G puts the eye when it points at no opening: over the middle of the
-// room, as high above its floor as the room is wide, looking down, so the
-// whole floor and its openings fill the middle of the view; in a room less
-// deep than that, the entry pose. In a tall narrow room the entry pose sees
+// room, as high above its floor as the room is wide (lower, down to a third
+// of that, to stay under the lowest layer of blocks), looking down, so the
+// floor and its openings fill the view; in a room less deep than that, the
+// entry pose. In a tall narrow room the entry pose sees
 // only walls, the floor lying beyond the far plane.
 Vector3 roomFloorEye(const Room& room);
 

@@ -20,6 +20,7 @@
 #include "input/InputDevices.h"
 #include "platform/PlatformState.h"
 #include "support/TempTree.h"
+#include "world/Picking.h"
 #include "world/Room.h"
 
 namespace {
@@ -264,6 +265,32 @@ TEST_F(ReachTest, GOnAFloorFliesDownToSeeTheWholeFloorAndOnNothingStaysPut) {
     tap(kKeyG);
     EXPECT_FALSE(objects.reach.flying());
     expectAt(before, Vector3(180, 0, 0), "looking up");
+}
+
+TEST_F(ReachTest, OverATallRoomsFloorTheEyeSeesEveryOpeningPastTheBlocks) {
+    // A hundred subfolders: rooms 0.08 wide. One of them holds 63 files,
+    // 8 layers of blocks in a 1.6-deep room, the lowest layer from 0.036
+    // above its floor, and four subfolders of its own.
+    tree.folders("", 100);
+    tree.files("d7", 63);
+    tree.folders("d7", 4);
+    open();
+    Room* room = objects.scene->buildRoomAtPath(*objects.root, "d7", *objects.reader);
+    ASSERT_NE(room, nullptr);
+    ASSERT_NEAR(room->extent(0), 0.08f, 1e-6);
+    ASSERT_NEAR(room->extent(2), 1.6f, 1e-5);
+    const Vector3 eye = roomFloorEye(*room);
+    // Under the lowest layer, a twentieth of the width clear of it.
+    EXPECT_NEAR(eye.z - room->floorZ(), 0.036f - 0.004f, 1e-5);
+    ASSERT_EQ(room->portals().size(), 4u);
+    for (size_t i = 0; i < room->portals().size(); ++i) {
+        const Portal& p = room->portals()[i];
+        const Vector3 middle((p.nearCorner().x + p.farCorner().x) / 2, (p.nearCorner().y + p.farCorner().y) / 2,
+                             p.nearCorner().z);
+        const PickResult hit = pickRay(*room, eye, Vector3(middle.x - eye.x, middle.y - eye.y, middle.z - eye.z));
+        EXPECT_EQ(hit.kind, PickKind::Opening) << p.path();
+        EXPECT_EQ(hit.index, int(i)) << p.path();
+    }
 }
 
 TEST_F(ReachTest, ALeftClickFliesIntoTheOpeningClickedButNotUnderMouseLook) {
