@@ -114,18 +114,20 @@ void Reach::beforeControls(const Camera& camera, const Scene& scene) {
                                 keyDown(kKeyLeftCtrl) || keyDown(kKeyRightCtrl)));
 }
 
+// A key tapped faster than a frame (down and up between two polls) still
+// counts once, through the poll's press latch.
 bool Reach::pressed(unsigned char key, unsigned bit) {
     const bool down = keyDown(key);
     const bool wasDown = (held_ & bit) != 0;
     held_ = down ? (held_ | bit) : (held_ & ~bit);
-    return down && !wasDown;
+    return (down && !wasDown) || (!down && inputState.keyPressed[key] != 0);
 }
 
 bool Reach::released(unsigned char key, unsigned bit) {
     const bool down = keyDown(key);
     const bool wasDown = (held_ & bit) != 0;
     held_ = down ? (held_ | bit) : (held_ & ~bit);
-    return !down && wasDown;
+    return !down && (wasDown || inputState.keyPressed[key] != 0);
 }
 
 void Reach::flyTo(const Vector3& position, const Vector3& angles, const Room* room, const Camera& camera) {

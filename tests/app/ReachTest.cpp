@@ -375,6 +375,37 @@ TEST_F(ReachTest, AnOriginalMoveKeyEndsTheFlightWhereItIs) {
     EXPECT_NEAR(objects.camera->position().z, reached + 0.05f, 1e-6) << "nothing flies on";
 }
 
+TEST_F(ReachTest, KeysTappedWithinOneFrameStillAct) {
+    tree.mkdir("a");
+    open();
+    // Down and up again between two polls: the key is up in the snapshot,
+    // its press latched.
+    auto quickTap = [&](unsigned char key) {
+        inputState.keyPressed[key] = 1;
+        frame(0.5f);
+        inputState.keyPressed[key] = 0;
+    };
+    quickTap(kKeyX);
+    EXPECT_TRUE(objects.reach.crosshairOn());
+    quickTap(kKeyV);
+    EXPECT_TRUE(objects.reach.roomSpeedOn());
+    quickTap(kKeyG);
+    EXPECT_TRUE(objects.reach.flying());
+    land(0.5f);
+    EXPECT_EQ(eyeRoom(), childAt(*objects.root, 0, 0));
+    quickTap(kKeyX);
+    EXPECT_FALSE(objects.reach.crosshairOn());
+    // Held down across frames, a press counts once.
+    inputState.keyState[kKeyX] = 0x80;
+    inputState.keyPressed[kKeyX] = 1;
+    frame(0.1f);
+    inputState.keyPressed[kKeyX] = 0;
+    frames(3, 0.1f);
+    inputState.keyState[kKeyX] = 0;
+    frame(0.1f);
+    EXPECT_TRUE(objects.reach.crosshairOn());
+}
+
 TEST_F(ReachTest, XTogglesTheCrosshairOnRelease) {
     open();
     EXPECT_FALSE(objects.reach.crosshairOn());
