@@ -13,6 +13,7 @@
 #include "app/DataFiles.h"
 #include "app/RootPath.h"
 #include "app/SceneColours.h"
+#include "app/Tunables.h"
 #include "render/DisplayLists.h"
 #include "world/Room.h"
 
@@ -91,11 +92,11 @@ bool createAppObjectsOrThrow(AppObjects& objects) {
     SurfaceStyle roomStyle;
     roomStyle.displayList = buildPanelList();
     roomStyle.texture = objects.textures[0];
-    roomStyle.colourIndex = 0;
+    roomStyle.colourIndex = kRoomColour;
     SurfaceStyle blockStyle;
     blockStyle.displayList = buildBlockList();
     blockStyle.texture = objects.textures[1];
-    blockStyle.colourIndex = 1;
+    blockStyle.colourIndex = kBlockColour;
 
     objects.scene.reset(new (std::nothrow) Scene(kSceneColours, kSceneColourCount, roomStyle, blockStyle));
     if (!objects.scene) {

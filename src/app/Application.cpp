@@ -18,12 +18,14 @@
 #include "app/AppObjects.h"
 #include "app/Overlay.h"
 #include "app/RootPath.h"
+#include "app/Tunables.h"
 #include "image/PngWriter.h"
 #include "input/Controls.h"
 #include "input/DisplayFlags.h"
 #include "platform/GlWindow.h"
 #include "platform/MessagePump.h"
 #include "platform/QuitRequest.h"
+#include "render/GlState.h"
 #include "world/Room.h"
 
 namespace {
@@ -73,7 +75,7 @@ bool saveScreenshot(const std::string& path, std::string& problem) {
         std::vector<uint8_t> bottomUp(rowBytes * size_t(height));
         std::vector<uint8_t> topDown(bottomUp.size());
         glFinish();
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glState().setPixelStore(GL_PACK_ALIGNMENT, 1);
         glReadBuffer(GL_BACK);
         glReadPixels(viewport[0], viewport[1], width, height, GL_RGB, GL_UNSIGNED_BYTE, bottomUp.data());
         for (int y = 0; y < height; ++y)
@@ -140,25 +142,30 @@ uint32_t advanceFrameClock(uint32_t& lastTick, uint32_t now) {
 
 // A square frustum (the picture is stretched to the 4:3 window) and linear
 // fog to black over the last tenth of the depth range; fog itself is turned
-// on by the overlay at the end of the first frame.
+// on by the overlay at the end of the first frame. The switches, colour and
+// bindings go through the GL state cache, which forgets first what it knew
+// of an earlier context.
 void setFixedGlState() {
+    GlState& gl = glState();
+    gl.forget();
     glClearColor(0, 0, 0, 0);
-    glColor3f(1, 1, 1);
+    const float white[3] = {1, 1, 1};
+    gl.setColour(white);
     glDepthFunc(GL_LEQUAL);
     glClearDepth(1.0);
-    glEnable(GL_DEPTH_TEST);
+    gl.apply(GlState::Pass{GlState::kDepthTest, GlState::kDepthTest});
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
-    glFrustum(-1, 1, -1, 1, 1, 1000);
+    glFrustum(-1, 1, -1, 1, kNearPlane, kFarPlane);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-    glEnable(GL_TEXTURE_2D);
+    gl.apply(GlState::Pass{GlState::kTexture2D, GlState::kTexture2D});
     glShadeModel(GL_SMOOTH);
     glFogi(GL_FOG_MODE, GL_LINEAR);
     glFogf(GL_FOG_DENSITY, 1.0f);
-    glFogf(GL_FOG_START, 900.0f);  // 0.9 of the far distance
-    glFogf(GL_FOG_END, 1000.0f);
+    glFogf(GL_FOG_START, kFogStart);
+    glFogf(GL_FOG_END, kFogEnd);
     const GLfloat fogColour[4] = {0, 0, 0, 0};
     glFogfv(GL_FOG_COLOR, fogColour);
 }
@@ -185,8 +192,10 @@ int runApplicationWith(const RunOptions& options) {
     // quit from an earlier run in this process is forgotten first.
     clearQuitRequest();
     installQuitSignalHandlers();
-    if (createGlWindow("Kelvane", GLW_DOUBLEBUFFER | GLW_DEPTH | GLW_STENCIL, 0, 0, 640, 480) != 0)
+    if (createGlWindow("Kelvane", GLW_DOUBLEBUFFER | GLW_DEPTH | GLW_STENCIL, 0, 0, kWindowWidth, kWindowHeight) != 0)
         return 1;
+    // A new context: nothing the cache knew of another one holds here.
+    glState().forget();
 
     displayFlags.mouseLook = false;
     displayFlags.showCameraInfo = true;
@@ -212,6 +221,9 @@ int runApplicationWith(const RunOptions& options) {
     // and says so.
     int result = screenshot ? 1 : 0;
     int framesLeft = options.frames;
+    // Debug builds (and runs with KELVANE_GL_CHECKS set) check the GL state
+    // each frame leaves behind; a fault ends the run with exit code 1.
+    const bool checkFrames = GlState::checksEnabled();
     const char kStopped[] = "kelvane: stopped before the screenshot was taken\n";
     for (;;) {
         if (!renderFrame(objects, lastTick)) break;
@@ -220,6 +232,14 @@ int runApplicationWith(const RunOptions& options) {
         if (quitFlagSet()) {
             if (screenshot) std::fputs(kStopped, stderr);
             break;
+        }
+        if (checkFrames) {
+            const std::string fault = glState().checkEndOfFrame();
+            if (!fault.empty()) {
+                std::fprintf(stderr, "kelvane: GL state check failed after a frame: %s\n", fault.c_str());
+                result = 1;
+                break;
+            }
         }
         if (screenshot && --framesLeft <= 0) {
             std::string problem;

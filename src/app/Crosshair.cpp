@@ -4,11 +4,13 @@
 
 #include <GL/gl.h>
 
+#include "app/Tunables.h"
+
 namespace {
 
-const float kCentreX = 400.0f;  // overlay units (800 x 600 over the window)
-const float kCentreY = 300.0f;
-const float kArm = 10.0f;       // 8 window pixels either way at 640 x 480
+const float kCentreX = kOverlayWidth / 2.0f;  // overlay units
+const float kCentreY = kOverlayHeight / 2.0f;
+const float kArm = kCrosshairArm;
 
 }  // namespace
 

@@ -6,47 +6,47 @@
 
 #include "app/AppObjects.h"
 #include "app/Crosshair.h"
+#include "app/Tunables.h"
 #include "input/Controls.h"
 #include "input/DisplayFlags.h"
+#include "render/GlState.h"
 #include "world/Room.h"
 
 namespace {
 
 void drawCameraInfo(AppObjects& objects) {
     const BitmapFont& font = *objects.font;
-    font.printFormatted(10.0f, 480.0f, 0.0f, "Camera transformation:");
+    font.printFormatted(kOverlayLeft, kCameraInfoTop, 0.0f, "Camera transformation:");
     // Row r of the column-major matrix; the first row stands on the heading's line.
     const float* m = objects.camera->data();
     for (int r = 0; r < 4; ++r) {
-        font.printFormatted(170.0f, 480.0f - 20.0f * float(r), 0.0f, "%f %f %f %f",
+        font.printFormatted(kCameraMatrixLeft, kCameraInfoTop - kOverlayLineStep * float(r), 0.0f, "%f %f %f %f",
                             double(m[r]), double(m[4 + r]), double(m[8 + r]), double(m[12 + r]));
     }
     const Room* room = objects.scene->roomAt(Vector3(objects.camera->eyePosition()));
-    if (room && room->path()) font.print(10.0f, 580.0f, 0.0f, room->path());
+    if (room && room->path()) font.print(kOverlayLeft, kFolderLine, 0.0f, room->path());
 }
 
 }  // namespace
 
 void drawOverlay(AppObjects& objects, unsigned frameMs) {
-    glDisable(GL_TEXTURE_2D);
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_FOG);
+    glState().apply(GlState::kOverlay2D);
     glPushMatrix();
     glLoadIdentity();
     glMatrixMode(GL_PROJECTION);
     glPushMatrix();
     glLoadIdentity();
-    glOrtho(0, 800, 0, 600, -1, 0);
+    glOrtho(0, kOverlayWidth, 0, kOverlayHeight, -1, 0);
 
-    objects.scene->setColour(2);
+    objects.scene->setColour(kTextColour);
     if (displayFlags.showCameraInfo) drawCameraInfo(objects);
     if (displayFlags.showFps) {
         // A 0 ms frame gives an infinite rate, printed as the C library prints it.
-        objects.font->printFormatted(10.0f, 30.0f, 0.0f, "FPS: %0.1f", 1000.0 / double(frameMs));
+        objects.font->printFormatted(kOverlayLeft, kFpsLine, 0.0f, "FPS: %0.1f", 1000.0 / double(frameMs));
     }
     if (objects.reach.roomSpeedOn()) {
         // The move keys' speed this frame: half a unit a second times the scale.
-        objects.font->printFormatted(10.0f, 50.0f, 0.0f, "Speed follows the room: %g units/s",
+        objects.font->printFormatted(kOverlayLeft, kSpeedLine, 0.0f, "Speed follows the room: %g units/s",
                                      0.5 * double(moveScale()));
     }
     if (objects.reach.crosshairOn()) drawCrosshair();
@@ -54,7 +54,5 @@ void drawOverlay(AppObjects& objects, unsigned frameMs) {
     glPopMatrix();
     glMatrixMode(GL_MODELVIEW);
     glPopMatrix();
-    glEnable(GL_FOG);
-    glEnable(GL_DEPTH_TEST);
-    glEnable(GL_TEXTURE_2D);
+    glState().apply(GlState::kWorld3D);
 }

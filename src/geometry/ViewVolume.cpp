@@ -149,6 +149,14 @@ ScreenRect ViewVolume::projectPolygon(const Vector3* corners, int count) const {
     return bounds.rect();
 }
 
+bool ViewVolume::projectPoint(double x, double y, double z, double& windowX, double& windowY) const {
+    double c[4];
+    for (int r = 0; r < 4; ++r) c[r] = clip_[r][0] * x + clip_[r][1] * y + clip_[r][2] * z + clip_[r][3];
+    if (!(c[2] + c[3] >= 0.0) || !(c[3] > 0.0)) return false;
+    toWindow(c, windowX, windowY);
+    return true;
+}
+
 ScreenRect ViewVolume::projectBox(const Vector3& lo, const Vector3& hi) const {
     WindowBounds bounds;
     bool anyBeforeFar = false;

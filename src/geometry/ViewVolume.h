@@ -25,6 +25,10 @@ public:
     // far planes.
     ScreenRect projectPolygon(const Vector3* corners, int count) const;
 
+    // Window position (pixels) of a point; false when the point does not lie
+    // in front of the near plane, where a projection means nothing.
+    bool projectPoint(double x, double y, double z, double& windowX, double& windowY) const;
+
     // Screen bounds of an axis-aligned box; the whole viewport when the box
     // crosses the near plane (a cheap, conservative answer for small things).
     ScreenRect projectBox(const Vector3& lo, const Vector3& hi) const;

@@ -12,6 +12,7 @@
 
 #include "image/TgaDecoder.h"
 #include "platform/RegularFile.h"
+#include "render/GlState.h"
 
 namespace {
 // Closes the file on every way out of load.
@@ -101,8 +102,8 @@ bool TgaLoader::load(const char* fileName, uint32_t texture) {
     }
 
     const uint8_t bpp = header.bytesPerPixel;
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);  // rows are tightly packed
-    glBindTexture(GL_TEXTURE_2D, texture);
+    glState().setPixelStore(GL_UNPACK_ALIGNMENT, 1);  // rows are tightly packed
+    glState().bindTexture(texture);
     uploadLevel(0, width, height, bpp, pixels_.get());
 
     // Every level down to 1 x 1: the longer side sets the count, and a side

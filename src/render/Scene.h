@@ -1,7 +1,7 @@
 // Scene: the one drawing context. It carries the shared style (colour table,
-// room and block styles), caches the bound texture and the current colour so
-// that GL only hears of real changes, owns every room through its registry,
-// and draws a frame.
+// room and block styles), hands texture, colour and scissor requests to the
+// GL state cache (GlState) so that GL only hears of real changes, owns every
+// room through its registry, and draws a frame.
 #pragma once
 
 #include <cstddef>
@@ -28,8 +28,8 @@ public:
     Scene& operator=(const Scene&) = delete;
 
     void bindTexture(uint32_t texture);  // skipped when already bound
-    // After other code has bound textures or set colours or the scissor:
-    // the next request of each goes to GL whatever the caches hold.
+    // After other code has changed GL state behind the cache (GlState):
+    // the next request of each kind goes to GL whatever the cache holds.
     void forgetGlState();
     void setColour(uint16_t index);      // skipped when current or out of range
 
@@ -79,7 +79,7 @@ public:
     // of its room or climbs out with "..".
     Room* buildRoomAtPath(Room& from, const std::string& relative, DirectoryReader& reader);
 
-    // GL's scissor box, set only when it changes within a frame.
+    // GL's scissor box, set only when it changes.
     void setScissor(const PixelBox& box);
 
     // When the eye is in no built room, builds the rooms down from the
@@ -92,20 +92,18 @@ public:
     void surfacesQueued(size_t count);
     static constexpr size_t kFlushSurfaces = 256;
 
-    uint32_t boundTexture() const { return boundTexture_; }
-    uint16_t currentColour() const { return currentColour_; }
+    // The texture the GL state cache holds as bound (0 when it knows none).
+    uint32_t boundTexture() const;
+    // The first table index whose colour the GL state cache holds as current;
+    // 0xFFFF when it knows none or the colour is not in the table.
+    uint16_t currentColour() const;
     uint16_t colourCount() const { return colourCount_; }
 
 private:
     void drawVisibleFrom(Room& room, const Vector3& eye, DirectoryReader& reader);
 
-    // A texture name GL never hands out, so the next bind always goes through.
-    static constexpr uint32_t kNoTexture = 0xFFFFFFFFu;
-
     std::vector<float> colours_;  // colourCount_ x 3
     uint16_t colourCount_;
-    uint32_t boundTexture_ = 0;
-    uint16_t currentColour_ = 0xFFFF;  // none applied yet
     SurfaceStyle roomStyle_;
     SurfaceStyle blockStyle_;
     std::vector<std::unique_ptr<Room>> rooms_;  // ownership, in registration order
@@ -115,7 +113,5 @@ private:
     bool drawAll_ = false;
     int buildsBelowCutLeft_ = 0;  // this frame's
     size_t deferredBuilds_ = 0;   // this frame's
-    PixelBox scissor_;           // as last set in this frame
-    bool scissorKnown_ = false;  // false: the next setScissor always calls GL
     std::vector<ScreenRect> slits_;  // this frame's seam pixels; kept to reuse its memory
 };

@@ -1,11 +1,13 @@
-// The Scene's GL side: the texture and colour caches, and the drawing of one
-// frame. Every bind and colour change made while drawing comes through here,
-// so the caches can skip calls that would not change the GL state.
+// The Scene's GL side: texture, colour and scissor requests handed to the GL
+// state cache, and the drawing of one frame.
 #include <GL/gl.h>
 
 #include <algorithm>
 
 #include "render/Scene.h"
+
+#include "app/Tunables.h"
+#include "render/GlState.h"
 
 #include "camera/Camera.h"
 #include "geometry/Matrix.h"
@@ -14,22 +16,28 @@
 #include "input/DisplayFlags.h"
 #include "world/Room.h"
 
-void Scene::bindTexture(uint32_t texture) {
-    if (texture == boundTexture_) return;
-    glBindTexture(GL_TEXTURE_2D, texture);
-    boundTexture_ = texture;
-}
+void Scene::bindTexture(uint32_t texture) { glState().bindTexture(texture); }
 
-void Scene::forgetGlState() {
-    boundTexture_ = kNoTexture;
-    currentColour_ = 0xFFFF;
-    scissorKnown_ = false;
-}
+void Scene::forgetGlState() { glState().forget(); }
 
 void Scene::setColour(uint16_t index) {
-    if (index >= colourCount_ || index == currentColour_) return;
-    glColor3fv(&colours_[size_t(index) * 3]);
-    currentColour_ = index;
+    if (index >= colourCount_) return;
+    glState().setColour(&colours_[size_t(index) * 3]);
+}
+
+uint32_t Scene::boundTexture() const {
+    const GlState& gl = glState();
+    return gl.textureKnown() ? gl.boundTexture() : 0;
+}
+
+uint16_t Scene::currentColour() const {
+    const GlState& gl = glState();
+    if (!gl.colourKnown() || gl.colour()[3] != 1.0f) return 0xFFFF;
+    for (uint16_t i = 0; i < colourCount_; ++i) {
+        const float* c = &colours_[size_t(i) * 3];
+        if (c[0] == gl.colour()[0] && c[1] == gl.colour()[1] && c[2] == gl.colour()[2]) return i;
+    }
+    return 0xFFFF;
 }
 
 // A binning rasterizer such as llvmpipe keeps every draw of a frame queued
@@ -44,17 +52,10 @@ void Scene::surfacesQueued(size_t count) {
     queuedSurfaces_ = 0;
 }
 
-void Scene::setScissor(const PixelBox& box) {
-    if (scissorKnown_ && box.x == scissor_.x && box.y == scissor_.y && box.width == scissor_.width &&
-        box.height == scissor_.height)
-        return;
-    glScissor(box.x, box.y, box.width, box.height);
-    scissor_ = box;
-    scissorKnown_ = true;
-}
+void Scene::setScissor(const PixelBox& box) { glState().setScissor(box.x, box.y, box.width, box.height); }
 
 // Draws the room that holds the eye (or the start room, or the newest room),
-// scaled so that it is always 20 units wide in eye space: the scale acts
+// scaled so that it is always kDrawnRoomWidth (20) units wide in eye space: the scale acts
 // about the eye, so it moves nothing on screen and only sets the depths the
 // projection and the fog see.
 void Scene::drawFrame(const Camera& camera, DirectoryReader& reader) {
@@ -66,7 +67,7 @@ void Scene::drawFrame(const Camera& camera, DirectoryReader& reader) {
     if (!room) return;
 
     glPushMatrix();
-    const float scale = 20.0f / room->extent(0);
+    const float scale = kDrawnRoomWidth / room->extent(0);
     glScalef(scale, scale, scale);
     Matrix view(camera.data());
     view.invertRigid();  // camera pose -> world-to-eye
@@ -103,10 +104,9 @@ void Scene::drawVisibleFrom(Room& room, const Vector3& eye, DirectoryReader& rea
     } else {
         region.anyWay = view.viewportRect();
     }
-    scissorKnown_ = false;
     buildsBelowCutLeft_ = kBuildsBelowCutPerFrame;
     deferredBuilds_ = 0;
-    glEnable(GL_SCISSOR_TEST);
+    glState().apply(GlState::kScissorOn);
     slits_.clear();
     room.drawVisible(view, region, *this, reader, slits_);
     // A seam slit that holds a single pixel centre shows at most that pixel
@@ -118,7 +118,7 @@ void Scene::drawVisibleFrom(Room& room, const Vector3& eye, DirectoryReader& rea
                                 [](const ScreenRect& r) { return r.x0 == r.x1 && r.y0 == r.y1; }),
                  slits_.end());
     if (!slits_.empty()) room.drawThroughSlits(view, slits_, 0, slits_.size(), *this);
-    glDisable(GL_SCISSOR_TEST);
+    glState().apply(GlState::kScissorOff);
 }
 
 Room* Scene::buildRoomHoldingEye(const Vector3& eye, DirectoryReader& reader) {

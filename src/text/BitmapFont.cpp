@@ -17,6 +17,7 @@
 #include <cstring>
 #include <vector>
 
+#include "render/GlState.h"
 #include "text/FontFile.h"
 
 namespace {
@@ -83,7 +84,7 @@ BitmapFont::BitmapFont(const char* fileName) {
 
     // Glyph rows (and the atlas) are packed without padding; texture loading
     // after the font relies on this alignment too.
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glState().setPixelStore(GL_UNPACK_ALIGNMENT, 1);
 
     // A missing or unreadable file leaves every list empty and no atlas.
     std::vector<GlyphRecord> glyphs;
@@ -97,18 +98,15 @@ BitmapFont::BitmapFont(const char* fileName) {
         compileGlyph(listBase_ + g.code, g);
     }
 
-    GLint previous = 0;
-    glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
     GLuint texture = 0;
     glGenTextures(1, &texture);
-    glBindTexture(GL_TEXTURE_2D, texture);
+    glState().bindTexture(texture);
     glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
     glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_ALPHA8, kAtlasPixels, kAtlasPixels, 0, GL_ALPHA, GL_UNSIGNED_BYTE,
                  atlas.data());
-    glBindTexture(GL_TEXTURE_2D, GLuint(previous));
     atlas_ = texture;
 }
 
@@ -136,7 +134,9 @@ void BitmapFont::print(float x, float y, float z, const char* text) const {
     glGetFloatv(GL_CURRENT_RASTER_COLOR, colour);
     glGetIntegerv(GL_VIEWPORT, viewport);
 
-    glPushAttrib(GL_ENABLE_BIT | GL_TEXTURE_BIT | GL_COLOR_BUFFER_BIT | GL_CURRENT_BIT | GL_TRANSFORM_BIT);
+    // Saved whole and restored by popTextState, so the caller's state and
+    // the GL state cache are as they were afterwards.
+    glState().pushTextState(atlas_, colour);
     // One unit per window pixel; window depth 0..1 is eye z 1..-1.
     glMatrixMode(GL_PROJECTION);
     glPushMatrix();
@@ -148,23 +148,13 @@ void BitmapFont::print(float x, float y, float z, const char* text) const {
     glTranslatef(std::floor(raster[0] + kRasterEpsilon), std::floor(raster[1] + kRasterEpsilon),
                  1.0f - 2.0f * raster[2]);
 
-    // A glyph's fragments have the raster colour; unset pixels make none.
-    glDisable(GL_LIGHTING);
-    glDisable(GL_CULL_FACE);
-    glEnable(GL_TEXTURE_2D);
-    glBindTexture(GL_TEXTURE_2D, atlas_);
-    glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-    glEnable(GL_ALPHA_TEST);
-    glAlphaFunc(GL_GREATER, 0.0f);
-    glColor4fv(colour);
-
     glListBase(listBase_);
     glCallLists(GLsizei(std::strlen(text)), GL_UNSIGNED_BYTE, text);
 
     glPopMatrix();
     glMatrixMode(GL_PROJECTION);
     glPopMatrix();
-    glPopAttrib();
+    glState().popTextState();
 }
 
 void BitmapFont::printFormatted(float x, float y, float z, const char* format, ...) const {

@@ -21,7 +21,6 @@ public:
            Room* childRoom = nullptr);
 
     bool hasChildRoom() const { return childRoom_ != nullptr; }
-    void setChildRoom(Room* room) { childRoom_ = room; }
     Room* childRoom() const { return childRoom_; }
 
     // Whether the point (x, y) lies over the opening's rectangle, edges included.

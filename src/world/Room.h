@@ -92,6 +92,7 @@ private:
     // The stencil-cut floor, the walls and the blocks; with a view, blocks
     // that cover no pixel centre of `rect` are left out.
     void drawSurfaces(Scene& scene, const ViewVolume* view, const ScreenRect& rect) const;
+    void drawPanel(Scene& scene, const ViewVolume* view, const ScreenRect& rect, int index) const;
     size_t drawBlocks(Scene& scene, const ViewVolume* view, const ScreenRect& rect) const;
     ScreenRect cutAwayBetweenOpenings(const ViewVolume& view, const ConvexPolygon& cutAway) const;
     void addSeamSlits(const ViewVolume& view, const ScreenRect& clip, std::vector<ScreenRect>& slits) const;

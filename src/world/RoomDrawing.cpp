@@ -14,6 +14,7 @@
 #include "geometry/VisibleRegion.h"
 #include "input/DisplayFlags.h"
 #include "render/DisplayLists.h"
+#include "render/GlState.h"
 #include "render/Scene.h"
 
 namespace {
@@ -26,18 +27,15 @@ const size_t kBatchBlocks = 256;
 float batchVertices[kBatchBlocks * kBlockMeshVertices * kBlockMeshFloats];
 
 // Draws the first `blocks` blocks of the batch with the texture and colour
-// of `style`, then leaves the client arrays off again.
+// of `style`, from the client arrays (left on for the next batch).
 void drawBatch(Scene& scene, const FileBlock& style, size_t blocks) {
     scene.bindTexture(style.texture());
     scene.setColour(style.colourIndex());
     const GLsizei stride = GLsizei(kBlockMeshFloats * sizeof(float));
-    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-    glEnableClientState(GL_VERTEX_ARRAY);
+    glState().apply(GlState::kBlocks);
     glTexCoordPointer(2, GL_FLOAT, stride, batchVertices);
     glVertexPointer(3, GL_FLOAT, stride, batchVertices + 2);
     glDrawArrays(GL_TRIANGLES, 0, GLsizei(blocks * kBlockMeshVertices));
-    glDisableClientState(GL_VERTEX_ARRAY);
-    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
 }
 
 // Whether a block can cover a pixel centre of rect: its mesh spans half its
@@ -221,18 +219,78 @@ void Room::drawThroughSlits(const ViewVolume& view, std::vector<ScreenRect>& rec
     drawSurfaces(scene, &view, bounds);
 }
 
+// A small room on screen still sends every one of a panel's 32 triangles,
+// and the rasterizer sets up and sorts each into its tiles whether or not it
+// covers a pixel: with hundreds of far rooms in view that was a third of a
+// frame. Triangles whose screen bounds hold no pixel centre of rect make no
+// fragment, so only the others are sent, the same vertices through the same
+// matrices as the panel's display list. Without a view (the draw-everything
+// frame), or with a vertex not in front of the near plane, or when every
+// triangle may show, the display list is called as it is.
+void Room::drawPanel(Scene& scene, const ViewVolume* view, const ScreenRect& rect, int index) const {
+    const Panel& panel = panels_[size_t(index)];
+    if (!view || panel.displayList() != scene.roomList()) {
+        panel.draw(scene);
+        return;
+    }
+    // The room's local frame maps onto its box: world = centre + local x half.
+    const double centre[3] = {centre_.x, centre_.y, centre_.z};
+    const double half[3] = {extent(0) * 0.5, extent(1) * 0.5, extent(2) * 0.5};
+    const float* m = panel.placement().data();  // column-major
+    const float* mesh = panelMesh();
+    double wx[kPanelMeshVertices];
+    double wy[kPanelMeshVertices];
+    for (int v = 0; v < kPanelMeshVertices; ++v) {
+        const float* p = mesh + v * kPanelMeshFloats;
+        double world[3];
+        for (int r = 0; r < 3; ++r)
+            world[r] = centre[r] + half[r] * (double(m[r]) * p[2] + double(m[4 + r]) * p[3] +
+                                              double(m[8 + r]) * p[4] + double(m[12 + r]));
+        if (!view->projectPoint(world[0], world[1], world[2], wx[v], wy[v])) {
+            panel.draw(scene);
+            return;
+        }
+    }
+    const uint8_t* triangles = panelTriangles();
+    uint8_t kept[kPanelTriangles * 3];
+    int keptCount = 0;
+    for (int t = 0; t < kPanelTriangles; ++t) {
+        const uint8_t* c = triangles + 3 * t;
+        const ScreenRect bounds(float(std::min({wx[c[0]], wx[c[1]], wx[c[2]]})),
+                                float(std::min({wy[c[0]], wy[c[1]], wy[c[2]]})),
+                                float(std::max({wx[c[0]], wx[c[1]], wx[c[2]]})),
+                                float(std::max({wy[c[0]], wy[c[1]], wy[c[2]]})));
+        if (!bounds.intersected(rect).coversPixelCentre()) continue;
+        for (int k = 0; k < 3; ++k) kept[keptCount * 3 + k] = c[k];
+        ++keptCount;
+    }
+    if (keptCount == kPanelTriangles) {
+        panel.draw(scene);
+        return;
+    }
+    if (keptCount == 0) return;
+    glPushMatrix();
+    glMultMatrixf(m);
+    scene.setColour(panel.colourIndex());
+    scene.bindTexture(panel.texture());
+    const GLsizei stride = GLsizei(kPanelMeshFloats * sizeof(float));
+    glState().apply(GlState::kBlocks);  // the same client arrays the blocks use
+    glTexCoordPointer(2, GL_FLOAT, stride, mesh);
+    glVertexPointer(3, GL_FLOAT, stride, mesh + 2);
+    glDrawElements(GL_TRIANGLES, keptCount * 3, GL_UNSIGNED_BYTE, kept);
+    glPopMatrix();
+}
+
 void Room::drawSurfaces(Scene& scene, const ViewVolume* view, const ScreenRect& rect) const {
-    const bool cutFloor = displayFlags.portalStencil;
-    if (cutFloor) {
+    const bool floorOn = displayFlags.portalStencil;
+    bool cutFloor = false;
+    if (floorOn) {
         // Mark every opening (seen or not) in the stencil only.
-        glEnable(GL_STENCIL_TEST);
-        glStencilFunc(GL_ALWAYS, 0, 0xFFFFFFFF);
-        glStencilOp(GL_KEEP, GL_KEEP, GL_INCR);
-        glDepthMask(GL_FALSE);
-        glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
         for (auto it = portals_.rbegin(); it != portals_.rend(); ++it) {
             // An opening that covers no pixel centre marks nothing.
             if (view && !openingCoversPixel(*view, *it, rect)) continue;
+            if (!cutFloor) glState().apply(GlState::kMarkOpenings);
+            cutFloor = true;
             it->drawStencilQuad();
         }
     }
@@ -245,15 +303,19 @@ void Room::drawSurfaces(Scene& scene, const ViewVolume* view, const ScreenRect& 
         // The floor passes only where nothing is marked (0 >= stored value),
         // and every marked or floor-covered pixel goes back to 0, so the
         // stencil is clean for the next room without ever being cleared.
-        glDepthMask(GL_TRUE);
-        glStencilFunc(GL_GEQUAL, 0, 0xFFFFFFFF);
-        glStencilOp(GL_ZERO, GL_KEEP, GL_ZERO);
-        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-        panels_[Floor].draw(scene);
-        glDisable(GL_STENCIL_TEST);
+        glState().apply(GlState::kCutFloor);
+        drawPanel(scene, view, rect, Floor);
+        glState().apply(GlState::kRoomSurfaces);
+    } else if (floorOn) {
+        // Nothing marked: the stencil holds 0 everywhere between rooms, so
+        // the cut would pass the whole floor and write back zeros. Drawn
+        // plainly it gives the same pixels without the two passes' state
+        // changes, which most rooms (those without a visible opening) save.
+        glState().apply(GlState::kRoomSurfaces);
+        drawPanel(scene, view, rect, Floor);
     }
 
-    for (int wall = WallMinX; wall <= WallMinY; ++wall) panels_[size_t(wall)].draw(scene);
+    for (int wall = WallMinX; wall <= WallMinY; ++wall) drawPanel(scene, view, rect, wall);
     const size_t blocksDrawn = drawBlocks(scene, view, rect);
     glPopMatrix();
     scene.surfacesQueued(PanelCount + blocksDrawn);

@@ -67,7 +67,7 @@ TEST_F(ApplicationGlTest, FixedStateIsSetInItsOrder) {
     setFixedGlState();
     const std::vector<std::pair<std::string, std::vector<double>>> expected = {
         {"glClearColor", {0, 0, 0, 0}},
-        {"glColor3f", {1, 1, 1}},
+        {"glColor3fv", {1, 1, 1}},
         {"glDepthFunc", {GL_LEQUAL}},
         {"glClearDepth", {1.0}},
         {"glEnable", {GL_DEPTH_TEST}},

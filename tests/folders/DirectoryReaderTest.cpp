@@ -3,7 +3,6 @@
 #include <dirent.h>
 #include <sys/stat.h>
 #include <sys/types.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -15,6 +14,7 @@
 #include <vector>
 
 #include "folders/DirectoryReader.h"
+#include "support/ChildProcess.h"
 #include "support/TempTree.h"
 
 namespace {
@@ -143,17 +143,15 @@ TEST(DirectoryReaderTest, UnreadableFolderFailsAndLeavesOutputsAlone) {
         if (::chown(tree.path(rel).c_str(), nobody, nobody) != 0)
             GTEST_SKIP() << "cannot hand the temporary tree to uid 65534";
     }
-    const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        if (::setgid(nobody) != 0 || ::setuid(nobody) != 0) ::_exit(77);
-        ::_exit(check(tree.path("locked/"), tree.path("open/")));
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status));
-    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "cannot drop privileges to uid 65534";
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    const std::string locked = tree.path("locked/");
+    const std::string open = tree.path("open/");
+    const int status = runInChild([&] {
+        if (::setgid(nobody) != 0 || ::setuid(nobody) != 0) return 77;
+        return check(locked, open);
+    });
+    ASSERT_GE(status, 0) << "the child did not run to its end";
+    if (status == 77) GTEST_SKIP() << "cannot drop privileges to uid 65534";
+    EXPECT_EQ(status, 0);
 }
 
 TEST(DirectoryReaderTest, PathWithoutTrailingSeparatorListsMatchingEntriesOfItsParent) {

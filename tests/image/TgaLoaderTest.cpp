@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "render/GlState.h"
 #include "support/GlContext.h"
 #include "support/GlRecorder.h"
 #include "support/TempTree.h"
@@ -75,8 +76,14 @@ TEST_F(TgaLoaderTest, UploadsEveryLevelDownToOneByOneInOrder) {
         SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
         TgaLoader loader(128, 128, 3);
         const std::string path = file(tgaFile(c.width, c.height, 24));
+        // From a cache that knows nothing, alignment and binding go to GL;
+        // afterwards the cache knows them.
+        glState().forget();
         GlRecorder rec;
         ASSERT_TRUE(loader.load(path.c_str(), texture));
+        EXPECT_EQ(glState().checkCacheMatchesGl(), "");
+        EXPECT_TRUE(glState().textureKnown());
+        EXPECT_EQ(glState().boundTexture(), texture);
 
         std::vector<std::string> expected{"glPixelStorei", "glBindTexture"};
         for (size_t i = 0; i < c.levels.size(); ++i) expected.push_back("glTexImage2D");

@@ -9,6 +9,7 @@
 #include "app/SceneColours.h"
 #include "camera/Camera.h"
 #include "folders/DirectoryReader.h"
+#include "render/GlState.h"
 #include "render/Scene.h"
 #include "support/GlContext.h"
 #include "support/GlRecorder.h"
@@ -41,6 +42,7 @@ TEST_F(SceneDrawingTest, ColourCacheLetsOnlyChangesThrough) {
     };
     for (const Case& c : cases) {
         Scene fresh(kSceneColours, kSceneColourCount, SurfaceStyle{}, SurfaceStyle{});
+        glState().forget();  // the cache is the process's: start each case knowing no colour
         GlRecorder rec;
         for (uint16_t index : c.requests) fresh.setColour(index);
         EXPECT_EQ(rec.count("glColor3fv"), c.glCalls) << "first request " << c.requests[0];

@@ -34,11 +34,9 @@ protected:
 
 }  // namespace
 
-TEST_F(SceneRegistryTest, StartsEmptyWithUnsetCachesAndTheGivenStyles) {
+TEST_F(SceneRegistryTest, StartsEmptyWithTheGivenStyles) {
     EXPECT_EQ(scene.firstRoom(), nullptr);
     EXPECT_EQ(scene.startRoom(), nullptr);
-    EXPECT_EQ(scene.boundTexture(), 0u);
-    EXPECT_EQ(scene.currentColour(), 0xFFFF);
     EXPECT_EQ(scene.colourCount(), 3);
     EXPECT_EQ(scene.roomList(), 11u);
     EXPECT_EQ(scene.roomTexture(), 12u);

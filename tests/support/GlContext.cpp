@@ -1,6 +1,8 @@
 // Hidden GL context shared by the GL tests of one process.
 #include "support/GlContext.h"
 
+#include "render/GlState.h"
+
 #include <GL/gl.h>
 #include <SDL.h>
 
@@ -75,11 +77,15 @@ std::vector<uint8_t> readStencil(int x, int y, int width, int height) {
 // exit-time scan crash in the sanitizer build's overlay tests; the suite
 // passes in shuffled order without it.)
 void resetGlState() {
-    for (GLenum cap : {GL_FOG, GL_TEXTURE_2D, GL_DEPTH_TEST, GL_STENCIL_TEST, GL_BLEND})
-        glDisable(cap);
-    for (GLenum array : {GL_VERTEX_ARRAY, GL_TEXTURE_COORD_ARRAY})
-        glDisableClientState(array);
-    glBindTexture(GL_TEXTURE_2D, 0);
+    // Through the viewer's state cache, after it has forgotten what an
+    // earlier test left, so that it knows these defaults; the colour stays
+    // unknown to it, as to a fresh viewer.
+    GlState& gl = glState();
+    gl.forget();
+    gl.apply(GlState::Pass{0, GlState::kFog | GlState::kTexture2D | GlState::kDepthTest |
+                                  GlState::kStencilTest | GlState::kBlockArrays});
+    glDisable(GL_BLEND);
+    gl.bindTexture(0);
     glColor4f(1, 1, 1, 1);
     glDepthFunc(GL_LESS);
     while (glGetError() != GL_NO_ERROR) {
@@ -96,7 +102,6 @@ void GlTest::SetUp() {
     glClearColor(0, 0, 0, 0);
     glClearStencil(0);
     glClearDepth(1.0);
-    glDepthMask(GL_TRUE);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glState().apply(GlState::Pass{GlState::kWriteMasks, GlState::kWriteMasks});
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
 }

@@ -85,6 +85,7 @@ void REAL(glDisable)(GLenum);
 void REAL(glStencilFunc)(GLenum, GLint, GLuint);
 void REAL(glStencilOp)(GLenum, GLenum, GLenum);
 void REAL(glDepthMask)(GLboolean);
+void REAL(glScissor)(GLint, GLint, GLsizei, GLsizei);
 void REAL(glColorMask)(GLboolean, GLboolean, GLboolean, GLboolean);
 void REAL(glClear)(GLbitfield);
 void REAL(glClearColor)(GLclampf, GLclampf, GLclampf, GLclampf);
@@ -178,6 +179,10 @@ void WRAP(glDisable)(GLenum c) { rec("glDisable", {double(c)}); REAL(glDisable)(
 void WRAP(glStencilFunc)(GLenum f, GLint r, GLuint m) { rec("glStencilFunc", {double(f), double(r), double(m)}); REAL(glStencilFunc)(f, r, m); }
 void WRAP(glStencilOp)(GLenum a, GLenum b, GLenum c) { rec("glStencilOp", {double(a), double(b), double(c)}); REAL(glStencilOp)(a, b, c); }
 void WRAP(glDepthMask)(GLboolean f) { rec("glDepthMask", {double(f)}); REAL(glDepthMask)(f); }
+void WRAP(glScissor)(GLint x, GLint y, GLsizei w, GLsizei h) {
+    rec("glScissor", {double(x), double(y), double(w), double(h)});
+    REAL(glScissor)(x, y, w, h);
+}
 void WRAP(glColorMask)(GLboolean r, GLboolean g, GLboolean b, GLboolean a) { rec("glColorMask", {double(r), double(g), double(b), double(a)}); REAL(glColorMask)(r, g, b, a); }
 void WRAP(glClear)(GLbitfield m) { rec("glClear", {double(m)}); REAL(glClear)(m); }
 void WRAP(glFlush)(void) { rec("glFlush", {}); REAL(glFlush)(); }

@@ -104,7 +104,10 @@ ViewerResult runViewer(const ViewerRun& run) {
     launch.argv.insert(launch.argv.begin(), "kelvane");
     launch.programFd = binary;
     launch.workDir = run.workDir;
-    launch.setEnv = run.env;
+    // Every frame of a test run is checked for GL state left behind (a
+    // fault ends the run with 1); a test's own env comes after and may say 0.
+    launch.setEnv = {{"KELVANE_GL_CHECKS", "1"}};
+    launch.setEnv.insert(launch.setEnv.end(), run.env.begin(), run.env.end());
     launch.setEnv.emplace_back("SDL_VIDEODRIVER", "offscreen");
     launch.stdoutFd = output;
     launch.stderrFd = output;

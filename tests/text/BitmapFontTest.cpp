@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "render/GlState.h"
 #include "support/GlContext.h"
 #include "support/GlRecorder.h"
 #include "support/TempTree.h"
@@ -261,6 +262,8 @@ TEST_F(BitmapFontTest, PrintIsOneRasterPositionAndOneCallOverTheBytes) {
     glTranslatef(1, 2, 0);
     GLfloat modelBefore[16], modelAfter[16];
     glGetFloatv(GL_MODELVIEW_MATRIX, modelBefore);
+    GLint boundBefore = -1;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &boundBefore);
     GlRecorder rec;
     font.print(10, 380, 0.5f, "/home/A\xe9/");
     ASSERT_EQ(rec.count("glRasterPos3f"), 1u);
@@ -286,9 +289,11 @@ TEST_F(BitmapFontTest, PrintIsOneRasterPositionAndOneCallOverTheBytes) {
     EXPECT_FALSE(glIsEnabled(GL_ALPHA_TEST));
     GLint bound = -1, mode = 0;
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
-    EXPECT_EQ(bound, 0);
+    EXPECT_EQ(bound, boundBefore);
     glGetIntegerv(GL_MATRIX_MODE, &mode);
     EXPECT_EQ(mode, GL_MODELVIEW);
+    // So the viewer's state cache still holds true.
+    EXPECT_EQ(glState().checkCacheMatchesGl(), "");
     // The glyphs took the raster colour: green.
     const std::vector<uint8_t> rgb = readBackBuffer(0, 0, 640, 480);
     size_t green = 0, other = 0;

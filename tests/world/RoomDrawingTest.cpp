@@ -14,6 +14,7 @@
 #include "geometry/Frustum.h"
 #include "input/DisplayFlags.h"
 #include "render/DisplayLists.h"
+#include "render/GlState.h"
 #include "render/Scene.h"
 #include "support/GlContext.h"
 #include "support/GlRecorder.h"
@@ -42,23 +43,31 @@ void append(Names& out, const Names& more) { out.insert(out.end(), more.begin(),
 
 // The GL calls of one room with its stencil on, without what its child rooms
 // draw. firstStyle: whether the room's panels are the first to ask for their
-// colour and texture (later ones hit the Scene's caches).
-Names roomCalls(int openings, int blocks, bool firstStyle, bool blockStyleCached) {
-    Names n = {"glEnable", "glStencilFunc", "glStencilOp", "glDepthMask", "glColorMask"};
+// colour and texture (later ones hit the GL state cache). Every state change
+// is a real one, so the cache lets each through; the two stencil passes set
+// their state in the cache's one order (stencil, then the write masks). A
+// room that marks no opening draws its floor plainly: with nothing marked
+// the cut passes the whole floor, and the stencil stays 0.
+// The blocks' client arrays are turned on by the frame's first batch and
+// stay on (arraysOn: an earlier room's batch has turned them on).
+Names roomCalls(int openings, int blocks, bool firstStyle, bool blockStyleCached, bool arraysOn = false) {
+    Names n;
+    if (openings > 0) append(n, {"glEnable", "glStencilFunc", "glStencilOp", "glDepthMask", "glColorMask"});
     for (int k = 0; k < openings; ++k)
         append(n, {"glBegin", "glVertex3f", "glVertex3f", "glVertex3f", "glVertex3f", "glEnd"});
-    append(n, {"glPushMatrix", "glTranslatef", "glScalef", "glDepthMask", "glStencilFunc",
-               "glStencilOp", "glColorMask", "glPushMatrix", "glMultMatrixf"});
+    append(n, {"glPushMatrix", "glTranslatef", "glScalef"});
+    if (openings > 0) append(n, {"glStencilFunc", "glStencilOp", "glDepthMask", "glColorMask"});
+    append(n, {"glPushMatrix", "glMultMatrixf"});
     if (firstStyle) append(n, {"glColor3fv", "glBindTexture"});
-    append(n, {"glCallList", "glPopMatrix", "glDisable"});
+    append(n, {"glCallList", "glPopMatrix"});
+    if (openings > 0) n.push_back("glDisable");
     for (int wall = 0; wall < 4; ++wall)
         append(n, {"glPushMatrix", "glMultMatrixf", "glCallList", "glPopMatrix"});
     // The blocks go out together as one vertex array.
     if (blocks > 0) {
         if (!blockStyleCached) append(n, {"glBindTexture", "glColor3fv"});
-        append(n, {"glEnableClientState", "glEnableClientState", "glTexCoordPointer",
-                   "glVertexPointer", "glDrawArrays", "glDisableClientState",
-                   "glDisableClientState"});
+        if (!arraysOn) append(n, {"glEnableClientState", "glEnableClientState"});
+        append(n, {"glTexCoordPointer", "glVertexPointer", "glDrawArrays"});
     }
     n.push_back("glPopMatrix");
     return n;
@@ -146,6 +155,31 @@ TEST_F(RoomDrawingTest, DrawsChildRoomsThenStencilMarksThenFloorWallsAndBlocks) 
                 << "vertex " << k << " axis " << axis;
         }
     }
+}
+
+// The blocks' client arrays go on with the first batch and stay on for the
+// other rooms and the next frame; the stencil passes change state in every
+// room that marks an opening, since each change is a real one.
+TEST_F(RoomDrawingTest, BlockArraysGoOnOnceAndStayOn) {
+    tree.folders("", 2);
+    tree.files("", 3);
+    tree.files("d0", 2);
+    tree.files("d1", 2);
+    Room* root = makeRoot(scene);
+    GlRecorder rec;
+    root->draw(eyeFrustum, scene, reader);
+    EXPECT_EQ(rec.count("glDrawArrays"), 3u);
+    EXPECT_EQ(rec.count("glEnableClientState"), 2u);
+    EXPECT_EQ(rec.count("glDisableClientState"), 0u);
+    EXPECT_EQ(rec.count("glStencilFunc"), 2u);  // mark and cut in the root; the others mark nothing
+    EXPECT_TRUE(glIsEnabled(GL_VERTEX_ARRAY));
+    EXPECT_TRUE(glIsEnabled(GL_TEXTURE_COORD_ARRAY));
+    EXPECT_EQ(glState().checkCacheMatchesGl(), "");
+    rec.clear();
+    root->draw(eyeFrustum, scene, reader);
+    EXPECT_EQ(rec.count("glDrawArrays"), 3u);
+    EXPECT_EQ(rec.count("glEnableClientState"), 0u);
+    EXPECT_EQ(rec.count("glStencilFunc"), 2u);
 }
 
 TEST_F(RoomDrawingTest, WithoutPortalStencilNoFloorAndNoStencilCalls) {
