@@ -46,6 +46,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -61,8 +62,12 @@
 #include "folders/DirectoryReader.h"
 #include "geometry/Matrix.h"
 #include "input/DisplayFlags.h"
+#include "input/InputDevices.h"
 #include "platform/GlWindow.h"
+#include "platform/MessagePump.h"
+#include "platform/PlatformState.h"
 #include "render/Scene.h"
+#include "world/Picking.h"
 #include "world/Room.h"
 
 extern char** environ;
@@ -666,6 +671,121 @@ int benchQuit(const std::string& viewer, const std::string& root, int reps) {
     return 0;
 }
 
+// Where `point` shows in the 640 x 480 view of `camera` (window pixels,
+// top-left origin), and how many pixels `size` world units across span
+// there; false when it lies behind the eye.
+bool projectToPixel(const Camera& camera, const Vector3& point, double size, double& px, double& py,
+                    double& span) {
+    const float* m = camera.data();
+    const double d[3] = {double(point.x) - m[12], double(point.y) - m[13], double(point.z) - m[14]};
+    double eye[3];
+    for (int c = 0; c < 3; ++c) eye[c] = d[0] * m[4 * c] + d[1] * m[4 * c + 1] + d[2] * m[4 * c + 2];
+    if (eye[2] >= 0.0) return false;
+    px = (eye[0] / -eye[2] + 1.0) * 320.0;
+    py = (1.0 - eye[1] / -eye[2]) * 240.0;
+    span = size / -eye[2] * 320.0;
+    return true;
+}
+
+// A scripted person going down the folder chain `path` below `root` with
+// the new keys only: at each level a left click on the next folder's
+// opening when it spans at least kClickablePixels, otherwise a click
+// beside the middle (on the room's wall or floor), which flies down over
+// the floor; then frames until the flight has landed. Every frame is the
+// real one (controls, drawing, overlay), padded to 1 / fps seconds when
+// fps is given. Prints per level the room's width, the clicks and the wall
+// time from the first click to landing in the folder's room.
+int benchReach(const std::string& root, const std::string& path, int fps) {
+    const double kClickablePixels = 4.0;  // a person can hit an opening this wide
+    if (!openHeadless()) return 1;
+    AppObjects objects;
+    if (!makeObjects(root, objects)) return 1;
+    uint32_t lastTick = timeGetTime();
+    auto frame = [&]() {
+        const Clock::time_point start = Clock::now();
+        renderFrame(objects, lastTick);
+        glFinish();
+        inputState.mouseButtonsPressed = 0;  // as the next poll would
+        if (fps > 0) {
+            const double left = 1.0 / fps - secondsSince(start);
+            if (left > 0) ::usleep(useconds_t(left * 1e6));
+        }
+    };
+    for (int i = 0; i < 3; ++i) frame();
+    Room* room = objects.root;
+    int level = 0;
+    double total = 0.0;
+    size_t from = 0;
+    while (from < path.size()) {
+        size_t end = path.find('/', from);
+        if (end == std::string::npos) end = path.size();
+        const std::string name = path.substr(from, end - from);
+        from = end + 1;
+        if (name.empty()) continue;
+        ++level;
+        const std::string wanted = std::string(room->path()) + name + "/";
+        const Portal* portal = nullptr;
+        for (const Portal& p : room->portals())
+            if (p.path() == wanted) portal = &p;
+        if (!portal) {
+            std::printf("| reach | %s | level %d: no folder %s |\n", root.c_str(), level, name.c_str());
+            return 1;
+        }
+        const Clock::time_point start = Clock::now();
+        int clicks = 0;
+        Room* now = nullptr;
+        for (; clicks < 4; ) {
+            // Like a person, the pilot clicks a part of the opening that no
+            // block hides: the middle first, then points of a 5 x 5 grid on it.
+            const Vector3 eye = objects.camera->position();
+            const Room* eyeRoom = objects.scene->roomAt(eye);
+            if (!eyeRoom) eyeRoom = objects.root;
+            const Vector3& n = portal->nearCorner();
+            const Vector3& f = portal->farCorner();
+            double span = 0;
+            bool aimed = false;
+            for (int k = -1; k < 25 && !aimed; ++k) {
+                const double u = k < 0 ? 0.5 : 0.1 + 0.2 * (k % 5), v = k < 0 ? 0.5 : 0.1 + 0.2 * (k / 5);
+                const Vector3 point(float(n.x + (f.x - n.x) * u), float(n.y + (f.y - n.y) * v), n.z);
+                double px = 0, py = 0;
+                if (!projectToPixel(*objects.camera, point, double(f.x - n.x), px, py, span)) continue;
+                if (px < 0 || px >= 640 || py < 0 || py >= 480 || span < kClickablePixels) continue;
+                const Vector3 ray = directionThroughPixel(objects.camera->data(), std::floor(px) + 0.5,
+                                                          std::floor(py) + 0.5, 640, 480);
+                const PickResult hit = pickRay(*eyeRoom, eye, ray);
+                if (hit.kind != PickKind::Opening || &hit.room->portals()[size_t(hit.index)] != portal) continue;
+                inputState.cursorX = int16_t(px);
+                inputState.cursorY = int16_t(py);
+                aimed = true;
+            }
+            if (!aimed) {
+                inputState.cursorX = 80;
+                inputState.cursorY = 240;
+            }
+            inputState.mouseButtonsPressed = 1;
+            ++clicks;
+            frame();
+            for (int i = 0; i < 100000 && objects.reach.flying(); ++i) frame();
+            now = objects.scene->roomAt(objects.camera->position());
+            if (now && wanted == now->path()) break;
+        }
+        const double seconds = secondsSince(start);
+        total += seconds;
+        // A room whose corners have run together in 32-bit floats holds the
+        // eye only as a point: it cannot be seen or moved in.
+        const bool collapsed = now && !(now->extent(0) > 0.0f);
+        const bool reached = now && wanted == now->path() && !collapsed;
+        std::printf("| reach | %s | level %d, %s: room %.3g wide | %d clicks | %.2f s | %s |\n", root.c_str(),
+                    level, name.c_str(), double(portal->farCorner().x - portal->nearCorner().x), clicks, seconds,
+                    reached ? "reached" : (collapsed ? "NOT reached: no width left in 32-bit floats" : "NOT reached"));
+        std::fflush(stdout);
+        if (!reached) return 1;
+        room = now;
+    }
+    std::printf("| reach | %s | %d levels | | %.2f s in all | |\n", root.c_str(), level, total);
+    return 0;
+}
+
 int usage() {
     std::fputs("usage: kelvane_bench world ROOT [REPS]\n"
                "       kelvane_bench startup KELVANE ROOT EMPTY [REPS]\n"
@@ -673,7 +793,8 @@ int usage() {
                "       kelvane_bench frame ROOT [FRAMES]\n"
                "       kelvane_bench view ROOT SMALL [FRAMES]\n"
                "       kelvane_bench flight ROOT SMALL [FRAMES]\n"
-               "       kelvane_bench firstframe KELVANE ROOT SMALL [REPS] [OPTION]\n",
+               "       kelvane_bench firstframe KELVANE ROOT SMALL [REPS] [OPTION]\n"
+               "       kelvane_bench reach ROOT PATH [FPS]\n",
                stderr);
     return 2;
 }
@@ -697,6 +818,8 @@ int main(int argc, char** argv) {
     if (what == "firstframe" && argc >= 5)
         return benchFirstFrame(argv[2], folderPath(argv[3]), folderPath(argv[4]),
                                count(argc > 5 ? argv[5] : nullptr, 3), argc > 6 ? argv[6] : "");
+    if (what == "reach" && argc >= 4)
+        return benchReach(folderPath(argv[2]), argv[3], argc > 4 ? std::atoi(argv[4]) : 0);
     if (what == "quit" && argc >= 4)
         return benchQuit(argv[2], folderPath(argv[3]), count(argc > 4 ? argv[4] : nullptr, 3));
     if (what == "startup" && argc >= 5)

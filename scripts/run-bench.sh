@@ -45,6 +45,16 @@ REAL=${REAL:-/usr}
 "$BENCH" flight "$REAL" "$TREES/one" "$FRAMES"
 "$BENCH" firstframe "$VIEWER" "$REAL" "$TREES/one" "$REPS"
 "$BENCH" firstframe "$VIEWER" "$REAL" "$TREES/one" "$REPS" --draw-all
+# Reaching deep folders with the new input only, at the machine's frame rate
+# and at 5 frames a second: the 9-level chain under /usr/include when the
+# machine has it, and the thirty levels of the spine tree.
+"$MAKE_TREE" spine "$TREES/spine" >&2
+SPINE_PATH=$(cd "$TREES/spine" && find . -type d | awk '{ print length, $0 }' | sort -n | tail -1 | cut -d' ' -f2- | cut -c3-)
+CHAIN=node/openssl/archs/solaris64-x86_64-gcc/asm/providers/common/include/prov
+for fps in 0 5; do
+  if [ -d "$REAL/include/$CHAIN" ]; then "$BENCH" reach "$REAL/include" "$CHAIN" "$fps" || true; fi
+  "$BENCH" reach "$TREES/spine" "$SPINE_PATH" "$fps" || true
+done
 if [ "${SOAK:-1}" != 0 ]; then
   echo
   echo "| soak | tree | what | resident size | | growth |"

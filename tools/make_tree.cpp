@@ -6,10 +6,11 @@
 // little disk.
 //
 //   kelvane_make_tree PRESET [FOLDER]
-//   kelvane_make_tree --depth D --fanout F --files N FOLDER
+//   kelvane_make_tree --depth D --fanout F --files N [--spine] FOLDER
 //
 // Presets (folders / files): small (111 / 1,998), medium (1,885 / 39,585),
-// large (22,621 / 407,178), wide (1 / 100,000). FOLDER defaults to
+// large (22,621 / 407,178), wide (1 / 100,000), spine (181 / 543: thirty
+// levels of six subfolders, only the first of which goes on down). FOLDER defaults to
 // /tmp/kelvane-trees/PRESET. A tree that is already complete (its stamp file
 // FOLDER.stamp names the same shape) is left as it is; anything else at
 // FOLDER is refused rather than mixed with the new tree.
@@ -31,13 +32,16 @@ struct Shape {
     int depth;        // levels of subfolders below the root
     int fanout;       // subfolders per folder above the last level
     long filesEach;   // files in every folder
+    bool spine;       // only the first subfolder of each folder has subfolders of its own
 };
 
 const Shape kPresets[] = {
-    {"small", 2, 10, 18},
-    {"medium", 3, 12, 21},
-    {"large", 4, 12, 18},
-    {"wide", 0, 0, 100000},
+    {"small", 2, 10, 18, false},
+    {"medium", 3, 12, 21, false},
+    {"large", 4, 12, 18, false},
+    {"wide", 0, 0, 100000, false},
+    // Thirty levels, each room about 0.13 as wide as its parent: for reaching deep.
+    {"spine", 30, 6, 3, true},
 };
 
 // A fixed 64-bit linear congruential sequence; the high bits are used.
@@ -87,14 +91,16 @@ bool fillFolder(int dirFd, const std::string& path, const Shape& shape, int leve
         if (!sized) return fail(path + name);
         ++counts.files;
     }
-    if (level == shape.depth) return true;
+    if (level >= shape.depth) return true;
     for (int d = 0; d < shape.fanout; ++d) {
         const std::string name = entryName(seq, 'd', d, false);
         if (::mkdirat(dirFd, name.c_str(), 0755) != 0) return fail(path + name);
         const int childFd = ::openat(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (childFd < 0) return fail(path + name);
         ++counts.folders;
-        const bool ok = fillFolder(childFd, path + name + "/", shape, level + 1, seq, counts);
+        // Along a spine the side folders hold files only.
+        const int childLevel = shape.spine && d > 0 ? shape.depth : level + 1;
+        const bool ok = fillFolder(childFd, path + name + "/", shape, childLevel, seq, counts);
         ::close(childFd);
         if (!ok) return false;
     }
@@ -103,8 +109,8 @@ bool fillFolder(int dirFd, const std::string& path, const Shape& shape, int leve
 
 std::string stampText(const Shape& shape) {
     char text[128];
-    std::snprintf(text, sizeof text, "depth %d fanout %d files %ld\n", shape.depth, shape.fanout,
-                  shape.filesEach);
+    std::snprintf(text, sizeof text, "depth %d fanout %d files %ld%s\n", shape.depth, shape.fanout,
+                  shape.filesEach, shape.spine ? " spine" : "");
     return text;
 }
 
@@ -155,8 +161,8 @@ bool makeTree(const Shape& shape, std::string root) {
 }
 
 int usage() {
-    std::fputs("usage: kelvane_make_tree small|medium|large|wide [FOLDER]\n"
-               "       kelvane_make_tree --depth D --fanout F --files N FOLDER\n",
+    std::fputs("usage: kelvane_make_tree small|medium|large|wide|spine [FOLDER]\n"
+               "       kelvane_make_tree --depth D --fanout F --files N [--spine] FOLDER\n",
                stderr);
     return 2;
 }
@@ -183,7 +189,7 @@ int main(int argc, char** argv) {
         }
         return usage();
     }
-    Shape shape{"custom", 0, 0, 0};
+    Shape shape{"custom", 0, 0, 0, false};
     const char* root = nullptr;
     for (int i = 1; i < argc; ++i) {
         long value = 0;
@@ -198,6 +204,8 @@ int main(int argc, char** argv) {
                    parseWhole(argv[i + 1], 0, 10000000, value)) {
             shape.filesEach = value;
             ++i;
+        } else if (std::strcmp(argv[i], "--spine") == 0) {
+            shape.spine = true;
         } else if (argv[i][0] != '-' && !root) {
             root = argv[i];
         } else {

@@ -10,6 +10,7 @@
 
 #include "app/FolderSearch.h"
 #include "app/SearchPrompt.h"
+#include "app/Reach.h"
 #include "camera/Camera.h"
 #include "folders/DirectoryReader.h"
 #include "image/TgaLoader.h"
@@ -33,6 +34,7 @@ struct AppObjects {
     int viewWidth = 640, viewHeight = 480;  // window size the view was last fitted to, pixels
     bool quitPosted = false;        // a quit key asked for the window's close
     const TreeIndex* index = nullptr;  // the whole tree's index once connected; not owned
+    Reach reach;                    // the crosshair, flights and speed mode
 };
 
 // The search over the rooms the scene has built: the paths (relative to the

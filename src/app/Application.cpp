@@ -54,7 +54,10 @@ const char kUsage[] =
     "Keys: W A S D C Space move, arrows turn, M mouse look, I camera info,\n"
     "F frame rate, B floor openings, N names in the scene, Z sizes, F1 or H\n"
     "help, / search (Enter next match, Esc close). Esc or Ctrl+Q quits, as does\n"
-    "closing the window.\n";
+    "closing the window.\n"
+    "X crosshair; G or a left click flies into the opening aimed at (or down to\n"
+    "the floor), U up to the parent room, Home to the start; V speed follows\n"
+    "the room (Shift held 10x faster, Ctrl held 10x slower).\n";
 
 int usageError(const char* what, const char* arg) {
     std::fprintf(stderr, "kelvane: %s%s%s\n\n%s", what, arg ? ": " : "", arg ? arg : "", kUsage);
@@ -149,10 +152,7 @@ void takeTypedKeys(AppObjects& objects) {
 bool placeCameraInFolder(AppObjects& objects, const std::string& relative) {
     Room* room = objects.scene->buildRoomAtPath(*objects.root, relative, *objects.reader);
     if (!room) return false;
-    const float width = room->extent(0);
-    // A twentieth of the width is where the near plane lies: just under the
-    // top and still inside the room.
-    const Vector3 eye(room->centre().x, room->centre().y, room->maxCorner().z - 0.1f * width);
+    const Vector3 eye = roomEntryEye(*room);
     std::unique_ptr<Camera> camera(new (std::nothrow) Camera(&eye, nullptr));
     if (!camera) return false;
     objects.camera = std::move(camera);
@@ -226,9 +226,14 @@ bool renderFrame(AppObjects& objects, uint32_t& lastTick) {
     const uint32_t frameMs = advanceFrameClock(lastTick, timeGetTime());
     const float frameSeconds = float(frameMs) / 1000.0f;
     takeTypedKeys(objects);
+    objects.reach.beforeControls(*objects.camera, *objects.scene);
     if (!applyControls(frameSeconds, *objects.camera, *objects.scene)) return false;
+    objects.reach.afterControls(frameSeconds, objects);
     objects.scene->drawFrame(*objects.camera, *objects.reader);
-    if (overlayWanted()) drawOverlay(objects, frameMs);
+    objects.reach.traceRoom(*objects.camera, *objects.scene);
+    // The info line names what the crosshair points at, while it shows.
+    displayFlags.showInfoLine = objects.reach.crosshairOn();
+    if (overlayWanted() || objects.reach.wantsOverlay()) drawOverlay(objects, frameMs);
     return true;
 }
 

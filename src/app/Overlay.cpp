@@ -7,9 +7,11 @@
 #include <GL/gl.h>
 
 #include "app/AppObjects.h"
+#include "app/Crosshair.h"
 #include "app/InfoLine.h"
 #include "app/KeyHelp.h"
 #include "app/Tunables.h"
+#include "input/Controls.h"
 #include "input/DisplayFlags.h"
 #include "render/GlState.h"
 #include "world/Room.h"
@@ -107,6 +109,12 @@ void drawOverlay(AppObjects& objects, unsigned frameMs) {
         // A 0 ms frame gives an infinite rate, printed as the C library prints it.
         objects.font->printFormatted(kOverlayLeft, kFpsLine, 0.0f, "FPS: %0.1f", 1000.0 / double(frameMs));
     }
+    if (objects.reach.roomSpeedOn()) {
+        // The move keys' speed this frame: half a unit a second times the scale.
+        objects.font->printFormatted(kOverlayLeft, kSpeedLine, 0.0f, "Speed follows the room: %g units/s",
+                                     0.5 * double(moveScale()));
+    }
+    if (objects.reach.crosshairOn()) drawCrosshair();
 
     glPopMatrix();
     glMatrixMode(GL_MODELVIEW);

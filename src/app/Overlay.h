@@ -1,12 +1,14 @@
 // Overlay: the text drawn over the 3D view at the end of a frame: the frame
 // rate, the camera matrix and the folder of the room that holds the camera,
-// and on request the key help, the search prompt and the size legend.
+// and on request the key help, the search prompt, the size legend, the
+// crosshair and the speed mode's line.
 #pragma once
 
 struct AppObjects;
 
-// Draws what showCameraInfo and showFps ask for, and the help, the search
-// prompt and the size legend while they are on; frameMs in milliseconds.
+// Draws what showCameraInfo, showFps and the reach keys ask for, and the
+// help, the search prompt and the size legend while they are on; frameMs in
+// milliseconds.
 void drawOverlay(AppObjects& objects, unsigned frameMs);
 
 // Whether any part of the overlay is on: without, nothing of it is drawn.

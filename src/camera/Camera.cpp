@@ -66,6 +66,12 @@ void Camera::update(float dt) {
 
 void Camera::stop() { velocity_ = kZero; }
 
+void Camera::setPose(const Vector3& position, const Vector3& angles) {
+    position_ = position;
+    angles_ = angles;
+    rebuild();
+}
+
 void Camera::turn(float degrees, int axis) {
     switch (axis) {
     case 0: {

@@ -17,6 +17,9 @@ public:
     void update(float dt);   // rebuild the pose first, then move by dt x velocity
     void stop();
     void turn(float degrees, int axis);  // 0 pitch (clamped to +-90), 1 yaw, 2 roll (one wrap)
+    // Puts the eye at once at this position and these angles (degrees) and
+    // rebuilds the pose; the velocity is left as it is.
+    void setPose(const Vector3& position, const Vector3& angles);
 
     const float* eyePosition() const { return pose_.data() + 12; }  // as of the last rebuild
     const float* data() const { return pose_.data(); }

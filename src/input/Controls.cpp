@@ -71,6 +71,7 @@ struct ControlsState {
     uint32_t toggleLatch = 0;    // bit set while a toggle key is held
     float yawMomentum = 0.0f;    // degrees x 5 still to come from the mouse
     float pitchMomentum = 0.0f;
+    float moveScale = 1.0f;      // times kMoveSpeed; exactly 1 leaves every move as it always was
 };
 
 ControlsState gControls;
@@ -79,7 +80,7 @@ bool keyDown(unsigned char key) { return (inputState.keyState[key] & 0x80) != 0;
 
 // A move is an immediate step: velocity for just this call, applied once.
 void move(Camera& camera, int direction, float frameSeconds) {
-    camera.addVelocity(direction, kMoveSpeed, frameSeconds);
+    camera.addVelocity(direction, kMoveSpeed * gControls.moveScale, frameSeconds);
     camera.update(1.0f);
     camera.stop();
 }
@@ -152,3 +153,17 @@ bool applyControls(float frameSeconds, Camera& camera, Scene& /*scene*/) {
 }
 
 void resetControls() { gControls = ControlsState(); }
+
+void setMoveScale(float scale) { gControls.moveScale = scale; }
+float moveScale() { return gControls.moveScale; }
+
+bool moveOrTurnHeld() {
+    const bool mouseLook = displayFlags.mouseLook;
+    for (const MoveKey& m : kMoveKeys) {
+        if (keyDown(m.key) || (mouseLook && m.button != 0 && mouseButtonDown(m.button))) return true;
+    }
+    for (const TurnKey& t : kTurnKeys) {
+        if (keyDown(t.key)) return true;
+    }
+    return false;
+}

@@ -8,6 +8,16 @@ class Scene;
 // Always returns true (keep running). The scene is passed but not used.
 bool applyControls(float frameSeconds, Camera& camera, Scene& scene);
 
+// Multiplies the speed of the move keys (and of the mouse buttons under
+// mouse look) from the next applyControls on; 1 is the plain speed. Turns
+// are not scaled.
+void setMoveScale(float scale);
+float moveScale();
+
+// Whether any key or button that moves or turns the camera is held in this
+// frame's snapshot (the mouse buttons only under mouse look).
+bool moveOrTurnHeld();
+
 // Puts the controls' own state (the release latch, the mouse-look momentum)
-// back to its start value, zero.
+// back to its start value, zero, and the move scale to 1.
 void resetControls();

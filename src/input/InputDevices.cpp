@@ -42,8 +42,12 @@ void handleInputEvent(const InputEvent& event) {
     switch (event.kind) {
     case InputEvent::KeyDown:
     case InputEvent::KeyUp:
-        if (event.key) inputState.keysDown[event.key] = event.kind == InputEvent::KeyDown ? 0x80 : 0;
-        if (event.key && event.kind == InputEvent::KeyDown) addTyped({event.key, event.modifiers, 0});
+        if (!event.key) break;
+        // A press of a key already down is the keyboard's repeat: no new press.
+        if (event.kind == InputEvent::KeyDown && !inputState.keysDown[event.key])
+            inputState.keysPressed[event.key] = 1;
+        inputState.keysDown[event.key] = event.kind == InputEvent::KeyDown ? 0x80 : 0;
+        if (event.kind == InputEvent::KeyDown) addTyped({event.key, event.modifiers, 0});
         break;
     case InputEvent::Text:
         for (const char* c = event.text; c < event.text + InputEvent::kTextBytes && *c; ++c) addTyped({0, 0, *c});
@@ -65,6 +69,8 @@ int setupLL() {
     if (!platformState.window) return 1;
     std::memset(inputState.keysDown, 0, sizeof inputState.keysDown);
     std::memset(inputState.keyState, 0, sizeof inputState.keyState);
+    std::memset(inputState.keysPressed, 0, sizeof inputState.keysPressed);
+    std::memset(inputState.keyPressed, 0, sizeof inputState.keyPressed);
     inputState.buttonEventCount = 0;
     inputState.mouseMoved = false;
     inputState.typedCount = 0;
@@ -88,16 +94,21 @@ void releaseInput() {
 void pollInput() {
     if (!inputState.ready) return;
     std::memcpy(inputState.keyState, inputState.keysDown, sizeof inputState.keyState);
+    std::memcpy(inputState.keyPressed, inputState.keysPressed, sizeof inputState.keyPressed);
+    std::memset(inputState.keysPressed, 0, sizeof inputState.keysPressed);
     if (inputState.recentreX != -1) {
         inputState.cursorX = inputState.recentreX;
         inputState.cursorY = inputState.recentreY;
     }
     if (inputState.mouseMoved) readCursor();
+    inputState.mouseButtonsPressed = 0;
     for (int i = 0; i < inputState.buttonEventCount; ++i) {
-        if (inputState.buttonEvents[i].down)
+        if (inputState.buttonEvents[i].down) {
             inputState.mouseButtons |= inputState.buttonEvents[i].bit;
-        else
+            inputState.mouseButtonsPressed |= inputState.buttonEvents[i].bit;
+        } else {
             inputState.mouseButtons &= uint8_t(~inputState.buttonEvents[i].bit);
+        }
     }
     inputState.buttonEventCount = 0;
     inputState.mouseMoved = false;

@@ -4,11 +4,15 @@
 
 #include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/AppObjects.h"
 #include "app/Overlay.h"
 #include "app/SceneColours.h"
+#include "input/Controls.h"
 #include "input/DisplayFlags.h"
+#include "input/InputDevices.h"
 #include "support/GlContext.h"
 #include "support/GlRecorder.h"
 #include "support/TempTree.h"
@@ -191,3 +195,53 @@ TEST_F(OverlayTest, InfoLineNamesTheOpeningAhead) {
 }
 
 }  // namespace
+
+TEST_F(OverlayTest, CrosshairAndSpeedLineOnlyWhenTheirKeysTurnThemOn) {
+    auto crossVertices = [&]() {
+        GlRecorder rec;
+        drawOverlay(objects, 20);
+        std::vector<std::pair<double, double>> vertices;
+        bool inLines = false;
+        for (const GlCall& c : rec.calls()) {
+            if (c.name == "glBegin") inLines = c.args[0] == GL_LINES;
+            if (c.name == "glEnd") inLines = false;
+            if (c.name == "glVertex3f" && inLines) vertices.emplace_back(c.args[0], c.args[1]);
+        }
+        return vertices;
+    };
+    auto speedLines = [&]() {
+        int count = 0;
+        for (const Line& l : drawnLines(20)) {
+            if (l.text.find("Speed") == std::string::npos) continue;
+            EXPECT_EQ(l.text, "Speed follows the room: 0.005 units/s");
+            EXPECT_EQ(l.x, 10);
+            EXPECT_EQ(l.y, 50);
+            ++count;
+        }
+        return count;
+    };
+    auto tapKey = [&](unsigned char key) {
+        inputState.keyState[key] = 0x80;
+        objects.reach.afterControls(0.0f, objects);
+        inputState.keyState[key] = 0;
+        objects.reach.afterControls(0.0f, objects);
+    };
+    setMoveScale(0.01f);
+    EXPECT_TRUE(crossVertices().empty());
+    EXPECT_EQ(speedLines(), 0);
+
+    tapKey(0x2D);  // X
+    const std::vector<std::pair<double, double>> cross = crossVertices();
+    const std::vector<std::pair<double, double>> expected = {{390, 300}, {410, 300}, {400, 290}, {400, 310}};
+    EXPECT_EQ(cross, expected);
+    EXPECT_EQ(speedLines(), 0);
+
+    tapKey(0x2F);  // V
+    EXPECT_EQ(speedLines(), 1);
+    tapKey(0x2D);
+    EXPECT_TRUE(crossVertices().empty());
+    EXPECT_EQ(speedLines(), 1);
+    tapKey(0x2F);
+    resetControls();
+    resetInputState();
+}

@@ -127,6 +127,34 @@ TEST_F(InputDevicesTest, PressAndReleaseInOneFrameLeavesTheKeyUp) {
     EXPECT_EQ(inputState.keyState[KEY_F], 0);
 }
 
+TEST_F(InputDevicesTest, APressIsLatchedForOnePollEvenWhenReleasedInTheSameFrame) {
+    pushKey(true, SDL_SCANCODE_G);
+    pushKey(false, SDL_SCANCODE_G);
+    pushButton(true, SDL_BUTTON_LEFT);
+    pushButton(false, SDL_BUTTON_LEFT);
+    pumpMessages();
+    EXPECT_EQ(inputState.keyState[0x22], 0) << "the key is up at the poll";
+    EXPECT_EQ(inputState.keyPressed[0x22], 1) << "but its press is kept";
+    EXPECT_EQ(inputState.mouseButtonsPressed, 1);
+    EXPECT_EQ(inputState.keyPressed[KEY_W], 0);
+    pumpMessages();
+    EXPECT_EQ(inputState.keyPressed[0x22], 0) << "for one poll only";
+    EXPECT_EQ(inputState.mouseButtonsPressed, 0);
+
+    // A held key's repeats are no new presses.
+    pushKey(true, SDL_SCANCODE_G);
+    pumpMessages();
+    EXPECT_EQ(inputState.keyPressed[0x22], 1);
+    pushKey(true, SDL_SCANCODE_G);
+    pushKey(true, SDL_SCANCODE_G);
+    pumpMessages();
+    EXPECT_EQ(inputState.keyPressed[0x22], 0);
+    EXPECT_EQ(inputState.keyState[0x22], 0x80);
+    pushKey(false, SDL_SCANCODE_G);
+    pumpMessages();
+    EXPECT_EQ(inputState.keyPressed[0x22], 0);
+}
+
 TEST_F(InputDevicesTest, ButtonBitsFollowTheLastEventOfTheFrame) {
     pushButton(true, SDL_BUTTON_LEFT);
     pushButton(false, SDL_BUTTON_LEFT);

@@ -1,0 +1,218 @@
+// Reach: the new keys' state, the flights they start and the speed mode.
+// The original controls run between beforeControls and afterControls and
+// are left exactly as they are: with none of these keys used, the move
+// scale stays 1 and no flight ever touches the camera.
+#include "app/Reach.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "app/AppObjects.h"
+#include "input/Controls.h"
+#include "input/DisplayFlags.h"
+#include "input/InputDevices.h"
+#include "platform/PlatformState.h"
+#include "world/Picking.h"
+#include "world/Room.h"
+
+namespace {
+
+// Classic PC scan codes of the keys this file binds.
+const unsigned char kKeyU = 0x16;
+const unsigned char kKeyG = 0x22;
+const unsigned char kKeyX = 0x2D;
+const unsigned char kKeyV = 0x2F;
+const unsigned char kKeyHome = 0xC7;
+const unsigned char kKeyLeftShift = 0x2A;
+const unsigned char kKeyRightShift = 0x36;
+const unsigned char kKeyLeftCtrl = 0x1D;
+const unsigned char kKeyRightCtrl = 0x9D;
+
+// Bits of Reach::held_.
+const unsigned kBitX = 1u << 0;
+const unsigned kBitV = 1u << 1;
+const unsigned kBitG = 1u << 2;
+const unsigned kBitU = 1u << 3;
+const unsigned kBitHome = 1u << 4;
+
+const float kSpeedStep = 10.0f;  // what Shift and Ctrl multiply and divide by
+
+bool keyDown(unsigned char key) { return (inputState.keyState[key] & 0x80) != 0; }
+
+// The room holding the eye, or the start room when the eye is in none
+// (above the root at the start): a ray from there can still enter it.
+const Room* eyeRoom(const Scene& scene, const Vector3& eye) {
+    const Room* room = scene.roomAt(eye);
+    return room ? room : scene.startRoom();
+}
+
+// The folder one level up: "/a/b/" gives "/a/"; empty at the top.
+std::string parentPath(const std::string& path) {
+    if (path.size() < 2) return std::string();
+    const size_t slash = path.find_last_of('/', path.size() - 2);
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+}  // namespace
+
+Vector3 roomEntryEye(const Room& room) {
+    const float width = room.extent(0);
+    // A twentieth of the width is where the near plane lies: just under the
+    // top and still inside the room.
+    return Vector3(room.centre().x, room.centre().y, room.maxCorner().z - 0.1f * width);
+}
+
+Vector3 roomFloorEye(const Room& room) {
+    const Vector3 entry = roomEntryEye(room);
+    const float width = room.extent(0);
+    if (entry.z - room.floorZ() <= width) return entry;
+    // Blocks stand in layers from the floor up: an eye among the lowest
+    // layer would see its neighbours' sides instead of the floor, so it
+    // stays below that layer when there is room for it (a third of the
+    // width still shows the middle of the floor).
+    const float halfHeight = 0.5f * room.extent(2);
+    float lowest = room.maxCorner().z;
+    for (const FileBlock& block : room.blocks()) {
+        const float bottom = room.centre().z + (block.position().z - 0.5f * block.size()) * halfHeight;
+        if (bottom < lowest) lowest = bottom;
+    }
+    float above = width;
+    if (lowest - room.floorZ() < 1.05f * width) above = lowest - room.floorZ() - 0.05f * width;
+    if (above < 0.3f * width) above = width;
+    return Vector3(entry.x, entry.y, room.floorZ() + above);
+}
+
+float roomSpeedScale(float roomWidth, float rootWidth, bool faster, bool slower) {
+    float scale = rootWidth > 0.0f ? roomWidth / rootWidth : 1.0f;
+    if (faster) scale *= kSpeedStep;
+    if (slower) scale /= kSpeedStep;
+    return scale;
+}
+
+Reach::Reach() {
+    const char* trace = std::getenv("KELVANE_TRACE_ROOM");
+    trace_ = trace && *trace;
+    tracedRoom_ = "\n";
+}
+
+void Reach::beforeControls(const Camera& camera, const Scene& scene) {
+    if (!started_) {
+        startPosition_ = camera.position();
+        startAngles_ = camera.angles();
+        started_ = true;
+    }
+    if (!roomSpeed_) {
+        setMoveScale(1.0f);
+        return;
+    }
+    const Room* root = scene.startRoom();
+    const Room* room = scene.roomAt(camera.position());
+    const float rootWidth = root ? root->extent(0) : 1.0f;
+    const float roomWidth = room ? room->extent(0) : rootWidth;
+    setMoveScale(roomSpeedScale(roomWidth, rootWidth, keyDown(kKeyLeftShift) || keyDown(kKeyRightShift),
+                                keyDown(kKeyLeftCtrl) || keyDown(kKeyRightCtrl)));
+}
+
+// A key tapped faster than a frame (down and up between two polls) still
+// counts once, through the poll's press latch.
+bool Reach::pressed(unsigned char key, unsigned bit) {
+    const bool down = keyDown(key);
+    const bool wasDown = (held_ & bit) != 0;
+    held_ = down ? (held_ | bit) : (held_ & ~bit);
+    return (down && !wasDown) || (!down && inputState.keyPressed[key] != 0);
+}
+
+bool Reach::released(unsigned char key, unsigned bit) {
+    const bool down = keyDown(key);
+    const bool wasDown = (held_ & bit) != 0;
+    held_ = down ? (held_ | bit) : (held_ & ~bit);
+    return !down && (wasDown || inputState.keyPressed[key] != 0);
+}
+
+void Reach::flyTo(const Vector3& position, const Vector3& angles, const Room* room, const Camera& camera) {
+    flight_.start(camera.position(), camera.angles(), position, angles);
+    flightRoom_ = room;
+}
+
+void Reach::flyThroughOpening(const Vector3& direction, AppObjects& objects) {
+    const Camera& camera = *objects.camera;
+    const Room* room = eyeRoom(*objects.scene, camera.position());
+    if (!room) return;
+    const PickResult hit = pickRay(*room, camera.position(), direction);
+    if (hit.kind == PickKind::Nothing) return;
+    if (hit.kind != PickKind::Opening) {
+        flyTo(roomFloorEye(*hit.room), Vector3(), hit.room, camera);
+        return;
+    }
+    // The scene owns every room and lets them change; picking only reads.
+    Portal& portal = const_cast<Room*>(hit.room)->portals()[size_t(hit.index)];
+    if (!portal.hasChildRoom()) portal.buildChildRoom(*objects.reader, *objects.scene);
+    const Room* child = portal.childRoom();
+    if (child) flyTo(roomEntryEye(*child), Vector3(), child, camera);
+}
+
+void Reach::flyUp(AppObjects& objects) {
+    const Camera& camera = *objects.camera;
+    // Pressed again during a flight, U goes on up from where that flight lands.
+    const Room* room = flight_.active() ? flightRoom_ : objects.scene->roomAt(camera.position());
+    if (!room) return;
+    if (room == objects.scene->startRoom()) {
+        flyTo(startPosition_, startAngles_, nullptr, camera);
+        return;
+    }
+    const std::string wanted = parentPath(room->path());
+    for (const Room* r = objects.scene->firstRoom(); r; r = r->nextRoom()) {
+        if (r != room && wanted == r->path()) {
+            flyTo(roomEntryEye(*r), Vector3(), r, camera);
+            return;
+        }
+    }
+}
+
+void Reach::afterControls(float frameSeconds, AppObjects& objects) {
+    Camera& camera = *objects.camera;
+    // The original controls have already moved or turned the camera from the
+    // pose the flight left it in; they win.
+    if (flight_.active() && moveOrTurnHeld()) flight_.cancel();
+
+    // While the search prompt is open the keys type into it; their latches
+    // still follow the keys, so nothing fires once it closes.
+    const bool keysFree = !displayFlags.searchPrompt;
+    if (released(kKeyX, kBitX) && keysFree) crosshair_ = !crosshair_;
+    if (released(kKeyV, kBitV) && keysFree) roomSpeed_ = !roomSpeed_;
+    const bool g = pressed(kKeyG, kBitG) && keysFree;
+    const bool u = pressed(kKeyU, kBitU) && keysFree;
+    const bool home = pressed(kKeyHome, kBitHome) && keysFree;
+    const bool click = !displayFlags.mouseLook && (inputState.mouseButtonsPressed & 1u) != 0;
+
+    if (g) {
+        const float* pose = camera.data();
+        flyThroughOpening(Vector3(-pose[8], -pose[9], -pose[10]), objects);
+    } else if (click && platformState.windowWidth > 0 && platformState.windowHeight > 0) {
+        // Through the middle of the pixel clicked.
+        flyThroughOpening(directionThroughPixel(camera.data(), inputState.cursorX + 0.5,
+                                                inputState.cursorY + 0.5, platformState.windowWidth,
+                                                platformState.windowHeight),
+                          objects);
+    } else if (u) {
+        flyUp(objects);
+    } else if (home && started_) {
+        flyTo(startPosition_, startAngles_, nullptr, camera);
+    } else if (flight_.active()) {
+        Vector3 position;
+        Vector3 angles;
+        flight_.advance(frameSeconds, position, angles);
+        camera.setPose(position, angles);
+    }
+}
+
+void Reach::traceRoom(const Camera& camera, const Scene& scene) {
+    if (!trace_) return;
+    const Room* room = scene.roomAt(Vector3(camera.eyePosition()));
+    const std::string now = room ? room->path() : "-";
+    if (now == tracedRoom_) return;
+    tracedRoom_ = now;
+    std::printf("room: %s\n", now.c_str());
+    std::fflush(stdout);
+}

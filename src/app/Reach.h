@@ -1,0 +1,79 @@
+// Reach: the keys and the click that take a person into any folder of a deep
+// tree, all off until used: X shows a crosshair; G, or a left click outside
+// mouse look, flies into the room below the opening under the crosshair or
+// the click (pointed at anything else in the room, down to just above its
+// floor); U flies up into the parent room; Home flies back to the start
+// pose; V makes the move keys' speed follow the room holding the eye, with
+// Shift held ten times faster and Ctrl held ten times slower.
+#pragma once
+
+#include <string>
+
+#include "camera/Flight.h"
+#include "geometry/Vector3.h"
+
+struct AppObjects;
+class Camera;
+class Room;
+class Scene;
+
+// Where --goto and the flights put the eye in a room: over its middle, a
+// tenth of its width under its top, looking down (all angles zero).
+Vector3 roomEntryEye(const Room& room);
+
+// Where G puts the eye when it points at no opening: over the middle of the
+// room, as high above its floor as the room is wide (lower, down to a third
+// of that, to stay under the lowest layer of blocks), looking down, so the
+// floor and its openings fill the view; in a room less deep than that, the
+// entry pose. In a tall narrow room the entry pose sees
+// only walls, the floor lying beyond the far plane.
+Vector3 roomFloorEye(const Room& room);
+
+// The move speed's scale in the speed mode: crossing a room roomWidth wide
+// takes as long as crossing one rootWidth wide at the plain speed; times 10
+// with `faster`, divided by 10 with `slower` (both held: they cancel).
+float roomSpeedScale(float roomWidth, float rootWidth, bool faster, bool slower);
+
+class Reach {
+public:
+    Reach();  // reads the room trace's environment variable
+
+    // Before the original controls: the move keys' speed for this frame. The
+    // first call also takes the camera's pose as the start pose for Home.
+    void beforeControls(const Camera& camera, const Scene& scene);
+    // After the original controls: the X and V toggles (on release, as the
+    // others), G, U, Home and the left click (on press), a flight ended by
+    // any move or turn of the original controls (which then act from the
+    // pose the flight had reached), and the flight's step to this frame.
+    void afterControls(float frameSeconds, AppObjects& objects);
+    // With KELVANE_TRACE_ROOM set (a test hook), prints "room: FOLDER" on
+    // standard output whenever the room holding the eye changes ("room: -"
+    // for none).
+    void traceRoom(const Camera& camera, const Scene& scene);
+
+    bool crosshairOn() const { return crosshair_; }
+    bool roomSpeedOn() const { return roomSpeed_; }
+    bool flying() const { return flight_.active(); }
+    // Whether the overlay has something of ours to draw.
+    bool wantsOverlay() const { return crosshair_ || roomSpeed_; }
+
+private:
+    void flyTo(const Vector3& position, const Vector3& angles, const Room* room, const Camera& camera);
+    // Into the room below the first opening the ray from the eye meets, or
+    // down to the floor pose when it meets the room's floor, walls or blocks.
+    void flyThroughOpening(const Vector3& direction, AppObjects& objects);
+    void flyUp(AppObjects& objects);
+    bool pressed(unsigned char key, unsigned bit);
+    bool released(unsigned char key, unsigned bit);
+
+    Flight flight_;
+    const Room* flightRoom_ = nullptr;  // where the flight lands; null for the start pose
+    Vector3 startPosition_;             // the pose of the first frame, world units
+    Vector3 startAngles_;               // degrees
+    bool started_ = false;
+    bool crosshair_ = false;
+    bool roomSpeed_ = false;
+    unsigned held_ = 0;                 // bit per new key: down in the frame before
+    bool trace_ = false;
+    std::string tracedRoom_;            // last printed; "\n" before the first print
+};

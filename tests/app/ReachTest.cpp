@@ -1,0 +1,439 @@
+// Reach: the new keys driven through the input snapshot as the pump leaves
+// it, frame by frame as the main loop runs them (before and after the
+// original controls), on small built trees; no window and no GL. Room
+// sizes: the root spans x, y -1..1 with its top at z -1; one subfolder's
+// opening is the middle 0.8 of the floor, four subfolders' openings lie at
+// x, y in -0.6..-0.2 and 0.2..0.6.
+#include "app/Reach.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "app/AppObjects.h"
+#include "app/SceneColours.h"
+#include "input/Controls.h"
+#include "input/DisplayFlags.h"
+#include "input/InputDevices.h"
+#include "platform/PlatformState.h"
+#include "support/TempTree.h"
+#include "world/Picking.h"
+#include "world/Room.h"
+
+namespace {
+
+const unsigned char kKeyU = 0x16, kKeyG = 0x22, kKeyX = 0x2D, kKeyV = 0x2F, kKeyHome = 0xC7;
+const unsigned char kKeyShift = 0x2A, kKeyCtrl = 0x1D;
+
+class ReachTest : public testing::Test {
+protected:
+    void SetUp() override {
+        resetInputState();
+        resetControls();
+        displayFlags = DisplayFlags();
+        platformState.windowWidth = 640;
+        platformState.windowHeight = 480;
+    }
+    void TearDown() override {
+        resetInputState();
+        resetControls();
+        displayFlags = DisplayFlags();
+        platformState.windowWidth = 0;
+        platformState.windowHeight = 0;
+    }
+
+    // Builds the world on the tree made so far; the camera at the start pose.
+    void open() {
+        objects.reader = std::make_unique<DirectoryReader>();
+        objects.camera = std::make_unique<Camera>();
+        objects.scene = std::make_unique<Scene>(kSceneColours, kSceneColourCount, SurfaceStyle{}, SurfaceStyle{});
+        objects.root = objects.scene->registerRoom(std::make_unique<Room>(
+            tree.root(), *objects.reader, Vector3(-1, -1, -1), Vector3(1, 1, 1), *objects.scene));
+        objects.scene->setStartRoom(objects.root);
+    }
+
+    // One frame of the main loop's input steps.
+    void frame(float seconds) {
+        objects.reach.beforeControls(*objects.camera, *objects.scene);
+        EXPECT_TRUE(applyControls(seconds, *objects.camera, *objects.scene));
+        objects.reach.afterControls(seconds, objects);
+        inputState.mouseButtonsPressed = 0;  // the poll clears it each frame
+    }
+    void frames(int count, float seconds) {
+        for (int i = 0; i < count; ++i) frame(seconds);
+    }
+    // Down for one frame, up for the next.
+    void tap(unsigned char key, float seconds = 0.016f) {
+        inputState.keyState[key] = 0x80;
+        frame(seconds);
+        inputState.keyState[key] = 0;
+        frame(seconds);
+    }
+    // Flies until the flight has landed (at most ten seconds of frames).
+    void land(float seconds) {
+        for (int i = 0; i < int(10.0f / seconds) && objects.reach.flying(); ++i) frame(seconds);
+        EXPECT_FALSE(objects.reach.flying());
+    }
+    void click(int x, int y) {
+        inputState.cursorX = int16_t(x);
+        inputState.cursorY = int16_t(y);
+        inputState.mouseButtonsPressed = 1;
+        frame(0.016f);
+    }
+
+    const Room* eyeRoom() const { return objects.scene->roomAt(objects.camera->position()); }
+    const Room* childAt(const Room& room, float x, float y) const {
+        for (const Portal& p : room.portals())
+            if (p.columnHolds(x, y)) return p.childRoom();
+        return nullptr;
+    }
+    void expectAt(const Vector3& position, const Vector3& angles, const char* what) const {
+        EXPECT_EQ(objects.camera->position().x, position.x) << what;
+        EXPECT_EQ(objects.camera->position().y, position.y) << what;
+        EXPECT_EQ(objects.camera->position().z, position.z) << what;
+        EXPECT_EQ(objects.camera->angles().x, angles.x) << what;
+        EXPECT_EQ(objects.camera->angles().y, angles.y) << what;
+        EXPECT_EQ(objects.camera->angles().z, angles.z) << what;
+    }
+
+    TempTree tree;
+    AppObjects objects;
+};
+
+}  // namespace
+
+TEST(ReachSpeedTest, TheScaleFollowsTheRoomWidthAndTheHeldKeys) {
+    struct Case {
+        float room, root;
+        bool faster, slower;
+        float scale;
+    };
+    const Case cases[] = {
+        {2, 2, false, false, 1},       {0.2f, 2, false, false, 0.1f}, {0.2f, 2, true, false, 1},
+        {0.2f, 2, false, true, 0.01f}, {0.2f, 2, true, true, 0.1f},   {2e-6f, 2, false, false, 1e-6f},
+        {1, 0, false, false, 1},  // no root width: the plain speed
+    };
+    for (const Case& c : cases) {
+        EXPECT_NEAR(roomSpeedScale(c.room, c.root, c.faster, c.slower), c.scale, c.scale * 1e-5)
+            << c.room << " in " << c.root << (c.faster ? " faster" : "") << (c.slower ? " slower" : "");
+    }
+}
+
+TEST_F(ReachTest, WithoutTheNewKeysEveryMoveIsExactlyAsBefore) {
+    tree.mkdir("a");
+    open();
+    // The same held keys through the original controls alone.
+    Camera plain;
+    Scene& scene = *objects.scene;
+    const unsigned char keys[] = {KEY_W, KEY_A, KEY_LEFT, KEY_W, KEY_UP, KEY_D, KEY_SPACE, KEY_W};
+    // Shift and Ctrl alone are no new keys: without V they change nothing.
+    inputState.keyState[kKeyShift] = 0x80;
+    for (unsigned char key : keys) {
+        inputState.keyState[key] = 0x80;
+        for (int i = 0; i < 20; ++i) {
+            frame(0.05f);
+            EXPECT_TRUE(applyControls(0.05f, plain, scene));
+        }
+        inputState.keyState[key] = 0;
+        inputState.keyState[kKeyCtrl] = 0x80;
+    }
+    EXPECT_EQ(std::memcmp(plain.data(), objects.camera->data(), 16 * sizeof(float)), 0);
+    EXPECT_EQ(moveScale(), 1.0f);
+    EXPECT_FALSE(objects.reach.wantsOverlay());
+}
+
+TEST_F(ReachTest, WStillFliesHalfAUnitASecondInTheRootAndInAChildRoom) {
+    tree.mkdir("a");
+    open();
+    inputState.keyState[KEY_W] = 0x80;
+    frames(40, 0.05f);  // two seconds: from z 0 to -1, the root's top
+    EXPECT_NEAR(objects.camera->position().z, -1.0f, 1e-4);
+    frames(40, 0.05f);  // into the root, then through its opening to z -2
+    EXPECT_NEAR(objects.camera->position().z, -2.0f, 1e-4);
+    // The drawing builds the room the eye has reached.
+    const Room* child = objects.scene->buildRoomHoldingEye(objects.camera->position(), *objects.reader);
+    ASSERT_NE(child, nullptr);
+    EXPECT_NE(child, objects.root);
+    const float z0 = objects.camera->position().z;
+    frames(10, 0.05f);
+    EXPECT_NEAR(objects.camera->position().z, z0 - 0.25f, 1e-4);
+}
+
+TEST_F(ReachTest, VMakesTheSpeedFollowTheRoomAndShiftAndCtrlScaleIt) {
+    tree.mkdir("a");
+    tree.files("a", 30);  // a room 0.8 wide and 0.8 high
+    open();
+    tap(kKeyG);
+    land(0.05f);
+    const Room* child = eyeRoom();
+    ASSERT_NE(child, nullptr);
+    ASSERT_NE(child, objects.root);
+    ASSERT_NEAR(child->extent(0), 0.8f, 1e-6);
+
+    EXPECT_FALSE(objects.reach.roomSpeedOn());
+    inputState.keyState[kKeyV] = 0x80;
+    frame(0.05f);
+    EXPECT_FALSE(objects.reach.roomSpeedOn()) << "toggles act on release";
+    inputState.keyState[kKeyV] = 0;
+    frame(0.05f);
+    EXPECT_TRUE(objects.reach.roomSpeedOn());
+    EXPECT_TRUE(objects.reach.wantsOverlay());
+
+    struct Case {
+        const char* what;
+        unsigned char modifier;  // 0 none
+        float unitsPerSecond;    // 0.5 x 0.8 / 2, times 10 or over 10
+    };
+    const Case cases[] = {{"room speed", 0, 0.2f}, {"Shift", kKeyShift, 2.0f}, {"Ctrl", kKeyCtrl, 0.02f}};
+    for (const Case& c : cases) {
+        const float z0 = objects.camera->position().z;
+        if (c.modifier) inputState.keyState[c.modifier] = 0x80;
+        inputState.keyState[KEY_D] = 0x80;  // sideways, to stay in the room
+        frames(2, 0.05f);
+        inputState.keyState[KEY_D] = 0;
+        if (c.modifier) inputState.keyState[c.modifier] = 0;
+        frame(0.05f);  // the scale is set before the keys act: the first frame already moves
+        EXPECT_NEAR(objects.camera->position().z, z0, 1e-6) << c.what;
+        // Two frames of 0.05 s moved along +x.
+        EXPECT_NEAR(objects.camera->position().x - child->centre().x, c.unitsPerSecond * 0.1f, 1e-5) << c.what;
+        objects.camera->setPose(roomEntryEye(*child), Vector3());
+    }
+    tap(kKeyV);
+    EXPECT_FALSE(objects.reach.roomSpeedOn());
+    frame(0.05f);
+    EXPECT_EQ(moveScale(), 1.0f) << "from the next frame on, the plain speed";
+}
+
+TEST_F(ReachTest, GFliesIntoTheOpeningUnderTheCrosshairAndLandsAlikeAtAnyFrameRate) {
+    tree.mkdir("a");
+    tree.mkdir("a/b");
+    tree.files("a", 3);
+    open();
+    for (float seconds : {0.016f, 0.5f}) {
+        SCOPED_TRACE(testing::Message() << seconds << " s frames");
+        objects.camera->setPose(Vector3(), Vector3());
+        tap(kKeyG, seconds);
+        EXPECT_TRUE(objects.reach.flying());
+        land(seconds);
+        const Room* a = childAt(*objects.root, 0, 0);
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(eyeRoom(), a);
+        expectAt(roomEntryEye(*a), Vector3(), "in a");
+        // And on down into b, below a's one opening.
+        tap(kKeyG, seconds);
+        land(seconds);
+        const Room* b = childAt(*a, a->centre().x, a->centre().y);
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(eyeRoom(), b);
+        expectAt(roomEntryEye(*b), Vector3(), "in b");
+    }
+}
+
+TEST_F(ReachTest, GOnAFloorFliesDownToSeeTheWholeFloorAndOnNothingStaysPut) {
+    tree.mkdir("a");
+    tree.mkdir("b");  // two openings: the middle of the floor is bare
+    tree.mkdir("a/deep");
+    tree.files("a/deep", 200);  // 0.4 wide, 0.2 x 23 layers = 4.6 deep
+    open();
+    // From the start, the bare middle of the root's floor: the root is
+    // shallow (0.8 deep, 2 wide), so its entry pose.
+    tap(kKeyG);
+    land(0.1f);
+    expectAt(roomEntryEye(*objects.root), Vector3(), "root");
+    EXPECT_EQ(roomFloorEye(*objects.root).z, roomEntryEye(*objects.root).z);
+
+    // In the tall room, the floor is too far below its entry pose: one
+    // width above the floor instead, over its middle.
+    Room* deep = objects.scene->buildRoomAtPath(*objects.root, "a/deep", *objects.reader);
+    ASSERT_NE(deep, nullptr);
+    ASSERT_NEAR(deep->extent(2), 4.6f, 1e-5);
+    objects.camera->setPose(roomEntryEye(*deep), Vector3(0, 30, 0));
+    tap(kKeyG);
+    land(0.1f);
+    const Vector3 floorEye = roomFloorEye(*deep);
+    EXPECT_NEAR(floorEye.z, deep->floorZ() + deep->extent(0), 1e-6);
+    EXPECT_EQ(floorEye.x, deep->centre().x);
+    expectAt(floorEye, Vector3(), "over the tall room's floor");
+    EXPECT_EQ(eyeRoom(), deep);
+
+    // Looking up out of the open top meets nothing: no flight.
+    objects.camera->setPose(Vector3(deep->centre().x, deep->centre().y, deep->floorZ() + 0.1f), Vector3(180, 0, 0));
+    const Vector3 before = objects.camera->position();
+    tap(kKeyG);
+    EXPECT_FALSE(objects.reach.flying());
+    expectAt(before, Vector3(180, 0, 0), "looking up");
+}
+
+TEST_F(ReachTest, OverATallRoomsFloorTheEyeSeesEveryOpeningPastTheBlocks) {
+    // A hundred subfolders: rooms 0.08 wide. One of them holds 63 files,
+    // 8 layers of blocks in a 1.6-deep room, the lowest layer from 0.036
+    // above its floor, and four subfolders of its own.
+    tree.folders("", 100);
+    tree.files("d7", 63);
+    tree.folders("d7", 4);
+    open();
+    Room* room = objects.scene->buildRoomAtPath(*objects.root, "d7", *objects.reader);
+    ASSERT_NE(room, nullptr);
+    ASSERT_NEAR(room->extent(0), 0.08f, 1e-6);
+    ASSERT_NEAR(room->extent(2), 1.6f, 1e-5);
+    const Vector3 eye = roomFloorEye(*room);
+    // Under the lowest layer, a twentieth of the width clear of it.
+    EXPECT_NEAR(eye.z - room->floorZ(), 0.036f - 0.004f, 1e-5);
+    ASSERT_EQ(room->portals().size(), 4u);
+    for (size_t i = 0; i < room->portals().size(); ++i) {
+        const Portal& p = room->portals()[i];
+        const Vector3 middle((p.nearCorner().x + p.farCorner().x) / 2, (p.nearCorner().y + p.farCorner().y) / 2,
+                             p.nearCorner().z);
+        const PickResult hit = pickRay(*room, eye, Vector3(middle.x - eye.x, middle.y - eye.y, middle.z - eye.z));
+        EXPECT_EQ(hit.kind, PickKind::Opening) << p.path();
+        EXPECT_EQ(hit.index, int(i)) << p.path();
+    }
+}
+
+TEST_F(ReachTest, ALeftClickFliesIntoTheOpeningClickedButNotUnderMouseLook) {
+    for (const char* name : {"a", "b", "c", "d"}) tree.mkdir(name);
+    open();
+    // The opening over 0.2..0.6 has its middle at (0.4, 0.4, -1.8): seen from
+    // the start pose at 0.4 / 1.8 of the half view right and up of the
+    // centre, window pixel (391.1, 186.7).
+    displayFlags.mouseLook = true;
+    click(391, 186);
+    EXPECT_FALSE(objects.reach.flying()) << "under mouse look the left button flies forward";
+    displayFlags.mouseLook = false;
+
+    click(391, 186);
+    EXPECT_TRUE(objects.reach.flying());
+    land(0.1f);
+    const Room* target = childAt(*objects.root, 0.4f, 0.4f);
+    ASSERT_NE(target, nullptr);
+    EXPECT_EQ(eyeRoom(), target);
+    expectAt(roomEntryEye(*target), Vector3(), "in the room clicked");
+
+    // The bare middle of the root's floor, clicked from the start: down
+    // to the root's own entry pose.
+    objects.camera->setPose(Vector3(), Vector3());
+    click(320, 240);
+    land(0.1f);
+    expectAt(roomEntryEye(*objects.root), Vector3(), "over the root's floor");
+}
+
+TEST_F(ReachTest, UFliesUpRoomByRoomAndHomeBackToTheStart) {
+    tree.mkdir("a");
+    tree.mkdir("a/b");
+    tree.mkdir("a/b/c");
+    open();
+    const Vector3 start(0.0f, 0.5f, 0.25f);
+    const Vector3 startAngles(-20.0f, 30.0f, 0.0f);
+    objects.camera->setPose(start, startAngles);
+    frame(0.016f);  // the first frame takes the start pose
+    // Down to c on a path, as --goto does.
+    Room* c = objects.scene->buildRoomAtPath(*objects.root, "a/b/c", *objects.reader);
+    ASSERT_NE(c, nullptr);
+    objects.camera->setPose(roomEntryEye(*c), Vector3(0, 45, 0));
+
+    const Room* b = objects.scene->buildRoomAtPath(*objects.root, "a/b", *objects.reader);
+    const Room* a = objects.scene->buildRoomAtPath(*objects.root, "a", *objects.reader);
+    for (const Room* up : {b, a, static_cast<const Room*>(objects.root)}) {
+        tap(kKeyU);
+        land(0.1f);
+        EXPECT_EQ(eyeRoom(), up) << up->path();
+        expectAt(roomEntryEye(*up), Vector3(), up->path());
+    }
+    tap(kKeyU);  // from the root: back to the start
+    land(0.1f);
+    expectAt(start, startAngles, "U from the root");
+
+    objects.camera->setPose(roomEntryEye(*c), Vector3());
+    tap(kKeyHome);
+    land(0.2f);
+    expectAt(start, startAngles, "Home");
+
+    // U twice during one flight climbs two rooms.
+    objects.camera->setPose(roomEntryEye(*c), Vector3());
+    tap(kKeyU);
+    tap(kKeyU);
+    land(0.05f);
+    EXPECT_EQ(eyeRoom(), a);
+}
+
+TEST_F(ReachTest, AnOriginalMoveKeyEndsTheFlightWhereItIs) {
+    tree.mkdir("a");
+    open();
+    tap(kKeyG, 0.25f);  // a quarter of the flight flown by the second frame
+    ASSERT_TRUE(objects.reach.flying());
+    const float reached = objects.camera->position().z;
+    EXPECT_LT(reached, 0.0f);
+    inputState.keyState[KEY_S] = 0x80;  // back (up, looking down) for 0.1 s
+    frame(0.1f);
+    inputState.keyState[KEY_S] = 0;
+    EXPECT_FALSE(objects.reach.flying());
+    EXPECT_NEAR(objects.camera->position().z, reached + 0.05f, 1e-6);
+    frames(10, 0.1f);
+    EXPECT_NEAR(objects.camera->position().z, reached + 0.05f, 1e-6) << "nothing flies on";
+}
+
+TEST_F(ReachTest, KeysTappedWithinOneFrameStillAct) {
+    tree.mkdir("a");
+    open();
+    // Down and up again between two polls: the key is up in the snapshot,
+    // its press latched.
+    auto quickTap = [&](unsigned char key) {
+        inputState.keyPressed[key] = 1;
+        frame(0.5f);
+        inputState.keyPressed[key] = 0;
+    };
+    quickTap(kKeyX);
+    EXPECT_TRUE(objects.reach.crosshairOn());
+    quickTap(kKeyV);
+    EXPECT_TRUE(objects.reach.roomSpeedOn());
+    quickTap(kKeyG);
+    EXPECT_TRUE(objects.reach.flying());
+    land(0.5f);
+    EXPECT_EQ(eyeRoom(), childAt(*objects.root, 0, 0));
+    quickTap(kKeyX);
+    EXPECT_FALSE(objects.reach.crosshairOn());
+    // Held down across frames, a press counts once.
+    inputState.keyState[kKeyX] = 0x80;
+    inputState.keyPressed[kKeyX] = 1;
+    frame(0.1f);
+    inputState.keyPressed[kKeyX] = 0;
+    frames(3, 0.1f);
+    inputState.keyState[kKeyX] = 0;
+    frame(0.1f);
+    EXPECT_TRUE(objects.reach.crosshairOn());
+}
+
+TEST_F(ReachTest, XTogglesTheCrosshairOnRelease) {
+    open();
+    EXPECT_FALSE(objects.reach.crosshairOn());
+    inputState.keyState[kKeyX] = 0x80;
+    frames(3, 0.016f);
+    EXPECT_FALSE(objects.reach.crosshairOn());
+    inputState.keyState[kKeyX] = 0;
+    frame(0.016f);
+    EXPECT_TRUE(objects.reach.crosshairOn());
+    EXPECT_TRUE(objects.reach.wantsOverlay());
+    tap(kKeyX);
+    EXPECT_FALSE(objects.reach.crosshairOn());
+}
+
+TEST_F(ReachTest, KeysTypedIntoTheSearchPromptNeitherToggleNorFly) {
+    open();
+    const Vector3 start = objects.camera->position();
+    displayFlags.searchPrompt = true;
+    tap(kKeyX);
+    tap(kKeyV);
+    tap(kKeyG);
+    frames(80, 0.016f);
+    displayFlags.searchPrompt = false;
+    EXPECT_FALSE(objects.reach.crosshairOn());
+    EXPECT_FALSE(objects.reach.roomSpeedOn());
+    EXPECT_FALSE(objects.reach.flying());
+    expectAt(start, objects.camera->angles(), "after typing x, v and g");
+    // Once the prompt is closed the same keys act again.
+    tap(kKeyX);
+    EXPECT_TRUE(objects.reach.crosshairOn());
+}
