@@ -1,0 +1,310 @@
+// The index's records, its lookups and the totals worked out at the end.
+#include "scan/TreeIndex.h"
+
+#include <algorithm>
+#include <new>
+#include <string_view>
+#include <utility>
+
+namespace {
+
+// Ids and offsets are 32-bit to keep the records small; the index stops
+// growing below this, far past any tree the viewer can show.
+const uint64_t kLimit32 = 0xFFFFFFF0u;
+
+// Grows a vector's capacity geometrically to hold `needed` (reserve alone
+// would grow it by exactly what each folder adds, copying it every time).
+template <typename Container>
+void reserveFor(Container& container, size_t needed) {
+    if (container.capacity() >= needed) return;
+    container.reserve(std::max(needed, container.capacity() * 2));
+}
+
+char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
+
+// Whether name holds the (already lower-case) needle, ASCII letters without case.
+bool holdsWithoutCase(std::string_view name, const std::string& lowerNeedle) {
+    if (lowerNeedle.size() > name.size()) return false;
+    const size_t last = name.size() - lowerNeedle.size();
+    for (size_t at = 0; at <= last; ++at) {
+        size_t i = 0;
+        while (i < lowerNeedle.size() && lowerAscii(name[at + i]) == lowerNeedle[i]) ++i;
+        if (i == lowerNeedle.size()) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+TreeIndex::TreeIndex() {
+    entries_.push_back(Entry{0, 0, kNoFolder, 0, kFolderFlag, 0});
+    folders_.push_back(Folder{0, 0, 1, 0, 0, 1, 0, 0, 0, FolderState::Pending});
+    sortedSubfolders_.push_back(kRootFolder);
+}
+
+bool TreeIndex::addListing(uint32_t folder, const FolderListing& listing, uint32_t& firstSubfolder) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (folder >= folders_.size() || folders_[folder].state != FolderState::Pending) return false;
+    const size_t newEntries = listing.files.size() + listing.folders.size();
+    if (entries_.size() + newEntries > kLimit32 || names_.size() + listing.names.size() > kLimit32 ||
+        folders_.size() + listing.folders.size() > kLimit32)
+        return false;
+    // Everything that can fail to allocate happens before the first change.
+    try {
+        reserveFor(entries_, entries_.size() + newEntries);
+        reserveFor(folders_, folders_.size() + listing.folders.size());
+        reserveFor(sortedSubfolders_, folders_.size() + listing.folders.size());
+        reserveFor(names_, names_.size() + listing.names.size());
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+
+    const auto nameBase = uint32_t(names_.size());
+    names_.append(listing.names);
+    Folder& parent = folders_[folder];
+    parent.firstChild = uint32_t(entries_.size());
+    parent.fileCount = uint32_t(listing.files.size());
+    parent.folderCount = uint32_t(listing.folders.size());
+    parent.firstSubfolder = uint32_t(folders_.size());
+    for (const FolderListing::Item& item : listing.files) {
+        entries_.push_back(Entry{item.size, nameBase + item.nameOffset, folder, item.nameLength,
+                                 uint8_t(item.repeatLink ? kRepeatLinkFlag : 0), 0});
+    }
+    for (const FolderListing::Item& item : listing.folders) {
+        const auto entry = uint32_t(entries_.size());
+        entries_.push_back(Entry{0, nameBase + item.nameOffset, folder, item.nameLength, kFolderFlag, 0});
+        folders_.push_back(Folder{0, entry, 0, 0, 0, 0, 0, 0, 0, FolderState::Pending});
+        sortedSubfolders_.push_back(uint32_t(folders_.size() - 1));
+    }
+    // Subfolders sorted by name, for lookups by path.
+    const auto nameOf = [this](uint32_t id) {
+        const Entry& e = entries_[folders_[id].entry];
+        return std::string_view(names_.data() + e.nameOffset, e.nameLength);
+    };
+    std::sort(sortedSubfolders_.begin() + long(parent.firstSubfolder), sortedSubfolders_.end(),
+              [&](uint32_t a, uint32_t b) { return nameOf(a) < nameOf(b); });
+    entries_[parent.entry].size = listing.ownSize;
+    parent.state = FolderState::Listed;
+    firstSubfolder = parent.firstSubfolder;
+    return true;
+}
+
+void TreeIndex::markNotListed(uint32_t folder, FolderState state, uint64_t ownSize) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (folder >= folders_.size() || folders_[folder].state != FolderState::Pending) return;
+    if (state != FolderState::Unreadable && state != FolderState::Vanished) return;
+    folders_[folder].state = state;
+    entries_[folders_[folder].entry].size = state == FolderState::Unreadable ? ownSize : 0;
+}
+
+// Subfolders always have larger ids than their parents, so one pass from the
+// last id down adds every folder into its parent after all its own
+// subfolders were added into it.
+void TreeIndex::finish() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (finished_) return;
+    for (Folder& f : folders_) {
+        f.totalBytes = 0;
+        f.totalFiles = 0;
+        f.totalFolders = 0;
+        f.totalUnreadable = 0;
+    }
+    for (size_t id = folders_.size(); id-- > 0;) {
+        Folder& f = folders_[id];
+        const Entry& own = entries_[f.entry];
+        if (f.state == FolderState::Vanished) continue;  // counts nowhere
+        f.totalBytes += own.size;
+        if (f.state == FolderState::Unreadable) ++f.totalUnreadable;
+        if (f.state == FolderState::Listed) {
+            for (uint32_t e = f.firstChild; e < f.firstChild + f.fileCount; ++e) {
+                if (!(entries_[e].flags & kRepeatLinkFlag)) f.totalBytes += entries_[e].size;
+            }
+            f.totalFiles += f.fileCount;
+            for (uint32_t s = f.firstSubfolder; s < f.firstSubfolder + f.folderCount; ++s) {
+                if (folders_[s].state != FolderState::Vanished) ++f.totalFolders;
+            }
+        }
+        if (own.parent == kNoFolder) continue;
+        Folder& parent = folders_[own.parent];
+        parent.totalBytes += f.totalBytes;
+        parent.totalFiles += f.totalFiles;
+        parent.totalFolders += f.totalFolders;
+        parent.totalUnreadable += f.totalUnreadable;
+    }
+    entries_.shrink_to_fit();
+    folders_.shrink_to_fit();
+    sortedSubfolders_.shrink_to_fit();
+    names_.shrink_to_fit();
+    finished_ = true;
+}
+
+bool TreeIndex::finished() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return finished_;
+}
+
+size_t TreeIndex::folderCount() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return folders_.size();
+}
+
+size_t TreeIndex::entryCount() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return entries_.size() - 1;
+}
+
+TreeIndex::FolderState TreeIndex::state(uint32_t folder) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return folder < folders_.size() ? folders_[folder].state : FolderState::Pending;
+}
+
+uint32_t TreeIndex::childFolderNamed(uint32_t folder, const char* name, size_t length) const {
+    const Folder& f = folders_[folder];
+    if (f.state != FolderState::Listed) return kNoFolder;
+    const std::string_view wanted(name, length);
+    const auto nameOf = [this](uint32_t id) {
+        const Entry& e = entries_[folders_[id].entry];
+        return std::string_view(names_.data() + e.nameOffset, e.nameLength);
+    };
+    const auto begin = sortedSubfolders_.begin() + long(f.firstSubfolder);
+    const auto end = begin + long(f.folderCount);
+    const auto found = std::lower_bound(begin, end, wanted,
+                                        [&](uint32_t id, std::string_view w) { return nameOf(id) < w; });
+    if (found == end || nameOf(*found) != wanted) return kNoFolder;
+    return *found;
+}
+
+uint32_t TreeIndex::folderAt(const std::string& relative) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    uint32_t current = kRootFolder;
+    size_t start = 0;
+    while (start < relative.size()) {
+        size_t end = relative.find('/', start);
+        if (end == std::string::npos) end = relative.size();
+        const size_t length = end - start;
+        const char* name = relative.data() + start;
+        start = end + 1;
+        if (length == 0 || (length == 1 && name[0] == '.')) continue;
+        if (length == 2 && name[0] == '.' && name[1] == '.') return kNoFolder;
+        current = childFolderNamed(current, name, length);
+        if (current == kNoFolder) return kNoFolder;
+    }
+    return current;
+}
+
+std::string TreeIndex::pathOfLocked(uint32_t folder) const {
+    std::vector<uint32_t> chain;  // entries from the folder up, the root left out
+    for (uint32_t at = folder; at != kRootFolder && at < folders_.size();) {
+        const Entry& e = entries_[folders_[at].entry];
+        chain.push_back(folders_[at].entry);
+        at = e.parent;
+    }
+    std::string path;
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        const Entry& e = entries_[*it];
+        path.append(names_, e.nameOffset, e.nameLength).push_back('/');
+    }
+    return path;
+}
+
+std::string TreeIndex::entryPathLocked(uint32_t entry) const {
+    const Entry& e = entries_[entry];
+    std::string path = pathOfLocked(e.parent);
+    path.append(names_, e.nameOffset, e.nameLength);
+    if (e.flags & kFolderFlag) path.push_back('/');
+    return path;
+}
+
+std::string TreeIndex::pathOf(uint32_t folder) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return pathOfLocked(folder);
+}
+
+bool TreeIndex::listing(uint32_t folder, DirEntryArray& files, DirEntryArray& folders) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (folder >= folders_.size() || folders_[folder].state != FolderState::Listed) return false;
+    const Folder& f = folders_[folder];
+    DirEntryArray madeFiles;
+    DirEntryArray madeFolders;
+    madeFiles.reserve(f.fileCount);
+    madeFolders.reserve(f.folderCount);
+    for (uint32_t e = f.firstChild; e < f.firstChild + f.fileCount + f.folderCount; ++e) {
+        const Entry& entry = entries_[e];
+        std::string name(names_, entry.nameOffset, entry.nameLength);
+        if (entry.flags & kFolderFlag)
+            madeFolders.push_back(DirEntry{std::move(name), 0});
+        else
+            madeFiles.push_back(DirEntry{std::move(name), uint32_t(entry.size)});
+    }
+    files = std::move(madeFiles);
+    folders = std::move(madeFolders);
+    return true;
+}
+
+std::vector<IndexEntryView> TreeIndex::children(uint32_t folder) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<IndexEntryView> views;
+    if (folder >= folders_.size() || folders_[folder].state != FolderState::Listed) return views;
+    const Folder& f = folders_[folder];
+    views.reserve(size_t(f.fileCount) + f.folderCount);
+    for (uint32_t e = f.firstChild; e < f.firstChild + f.fileCount + f.folderCount; ++e) {
+        const Entry& entry = entries_[e];
+        IndexEntryView view;
+        view.name.assign(names_, entry.nameOffset, entry.nameLength);
+        view.folder = (entry.flags & kFolderFlag) != 0;
+        view.size = entry.size;
+        if (view.folder) view.folderId = f.firstSubfolder + (e - f.firstChild - f.fileCount);
+        views.push_back(std::move(view));
+    }
+    return views;
+}
+
+bool TreeIndex::totals(uint32_t folder, FolderTotals& out) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!finished_ || folder >= folders_.size()) return false;
+    const Folder& f = folders_[folder];
+    out.bytes = f.totalBytes;
+    out.files = f.totalFiles;
+    out.folders = f.totalFolders;
+    out.unreadable = f.totalUnreadable;
+    return true;
+}
+
+std::vector<uint32_t> TreeIndex::largestFolders(size_t count) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<uint32_t> ids;
+    if (!finished_) return ids;
+    for (uint32_t id = 1; id < folders_.size(); ++id) {
+        if (folders_[id].state != FolderState::Vanished) ids.push_back(id);
+    }
+    const size_t kept = std::min(count, ids.size());
+    std::partial_sort(ids.begin(), ids.begin() + long(kept), ids.end(), [this](uint32_t a, uint32_t b) {
+        if (folders_[a].totalBytes != folders_[b].totalBytes)
+            return folders_[a].totalBytes > folders_[b].totalBytes;
+        return pathOfLocked(a) < pathOfLocked(b);
+    });
+    ids.resize(kept);
+    return ids;
+}
+
+std::vector<std::string> TreeIndex::search(const std::string& needle, size_t limit) const {
+    std::vector<std::string> paths;
+    if (needle.empty() || limit == 0) return paths;
+    std::string lowerNeedle(needle);
+    for (char& c : lowerNeedle) c = lowerAscii(c);
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (uint32_t e = 1; e < entries_.size(); ++e) {
+        const Entry& entry = entries_[e];
+        if (holdsWithoutCase(std::string_view(names_.data() + entry.nameOffset, entry.nameLength), lowerNeedle))
+            paths.push_back(entryPathLocked(e));
+    }
+    std::sort(paths.begin(), paths.end());
+    if (paths.size() > limit) paths.resize(limit);
+    return paths;
+}
+
+size_t TreeIndex::memoryBytes() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return entries_.capacity() * sizeof(Entry) + folders_.capacity() * sizeof(Folder) +
+           sortedSubfolders_.capacity() * sizeof(uint32_t) + names_.capacity() + sizeof(*this);
+}

@@ -1,0 +1,123 @@
+// TreeIndex: a compact in-memory index of the folder tree below the root,
+// filled by the background scan one folder at a time and read by the frame
+// thread (rooms, the info line, search, the summary). Every entry is one
+// small record whose name lives in one shared arena; the entries of a
+// folder sit next to each other (its files, then its subfolders, each in
+// the system's order), and its subfolders have consecutive folder ids, so a
+// folder needs no list of its own.
+//
+// Every public call takes the index's lock, so the scan may add folders
+// while the frame thread looks things up; a folder's listing is visible
+// only once it was added whole. Nothing returned points into the index.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "folders/DirEntryArray.h"
+#include "scan/FolderListing.h"
+#include "scan/FolderTotals.h"
+#include "scan/IndexEntryView.h"
+
+class TreeIndex {
+public:
+    static constexpr uint32_t kNoFolder = 0xFFFFFFFFu;
+    static constexpr uint32_t kRootFolder = 0;
+
+    enum class FolderState : uint8_t {
+        Pending,     // not read yet
+        Listed,      // its entries are in the index
+        Unreadable,  // could not be opened or read (permissions, too deep)
+        Vanished,    // gone (or no longer a folder) when the scan came to it
+    };
+
+    TreeIndex();  // holds the root folder, not read yet
+    TreeIndex(const TreeIndex&) = delete;
+    TreeIndex& operator=(const TreeIndex&) = delete;
+
+    // --- The scan's side ---
+
+    // Adds a pending folder's entries and marks it listed. Its subfolders
+    // get the ids firstSubfolder, firstSubfolder + 1, ... in listing order.
+    // False when the folder is not pending or the index is full (4 G
+    // entries or names), and then nothing changes.
+    bool addListing(uint32_t folder, const FolderListing& listing, uint32_t& firstSubfolder);
+    // A pending folder that was not listed; ownSize counts for an
+    // unreadable one (its entry is there, as a disk-usage tool counts it).
+    void markNotListed(uint32_t folder, FolderState state, uint64_t ownSize);
+    // Works out every folder's totals and gives back growth slack; after
+    // this, totals() answers. Call once, when nothing more will be added.
+    void finish();
+
+    // --- Lookups, any thread ---
+
+    bool finished() const;
+    size_t folderCount() const;  // the root included
+    size_t entryCount() const;   // entries below the root (the root not counted)
+    FolderState state(uint32_t folder) const;  // Pending for an unknown id
+
+    // The folder at `relative` ("" or "./" the root, "a/b" or "a/b/"), or
+    // kNoFolder when some step is not a listed subfolder. ".." never matches.
+    uint32_t folderAt(const std::string& relative) const;
+    // The folder's path relative to the root, ending with "/" ("" the root).
+    std::string pathOf(uint32_t folder) const;
+    // The lists a listing of the folder gives (DirectoryReader's shape: low
+    // 32 bits of a file's size, 0 for folders), or false, outputs untouched,
+    // when the folder is not listed.
+    bool listing(uint32_t folder, DirEntryArray& files, DirEntryArray& folders) const;
+    // The folder's entries with whole sizes (files first, then subfolders);
+    // empty when it is not listed.
+    std::vector<IndexEntryView> children(uint32_t folder) const;
+    // False until finish(), or for an unknown folder.
+    bool totals(uint32_t folder, FolderTotals& out) const;
+    // The ids of up to `count` folders below the root with the largest total
+    // bytes, largest first (ties by path); empty until finish().
+    std::vector<uint32_t> largestFolders(size_t count) const;
+
+    // Paths (relative to the root; folders end with "/") of entries whose
+    // name holds needle, ASCII letters compared without case, sorted
+    // bytewise so the order does not depend on the order of reading; at
+    // most `limit` of them. An empty needle matches nothing.
+    std::vector<std::string> search(const std::string& needle, size_t limit) const;
+
+    // Bytes the index holds (records, names, capacity included).
+    size_t memoryBytes() const;
+
+private:
+    struct Entry {               // 24 bytes
+        uint64_t size;           // apparent bytes; a folder's own size (0 until read)
+        uint32_t nameOffset;     // into names_
+        uint32_t parent;         // folder id of the folder holding it; kNoFolder for the root
+        uint16_t nameLength;     // bytes
+        uint8_t flags;           // kFolderFlag, kRepeatLinkFlag
+        uint8_t unused;
+    };
+    struct Folder {              // 48 bytes
+        uint64_t totalBytes;     // valid after finish()
+        uint32_t entry;          // its own entry
+        uint32_t firstChild;     // entry index of its first file (or subfolder)
+        uint32_t fileCount;
+        uint32_t folderCount;
+        uint32_t firstSubfolder; // folder id of its first subfolder
+        uint32_t totalFiles;     // valid after finish()
+        uint32_t totalFolders;   // valid after finish()
+        uint32_t totalUnreadable;  // valid after finish()
+        FolderState state;
+    };
+    static constexpr uint8_t kFolderFlag = 1;
+    static constexpr uint8_t kRepeatLinkFlag = 2;
+
+    uint32_t childFolderNamed(uint32_t folder, const char* name, size_t length) const;
+    std::string pathOfLocked(uint32_t folder) const;
+    std::string entryPathLocked(uint32_t entry) const;
+
+    mutable std::mutex mutex_;
+    std::vector<Entry> entries_;         // entry 0 is the root
+    std::vector<Folder> folders_;        // folder 0 is the root; children after parents
+    std::vector<uint32_t> sortedSubfolders_;  // per folder, its subfolder ids sorted by name, at firstSubfolder
+    std::string names_;                  // every name, back to back, no separators
+    bool finished_ = false;
+};
