@@ -5,6 +5,7 @@
 #include <GL/gl.h>
 
 #include "app/AppObjects.h"
+#include "app/TitleText.h"
 #include "input/DisplayFlags.h"
 #include "world/Room.h"
 
@@ -24,6 +25,13 @@ void drawCameraInfo(AppObjects& objects) {
 }
 
 }  // namespace
+
+void drawScanProgressLine(AppObjects& objects, float y) {
+    if (!objects.scan || !objects.font) return;
+    const ScanProgress progress = objects.scan->progress();
+    if (!progressWorthShowing(progress)) return;
+    objects.font->print(10.0f, y, 0.0f, progressText(progress).c_str());
+}
 
 void drawOverlay(AppObjects& objects, unsigned frameMs) {
     glDisable(GL_TEXTURE_2D);
