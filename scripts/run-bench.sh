@@ -45,6 +45,11 @@ REAL=${REAL:-/usr}
 "$BENCH" flight "$REAL" "$TREES/one" "$FRAMES"
 "$BENCH" firstframe "$VIEWER" "$REAL" "$TREES/one" "$REPS"
 "$BENCH" firstframe "$VIEWER" "$REAL" "$TREES/one" "$REPS" --draw-all
+# The background scan and the summary on the same real tree.
+"$BENCH" scan "$REAL" "$REPS" 1
+"$BENCH" scan "$REAL" "$REPS" 2
+"$BENCH" scanview "$REAL" "$FRAMES"
+"$BENCH" summary "$VIEWER" "$REAL" "$REPS"
 if [ "${SOAK:-1}" != 0 ]; then
   echo
   echo "| soak | tree | what | resident size | | growth |"
