@@ -23,7 +23,7 @@ namespace {
 
 // The background workers' niceness: enough that the frame loop wins the
 // processor whenever it wants it, while the scan still uses idle time.
-const int kBackgroundNice = 10;
+const int kBackgroundNice = 19;
 
 // What the per-folder read hands over, collected into a FolderListing.
 struct ListingCollector {
