@@ -140,6 +140,16 @@ bool TreeScan::takeFolder(PendingFolder& next) {
 }
 
 void TreeScan::work(bool lowPriority) {
+    // Nothing may escape a worker thread: out of memory for its own
+    // buffers, it leaves the rest of the tree to the others (or unread).
+    try {
+        workOrThrow(lowPriority);
+    } catch (const std::bad_alloc&) {
+        queueChanged_.notify_all();
+    }
+}
+
+void TreeScan::workOrThrow(bool lowPriority) {
     // Niceness is per thread on Linux; the frame thread keeps its own.
     if (lowPriority) ::setpriority(PRIO_PROCESS, id_t(::syscall(SYS_gettid)), kBackgroundNice);
     DirectoryReader reader(rootPath_);
@@ -158,8 +168,12 @@ void TreeScan::work(bool lowPriority) {
         ++foldersRead_;
         {
             std::lock_guard<std::mutex> lock(queueMutex_);
-            for (PendingFolder& next : found) queue_.push_back(std::move(next));
-            --busyWorkers_;
+            try {
+                for (PendingFolder& next : found) queue_.push_back(std::move(next));
+            } catch (const std::bad_alloc&) {
+                // The folders not queued stay unread; the others go on.
+            }
+            --busyWorkers_;  // always, or the other workers would wait for ever
         }
         queueChanged_.notify_all();
     }

@@ -68,6 +68,7 @@ private:
 
     void scanAll(int threads, bool lowPriority);
     void work(bool lowPriority);
+    void workOrThrow(bool lowPriority);
     bool takeFolder(PendingFolder& next);
     void readFolder(DirectoryReader& reader, const PendingFolder& pending, FolderListing& listing,
                     std::vector<PendingFolder>& found);
