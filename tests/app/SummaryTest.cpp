@@ -7,8 +7,9 @@
 
 #include <sys/stat.h>
 
+#include <cctype>
 #include <cstdio>
-#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -58,28 +59,47 @@ struct Totals {
     uint64_t bytes = 0, files = 0, folders = 0, unreadable = 0;
 };
 
+// The grouped number that ends right before `suffix`, searched from `from`
+// on; `from` moves past it. 0 and a test failure when it is not there.
+uint64_t numberBefore(const std::string& text, const std::string& suffix, size_t& from) {
+    const size_t end = text.find(suffix, from);
+    if (end == std::string::npos) {
+        ADD_FAILURE() << "no \"" << suffix << "\" in:\n" << text;
+        return 0;
+    }
+    size_t start = end;
+    while (start > 0 && (std::isdigit(static_cast<unsigned char>(text[start - 1])) || text[start - 1] == ','))
+        --start;
+    from = end + suffix.size();
+    return number(text.substr(start, end - start));
+}
+
+// "total: 1.2 MiB (1,234,567 bytes) in 12 files and 3 folders; 0 unreadable folders"
 Totals parseTotals(const std::string& text) {
-    const std::regex line(
-        R"(total: [0-9.]+ [KMGTPE]?i?B \(([0-9,]+) bytes\) in ([0-9,]+) files? and ([0-9,]+) folders?; ([0-9,]+) unreadable folders?)");
-    std::smatch m;
     Totals t;
-    if (!std::regex_search(text, m, line)) {
+    size_t at = text.find("\ntotal: ");
+    if (at == std::string::npos) {
         ADD_FAILURE() << "no totals line in:\n" << text;
         return t;
     }
-    t.bytes = number(m[1]);
-    t.files = number(m[2]);
-    t.folders = number(m[3]);
-    t.unreadable = number(m[4]);
+    t.bytes = numberBefore(text, " bytes) in ", at);
+    t.files = numberBefore(text, " file", at);
+    t.folders = numberBefore(text, " folder", at);
+    t.unreadable = numberBefore(text, " unreadable folder", at);
     return t;
 }
 
-// The paths of the largest-folder lines, in order.
+// The paths of the largest-folder lines, in order: each line ends with an
+// absolute path after the sizes.
 std::vector<std::string> listedFolders(const std::string& text) {
-    const std::regex line(R"(\n +[0-9.]+ [KMGTPE]?i?B +([0-9,]+)  ([^\n]*))");
     std::vector<std::string> paths;
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), line); it != std::sregex_iterator(); ++it)
-        paths.push_back((*it)[2]);
+    const size_t heading = text.find("largest folders:\n");
+    if (heading == std::string::npos) return paths;
+    std::istringstream lines(text.substr(heading + 17));
+    for (std::string line; std::getline(lines, line);) {
+        const size_t slash = line.find('/');
+        if (slash != std::string::npos) paths.push_back(line.substr(slash));
+    }
     return paths;
 }
 
