@@ -29,6 +29,16 @@
 //       The whole program to its first frame on ROOT against the same on
 //       SMALL: the difference of the medians (OPTION, e.g. --draw-all, is
 //       passed to both).
+//   kelvane_bench scan ROOT [REPS] [THREADS]
+//       The whole-tree scan into the index (TreeScan::run on THREADS
+//       threads, default 1) against `find ROOT -printf '%s\n'`; and the
+//       index's bytes per entry.
+//   kelvane_bench scanview ROOT [FRAMES]
+//       The culled start view of ROOT, blocks of frames alternating without
+//       and with the viewer's background scan (two workers at lower
+//       priority) running, each block of the latter with a fresh scan.
+//   kelvane_bench summary KELVANE ROOT [REPS]
+//       `KELVANE --summary ROOT` against `du -s --apparent-size ROOT`.
 //
 // Every subcommand prints one table row; scripts/run-bench.sh prints the
 // header and runs them on the generated trees. Times are medians.
@@ -68,6 +78,7 @@
 #include "platform/PlatformState.h"
 #include "render/Scene.h"
 #include "world/Picking.h"
+#include "scan/TreeScan.h"
 #include "world/Room.h"
 
 extern char** environ;
@@ -783,6 +794,76 @@ int benchReach(const std::string& root, const std::string& path, int fps) {
         room = now;
     }
     std::printf("| reach | %s | %d levels | | %.2f s in all | |\n", root.c_str(), level, total);
+int benchScan(const std::string& root, int reps, int threads) {
+    std::vector<Timing> scans, find;
+    Timing t;
+    if (!timeFind(root, t)) return 1;  // warms the tree
+    size_t entries = 0, indexBytes = 0;
+    for (int r = 0; r < reps; ++r) {
+        if (!timeFind(root, t)) return 1;
+        find.push_back(t);
+        scans.push_back(timeIt([&]() {
+            TreeScan scan(root);
+            scan.run(threads);
+            entries = scan.index().entryCount();
+            indexBytes = scan.index().memoryBytes();
+        }));
+    }
+    char what[160];
+    std::snprintf(what, sizeof what, "%d thread%s, %zu entries; index %.1f bytes per entry", threads,
+                  threads == 1 ? "" : "s", entries, double(indexBytes) / double(entries ? entries : 1));
+    printRow("scan", root, what, median(scans), median(find));
+    return 0;
+}
+
+// Blocks of this many frames alternate without and with a scan running.
+const int kScanViewBlock = 5;
+
+int benchScanView(const std::string& root, int frames) {
+    if (!openHeadless()) return 1;
+    AppObjects objects;
+    if (!makeObjects(root, objects)) return 1;
+    const Camera start;
+    viewFrame(objects, start);  // the first frame reads what the view needs
+    std::vector<Timing> quiet, scanning;
+    size_t scannedFolders = 0;
+    for (int done = 0; done < frames; done += kScanViewBlock) {
+        for (int f = 0; f < kScanViewBlock; ++f) quiet.push_back(viewFrame(objects, start));
+        TreeScan scan(root);
+        scan.start(2);
+        for (int f = 0; f < kScanViewBlock; ++f) {
+            const bool running = !scan.progress().finished;
+            const Timing t = viewFrame(objects, start);
+            if (running && !scan.progress().finished) scanning.push_back(t);
+        }
+        scan.stop();
+        scannedFolders += scan.progress().folders;
+    }
+    if (scanning.empty()) {
+        std::fprintf(stderr, "kelvane_bench: the scan of %s ended before a frame did\n", root.c_str());
+        return 1;
+    }
+    char what[160];
+    std::snprintf(what, sizeof what, "start view, %zu frames while scanning (%zu folders read) against %zu without",
+                  scanning.size(), scannedFolders, quiet.size());
+    printRow("view while scanning", root, what, median(scanning), median(quiet));
+    return 0;
+}
+
+int benchSummary(const std::string& kelvane, const std::string& root, int reps) {
+    std::vector<Timing> summary, du;
+    Timing t;
+    long peak = 0;
+    const std::vector<std::string> ours = {kelvane, "--summary", root};
+    const std::vector<std::string> theirs = {"du", "-s", "--apparent-size", root};
+    if (!runProgram(theirs, t, peak)) return 1;  // warms the tree
+    for (int r = 0; r < reps; ++r) {
+        if (!runProgram(theirs, t, peak)) return 1;
+        du.push_back(t);
+        if (!runProgram(ours, t, peak)) return 1;
+        summary.push_back(t);
+    }
+    printRow("summary", root, "kelvane --summary against du -s --apparent-size", median(summary), median(du));
     return 0;
 }
 
@@ -794,7 +875,10 @@ int usage() {
                "       kelvane_bench view ROOT SMALL [FRAMES]\n"
                "       kelvane_bench flight ROOT SMALL [FRAMES]\n"
                "       kelvane_bench firstframe KELVANE ROOT SMALL [REPS] [OPTION]\n"
-               "       kelvane_bench reach ROOT PATH [FPS]\n",
+               "       kelvane_bench reach ROOT PATH [FPS]\n"
+               "       kelvane_bench scan ROOT [REPS] [THREADS]\n"
+               "       kelvane_bench scanview ROOT [FRAMES]\n"
+               "       kelvane_bench summary KELVANE ROOT [REPS]\n",
                stderr);
     return 2;
 }
@@ -822,6 +906,12 @@ int main(int argc, char** argv) {
         return benchReach(folderPath(argv[2]), argv[3], argc > 4 ? std::atoi(argv[4]) : 0);
     if (what == "quit" && argc >= 4)
         return benchQuit(argv[2], folderPath(argv[3]), count(argc > 4 ? argv[4] : nullptr, 3));
+    if (what == "scan")
+        return benchScan(folderPath(argv[2]), count(argc > 3 ? argv[3] : nullptr, 5),
+                         count(argc > 4 ? argv[4] : nullptr, 1));
+    if (what == "scanview") return benchScanView(folderPath(argv[2]), count(argc > 3 ? argv[3] : nullptr, 40));
+    if (what == "summary" && argc >= 4)
+        return benchSummary(argv[2], folderPath(argv[3]), count(argc > 4 ? argv[4] : nullptr, 5));
     if (what == "startup" && argc >= 5)
         return benchStartup(argv[2], folderPath(argv[3]), folderPath(argv[4]),
                             count(argc > 5 ? argv[5] : nullptr, 3));

@@ -55,6 +55,11 @@ for fps in 0 5; do
   if [ -d "$REAL/include/$CHAIN" ]; then "$BENCH" reach "$REAL/include" "$CHAIN" "$fps" || true; fi
   "$BENCH" reach "$TREES/spine" "$SPINE_PATH" "$fps" || true
 done
+# The background scan and the summary on the same real tree.
+"$BENCH" scan "$REAL" "$REPS" 1
+"$BENCH" scan "$REAL" "$REPS" 2
+"$BENCH" scanview "$REAL" "$FRAMES"
+"$BENCH" summary "$VIEWER" "$REAL" "$REPS"
 if [ "${SOAK:-1}" != 0 ]; then
   echo
   echo "| soak | tree | what | resident size | | growth |"

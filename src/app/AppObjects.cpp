@@ -80,9 +80,38 @@ void connectIndex(AppObjects& objects, const TreeIndex* index) {
 
 void destroyAppObjects(AppObjects& objects) {
     if (objects.scene) objects.scene->setLabelFont(nullptr);
+    // The workers end after the folder each is reading; the reader stops
+    // asking the index before it goes.
+    if (objects.reader) objects.reader->setListingSource(nullptr);
+    if (objects.index && objects.search && objects.scene && objects.root) connectIndex(objects, nullptr);
+    objects.scan.reset();
     objects.loader.reset();
     objects.font.reset();
     objects.reader.reset();
+}
+
+void startBackgroundScan(AppObjects& objects, int threads) {
+    if (objects.scan || !objects.root || !objects.reader) return;
+    const std::string rootPath = objects.root->path();
+    if (!rootPath.empty() && rootPath.back() != '/') return;
+    try {
+        objects.scan = std::make_unique<TreeScan>(rootPath);
+    } catch (const std::bad_alloc&) {
+        return;  // no scan: every room reads its folder as before
+    }
+    const TreeIndex* index = &objects.scan->index();
+    objects.reader->setListingSource(
+        [index](const std::string& relative, DirEntryArray& files, DirEntryArray& folders) {
+            const uint32_t folder = index->folderAt(relative);
+            return folder != TreeIndex::kNoFolder && index->listing(folder, files, folders);
+        });
+    if (!objects.scan->start(threads)) {
+        objects.reader->setListingSource(nullptr);
+        objects.scan.reset();
+        return;
+    }
+    // Search and the size mode's totals now come from the whole tree.
+    if (objects.search && objects.scene) connectIndex(objects, index);
 }
 
 Room* buildRootRoom(const std::string& rootPath, DirectoryReader& reader, Scene& scene) {

@@ -1,7 +1,8 @@
 // AppObjects: the long-lived objects the frame loop works on, created once
 // at start-up. The camera, the scene (with every room) and the textures live
 // to the end of the process; only the loader, the font and the reader are
-// destroyed by destroyAppObjects, in that order.
+// destroyed by destroyAppObjects, in that order, after the background scan
+// has been stopped.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +16,7 @@
 #include "folders/DirectoryReader.h"
 #include "image/TgaLoader.h"
 #include "render/Scene.h"
+#include "scan/TreeScan.h"
 #include "text/BitmapFont.h"
 
 class Room;
@@ -22,6 +24,7 @@ class TreeIndex;
 
 struct AppObjects {
     std::unique_ptr<DirectoryReader> reader;
+    std::unique_ptr<TreeScan> scan;  // the background scan, once started; the reader may list from its index
     std::unique_ptr<BitmapFont> font;
     std::unique_ptr<Camera> camera;
     std::unique_ptr<TgaLoader> loader;
@@ -52,6 +55,11 @@ void connectIndex(AppObjects& objects, const TreeIndex* index);
 // 1; the members made so far are then destroyed as destroyAppObjects would.
 bool createAppObjects(AppObjects& objects);
 void destroyAppObjects(AppObjects& objects);
+
+// Starts the background scan of the tree below the root and lets the reader
+// take later rooms' listings from its index. Nothing happens for a root
+// path that does not end with "/" (a name prefix, not a whole folder).
+void startBackgroundScan(AppObjects& objects, int threads);
 
 // Lists the root folder into the root room and registers it with the scene.
 // Null, after a one-line message, when memory runs out on the way: without

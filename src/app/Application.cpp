@@ -12,6 +12,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
 #include <vector>
 
 #include <sys/stat.h>
@@ -20,6 +21,8 @@
 #include "app/Overlay.h"
 #include "app/RootPath.h"
 #include "app/Tunables.h"
+#include "app/Summary.h"
+#include "app/TitleText.h"
 #include "image/PngWriter.h"
 #include "input/Controls.h"
 #include "input/DisplayFlags.h"
@@ -29,6 +32,7 @@
 #include "platform/QuitRequest.h"
 #include "render/GlState.h"
 #include "render/WindowView.h"
+#include "scan/TreeScan.h"
 #include "world/Room.h"
 
 namespace {
@@ -47,6 +51,8 @@ const char kUsage[] =
     "                         each frame, not only what can be seen\n"
     "  --goto SUBFOLDER       start inside the room of SUBFOLDER, a folder below\n"
     "                         the root (relative to it, or a full path in it)\n"
+    "  --summary              print the tree's total size, files and folders and\n"
+    "                         its 20 largest folders by total size, and exit\n"
     "  --help                 show this help and exit\n"
     "  --version              show the version and exit\n"
     "  --                     end of the options: what follows is the folder\n"
@@ -145,6 +151,82 @@ void takeTypedKeys(AppObjects& objects) {
         objects.quitPosted = true;
         postWindowClose();
     }
+}
+
+// Worker threads of the background scan: two read folders in parallel while
+// the frame thread draws; at their lowered priority they give way to it.
+const int kBackgroundScanThreads = 2;
+// The summary has the machine to itself: both cores read folders.
+const int kSummaryThreads = 2;
+// How often a progress figure in the title may change, ms.
+const uint32_t kProgressTitleEveryMs = 250;
+
+// What the title shows and when it last changed; the window system hears
+// only of real changes.
+struct TitleState {
+    std::string shown = "Kelvane";  // as the window was created
+    std::string progress;           // the progress part last shown
+    uint32_t progressAt = 0;        // when it was worked out, ms
+    bool progressKnown = false;
+    AppObjects* objects = nullptr;  // while the frame loop runs
+    uint32_t frameStart = 0;        // ms, the current frame's start
+    size_t foldersAtFrameStart = 0;
+    size_t entriesAtFrameStart = 0;
+};
+TitleState gTitle;
+
+void showTitle(const std::string& title) {
+    if (title == gTitle.shown) return;
+    setWindowTitle(title.c_str());
+    gTitle.shown = title;
+}
+
+// The folder under the camera, as the overlay names it.
+std::string currentFolder(const AppObjects& objects) {
+    const Room* room = objects.scene->roomAt(Vector3(objects.camera->eyePosition()));
+    return room && room->path() ? room->path() : "";
+}
+
+// After a frame: the current folder, and the scan's progress while it has
+// been running for long enough (its figures at most a few times a second).
+void updateTitle(const AppObjects& objects, uint32_t now) {
+    std::string progress;
+    if (objects.scan) {
+        const ScanProgress scan = objects.scan->progress();
+        if (progressWorthShowing(scan)) {
+            if (!gTitle.progressKnown || now - gTitle.progressAt >= kProgressTitleEveryMs) {
+                gTitle.progress = progressText(scan);
+                gTitle.progressAt = now;
+                gTitle.progressKnown = true;
+            }
+            progress = gTitle.progress;
+        }
+    }
+    showTitle(titleText(currentFolder(objects), progress));
+}
+
+// Runs between room builds inside a frame: the window's close, and once a
+// frame has taken longer than the announcement delay, the folders it has
+// read so far in the title.
+void pollDuringFrame() {
+    pollQuitEvents();
+    if (!gTitle.objects) return;
+    const uint32_t now = timeGetTime();
+    const uint32_t spent = now - gTitle.frameStart;
+    if (spent < kAnnounceAfterMs) return;
+    const DirectoryReader& reader = *gTitle.objects->reader;
+    ScanProgress frame;
+    frame.started = true;
+    frame.folders = reader.foldersListed() - gTitle.foldersAtFrameStart;
+    frame.entries = reader.entriesListed() - gTitle.entriesAtFrameStart;
+    frame.elapsedMs = spent;
+    showTitle(titleText("", progressText(frame)));
+}
+
+void markFrameStart(const AppObjects& objects) {
+    gTitle.frameStart = timeGetTime();
+    gTitle.foldersAtFrameStart = objects.reader->foldersListed();
+    gTitle.entriesAtFrameStart = objects.reader->entriesListed();
 }
 
 }  // namespace
@@ -270,8 +352,11 @@ int runApplicationWith(const RunOptions& options) {
 
     uint32_t lastTick = timeGetTime();
     setFixedGlState();
-    // A close of the window is then seen between room builds too.
-    setQuitPoller(pollQuitEvents);
+    gTitle = TitleState();
+    gTitle.objects = &objects;
+    // A close of the window is then seen between room builds too, and a
+    // long frame says what it is reading.
+    setQuitPoller(pollDuringFrame);
 
     // A screenshot run that ends before its last frame has written nothing,
     // and says so.
@@ -282,6 +367,7 @@ int runApplicationWith(const RunOptions& options) {
     const bool checkFrames = GlState::checksEnabled();
     const char kStopped[] = "kelvane: stopped before the screenshot was taken\n";
     for (;;) {
+        markFrameStart(objects);
         if (!renderFrame(objects, lastTick)) break;
         // A quit during the frame left it unfinished: it is neither saved
         // nor shown.
@@ -311,12 +397,17 @@ int runApplicationWith(const RunOptions& options) {
         // wait the resident size grew by most of a megabyte a frame.
         if (screenshot) glFinish();
         swapBuffers();
+        updateTitle(objects, timeGetTime());
+        // The whole tree is read in the background from the second frame
+        // on, so the first frame never waits for it.
+        if (!objects.scan) startBackgroundScan(objects, kBackgroundScanThreads);
         if (pumpMessages() != 0) {
             if (screenshot) std::fputs(kStopped, stderr);
             break;
         }
     }
     setQuitPoller(nullptr);
+    gTitle.objects = nullptr;
     destroyAppObjects(objects);
     return result;
 }
@@ -325,6 +416,7 @@ int runKelvane(int argc, char** argv) {
     RunOptions options;
     const char* folder = nullptr;
     bool framesGiven = false;
+    bool summary = false;
     bool optionsEnded = false;  // after "--" every argument is a folder
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
@@ -348,6 +440,8 @@ int runKelvane(int argc, char** argv) {
         if (std::strcmp(arg, "--screenshot") == 0) {
             if (i + 1 >= argc || argv[i + 1][0] == 0) return usageError("--screenshot needs a file name", nullptr);
             options.screenshotPath = argv[++i];
+        } else if (std::strcmp(arg, "--summary") == 0) {
+            summary = true;
         } else if (std::strcmp(arg, "--draw-all") == 0) {
             options.drawAll = true;
         } else if (std::strcmp(arg, "--goto") == 0) {
@@ -364,6 +458,8 @@ int runKelvane(int argc, char** argv) {
     }
     if (framesGiven && options.screenshotPath.empty())
         return usageError("--frames only goes with --screenshot", nullptr);
+    if (summary && (!options.screenshotPath.empty() || options.drawAll || !options.gotoFolder.empty()))
+        return usageError("--summary goes with no other option but a folder", nullptr);
     if (folder) {
         // A folder the user names must be one: an empty name, a missing
         // one or a file would otherwise show an empty world without a word.
@@ -371,6 +467,13 @@ int runKelvane(int argc, char** argv) {
         std::string problem;
         if (!checkRootFolderArgument(folder, problem)) return usageError(problem.c_str(), nullptr);
         setRootFolder(folder);
+    }
+    if (summary) {
+        // A whole folder: a root line from Path.cfg without its "/" still
+        // names the folder, not a prefix of names in its parent.
+        std::string root = rootFolder();
+        if (root.empty() || root.back() != '/') root.push_back('/');
+        return printSummary(root, kSummaryThreads, stdout);
     }
     return runApplicationWith(options);
 }

@@ -12,6 +12,7 @@
 #include "app/KeyHelp.h"
 #include "app/Tunables.h"
 #include "input/Controls.h"
+#include "app/TitleText.h"
 #include "input/DisplayFlags.h"
 #include "render/GlState.h"
 #include "world/Room.h"
@@ -28,6 +29,8 @@ constexpr float kHelpActionX = 180.0f;
 // the speed line's, at 50).
 constexpr float kPromptY = 70.0f;
 constexpr float kInfoLineY = 90.0f;
+// The background scan's progress, over the info line while both show.
+constexpr float kScanLineY = 110.0f;
 // The size legend's top line and left edge, at the right of the view.
 constexpr float kLegendTop = 550.0f;
 constexpr float kLegendX = 610.0f;
@@ -89,6 +92,13 @@ void drawCameraInfo(AppObjects& objects) {
 
 }  // namespace
 
+void drawScanProgressLine(AppObjects& objects, float y) {
+    if (!objects.scan || !objects.font) return;
+    const ScanProgress progress = objects.scan->progress();
+    if (!progressWorthShowing(progress)) return;
+    objects.font->print(kOverlayLeft, y, 0.0f, progressText(progress).c_str());
+}
+
 void drawOverlay(AppObjects& objects, unsigned frameMs) {
     glState().apply(GlState::kOverlay2D);
     glPushMatrix();
@@ -103,7 +113,10 @@ void drawOverlay(AppObjects& objects, unsigned frameMs) {
     if (displayFlags.showCameraInfo && !displayFlags.showHelp) drawCameraInfo(objects);
     if (displayFlags.showHelp) drawHelp(*objects.font);
     if (displayFlags.searchPrompt) drawPrompt(objects);
-    if (displayFlags.showInfoLine) drawInfoLine(objects);
+    if (displayFlags.showInfoLine) {
+        drawInfoLine(objects);
+        drawScanProgressLine(objects, kScanLineY);
+    }
     if (displayFlags.sizeMode) drawSizeLegend(objects);
     if (displayFlags.showFps) {
         // A 0 ms frame gives an infinite rate, printed as the C library prints it.

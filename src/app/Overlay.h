@@ -13,3 +13,10 @@ void drawOverlay(AppObjects& objects, unsigned frameMs);
 
 // Whether any part of the overlay is on: without, nothing of it is drawn.
 bool overlayWanted();
+// The scan's progress line ("reading: N folders, M entries, R entries/s")
+// at the overlay's y (800 x 600 units, 0 at the bottom), while the scan has
+// run longer than the announcement delay; nothing otherwise. For a mode
+// that shows what the crosshair points at: the plain overlay never calls
+// it, so without that mode the picture stays as it was. Call it inside
+// drawOverlay's projection.
+void drawScanProgressLine(AppObjects& objects, float y);

@@ -1,9 +1,6 @@
-// Folder listing straight over getdents64 on the open folder. One pass; the
-// entry type comes from d_type where the file system supplies it, and a
-// metadata call (fstatat on the open folder, links not followed) is made
-// only when a size is needed or the type is unknown. A directory stream
-// (fdopendir) would add a metadata call and two descriptor-flag calls per
-// folder, a tenth of all the calls a whole-tree listing makes.
+// Folder listing: the folder is opened here and read by the shared
+// per-folder read (folders/FolderRead.h), or taken from a listing source
+// (the background scan's index) that already holds it.
 //
 // Folders below the root are opened from the root's descriptor: with one
 // openat2 call (no links, nothing outside the root) where the kernel has
@@ -11,6 +8,8 @@
 // are open at once (the root, the walk's current folder and the next one),
 // so a tight descriptor limit costs nothing.
 #include "folders/DirectoryReader.h"
+
+#include "folders/FolderRead.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -59,14 +58,6 @@ void splitFolderPath(const char* folderPath, std::string& folder, std::string& p
     prefix = slash + 1;
 }
 
-bool isDotOrDotDot(const char* name) {
-    return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
-}
-
-bool hasPrefix(const char* name, const std::string& prefix) {
-    return std::strncmp(name, prefix.c_str(), prefix.size()) == 0;
-}
-
 int openAsGiven(const std::string& folder, int flags) {
     return ::open(folder.empty() ? "." : folder.c_str(), flags);
 }
@@ -75,12 +66,13 @@ void closeUnlessRoot(int fd, int rootFd) {
     if (fd >= 0 && fd != rootFd) ::close(fd);
 }
 
-// The walk's end as a descriptor open for reading. Most walks open their
+// The walk's end as a descriptor opened with lastFlags (for reading, or
+// O_PATH for metadata only). Most walks open their
 // last folder for reading already; one that ended on a folder passed
 // through (the start itself, or a path ending in ".") reopens it.
-int listable(int current, int from, bool readable) {
+int listable(int current, int from, bool readable, int lastFlags) {
     if (readable) return current;
-    const int fd = ::openat(current, ".", kListFlags);
+    const int fd = ::openat(current, ".", lastFlags);
     closeUnlessRoot(current, from);
     return fd;
 }
@@ -101,7 +93,7 @@ DirectoryReader::~DirectoryReader() {
 // Name by name from `from`: each name must be a real folder (O_NOFOLLOW with
 // O_DIRECTORY refuses a link), and ".." is refused so the walk stays below
 // where it started. Empty names and "." (from "a//b" or "a/./b") are skipped.
-int DirectoryReader::walkWithOpenat(int from, const std::string& relative) {
+int DirectoryReader::walkWithOpenat(int from, const std::string& relative, int lastFlags) {
     int current = from;
     bool readable = false;  // current was opened with kListFlags
     size_t start = 0;
@@ -117,20 +109,20 @@ int DirectoryReader::walkWithOpenat(int from, const std::string& relative) {
             return -1;
         }
         const bool last = relative.find_first_not_of('/', start) == std::string::npos;
-        const int next = ::openat(current, name.c_str(), (last ? kListFlags : kPassFlags) | O_NOFOLLOW);
+        const int next = ::openat(current, name.c_str(), (last ? lastFlags : kPassFlags) | O_NOFOLLOW);
         closeUnlessRoot(current, from);
         if (next < 0) return -1;
         current = next;
         readable = last;
     }
-    return listable(current, from, readable);
+    return listable(current, from, readable, lastFlags);
 }
 
 // The path beneath `from` in as few openat2 calls as the path limit allows:
 // a path longer than PATH_MAX goes in pieces cut at a "/". The kernel
 // refuses every link (RESOLVE_NO_SYMLINKS) and anything outside `from`
 // (RESOLVE_BENEATH), including ".." and absolute names.
-int DirectoryReader::walkWithOpenat2(int from, const std::string& relative) {
+int DirectoryReader::walkWithOpenat2(int from, const std::string& relative, int lastFlags) {
 #ifdef SYS_openat2
     int current = from;
     bool readable = false;  // current was opened with kListFlags
@@ -150,7 +142,7 @@ int DirectoryReader::walkWithOpenat2(int from, const std::string& relative) {
         start = end + 1;
         const bool last = relative.find_first_not_of('/', start) == std::string::npos;
         open_how how{};
-        how.flags = uint64_t(last ? kListFlags : kPassFlags);
+        how.flags = uint64_t(last ? lastFlags : kPassFlags);
         how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
         long next = -1;
         for (int attempt = 0; attempt <= kOpenat2Retries; ++attempt) {
@@ -163,7 +155,7 @@ int DirectoryReader::walkWithOpenat2(int from, const std::string& relative) {
             // No openat2 here (an old kernel, or a sandbox that forbids it),
             // or a race the kernel would not settle: the same rules, by name.
             if (error != EAGAIN) openat2Missing_ = true;
-            const int walked = walkWithOpenat(current, relative.substr(start - piece.size() - 1));
+            const int walked = walkWithOpenat(current, relative.substr(start - piece.size() - 1), lastFlags);
             closeUnlessRoot(current, from);
             return walked;
         }
@@ -175,20 +167,27 @@ int DirectoryReader::walkWithOpenat2(int from, const std::string& relative) {
         current = int(next);
         readable = last;
     }
-    return listable(current, from, readable);
+    return listable(current, from, readable, lastFlags);
 #else
     openat2Missing_ = true;
-    return walkWithOpenat(from, relative);
+    return walkWithOpenat(from, relative, lastFlags);
 #endif
 }
 
-int DirectoryReader::openBelowRoot(const std::string& relative) {
+int DirectoryReader::openBelowRoot(const std::string& relative, int lastFlags) {
     if (rootFd_ < 0) {
         rootFd_ = openAsGiven(root_, kPassFlags | O_NONBLOCK);
         if (rootFd_ < 0) return -1;
     }
-    if (portableWalk_ || openat2Missing_) return walkWithOpenat(rootFd_, relative);
-    return walkWithOpenat2(rootFd_, relative);
+    if (portableWalk_ || openat2Missing_) return walkWithOpenat(rootFd_, relative, lastFlags);
+    return walkWithOpenat2(rootFd_, relative, lastFlags);
+}
+
+bool DirectoryReader::isBelowRoot(const std::string& folder) const {
+    // Below the root when the path starts with the root's folder; a relative
+    // root ("" or "x/") cannot contain an absolute path.
+    return folder.compare(0, root_.size(), root_) == 0 &&
+           !(folder.size() > root_.size() && folder[root_.size()] == '/');
 }
 
 int DirectoryReader::openFolder(const std::string& folder) {
@@ -196,17 +195,47 @@ int DirectoryReader::openFolder(const std::string& folder) {
         root_ = folder;
         rootKnown_ = true;
     }
-    // Below the root when the path starts with the root's folder; a relative
-    // root ("" or "x/") cannot contain an absolute path.
-    const bool below = folder.compare(0, root_.size(), root_) == 0 &&
-                       !(folder.size() > root_.size() && folder[root_.size()] == '/');
-    if (!below) return openAsGiven(folder, kListFlags);
-    if (folder.size() > kMaxPathBytes ||
-        size_t(std::count(folder.begin() + long(root_.size()), folder.end(), '/')) > kMaxDepthBelowRoot) {
+    if (!isBelowRoot(folder)) return openAsGiven(folder, kListFlags);
+    const std::string relative = folder.substr(root_.size());
+    if (!folderWithinBounds(relative)) {
         errno = ENAMETOOLONG;
         return -1;
     }
-    return openBelowRoot(folder.substr(root_.size()));
+    return openBelowRoot(relative, kListFlags);
+}
+
+namespace {
+
+// Where the viewer's listing collects the read's entries.
+struct ListingTarget {
+    DirEntryArray files;
+    DirEntryArray folders;
+};
+
+void collectEntry(void* context, const ListedEntry& entry) {
+    auto& target = *static_cast<ListingTarget*>(context);
+    // Only the low 32 bits of a file's size are kept for the rooms.
+    DirEntry made{std::string(entry.name, entry.nameLength), entry.folder ? 0 : uint32_t(entry.size)};
+    (entry.folder ? target.folders : target.files).push_back(std::move(made));
+}
+
+}  // namespace
+
+bool DirectoryReader::folderWithinBounds(const std::string& relative) const {
+    return root_.size() + relative.size() <= kMaxPathBytes &&
+           size_t(std::count(relative.begin(), relative.end(), '/')) <= kMaxDepthBelowRoot;
+}
+
+int DirectoryReader::openFolderBelowRoot(const std::string& relative, bool pathOnly) {
+    if (!rootKnown_) {
+        errno = ENOENT;
+        return -1;
+    }
+    if (!folderWithinBounds(relative)) {
+        errno = ENAMETOOLONG;
+        return -1;
+    }
+    return openBelowRoot(relative, pathOnly ? kPassFlags : kListFlags);
 }
 
 bool DirectoryReader::listFolder(const char* folderPath, DirEntryArray& files,
@@ -216,48 +245,29 @@ bool DirectoryReader::listFolder(const char* folderPath, DirEntryArray& files,
     std::string prefix;
     splitFolderPath(folderPath, folder, prefix);
 
+    // A whole folder below the root that the index already holds is taken
+    // from there: the same entries in the same order, without a second read.
+    if (listingSource_ && prefix.empty() && rootKnown_ && isBelowRoot(folder) &&
+        folderWithinBounds(folder.substr(root_.size())) &&
+        listingSource_(folder.substr(root_.size()), files, folders)) {
+        ++foldersListed_;
+        entriesListed_ += files.size() + folders.size();
+        return true;
+    }
+
     const int fd = openFolder(folder);
     if (fd < 0) return false;
 
-    DirEntryArray foundFiles;
-    DirEntryArray foundFolders;
-    alignas(dirent64) char buffer[32768];  // as much as a directory stream reads at once
-    for (;;) {
-        const ssize_t filled = ::getdents64(fd, buffer, sizeof buffer);
-        if (filled < 0 && errno == EINTR) continue;
-        if (filled <= 0) break;  // the end, or a read error: keep what was listed
-        for (ssize_t at = 0; at < filled;) {
-            const dirent64* entry = reinterpret_cast<const dirent64*>(buffer + at);
-            at += entry->d_reclen;
-            const char* name = entry->d_name;
-            if (isDotOrDotDot(name) || !hasPrefix(name, prefix)) continue;
-
-            // A subfolder needs no size, so a known DT_DIR costs no metadata call.
-            if (entry->d_type == DT_DIR) {
-                foundFolders.push_back(DirEntry{name, 0});
-                continue;
-            }
-            struct stat info;
-            if (::fstatat(fd, name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
-                if (errno == ENOENT) continue;  // gone since it was listed
-                // Unreadable metadata: keep the entry, as what d_type says it is.
-                foundFiles.push_back(DirEntry{name, 0});
-                continue;
-            }
-            if (S_ISDIR(info.st_mode)) {
-                foundFolders.push_back(DirEntry{name, 0});
-            } else {
-                // Links, FIFOs, sockets and devices are files here; none is opened.
-                foundFiles.push_back(DirEntry{name, uint32_t(uint64_t(info.st_size))});
-            }
-        }
-    }
+    ListingTarget found;
+    readOpenFolder(fd, prefix, collectEntry, &found);
     ::close(fd);
 
     // The growth slack is given back so a big room keeps only what it lists.
-    foundFiles.shrink_to_fit();
-    foundFolders.shrink_to_fit();
-    files = std::move(foundFiles);
-    folders = std::move(foundFolders);
+    found.files.shrink_to_fit();
+    found.folders.shrink_to_fit();
+    ++foldersListed_;
+    entriesListed_ += found.files.size() + found.folders.size();
+    files = std::move(found.files);
+    folders = std::move(found.folders);
     return true;
 }

@@ -13,7 +13,10 @@
 // a hostile chain of folders cannot exhaust the stack or the memory).
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <string>
+#include <utility>
 
 #include "folders/DirEntryArray.h"
 
@@ -35,16 +38,41 @@ public:
     // path beneath a folder (openat2); both must refuse the same links.
     void setPortableWalk(bool on) { portableWalk_ = on; }
 
+    // Fills both lists for a whole folder below the root ("a/b/", relative
+    // to it) and returns true, or returns false and leaves them untouched.
+    using ListingSource =
+        std::function<bool(const std::string& relative, DirEntryArray& files, DirEntryArray& folders)>;
+    // listFolder asks the source first for whole folders below the root;
+    // an empty source (the default) reads every folder.
+    void setListingSource(ListingSource source) { listingSource_ = std::move(source); }
+
+    // The folder `relative` below the root ("" is the root, "a/b/" below it)
+    // under the same rules as listFolder: opened for reading, or with
+    // pathOnly as an O_PATH descriptor that allows metadata only (as a
+    // folder without read permission still does). -1 with errno set
+    // otherwise; the caller closes it.
+    int openFolderBelowRoot(const std::string& relative, bool pathOnly);
+
+    // Folders listed and entries they held, through the source or read.
+    size_t foldersListed() const { return foldersListed_; }
+    size_t entriesListed() const { return entriesListed_; }
+
 private:
     // A descriptor open for reading on the folder part of a path, or -1.
     int openFolder(const std::string& folder);
-    int openBelowRoot(const std::string& relative);
-    int walkWithOpenat(int from, const std::string& relative);
-    int walkWithOpenat2(int from, const std::string& relative);
+    int openBelowRoot(const std::string& relative, int lastFlags);
+    int walkWithOpenat(int from, const std::string& relative, int lastFlags);
+    int walkWithOpenat2(int from, const std::string& relative, int lastFlags);
+    bool isBelowRoot(const std::string& folder) const;
+    // Within the depth and length bound of paths below the root.
+    bool folderWithinBounds(const std::string& relative) const;
 
     std::string root_;         // folder part of the root path; "" is the working folder
     bool rootKnown_ = false;   // false until a root was given or first listed
     int rootFd_ = -1;          // O_PATH descriptor of the root, opened on first use
     bool portableWalk_ = false;
     bool openat2Missing_ = false;  // the kernel (or a sandbox) refused openat2
+    ListingSource listingSource_;  // empty: every folder is read
+    size_t foldersListed_ = 0;
+    size_t entriesListed_ = 0;
 };

@@ -82,6 +82,12 @@ bool displayReached() {
 
 SDL_Window* sdlWindow() { return platformState.window; }
 
+void setWindowTitle(const char* title) {
+    if (platformState.window && title) SDL_SetWindowTitle(platformState.window, title);
+}
+
+const char* windowTitle() { return platformState.window ? SDL_GetWindowTitle(platformState.window) : ""; }
+
 void setHeadless(bool headless) { platformState.headless = headless; }
 void setMessageBoxes(bool enabled) { platformState.messageBoxesOff = !enabled; }
 

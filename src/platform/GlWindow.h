@@ -29,6 +29,11 @@ struct PixelFormat {
 int createGlWindow(const char* title, unsigned flags, int x, int y, int width, int height);
 void destroyGlWindow();
 void swapBuffers();
+// The window's title (UTF-8 or raw bytes as a folder's name gives them);
+// nothing happens without a window. Callers set it only when it changes.
+void setWindowTitle(const char* title);
+// The window's title as the window system holds it ("" without a window).
+const char* windowTitle();
 
 // Use SDL's offscreen driver: no display needed, nothing shown. For the
 // screenshot mode and the tests' hidden context; call before createGlWindow.

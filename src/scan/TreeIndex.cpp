@@ -11,6 +11,8 @@ namespace {
 // Ids and offsets are 32-bit to keep the records small; the index stops
 // growing below this, far past any tree the viewer can show.
 const uint64_t kLimit32 = 0xFFFFFFF0u;
+// Folder ids share their word with two flags.
+const uint64_t kFolderLimit = 0x3FFFFFF0u;
 
 // Grows a vector's capacity geometrically to hold `needed` (reserve alone
 // would grow it by exactly what each folder adds, copying it every time).
@@ -36,8 +38,17 @@ bool holdsWithoutCase(std::string_view name, const std::string& lowerNeedle) {
 
 }  // namespace
 
+size_t TreeIndex::nameLength(uint32_t entry) const {
+    const size_t end = entry + 1 < entries_.size() ? entries_[entry + 1].nameOffset : names_.size();
+    return end - entries_[entry].nameOffset;
+}
+
+std::string_view TreeIndex::nameOf(uint32_t entry) const {
+    return std::string_view(names_.data() + entries_[entry].nameOffset, nameLength(entry));
+}
+
 TreeIndex::TreeIndex() {
-    entries_.push_back(Entry{0, 0, kNoFolder, 0, kFolderFlag, 0});
+    entries_.push_back(Entry{0, 0, kNoParent | kFolderFlag});
     folders_.push_back(Folder{0, 0, 1, 0, 0, 1, 0, 0, 0, FolderState::Pending});
     sortedSubfolders_.push_back(kRootFolder);
 }
@@ -47,7 +58,7 @@ bool TreeIndex::addListing(uint32_t folder, const FolderListing& listing, uint32
     if (folder >= folders_.size() || folders_[folder].state != FolderState::Pending) return false;
     const size_t newEntries = listing.files.size() + listing.folders.size();
     if (entries_.size() + newEntries > kLimit32 || names_.size() + listing.names.size() > kLimit32 ||
-        folders_.size() + listing.folders.size() > kLimit32)
+        folders_.size() + listing.folders.size() > kFolderLimit)
         return false;
     // Everything that can fail to allocate happens before the first change.
     try {
@@ -59,30 +70,28 @@ bool TreeIndex::addListing(uint32_t folder, const FolderListing& listing, uint32
         return false;
     }
 
-    const auto nameBase = uint32_t(names_.size());
-    names_.append(listing.names);
     Folder& parent = folders_[folder];
     parent.firstChild = uint32_t(entries_.size());
     parent.fileCount = uint32_t(listing.files.size());
     parent.folderCount = uint32_t(listing.folders.size());
     parent.firstSubfolder = uint32_t(folders_.size());
+    // Names go in the entries' order (files, then subfolders), so each
+    // entry's name ends where the next one's begins.
     for (const FolderListing::Item& item : listing.files) {
-        entries_.push_back(Entry{item.size, nameBase + item.nameOffset, folder, item.nameLength,
-                                 uint8_t(item.repeatLink ? kRepeatLinkFlag : 0), 0});
+        entries_.push_back(Entry{item.size, uint32_t(names_.size()),
+                                 folder | (item.repeatLink ? kRepeatLinkFlag : 0)});
+        names_.append(listing.names, item.nameOffset, item.nameLength);
     }
     for (const FolderListing::Item& item : listing.folders) {
         const auto entry = uint32_t(entries_.size());
-        entries_.push_back(Entry{0, nameBase + item.nameOffset, folder, item.nameLength, kFolderFlag, 0});
+        entries_.push_back(Entry{0, uint32_t(names_.size()), folder | kFolderFlag});
+        names_.append(listing.names, item.nameOffset, item.nameLength);
         folders_.push_back(Folder{0, entry, 0, 0, 0, 0, 0, 0, 0, FolderState::Pending});
         sortedSubfolders_.push_back(uint32_t(folders_.size() - 1));
     }
     // Subfolders sorted by name, for lookups by path.
-    const auto nameOf = [this](uint32_t id) {
-        const Entry& e = entries_[folders_[id].entry];
-        return std::string_view(names_.data() + e.nameOffset, e.nameLength);
-    };
     std::sort(sortedSubfolders_.begin() + long(parent.firstSubfolder), sortedSubfolders_.end(),
-              [&](uint32_t a, uint32_t b) { return nameOf(a) < nameOf(b); });
+              [this](uint32_t a, uint32_t b) { return nameOf(folders_[a].entry) < nameOf(folders_[b].entry); });
     entries_[parent.entry].size = listing.ownSize;
     parent.state = FolderState::Listed;
     firstSubfolder = parent.firstSubfolder;
@@ -117,15 +126,15 @@ void TreeIndex::finish() {
         if (f.state == FolderState::Unreadable) ++f.totalUnreadable;
         if (f.state == FolderState::Listed) {
             for (uint32_t e = f.firstChild; e < f.firstChild + f.fileCount; ++e) {
-                if (!(entries_[e].flags & kRepeatLinkFlag)) f.totalBytes += entries_[e].size;
+                if (!(entries_[e].parentAndFlags & kRepeatLinkFlag)) f.totalBytes += entries_[e].size;
             }
             f.totalFiles += f.fileCount;
             for (uint32_t s = f.firstSubfolder; s < f.firstSubfolder + f.folderCount; ++s) {
                 if (folders_[s].state != FolderState::Vanished) ++f.totalFolders;
             }
         }
-        if (own.parent == kNoFolder) continue;
-        Folder& parent = folders_[own.parent];
+        if (parentOf(own) == kNoParent) continue;
+        Folder& parent = folders_[parentOf(own)];
         parent.totalBytes += f.totalBytes;
         parent.totalFiles += f.totalFiles;
         parent.totalFolders += f.totalFolders;
@@ -162,15 +171,11 @@ uint32_t TreeIndex::childFolderNamed(uint32_t folder, const char* name, size_t l
     const Folder& f = folders_[folder];
     if (f.state != FolderState::Listed) return kNoFolder;
     const std::string_view wanted(name, length);
-    const auto nameOf = [this](uint32_t id) {
-        const Entry& e = entries_[folders_[id].entry];
-        return std::string_view(names_.data() + e.nameOffset, e.nameLength);
-    };
     const auto begin = sortedSubfolders_.begin() + long(f.firstSubfolder);
     const auto end = begin + long(f.folderCount);
     const auto found = std::lower_bound(begin, end, wanted,
-                                        [&](uint32_t id, std::string_view w) { return nameOf(id) < w; });
-    if (found == end || nameOf(*found) != wanted) return kNoFolder;
+                                        [this](uint32_t id, std::string_view w) { return nameOf(folders_[id].entry) < w; });
+    if (found == end || nameOf(folders_[*found].entry) != wanted) return kNoFolder;
     return *found;
 }
 
@@ -195,23 +200,19 @@ uint32_t TreeIndex::folderAt(const std::string& relative) const {
 std::string TreeIndex::pathOfLocked(uint32_t folder) const {
     std::vector<uint32_t> chain;  // entries from the folder up, the root left out
     for (uint32_t at = folder; at != kRootFolder && at < folders_.size();) {
-        const Entry& e = entries_[folders_[at].entry];
         chain.push_back(folders_[at].entry);
-        at = e.parent;
+        at = parentOf(entries_[folders_[at].entry]);
     }
     std::string path;
-    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-        const Entry& e = entries_[*it];
-        path.append(names_, e.nameOffset, e.nameLength).push_back('/');
-    }
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) path.append(nameOf(*it)).push_back('/');
     return path;
 }
 
 std::string TreeIndex::entryPathLocked(uint32_t entry) const {
     const Entry& e = entries_[entry];
-    std::string path = pathOfLocked(e.parent);
-    path.append(names_, e.nameOffset, e.nameLength);
-    if (e.flags & kFolderFlag) path.push_back('/');
+    std::string path = pathOfLocked(parentOf(e));
+    path.append(nameOf(entry));
+    if (e.parentAndFlags & kFolderFlag) path.push_back('/');
     return path;
 }
 
@@ -230,8 +231,8 @@ bool TreeIndex::listing(uint32_t folder, DirEntryArray& files, DirEntryArray& fo
     madeFolders.reserve(f.folderCount);
     for (uint32_t e = f.firstChild; e < f.firstChild + f.fileCount + f.folderCount; ++e) {
         const Entry& entry = entries_[e];
-        std::string name(names_, entry.nameOffset, entry.nameLength);
-        if (entry.flags & kFolderFlag)
+        std::string name(nameOf(e));
+        if (entry.parentAndFlags & kFolderFlag)
             madeFolders.push_back(DirEntry{std::move(name), 0});
         else
             madeFiles.push_back(DirEntry{std::move(name), uint32_t(entry.size)});
@@ -250,8 +251,8 @@ std::vector<IndexEntryView> TreeIndex::children(uint32_t folder) const {
     for (uint32_t e = f.firstChild; e < f.firstChild + f.fileCount + f.folderCount; ++e) {
         const Entry& entry = entries_[e];
         IndexEntryView view;
-        view.name.assign(names_, entry.nameOffset, entry.nameLength);
-        view.folder = (entry.flags & kFolderFlag) != 0;
+        view.name.assign(nameOf(e));
+        view.folder = (entry.parentAndFlags & kFolderFlag) != 0;
         view.size = entry.size;
         if (view.folder) view.folderId = f.firstSubfolder + (e - f.firstChild - f.fileCount);
         views.push_back(std::move(view));
@@ -294,9 +295,7 @@ std::vector<std::string> TreeIndex::search(const std::string& needle, size_t lim
     for (char& c : lowerNeedle) c = lowerAscii(c);
     std::lock_guard<std::mutex> lock(mutex_);
     for (uint32_t e = 1; e < entries_.size(); ++e) {
-        const Entry& entry = entries_[e];
-        if (holdsWithoutCase(std::string_view(names_.data() + entry.nameOffset, entry.nameLength), lowerNeedle))
-            paths.push_back(entryPathLocked(e));
+        if (holdsWithoutCase(nameOf(e), lowerNeedle)) paths.push_back(entryPathLocked(e));
     }
     std::sort(paths.begin(), paths.end());
     if (paths.size() > limit) paths.resize(limit);

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "folders/DirEntryArray.h"
@@ -87,13 +88,12 @@ public:
     size_t memoryBytes() const;
 
 private:
-    struct Entry {               // 24 bytes
+    // A name's length is where the next entry's name starts: the names of
+    // a folder's entries are stored in the entries' order.
+    struct Entry {               // 16 bytes
         uint64_t size;           // apparent bytes; a folder's own size (0 until read)
         uint32_t nameOffset;     // into names_
-        uint32_t parent;         // folder id of the folder holding it; kNoFolder for the root
-        uint16_t nameLength;     // bytes
-        uint8_t flags;           // kFolderFlag, kRepeatLinkFlag
-        uint8_t unused;
+        uint32_t parentAndFlags; // folder id of the folder holding it (kNoParent for the root), and flag bits
     };
     struct Folder {              // 48 bytes
         uint64_t totalBytes;     // valid after finish()
@@ -107,8 +107,14 @@ private:
         uint32_t totalUnreadable;  // valid after finish()
         FolderState state;
     };
-    static constexpr uint8_t kFolderFlag = 1;
-    static constexpr uint8_t kRepeatLinkFlag = 2;
+    static constexpr uint32_t kFolderFlag = 0x80000000u;
+    static constexpr uint32_t kRepeatLinkFlag = 0x40000000u;
+    static constexpr uint32_t kParentMask = 0x3FFFFFFFu;  // folder ids stay below it
+    static constexpr uint32_t kNoParent = kParentMask;
+
+    static uint32_t parentOf(const Entry& e) { return e.parentAndFlags & kParentMask; }
+    size_t nameLength(uint32_t entry) const;
+    std::string_view nameOf(uint32_t entry) const;
 
     uint32_t childFolderNamed(uint32_t folder, const char* name, size_t length) const;
     std::string pathOfLocked(uint32_t folder) const;

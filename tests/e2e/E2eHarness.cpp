@@ -51,6 +51,12 @@ std::string windowTitle(Display* d, Window w) {
     return title;
 }
 
+// The title itself, or the title followed by " - " and what the viewer adds
+// to it (the folder under the camera, the reading's progress).
+bool titleMatches(const std::string& actual, const std::string& title) {
+    return actual == title || actual.compare(0, title.size() + 3, title + " - ") == 0;
+}
+
 Window findWindow(Display* d, Window parent, const std::string& title) {
     Window root = 0, parentOut = 0;
     Window* children = nullptr;
@@ -59,7 +65,7 @@ Window findWindow(Display* d, Window parent, const std::string& title) {
     Window found = 0;
     for (unsigned i = 0; i < count && !found; ++i) {
         XWindowAttributes attrs;
-        if (windowTitle(d, children[i]) == title && XGetWindowAttributes(d, children[i], &attrs) &&
+        if (titleMatches(windowTitle(d, children[i]), title) && XGetWindowAttributes(d, children[i], &attrs) &&
             attrs.map_state == IsViewable)
             found = children[i];
         else
@@ -195,6 +201,8 @@ bool XSession::open(const std::string& display, int timeoutMs) {
     waitUntil([&] { return (display_ = XOpenDisplay(display.c_str())) != nullptr; }, timeoutMs, 50);
     return display_ != nullptr;
 }
+
+std::string XSession::title(Window window) { return windowTitle(display_, window); }
 
 Window XSession::waitForWindow(const std::string& title, int timeoutMs) {
     Window found = 0;

@@ -80,8 +80,11 @@ public:
     bool open(const std::string& display, int timeoutMs = 10000);
     Display* display() const { return display_; }
 
-    // A viewable top-level window with this title; 0 when none in time.
+    // A viewable top-level window with this title, or this title followed
+    // by " - " and more; 0 when none in time.
     Window waitForWindow(const std::string& title, int timeoutMs = 20000);
+    // The window's title as the window system holds it.
+    std::string title(Window window);
     // Client size and the client area's position on the screen.
     bool geometry(Window window, int& x, int& y, int& width, int& height);
     void focus(Window window);  // keyboard focus and pointer into the window

@@ -30,6 +30,32 @@ TEST_F(KelvaneE2eTest, WindowIs640By480AtTheOriginAndShowsTheRoom) {
     EXPECT_GT(image.countWhite(0, 440, 120, 40), 10);
 }
 
+TEST_F(KelvaneE2eTest, TitleNamesTheFolderUnderTheCamera) {
+    makeFolder("tree/alpha/inner");
+    // Above every room at the start: the title is the plain name; flying
+    // down (W, the camera looks down) into the root room names it.
+    Window window = launchAndWaitForWindow();
+    ASSERT_NE(window, 0u);
+    settledCapture(window);
+    EXPECT_EQ(x_.title(window), "Kelvane");
+    const std::string rootTitle = "Kelvane - " + folder() + "tree/";
+    x_.pressKey(XK_w);
+    const bool entered = waitUntil([&] { return x_.title(window) == rootTitle; }, 15000);
+    x_.releaseKey(XK_w);
+    EXPECT_TRUE(entered) << "title: " << x_.title(window) << ", expected " << rootTitle;
+    x_.closeWindow(window);
+    EXPECT_EQ(app_.waitExit(15000), 0) << app_.standardError();
+
+    // Started inside a room below the root.
+    window = launchAndWaitForWindow({"--goto", "alpha/inner", folder() + "tree"});
+    ASSERT_NE(window, 0u);
+    const std::string innerTitle = "Kelvane - " + folder() + "tree/alpha/inner/";
+    EXPECT_TRUE(waitUntil([&] { return x_.title(window) == innerTitle; }, 15000))
+        << "title: " << x_.title(window) << ", expected " << innerTitle;
+    x_.closeWindow(window);
+    EXPECT_EQ(app_.waitExit(15000), 0) << app_.standardError();
+}
+
 TEST_F(KelvaneE2eTest, WindowManagerCloseEndsWithZero) {
     const Window window = launchAndWaitForWindow();
     ASSERT_NE(window, 0u);

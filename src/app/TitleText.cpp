@@ -1,0 +1,22 @@
+// Window-title and progress wording.
+#include "app/TitleText.h"
+
+#include "scan/SizeText.h"
+
+std::string progressText(const ScanProgress& progress) {
+    // Entries a second over the whole run so far; none before a millisecond has passed.
+    const uint64_t rate = progress.elapsedMs ? progress.entries * 1000 / progress.elapsedMs : 0;
+    return "reading: " + groupedNumber(progress.folders) + " folders, " + groupedNumber(progress.entries) +
+           " entries, " + groupedNumber(rate) + " entries/s";
+}
+
+bool progressWorthShowing(const ScanProgress& progress) {
+    return progress.started && !progress.finished && progress.elapsedMs >= kAnnounceAfterMs;
+}
+
+std::string titleText(const std::string& folder, const std::string& progress) {
+    std::string title = "Kelvane";
+    if (!folder.empty()) title += " - " + folder;
+    if (!progress.empty()) title += " - " + progress;
+    return title;
+}

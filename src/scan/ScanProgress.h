@@ -1,0 +1,12 @@
+// ScanProgress: how far the background scan has come, read at any time.
+#pragma once
+
+#include <cstdint>
+
+struct ScanProgress {
+    uint64_t folders = 0;    // folders read (listed, unreadable or vanished)
+    uint64_t entries = 0;    // entries found in them
+    uint64_t elapsedMs = 0;  // since the scan started; frozen when it ended
+    bool started = false;
+    bool finished = false;   // the whole tree is in the index with its totals
+};

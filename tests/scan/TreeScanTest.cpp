@@ -1,0 +1,295 @@
+// The background scan against the system's own tools on fixture trees:
+// total apparent bytes against `du --apparent-size -s -B1`, entries against
+// `find | wc -l`, with links, hard links, a FIFO, a file past 4 GiB, an
+// unreadable folder and folders that vanish or turn into links while the
+// scan runs; stopping it part-way; and rooms built from its index against
+// rooms built by reading.
+#include "scan/TreeScan.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/SceneColours.h"
+#include "folders/DirectoryReader.h"
+#include "render/Scene.h"
+#include "support/ChildProcess.h"
+#include "support/TempTree.h"
+#include "support/ViewerProcess.h"
+#include "world/Room.h"
+
+namespace {
+
+// The standard output of a shell command, or "" when it could not run.
+std::string commandOutput(const std::string& command) {
+    std::string out;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) return out;
+    char buffer[4096];
+    for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, got);
+    ::pclose(pipe);
+    return out;
+}
+
+std::string quoted(const std::string& path) { return "'" + path + "'"; }
+
+// What du says the folder holds: apparent bytes, hard links once.
+uint64_t duBytes(const std::string& folder) {
+    return std::stoull(commandOutput("du -s --apparent-size -B1 " + quoted(folder) + " 2>/dev/null"));
+}
+
+// Entries find lists, the folder itself included.
+uint64_t findCount(const std::string& folder) {
+    return std::stoull(commandOutput("find " + quoted(folder) + " 2>/dev/null | wc -l"));
+}
+
+// Everything the totals say, in find's terms (the root counts as an entry).
+uint64_t entriesOf(const FolderTotals& totals) { return 1 + totals.files + totals.folders; }
+
+// root/ holds files of several sizes (one past 4 GiB, sparse), links to a
+// file, to a folder outside, to nothing and to the root's parent, two hard
+// links to one file in different folders, a FIFO, empty folders and a
+// folder of many entries; outside/ holds what must never be counted.
+struct MixedTree {
+    TempTree tree;
+    std::string root;
+    std::string outside;
+    MixedTree() {
+        root = tree.mkdir("root");
+        outside = tree.mkdir("outside");
+        tree.file("outside/never", 999999);
+        tree.file("root/a.txt", 10);
+        tree.file("root/big.bin", size_t(5000000000ull));
+        tree.mkdir("root/sub");
+        tree.file("root/sub/b", 100);
+        tree.mkdir("root/sub/deeper");
+        tree.file("root/sub/deeper/c", 7);
+        tree.mkdir("root/sub/deeper/empty");
+        tree.mkdir("root/links");
+        tree.symlink("../../outside", "root/links/toOutside");
+        tree.symlink("../a.txt", "root/links/toFile");
+        tree.symlink("nowhere", "root/links/dangling");
+        tree.symlink("../..", "root/links/up");
+        tree.file("root/hard1", 12345);
+        EXPECT_EQ(::link(tree.path("root/hard1").c_str(), tree.path("root/sub/hard2").c_str()), 0);
+        EXPECT_EQ(::mkfifo(tree.path("root/fifo").c_str(), 0600), 0);
+        tree.mkdir("root/many");
+        tree.files("root/many", 40);
+        tree.folders("root/many", 25);
+        tree.mkdir("root/victim");
+        tree.file("root/victim/inside", 4444);
+        tree.mkdir("root/victim/below");
+    }
+};
+
+FolderTotals rootTotals(const TreeScan& scan) {
+    FolderTotals totals;
+    EXPECT_TRUE(scan.index().totals(TreeIndex::kRootFolder, totals));
+    return totals;
+}
+
+}  // namespace
+
+TEST(TreeScanTest, TotalsMatchDuAndFindOnOneAndTwoThreads) {
+    MixedTree fixture;
+    const uint64_t du = duBytes(fixture.root);
+    const uint64_t found = findCount(fixture.root);
+    ASSERT_GT(du, 5000000000ull);  // the tools themselves saw the tree
+    for (int threads : {1, 2}) {
+        TreeScan scan(fixture.root);
+        ASSERT_TRUE(scan.run(threads));
+        const FolderTotals totals = rootTotals(scan);
+        EXPECT_EQ(totals.bytes, du) << threads << " threads";
+        EXPECT_EQ(entriesOf(totals), found) << threads << " threads";
+        EXPECT_EQ(totals.unreadable, 0u);
+        // Every subfolder's totals agree with du on it too, but for the hard
+        // link in sub/: the tree counts it once, in the root, which is read
+        // first, while du on sub/ alone meets it there for the first time.
+        for (const char* sub : {"sub/", "sub/deeper/", "links/", "many/"}) {
+            FolderTotals below;
+            ASSERT_TRUE(scan.index().totals(scan.index().folderAt(sub), below)) << sub;
+            const uint64_t linkedElsewhere = std::string(sub) == "sub/" ? 12345 : 0;
+            EXPECT_EQ(below.bytes, duBytes(fixture.root + sub) - linkedElsewhere) << sub;
+            EXPECT_EQ(entriesOf(below), findCount(fixture.root + sub)) << sub;
+        }
+        const ScanProgress progress = scan.progress();
+        EXPECT_TRUE(progress.finished);
+        EXPECT_EQ(progress.entries, scan.index().entryCount());
+        EXPECT_EQ(progress.folders, scan.index().folderCount());
+    }
+}
+
+TEST(TreeScanTest, LinksStandAsFilesAndNothingOutsideIsRead) {
+    MixedTree fixture;
+    TreeScan scan(fixture.root);
+    ASSERT_TRUE(scan.run(2));
+    EXPECT_EQ(scan.index().folderAt("links/toOutside/"), TreeIndex::kNoFolder);
+    EXPECT_TRUE(scan.index().search("never", 10).empty());
+    const std::vector<IndexEntryView> links = scan.index().children(scan.index().folderAt("links/"));
+    ASSERT_EQ(links.size(), 4u);
+    for (const IndexEntryView& link : links) {
+        EXPECT_FALSE(link.folder) << link.name;
+        struct stat info;
+        ASSERT_EQ(::lstat((fixture.root + "links/" + link.name).c_str(), &info), 0);
+        EXPECT_EQ(link.size, uint64_t(info.st_size)) << link.name;  // the link's own size
+    }
+}
+
+TEST(TreeScanTest, AnUnreadableFolderCountsItsOwnSizeAndNothingBelow) {
+    MixedTree fixture;
+    fixture.tree.mkdir("root/locked");
+    fixture.tree.file("root/locked/secret", 777777);
+    ASSERT_EQ(::chmod(fixture.tree.path("root/locked").c_str(), 0), 0);
+    const std::string root = fixture.root;
+    // 0 when the scan agreed with du and find run with the same rights;
+    // other codes say which check failed. Root reads everything, so the
+    // check runs in a child bound by permission bits.
+    const int code = runInChild([&root]() -> int {
+        if (::geteuid() == 0 && !dropFilePermissionOverride()) return 77;
+        if (::access((root + "locked/").c_str(), R_OK) == 0) return 78;
+        TreeScan scan(root);
+        if (!scan.run(2)) return 10;
+        FolderTotals totals;
+        if (!scan.index().totals(TreeIndex::kRootFolder, totals)) return 11;
+        if (totals.unreadable != 1) return 12;
+        if (scan.index().state(scan.index().folderAt("locked/")) != TreeIndex::FolderState::Unreadable) return 13;
+        if (totals.bytes != duBytes(root)) return 14;
+        if (entriesOf(totals) != findCount(root)) return 15;
+        return 0;
+    });
+    if (code == 77) GTEST_SKIP() << "cannot give up the right to read every folder";
+    ASSERT_NE(code, 78) << "the locked folder stayed readable";
+    EXPECT_EQ(code, 0);
+}
+
+TEST(TreeScanTest, FoldersThatVanishOrTurnIntoLinksDuringTheScanAreSkipped) {
+    struct Case {
+        const char* name;
+        bool replaceWithLink;  // else removed
+    };
+    for (const Case& c : {Case{"removed", false}, Case{"linked", true}}) {
+        MixedTree fixture;
+        const std::string victim = fixture.root + "victim";
+        const std::string outside = fixture.outside;
+        std::atomic<int> changed{0};
+        TreeScan scan(fixture.root);
+        // Right before the scan opens the folder its parent listed.
+        scan.setBeforeFolder([&](const std::string& relative) {
+            if (relative != "victim/") return;
+            std::filesystem::remove_all(victim);
+            if (c.replaceWithLink) std::filesystem::create_directory_symlink(outside, victim);
+            ++changed;
+        });
+        ASSERT_TRUE(scan.run(2)) << c.name;
+        ASSERT_EQ(changed, 1) << c.name;
+        EXPECT_EQ(scan.index().state(scan.index().folderAt("victim/")), TreeIndex::FolderState::Vanished)
+            << c.name;
+        const FolderTotals totals = rootTotals(scan);
+        EXPECT_EQ(totals.unreadable, 0u) << c.name;
+        // What du and find see now, less the link that took the folder's place.
+        uint64_t linkBytes = 0;
+        uint64_t linkEntries = 0;
+        struct stat info;
+        if (::lstat(victim.c_str(), &info) == 0) {
+            linkBytes = uint64_t(info.st_size);
+            linkEntries = 1;
+        }
+        EXPECT_EQ(totals.bytes, duBytes(fixture.root) - linkBytes) << c.name;
+        EXPECT_EQ(entriesOf(totals), findCount(fixture.root) - linkEntries) << c.name;
+        EXPECT_LT(totals.bytes - 5000000000ull, 999999u) << c.name;  // outside's file never counted
+    }
+}
+
+TEST(TreeScanTest, AStopPartWayEndsTheWorkersAndLeavesNoTotals) {
+    TempTree tree;
+    const std::string root = tree.mkdir("root");
+    for (int i = 0; i < 30; ++i) {
+        tree.mkdir("root/d" + std::to_string(i));
+        tree.folders("root/d" + std::to_string(i), 5);
+    }
+    TreeScan scan(root);
+    std::atomic<int> opened{0};
+    // The stop comes from inside the scan, at a known point of it.
+    scan.setBeforeFolder([&](const std::string&) {
+        if (++opened == 10) scan.requestStop();
+    });
+    ASSERT_TRUE(scan.start(2));
+    scan.stop();  // returns once the workers have ended
+    EXPECT_FALSE(scan.progress().finished);
+    EXPECT_FALSE(scan.index().finished());
+    EXPECT_LT(scan.progress().folders, 1u + 30u + 150u);
+    FolderTotals totals;
+    EXPECT_FALSE(scan.index().totals(TreeIndex::kRootFolder, totals));
+}
+
+TEST(TreeScanTest, RoomsFromTheIndexEqualRoomsFromReadingWithoutASecondRead) {
+    MixedTree fixture;
+    TreeScan scan(fixture.root);
+    ASSERT_TRUE(scan.run(2));
+    const TreeIndex* index = &scan.index();
+    DirectoryReader plainReader(fixture.root);
+    DirectoryReader indexedReader(fixture.root);
+    indexedReader.setListingSource([index](const std::string& relative, DirEntryArray& files,
+                                           DirEntryArray& folders) {
+        const uint32_t folder = index->folderAt(relative);
+        return folder != TreeIndex::kNoFolder && index->listing(folder, files, folders);
+    });
+    const SurfaceStyle roomStyle{11, 12, 0};
+    const SurfaceStyle blockStyle{21, 22, 1};
+    Scene scene(kSceneColours, kSceneColourCount, roomStyle, blockStyle);
+    const Vector3 low(-1, -1, -1);
+    const Vector3 high(1, 1, 1);
+
+    std::vector<std::string> paths{fixture.root};
+    for (const char* sub : {"sub/", "sub/deeper/", "sub/deeper/empty/", "links/", "many/", "many/d3/", "victim/"})
+        paths.push_back(fixture.root + sub);
+    std::vector<std::unique_ptr<Room>> readRooms;
+    for (const std::string& path : paths)
+        readRooms.push_back(std::make_unique<Room>(path, plainReader, low, high, scene));
+    // Changes on disk after the scan show only in rooms that read again.
+    std::filesystem::remove(fixture.root + "a.txt");
+    std::filesystem::remove_all(fixture.root + "many");
+    const size_t readBefore = indexedReader.foldersListed();
+    for (size_t i = 0; i < paths.size(); ++i) {
+        const Room fromIndex(paths[i], indexedReader, low, high, scene);
+        const Room& fromDisk = *readRooms[i];
+        ASSERT_EQ(fromIndex.files().size(), fromDisk.files().size()) << paths[i];
+        for (size_t f = 0; f < fromDisk.files().size(); ++f) {
+            EXPECT_EQ(fromIndex.files()[f].name, fromDisk.files()[f].name) << paths[i];
+            EXPECT_EQ(fromIndex.files()[f].size, fromDisk.files()[f].size) << paths[i];
+            EXPECT_EQ(fromIndex.blocks()[f].position().x, fromDisk.blocks()[f].position().x);
+        }
+        ASSERT_EQ(fromIndex.portals().size(), fromDisk.portals().size()) << paths[i];
+        for (size_t p = 0; p < fromDisk.portals().size(); ++p) {
+            EXPECT_EQ(fromIndex.portals()[p].path(), fromDisk.portals()[p].path());
+            EXPECT_EQ(fromIndex.portals()[p].nearCorner().x, fromDisk.portals()[p].nearCorner().x);
+            EXPECT_EQ(fromIndex.portals()[p].farCorner().y, fromDisk.portals()[p].farCorner().y);
+        }
+        EXPECT_EQ(fromIndex.minCorner().z, fromDisk.minCorner().z) << paths[i];
+    }
+    EXPECT_EQ(indexedReader.foldersListed() - readBefore, paths.size());
+    // A prefix listing (a path without its "/") is no whole folder: it reads.
+    DirEntryArray files;
+    DirEntryArray folders;
+    ASSERT_TRUE(indexedReader.listFolder((fixture.root + "a").c_str(), files, folders));
+    EXPECT_TRUE(files.empty());  // a.txt is gone from the disk
+}
+
+TEST(TreeScanTest, QuittingTheViewerWhileItScansEndsIt) {
+    // The scan starts after the first frame and is still reading /usr when
+    // the last frame is saved; the program must end, as any screenshot run.
+    TempTree work;
+    const std::string shot = work.path("shot.png");
+    ViewerRun run = screenshotRun("/usr/", shot, 3, work.root(), std::string(KELVANE_SOURCE_DIR) + "/assets");
+    const ViewerResult result = runViewer(run);
+    EXPECT_TRUE(result.endedWith(0)) << result.describe();
+    EXPECT_TRUE(isPngFile(shot));
+}
