@@ -194,7 +194,7 @@ int runApplicationWith(const RunOptions& options) {
     objects.scene->setDrawAll(options.drawAll);
     if (!options.gotoFolder.empty() && !startAtFolder(objects, options.gotoFolder)) {
         std::fprintf(stderr, "kelvane: --goto: %s is no folder below %s\n", options.gotoFolder.c_str(),
-                     objects.root->path());
+                     objects.root->path().c_str());
         destroyAppObjects(objects);
         return 2;
     }

@@ -24,6 +24,7 @@
 #include <climits>
 #include <cstring>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -44,6 +45,9 @@ const size_t kMaxPathBytes = size_t(32) << 10;
 // How often openat2 is retried when the kernel saw a rename race and asked
 // for another try; after that the name-by-name walk takes over.
 const int kOpenat2Retries = 4;
+// The most each of the reader's scratch listings keeps between listings:
+// enough for every ordinary folder, so only a huge one allocates twice.
+const size_t kKeptScratchBytes = size_t(64) << 10;
 
 // Splits "dir/prefix" into the folder to open and the name prefix to keep.
 // "dir/" keeps everything in dir; a path without "/" means the working
@@ -218,9 +222,16 @@ bool DirectoryReader::listFolder(const char* folderPath, DirEntryArray& files,
 
     const int fd = openFolder(folder);
     if (fd < 0) return false;
+    // Closes the folder however the listing ends (a full memory included).
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
 
-    DirEntryArray foundFiles;
-    DirEntryArray foundFolders;
+    // The entries go into the reader's own growing arrays first, so each
+    // listing handed out is one block of exactly its size.
+    scratchFiles_.clear();
+    scratchFolders_.clear();
     alignas(dirent64) char buffer[32768];  // as much as a directory stream reads at once
     for (;;) {
         const ssize_t filled = ::getdents64(fd, buffer, sizeof buffer);
@@ -234,30 +245,32 @@ bool DirectoryReader::listFolder(const char* folderPath, DirEntryArray& files,
 
             // A subfolder needs no size, so a known DT_DIR costs no metadata call.
             if (entry->d_type == DT_DIR) {
-                foundFolders.push_back(DirEntry{name, 0});
+                scratchFolders_.push_back(DirEntry{name, 0});
                 continue;
             }
             struct stat info;
             if (::fstatat(fd, name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
                 if (errno == ENOENT) continue;  // gone since it was listed
                 // Unreadable metadata: keep the entry, as what d_type says it is.
-                foundFiles.push_back(DirEntry{name, 0});
+                scratchFiles_.push_back(DirEntry{name, 0});
                 continue;
             }
             if (S_ISDIR(info.st_mode)) {
-                foundFolders.push_back(DirEntry{name, 0});
+                scratchFolders_.push_back(DirEntry{name, 0});
             } else {
                 // Links, FIFOs, sockets and devices are files here; none is opened.
-                foundFiles.push_back(DirEntry{name, uint32_t(uint64_t(info.st_size))});
+                scratchFiles_.push_back(DirEntry{name, uint32_t(uint64_t(info.st_size))});
             }
         }
     }
-    ::close(fd);
 
-    // The growth slack is given back so a big room keeps only what it lists.
-    foundFiles.shrink_to_fit();
-    foundFolders.shrink_to_fit();
+    // Copies are exact; both are made before either output changes.
+    DirEntryArray foundFiles(scratchFiles_);
+    DirEntryArray foundFolders(scratchFolders_);
     files = std::move(foundFiles);
     folders = std::move(foundFolders);
+    // A huge folder's scratch is not kept for the rest of the run.
+    if (scratchFiles_.capacityBytes() > kKeptScratchBytes) scratchFiles_ = DirEntryArray();
+    if (scratchFolders_.capacityBytes() > kKeptScratchBytes) scratchFolders_ = DirEntryArray();
     return true;
 }

@@ -47,4 +47,6 @@ private:
     int rootFd_ = -1;          // O_PATH descriptor of the root, opened on first use
     bool portableWalk_ = false;
     bool openat2Missing_ = false;  // the kernel (or a sandbox) refused openat2
+    DirEntryArray scratchFiles_;    // a listing in progress; kept to reuse its block
+    DirEntryArray scratchFolders_;
 };

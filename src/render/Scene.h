@@ -4,6 +4,7 @@
 // and draws a frame.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -13,6 +14,7 @@
 #include "geometry/ScreenRect.h"
 #include "geometry/Vector3.h"
 #include "render/SurfaceStyle.h"
+#include "world/Panel.h"
 
 class Camera;
 class DirectoryReader;
@@ -36,6 +38,8 @@ public:
     uint32_t roomList() const { return roomStyle_.displayList; }
     uint32_t roomTexture() const { return roomStyle_.texture; }
     uint16_t roomColour() const { return roomStyle_.colourIndex; }
+    // The walls and the floor every room draws, in the room's local frame.
+    const Panel* roomPanels() const { return roomPanels_.data(); }
     uint32_t blockList() const { return blockStyle_.displayList; }
     uint32_t blockTexture() const { return blockStyle_.texture; }
     uint16_t blockColour() const { return blockStyle_.colourIndex; }
@@ -108,6 +112,7 @@ private:
     uint16_t currentColour_ = 0xFFFF;  // none applied yet
     SurfaceStyle roomStyle_;
     SurfaceStyle blockStyle_;
+    std::array<Panel, 5> roomPanels_;  // one per face of the local cube, for every room
     std::vector<std::unique_ptr<Room>> rooms_;  // ownership, in registration order
     Room* firstRoom_ = nullptr;  // newest; the walk goes on through Room::nextRoom
     Room* startRoom_ = nullptr;

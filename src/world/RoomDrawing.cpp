@@ -15,6 +15,7 @@
 #include "input/DisplayFlags.h"
 #include "render/DisplayLists.h"
 #include "render/Scene.h"
+#include "world/BlockGrid.h"
 
 namespace {
 
@@ -25,11 +26,11 @@ namespace {
 const size_t kBatchBlocks = 256;
 float batchVertices[kBatchBlocks * kBlockMeshVertices * kBlockMeshFloats];
 
-// Draws the first `blocks` blocks of the batch with the texture and colour
-// of `style`, then leaves the client arrays off again.
-void drawBatch(Scene& scene, const FileBlock& style, size_t blocks) {
-    scene.bindTexture(style.texture());
-    scene.setColour(style.colourIndex());
+// Draws the first `blocks` blocks of the batch with the Scene's block
+// texture and colour, then leaves the client arrays off again.
+void drawBatch(Scene& scene, size_t blocks) {
+    scene.bindTexture(scene.blockTexture());
+    scene.setColour(scene.blockColour());
     const GLsizei stride = GLsizei(kBlockMeshFloats * sizeof(float));
     glEnableClientState(GL_TEXTURE_COORD_ARRAY);
     glEnableClientState(GL_VERTEX_ARRAY);
@@ -40,12 +41,11 @@ void drawBatch(Scene& scene, const FileBlock& style, size_t blocks) {
     glDisableClientState(GL_TEXTURE_COORD_ARRAY);
 }
 
-// Whether a block can cover a pixel centre of rect: its mesh spans half its
-// size across and its full size up (the mesh's y, the room's y axis).
-bool blockMayShow(const FileBlock& block, const Vector3& centre, const Vector3& half,
+// Whether a block at p (room-local) of the given size can cover a pixel
+// centre of rect: its mesh spans half its size across and its full size up
+// (the mesh's y, the room's y axis).
+bool blockMayShow(const Vector3& p, float s, const Vector3& centre, const Vector3& half,
                   const ViewVolume& view, const ScreenRect& rect) {
-    const Vector3& p = block.position();
-    const float s = block.size();
     const Vector3 lo(centre.x + (p.x - 0.5f * s) * half.x, centre.y + (p.y - s) * half.y,
                      centre.z + (p.z - 0.5f * s) * half.z);
     const Vector3 hi(centre.x + (p.x + 0.5f * s) * half.x, centre.y + (p.y + s) * half.y,
@@ -67,35 +67,32 @@ bool openingCoversPixel(const ViewVolume& view, const Portal& portal, const Scre
 // up to kBatchBlocks at a time, already placed, as one draw: per block the
 // driver otherwise handles four matrix calls and a draw of its own, which
 // was most of a frame's time on a large tree. Same triangles, texture and
-// colour, in the same order; a block with another mesh (or none, list 0)
-// is drawn on its own through FileBlock::draw.
+// colour, in the same order (newest first), each block placed from its
+// index in the listing as it is sent. When the Scene has no block mesh
+// (list 0), each block goes through FileBlock::draw on its own.
 size_t Room::drawBlocks(Scene& scene, const ViewVolume* view, const ScreenRect& rect) const {
     const float* mesh = blockMesh();
     // The local frame maps onto the box: world = centre + local x half extent.
     const Vector3 half(extent(0) * 0.5f, extent(1) * 0.5f, extent(2) * 0.5f);
+    const BlockGrid grid(files_.size());
+    const bool batched = scene.blockList() != 0;
     size_t drawn = 0;
-    const FileBlock* style = nullptr;  // texture and colour of the open batch
     size_t filled = 0;
     auto send = [&]() {
-        if (filled > 0) drawBatch(scene, *style, filled);
+        if (filled > 0) drawBatch(scene, filled);
         filled = 0;
-        style = nullptr;
     };
-    for (auto it = blocks_.rbegin(); it != blocks_.rend(); ++it) {
-        const FileBlock& block = *it;
-        if (view && !blockMayShow(block, centre_, half, *view, rect)) continue;
+    for (size_t k = files_.size(); k-- > 0;) {
+        const Vector3 at = grid.position(k);
+        const float size = kBlockSize;
+        if (view && !blockMayShow(at, size, centre_, half, *view, rect)) continue;
         ++drawn;
-        if (block.displayList() == 0 || block.displayList() != scene.blockList()) {
-            send();
-            block.draw(scene);
+        if (!batched) {
+            FileBlock(at, scene.blockColour(), scene.blockTexture(), size, files_[k].name.data(),
+                      scene.blockList())
+                .draw(scene);
             continue;
         }
-        if (style && (block.texture() != style->texture() ||
-                      block.colourIndex() != style->colourIndex()))
-            send();
-        if (!style) style = &block;
-        const Vector3& at = block.position();
-        const float size = block.size();
         float* out = batchVertices + filled * kBlockMeshVertices * kBlockMeshFloats;
         for (int v = 0; v < kBlockMeshVertices; ++v, out += kBlockMeshFloats) {
             const float* in = mesh + v * kBlockMeshFloats;
@@ -249,11 +246,11 @@ void Room::drawSurfaces(Scene& scene, const ViewVolume* view, const ScreenRect& 
         glStencilFunc(GL_GEQUAL, 0, 0xFFFFFFFF);
         glStencilOp(GL_ZERO, GL_KEEP, GL_ZERO);
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-        panels_[Floor].draw(scene);
+        panel(Floor).draw(scene);
         glDisable(GL_STENCIL_TEST);
     }
 
-    for (int wall = WallMinX; wall <= WallMinY; ++wall) panels_[size_t(wall)].draw(scene);
+    for (int wall = WallMinX; wall <= WallMinY; ++wall) panel(wall).draw(scene);
     const size_t blocksDrawn = drawBlocks(scene, view, rect);
     glPopMatrix();
     scene.surfacesQueued(PanelCount + blocksDrawn);
