@@ -26,6 +26,7 @@ Room* Scene::registerRoom(std::unique_ptr<Room> room) {
     Room* raw = room.get();
     rooms_.push_back(std::move(room));  // may throw; the links are set after
     raw->setNextRoom(firstRoom_);
+    if (inFrame_) builtThisFrame_ = true;
     firstRoom_ = raw;
     return raw;
 }

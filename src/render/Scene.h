@@ -91,8 +91,13 @@ public:
     // exists (a set pose or a long frame can put the eye deep in an unseen
     // room). Returns that room, or null when the eye is in none.
     Room* buildRoomHoldingEye(const Vector3& eye, DirectoryReader& reader);
-    // Room drawing reports the panels and blocks it has just sent; every
-    // kFlushSurfaces of them the queued work is handed to the driver.
+    // Room drawing reports the panels, blocks and opening marks it has
+    // just sent; every kFlushSurfaces of them the queued work is handed to
+    // the driver. In a frame that has built a room it also waits for the
+    // driver to finish it: until then the driver keeps a few hundred bytes
+    // for every draw it was handed, which on a first frame that builds the
+    // whole tree came to more than the tree itself. Frames that only draw
+    // what is built just flush, so the rasterizer keeps working alongside.
     void surfacesQueued(size_t count);
     static constexpr size_t kFlushSurfaces = 256;
 
@@ -117,6 +122,8 @@ private:
     Room* firstRoom_ = nullptr;  // newest; the walk goes on through Room::nextRoom
     Room* startRoom_ = nullptr;
     size_t queuedSurfaces_ = 0;  // sent since the last flush
+    bool inFrame_ = false;           // drawFrame is running
+    bool builtThisFrame_ = false;    // a room was registered during this frame
     bool drawAll_ = false;
     int buildsBelowCutLeft_ = 0;  // this frame's
     size_t deferredBuilds_ = 0;   // this frame's

@@ -40,7 +40,10 @@ void Scene::setColour(uint16_t index) {
 void Scene::surfacesQueued(size_t count) {
     queuedSurfaces_ += count;
     if (queuedSurfaces_ < kFlushSurfaces) return;
-    glFlush();
+    if (builtThisFrame_)
+        glFinish();
+    else
+        glFlush();
     queuedSurfaces_ = 0;
 }
 
@@ -65,6 +68,8 @@ void Scene::drawFrame(const Camera& camera, DirectoryReader& reader) {
     if (!room) room = firstRoom_;
     if (!room) return;
 
+    inFrame_ = true;
+    builtThisFrame_ = false;
     glPushMatrix();
     const float scale = 20.0f / room->extent(0);
     glScalef(scale, scale, scale);
@@ -79,6 +84,7 @@ void Scene::drawFrame(const Camera& camera, DirectoryReader& reader) {
         drawVisibleFrom(*room, eye, reader);
     }
     glPopMatrix();
+    inFrame_ = false;
 }
 
 // Visibility is worked out from the matrices GL holds, so it sees exactly

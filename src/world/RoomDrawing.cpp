@@ -231,6 +231,7 @@ void Room::drawSurfaces(Scene& scene, const ViewVolume* view, const ScreenRect& 
             // An opening that covers no pixel centre marks nothing.
             if (view && !openingCoversPixel(*view, *it, rect)) continue;
             it->drawStencilQuad();
+            scene.surfacesQueued(1);
         }
     }
 
