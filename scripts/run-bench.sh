@@ -45,6 +45,9 @@ REAL=${REAL:-/usr}
 "$BENCH" flight "$REAL" "$TREES/one" "$FRAMES"
 "$BENCH" firstframe "$VIEWER" "$REAL" "$TREES/one" "$REPS"
 "$BENCH" firstframe "$VIEWER" "$REAL" "$TREES/one" "$REPS" --draw-all
+# Folders are the heavy part of a world: one folder of 100,000 empty ones.
+"$MAKE_TREE" --depth 1 --fanout 100000 --files 0 "$TREES/folders" >&2
+"$BENCH" firstframe "$VIEWER" "$TREES/folders" "$TREES/one" "$REPS" --draw-all
 if [ "${SOAK:-1}" != 0 ]; then
   echo
   echo "| soak | tree | what | resident size | | growth |"

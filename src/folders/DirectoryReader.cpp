@@ -36,10 +36,10 @@ const int kListFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK;
 const int kPassFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
 // How deep and how long a path below the root may be. A path of one system
 // call's length (PATH_MAX) is no limit here, but the world needs one: every
-// level is one more step of the drawing's recursion, and every room and
-// opening keeps its whole path. 2048 levels is as deep as names of one
-// character reached under PATH_MAX; 32 KiB lets 255-byte names go 128 levels
-// down, and keeps the paths of the deepest chain in tens of megabytes.
+// level is one more step of the drawing's recursion, and a room's path is
+// made from its parent chain each time it is listed or shown. 2048 levels
+// is as deep as names of one character reached under PATH_MAX; 32 KiB lets
+// 255-byte names go 128 levels down, and keeps those paths short work.
 const size_t kMaxDepthBelowRoot = 2048;
 const size_t kMaxPathBytes = size_t(32) << 10;
 // How often openat2 is retried when the kernel saw a rename race and asked
