@@ -92,14 +92,18 @@ public:
     // room). Returns that room, or null when the eye is in none.
     Room* buildRoomHoldingEye(const Vector3& eye, DirectoryReader& reader);
     // Room drawing reports the panels, blocks and opening marks it has
-    // just sent; every kFlushSurfaces of them the queued work is handed to
-    // the driver. In a frame that has built a room it also waits for the
-    // driver to finish it: until then the driver keeps a few hundred bytes
-    // for every draw it was handed, which on a first frame that builds the
-    // whole tree came to more than the tree itself. Frames that only draw
-    // what is built just flush, so the rasterizer keeps working alongside.
-    void surfacesQueued(size_t count);
+    // just sent, and in how many draws (a batch of blocks is one; by
+    // default each surface is its own); every kFlushSurfaces surfaces the
+    // queued work is handed to the driver. In a frame that has built a
+    // room, every kFinishDraws draws it also waits for the driver to
+    // finish them: until then the driver keeps a few hundred bytes per
+    // draw, which on a first frame that builds the whole tree came to more
+    // than the tree itself. Frames that only draw what is built just flush,
+    // so the rasterizer keeps working alongside.
+    void surfacesQueued(size_t count, size_t draws);
+    void surfacesQueued(size_t count) { surfacesQueued(count, count); }
     static constexpr size_t kFlushSurfaces = 256;
+    static constexpr size_t kFinishDraws = 128;
 
     uint32_t boundTexture() const { return boundTexture_; }
     uint16_t currentColour() const { return currentColour_; }
@@ -122,6 +126,7 @@ private:
     Room* firstRoom_ = nullptr;  // newest; the walk goes on through Room::nextRoom
     Room* startRoom_ = nullptr;
     size_t queuedSurfaces_ = 0;  // sent since the last flush
+    size_t queuedDraws_ = 0;     // sent since the last wait, in a frame that builds
     bool inFrame_ = false;           // drawFrame is running
     bool builtThisFrame_ = false;    // a room was registered during this frame
     bool drawAll_ = false;

@@ -37,13 +37,17 @@ void Scene::setColour(uint16_t index) {
 // blocks: handing them over every few hundred surfaces lets the rasterizer
 // threads work while this thread lists and lays out the next rooms, and
 // bounds the memory the queued frame holds. Nothing on screen changes.
-void Scene::surfacesQueued(size_t count) {
+void Scene::surfacesQueued(size_t count, size_t draws) {
     queuedSurfaces_ += count;
-    if (queuedSurfaces_ < kFlushSurfaces) return;
-    if (builtThisFrame_)
+    queuedDraws_ = builtThisFrame_ ? queuedDraws_ + draws : 0;
+    if (queuedDraws_ >= kFinishDraws) {
         glFinish();
-    else
-        glFlush();
+        queuedSurfaces_ = 0;
+        queuedDraws_ = 0;
+        return;
+    }
+    if (queuedSurfaces_ < kFlushSurfaces) return;
+    glFlush();
     queuedSurfaces_ = 0;
 }
 

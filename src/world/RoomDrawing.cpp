@@ -24,6 +24,9 @@ namespace {
 // buffer serves every room: drawing is single-threaded and not re-entered
 // while a batch is being filled.
 const size_t kBatchBlocks = 256;
+// Blocks of a batch that weigh as much in the driver as one panel's draw
+// (a batch's vertices against a panel's call state, roughly).
+const size_t kBlocksPerDrawWeight = 16;
 float batchVertices[kBatchBlocks * kBlockMeshVertices * kBlockMeshFloats];
 
 // Draws the first `blocks` blocks of the batch with the Scene's block
@@ -254,5 +257,11 @@ void Room::drawSurfaces(Scene& scene, const ViewVolume* view, const ScreenRect& 
     for (int wall = WallMinX; wall <= WallMinY; ++wall) panel(wall).draw(scene);
     const size_t blocksDrawn = drawBlocks(scene, view, rect);
     glPopMatrix();
-    scene.surfacesQueued(PanelCount + blocksDrawn);
+    // Batched blocks reach the driver up to kBatchBlocks to a draw, but the
+    // driver keeps a copy of each batch's vertices: for what it holds, a
+    // batch weighs one draw per kBlocksPerDrawWeight blocks.
+    const size_t blockDraws = scene.blockList() != 0
+                                  ? (blocksDrawn + kBlocksPerDrawWeight - 1) / kBlocksPerDrawWeight
+                                  : blocksDrawn;
+    scene.surfacesQueued(PanelCount + blocksDrawn, PanelCount + blockDraws);
 }

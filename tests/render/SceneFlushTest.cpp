@@ -84,33 +84,57 @@ TEST_F(SceneFlushTest, OpeningMarksCountTowardsTheFlush) {
     EXPECT_EQ(rec.count("glFlush"), 1u);
 }
 
-// The first frame of a whole tree builds it while drawing it; there the
-// hand-over waits for the driver, so what the driver keeps per draw is
-// given back as the frame goes on. A frame that builds nothing only flushes.
-TEST_F(SceneFlushTest, AFrameThatBuildsRoomsWaitsForTheDriverAndOneThatBuildsNoneFlushes) {
-    TempTree tree;
-    tree.files("", int(Scene::kFlushSurfaces));  // one hand-over from the root's blocks alone
-    tree.folders("", 4);
-    DirectoryReader reader;
-    Room* root = scene.registerRoom(
-        std::make_unique<Room>(tree.root(), reader, Vector3(-1, -1, -1), Vector3(1, 1, 1), scene));
-    scene.setStartRoom(root);
-    scene.setDrawAll(true);
-    const Camera camera;
-    {
+// The first frame of a whole tree builds it while drawing it; there, every
+// kFinishDraws draws, the hand-over waits for the driver, so what the
+// driver keeps per draw is given back as the frame goes on. A batch of
+// blocks weighs far less than a draw per block. A frame that builds nothing
+// only flushes.
+TEST_F(SceneFlushTest, AFrameThatBuildsRoomsWaitsForTheDriverEveryThresholdOfDraws) {
+    struct Case {
+        const char* what;
+        int files;
+        int folders;
+        bool waits;
+    } cases[] = {
+        // The root's opening marks alone are more than kFinishDraws draws;
+        // with no blocks, the wait comes before any flush is due.
+        {"many openings", 0, int(Scene::kFlushSurfaces), true},
+        // Surfaces past the flush threshold, but the blocks' two batches
+        // weigh far less than kFinishDraws.
+        {"many blocks", int(Scene::kFlushSurfaces) + 44, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempTree tree;
+        tree.files("", c.files);
+        tree.folders("", c.folders);
+        DirectoryReader reader;
+        // A block list that is not 0 sends blocks in batches (the list
+        // itself is never called; the batches are vertex arrays).
+        Scene fresh(kSceneColours, kSceneColourCount, SurfaceStyle{0, 0, 0}, SurfaceStyle{1, 0, 1});
+        Room* root = fresh.registerRoom(
+            std::make_unique<Room>(tree.root(), reader, Vector3(-1, -1, -1), Vector3(1, 1, 1), fresh));
+        fresh.setStartRoom(root);
+        fresh.setDrawAll(true);
+        const Camera camera;
+        {
+            GlRecorder rec;
+            fresh.drawFrame(camera, reader);
+            ASSERT_GT(fresh.roomCount(), 1u);  // the frame built rooms
+            if (c.waits) {
+                EXPECT_GE(rec.count("glFinish"), 1u);
+                EXPECT_EQ(rec.count("glFlush"), 0u);
+            } else {
+                EXPECT_EQ(rec.count("glFinish"), 0u);
+                EXPECT_EQ(rec.count("glFlush"), 1u);
+            }
+        }
+        const size_t built = fresh.roomCount();
         GlRecorder rec;
-        scene.drawFrame(camera, reader);
-        ASSERT_GT(scene.roomCount(), 1u);  // the frame built rooms
-        EXPECT_EQ(rec.count("glFinish"), 1u);
-        EXPECT_EQ(rec.count("glFlush"), 0u);
-    }
-    const size_t built = scene.roomCount();
-    {
-        GlRecorder rec;
-        scene.drawFrame(camera, reader);
-        EXPECT_EQ(scene.roomCount(), built);
+        fresh.drawFrame(camera, reader);
+        EXPECT_EQ(fresh.roomCount(), built);
         EXPECT_EQ(rec.count("glFinish"), 0u);
-        EXPECT_EQ(rec.count("glFlush"), 1u);
+        EXPECT_GE(rec.count("glFlush"), 1u);
     }
 }
 
