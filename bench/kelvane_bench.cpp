@@ -642,9 +642,12 @@ int benchFirstFrame(const std::string& kelvane, const std::string& root, const s
     }
     std::remove(png.c_str());
     const Timing b = median(big), o = median(one);
-    std::printf("| first frame %s| %s | program start to first frame; peak RSS %.1f MiB against %.1f MiB | %.0f ms (CPU %.0f) | %.0f ms (CPU %.0f) | +%.0f ms |\n",
+    // The memory the tree adds, per entry below its root.
+    const size_t entries = countEntries(root);
+    const double perEntry = double(peakBig - peakOne) * 1024.0 / double(entries ? entries : 1);
+    std::printf("| first frame %s| %s | program start to first frame; peak RSS %.1f MiB against %.1f MiB, %.0f B per entry (%zu) | %.0f ms (CPU %.0f) | %.0f ms (CPU %.0f) | +%.0f ms |\n",
                 option.empty() ? "" : (option + " ").c_str(), root.c_str(), peakBig / 1024.0, peakOne / 1024.0,
-                b.wall * 1e3, b.cpu * 1e3, o.wall * 1e3, o.cpu * 1e3, (b.wall - o.wall) * 1e3);
+                perEntry, entries, b.wall * 1e3, b.cpu * 1e3, o.wall * 1e3, o.cpu * 1e3, (b.wall - o.wall) * 1e3);
     return 0;
 }
 

@@ -60,6 +60,9 @@ done
 "$BENCH" scan "$REAL" "$REPS" 2
 "$BENCH" scanview "$REAL" "$FRAMES"
 "$BENCH" summary "$VIEWER" "$REAL" "$REPS"
+# Folders are the heavy part of a world: one folder of 100,000 empty ones.
+"$MAKE_TREE" --depth 1 --fanout 100000 --files 0 "$TREES/folders" >&2
+"$BENCH" firstframe "$VIEWER" "$TREES/folders" "$TREES/one" "$REPS" --draw-all
 if [ "${SOAK:-1}" != 0 ]; then
   echo
   echo "| soak | tree | what | resident size | | growth |"

@@ -197,7 +197,7 @@ int main(int argc, char** argv) {
             shape.depth = int(value);
             ++i;
         } else if (i + 1 < argc && std::strcmp(argv[i], "--fanout") == 0 &&
-                   parseWhole(argv[i + 1], 0, 10000, value)) {
+                   parseWhole(argv[i + 1], 0, 100000, value)) {
             shape.fanout = int(value);
             ++i;
         } else if (i + 1 < argc && std::strcmp(argv[i], "--files") == 0 &&

@@ -32,13 +32,13 @@ void searchBuiltRooms(const Scene& scene, const std::string& rootPath, const std
         const std::string relative = folder.substr(rootPath.size());
         for (const Portal& portal : room->portals()) {
             // The opening's path is the room's path, the name and a "/".
-            const std::string& path = portal.path();
+            const std::string path = portal.path();
             if (path.size() <= folder.size() + 1) continue;
             if (FolderSearch::holds(path.substr(folder.size(), path.size() - folder.size() - 1), query))
                 paths.push_back(path.substr(rootPath.size()));
         }
         for (const DirEntry& file : room->files())
-            if (FolderSearch::holds(file.name, query)) paths.push_back(relative + file.name);
+            if (FolderSearch::holds(std::string(file.name), query)) paths.push_back(relative + std::string(file.name));
     }
 }
 

@@ -184,7 +184,7 @@ void showTitle(const std::string& title) {
 // The folder under the camera, as the overlay names it.
 std::string currentFolder(const AppObjects& objects) {
     const Room* room = objects.scene->roomAt(Vector3(objects.camera->eyePosition()));
-    return room && room->path() ? room->path() : "";
+    return room ? room->path() : "";
 }
 
 // After a frame: the current folder, and the scan's progress while it has
@@ -345,7 +345,7 @@ int runApplicationWith(const RunOptions& options) {
     objects.scene->setDrawAll(options.drawAll);
     if (!options.gotoFolder.empty() && !startAtFolder(objects, options.gotoFolder)) {
         std::fprintf(stderr, "kelvane: --goto: %s is no folder below %s\n", options.gotoFolder.c_str(),
-                     objects.root->path());
+                     objects.root->path().c_str());
         destroyAppObjects(objects);
         return 2;
     }

@@ -86,7 +86,8 @@ std::string describePick(const PickResult& pick, const std::string& rootPath, co
         return folderWords(room.portals()[i], rootPath, index);
     if (pick.kind == PickKind::Block && i < room.files().size()) {
         const DirEntry& file = room.files()[i];
-        return file.name + "  " + fileTypeOf(file.name) + "  " + humanSize(file.size);
+        const std::string name(file.name);
+        return name + "  " + fileTypeOf(name) + "  " + humanSize(file.size);
     }
     return std::string();
 }

@@ -87,7 +87,7 @@ void drawCameraInfo(AppObjects& objects) {
                             double(m[r]), double(m[4 + r]), double(m[8 + r]), double(m[12 + r]));
     }
     const Room* room = objects.scene->roomAt(Vector3(objects.camera->eyePosition()));
-    if (room && room->path()) font.print(kOverlayLeft, kFolderLine, 0.0f, room->path());
+    if (room) font.print(kOverlayLeft, kFolderLine, 0.0f, room->path().c_str());
 }
 
 }  // namespace

@@ -1,10 +1,13 @@
-// DirEntry: one listed folder entry, its name and its size in bytes.
+// DirEntry: one listed folder entry as a listing hands it out, its name and
+// its size in bytes. The name is a view into the listing's own storage.
 #pragma once
 
 #include <cstdint>
-#include <string>
+#include <string_view>
 
 struct DirEntry {
-    std::string name;   // raw bytes as the system delivers them
+    // Raw bytes as the system delivers them. In a DirEntryArray the byte
+    // after the view is a NUL, so name.data() is a C string.
+    std::string_view name;
     uint32_t size = 0;  // low 32 bits of a file's size; 0 for a subfolder
 };

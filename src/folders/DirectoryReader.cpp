@@ -23,6 +23,7 @@
 #include <climits>
 #include <cstring>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -34,15 +35,18 @@ const int kListFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK;
 const int kPassFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
 // How deep and how long a path below the root may be. A path of one system
 // call's length (PATH_MAX) is no limit here, but the world needs one: every
-// level is one more step of the drawing's recursion, and every room and
-// opening keeps its whole path. 2048 levels is as deep as names of one
-// character reached under PATH_MAX; 32 KiB lets 255-byte names go 128 levels
-// down, and keeps the paths of the deepest chain in tens of megabytes.
+// level is one more step of the drawing's recursion, and a room's path is
+// made from its parent chain each time it is listed or shown. 2048 levels
+// is as deep as names of one character reached under PATH_MAX; 32 KiB lets
+// 255-byte names go 128 levels down, and keeps those paths short work.
 const size_t kMaxDepthBelowRoot = 2048;
 const size_t kMaxPathBytes = size_t(32) << 10;
 // How often openat2 is retried when the kernel saw a rename race and asked
 // for another try; after that the name-by-name walk takes over.
 const int kOpenat2Retries = 4;
+// The most each of the reader's scratch listings keeps between listings:
+// enough for every ordinary folder, so only a huge one allocates twice.
+const size_t kKeptScratchBytes = size_t(64) << 10;
 
 // Splits "dir/prefix" into the folder to open and the name prefix to keep.
 // "dir/" keeps everything in dir; a path without "/" means the working
@@ -208,15 +212,15 @@ namespace {
 
 // Where the viewer's listing collects the read's entries.
 struct ListingTarget {
-    DirEntryArray files;
-    DirEntryArray folders;
+    DirEntryArray* files;
+    DirEntryArray* folders;
 };
 
 void collectEntry(void* context, const ListedEntry& entry) {
     auto& target = *static_cast<ListingTarget*>(context);
     // Only the low 32 bits of a file's size are kept for the rooms.
-    DirEntry made{std::string(entry.name, entry.nameLength), entry.folder ? 0 : uint32_t(entry.size)};
-    (entry.folder ? target.folders : target.files).push_back(std::move(made));
+    const DirEntry made{std::string_view(entry.name, entry.nameLength), entry.folder ? 0 : uint32_t(entry.size)};
+    (entry.folder ? target.folders : target.files)->push_back(made);
 }
 
 }  // namespace
@@ -257,17 +261,28 @@ bool DirectoryReader::listFolder(const char* folderPath, DirEntryArray& files,
 
     const int fd = openFolder(folder);
     if (fd < 0) return false;
+    // Closes the folder however the listing ends (a full memory included).
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
 
-    ListingTarget found;
+    // The entries go into the reader's own growing arrays first, so each
+    // listing handed out is one block of exactly its size.
+    scratchFiles_.clear();
+    scratchFolders_.clear();
+    ListingTarget found{&scratchFiles_, &scratchFolders_};
     readOpenFolder(fd, prefix, collectEntry, &found);
-    ::close(fd);
-
-    // The growth slack is given back so a big room keeps only what it lists.
-    found.files.shrink_to_fit();
-    found.folders.shrink_to_fit();
     ++foldersListed_;
-    entriesListed_ += found.files.size() + found.folders.size();
-    files = std::move(found.files);
-    folders = std::move(found.folders);
+    entriesListed_ += scratchFiles_.size() + scratchFolders_.size();
+
+    // Copies are exact; both are made before either output changes.
+    DirEntryArray foundFiles(scratchFiles_);
+    DirEntryArray foundFolders(scratchFolders_);
+    files = std::move(foundFiles);
+    folders = std::move(foundFolders);
+    // A huge folder's scratch is not kept for the rest of the run.
+    if (scratchFiles_.capacityBytes() > kKeptScratchBytes) scratchFiles_ = DirEntryArray();
+    if (scratchFolders_.capacityBytes() > kKeptScratchBytes) scratchFolders_ = DirEntryArray();
     return true;
 }

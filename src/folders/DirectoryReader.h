@@ -75,4 +75,6 @@ private:
     ListingSource listingSource_;  // empty: every folder is read
     size_t foldersListed_ = 0;
     size_t entriesListed_ = 0;
+    DirEntryArray scratchFiles_;    // a listing in progress; kept to reuse its block
+    DirEntryArray scratchFolders_;
 };

@@ -7,12 +7,15 @@
 
 #include "world/Room.h"
 
+static_assert(Room::PanelCount == 5, "the Scene keeps one panel per face of a room");
+
 Scene::Scene(const float* colours, uint16_t colourCount, const SurfaceStyle& roomStyle,
              const SurfaceStyle& blockStyle)
     : colours_(colours, colours + size_t(colourCount) * 3),
       colourCount_(colourCount),
       roomStyle_(roomStyle),
-      blockStyle_(blockStyle) {}
+      blockStyle_(blockStyle),
+      roomPanels_(Room::facePanels(roomStyle.displayList, roomStyle.texture, roomStyle.colourIndex)) {}
 
 // Rooms own no rooms, so the vector releases them one by one without any
 // recursion, however large the tree.
@@ -23,6 +26,7 @@ Room* Scene::registerRoom(std::unique_ptr<Room> room) {
     Room* raw = room.get();
     rooms_.push_back(std::move(room));  // may throw; the links are set after
     raw->setNextRoom(firstRoom_);
+    if (inFrame_) builtThisFrame_ = true;
     firstRoom_ = raw;
     return raw;
 }
@@ -46,10 +50,11 @@ Room* Scene::buildRoomAtPath(Room& from, const std::string& relative, DirectoryR
         start = end + 1;
         if (name.empty() || name == ".") continue;
         if (name == "..") return nullptr;
-        const std::string wanted = std::string(room->path()) + name + "/";
+        // The openings follow the room's subfolders one for one.
         Portal* step = nullptr;
-        for (Portal& portal : room->portals())
-            if (portal.path() == wanted) step = &portal;
+        const DirEntryArray& subfolders = room->subfolders();
+        for (size_t k = 0; k < subfolders.size(); ++k)
+            if (subfolders[k].name == name) step = &room->portals()[k];
         if (!step) return nullptr;
         if (!step->hasChildRoom()) step->buildChildRoom(reader, *this);
         room = step->childRoom();

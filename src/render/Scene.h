@@ -4,6 +4,7 @@
 // room through its registry, and draws a frame.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -15,6 +16,7 @@
 #include "geometry/ScreenRect.h"
 #include "geometry/Vector3.h"
 #include "render/SurfaceStyle.h"
+#include "world/Panel.h"
 
 class Portal;
 
@@ -42,6 +44,8 @@ public:
     uint32_t roomList() const { return roomStyle_.displayList; }
     uint32_t roomTexture() const { return roomStyle_.texture; }
     uint16_t roomColour() const { return roomStyle_.colourIndex; }
+    // The walls and the floor every room draws, in the room's local frame.
+    const Panel* roomPanels() const { return roomPanels_.data(); }
     uint32_t blockList() const { return blockStyle_.displayList; }
     uint32_t blockTexture() const { return blockStyle_.texture; }
     uint16_t blockColour() const { return blockStyle_.colourIndex; }
@@ -93,10 +97,19 @@ public:
     // exists (a set pose or a long frame can put the eye deep in an unseen
     // room). Returns that room, or null when the eye is in none.
     Room* buildRoomHoldingEye(const Vector3& eye, DirectoryReader& reader);
-    // Room drawing reports the panels and blocks it has just sent; every
-    // kFlushSurfaces of them the queued work is handed to the driver.
-    void surfacesQueued(size_t count);
+    // Room drawing reports the panels, blocks and opening marks it has
+    // just sent, and in how many draws (a batch of blocks is one; by
+    // default each surface is its own); every kFlushSurfaces surfaces the
+    // queued work is handed to the driver. In a frame that has built a
+    // room, every kFinishDraws draws it also waits for the driver to
+    // finish them: until then the driver keeps a few hundred bytes per
+    // draw, which on a first frame that builds the whole tree came to more
+    // than the tree itself. Frames that only draw what is built just flush,
+    // so the rasterizer keeps working alongside.
+    void surfacesQueued(size_t count, size_t draws);
+    void surfacesQueued(size_t count) { surfacesQueued(count, count); }
     static constexpr size_t kFlushSurfaces = 256;
+    static constexpr size_t kFinishDraws = 128;
 
     // What is drawn over a room once its surfaces are in, inside clip (GL's
     // scissor already set to it): with displayFlags.showNames and a label
@@ -132,10 +145,14 @@ private:
     uint16_t colourCount_;
     SurfaceStyle roomStyle_;
     SurfaceStyle blockStyle_;
+    std::array<Panel, 5> roomPanels_;  // one per face of the local cube, for every room
     std::vector<std::unique_ptr<Room>> rooms_;  // ownership, in registration order
     Room* firstRoom_ = nullptr;  // newest; the walk goes on through Room::nextRoom
     Room* startRoom_ = nullptr;
     size_t queuedSurfaces_ = 0;  // sent since the last flush
+    size_t queuedDraws_ = 0;     // sent since the last wait, in a frame that builds
+    bool inFrame_ = false;           // drawFrame is running
+    bool builtThisFrame_ = false;    // a room was registered during this frame
     bool drawAll_ = false;
     int buildsBelowCutLeft_ = 0;  // this frame's
     size_t deferredBuilds_ = 0;   // this frame's

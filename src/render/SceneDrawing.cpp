@@ -45,8 +45,15 @@ uint16_t Scene::currentColour() const {
 // blocks: handing them over every few hundred surfaces lets the rasterizer
 // threads work while this thread lists and lays out the next rooms, and
 // bounds the memory the queued frame holds. Nothing on screen changes.
-void Scene::surfacesQueued(size_t count) {
+void Scene::surfacesQueued(size_t count, size_t draws) {
     queuedSurfaces_ += count;
+    queuedDraws_ = builtThisFrame_ ? queuedDraws_ + draws : 0;
+    if (queuedDraws_ >= kFinishDraws) {
+        glFinish();
+        queuedSurfaces_ = 0;
+        queuedDraws_ = 0;
+        return;
+    }
     if (queuedSurfaces_ < kFlushSurfaces) return;
     glFlush();
     queuedSurfaces_ = 0;
@@ -66,6 +73,8 @@ void Scene::drawFrame(const Camera& camera, DirectoryReader& reader) {
     if (!room) room = firstRoom_;
     if (!room) return;
 
+    inFrame_ = true;
+    builtThisFrame_ = false;
     glPushMatrix();
     const float scale = kDrawnRoomWidth / room->extent(0);
     glScalef(scale, scale, scale);
@@ -89,6 +98,7 @@ void Scene::drawFrame(const Camera& camera, DirectoryReader& reader) {
         drawVisibleFrom(*room, eye, reader);
     }
     glPopMatrix();
+    inFrame_ = false;
 }
 
 // Visibility is worked out from the matrices GL holds, so it sees exactly

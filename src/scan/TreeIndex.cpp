@@ -227,16 +227,17 @@ bool TreeIndex::listing(uint32_t folder, DirEntryArray& files, DirEntryArray& fo
     const Folder& f = folders_[folder];
     DirEntryArray madeFiles;
     DirEntryArray madeFolders;
-    madeFiles.reserve(f.fileCount);
-    madeFolders.reserve(f.folderCount);
     for (uint32_t e = f.firstChild; e < f.firstChild + f.fileCount + f.folderCount; ++e) {
         const Entry& entry = entries_[e];
-        std::string name(nameOf(e));
+        const std::string_view name(nameOf(e));
         if (entry.parentAndFlags & kFolderFlag)
-            madeFolders.push_back(DirEntry{std::move(name), 0});
+            madeFolders.push_back(DirEntry{name, 0});
         else
-            madeFiles.push_back(DirEntry{std::move(name), uint32_t(entry.size)});
+            madeFiles.push_back(DirEntry{name, uint32_t(entry.size)});
     }
+    // Each listing handed out is one block of exactly its size.
+    madeFiles.shrink_to_fit();
+    madeFolders.shrink_to_fit();
     files = std::move(madeFiles);
     folders = std::move(madeFolders);
     return true;

@@ -6,16 +6,33 @@
 
 #include <memory>
 #include <new>
-#include <utility>
+#include <string>
 
 #include "geometry/Frustum.h"
 #include "platform/QuitRequest.h"
 #include "render/Scene.h"
 #include "world/Room.h"
 
-Portal::Portal(const Vector3& farCorner, const Vector3& nearCorner, std::string path,
+Portal::Portal(const Vector3& farCorner, const Vector3& nearCorner, const std::string& path,
                Room* childRoom)
-    : farCorner_(farCorner), nearCorner_(nearCorner), childRoom_(childRoom), path_(std::move(path)) {}
+    : farCorner_(farCorner),
+      nearCorner_(nearCorner),
+      childRoom_(childRoom),
+      parent_(nullptr),
+      ownPath_(new char[path.size() + 1]) {
+    path.copy(ownPath_.get(), path.size());
+    ownPath_[path.size()] = '\0';
+}
+
+Portal::Portal(const Vector3& farCorner, const Vector3& nearCorner, const Room& parent)
+    : farCorner_(farCorner), nearCorner_(nearCorner), childRoom_(nullptr), parent_(&parent) {}
+
+// The opening's index among its parent's: portals are never moved once the
+// parent has laid them out, so its place in the parent's array tells it.
+std::string Portal::path() const {
+    if (!parent_) return std::string(ownPath_.get());
+    return parent_->childPath(size_t(this - parent_->portals().data()));
+}
 
 bool Portal::isVisible(const Frustum& frustum) const {
     const float z = nearCorner_.z;
@@ -40,7 +57,11 @@ void Portal::buildChildRoom(DirectoryReader& reader, Scene& scene) {
     // Rooms are built inside a frame; a failed allocation must not escape the
     // frame loop, so the opening just stays empty until it is seen again.
     try {
-        auto room = std::make_unique<Room>(path_, reader, nearCorner_, farCorner_, scene);
+        std::unique_ptr<Room> room =
+            parent_ ? std::make_unique<Room>(*parent_, size_t(this - parent_->portals().data()), reader,
+                                             nearCorner_, farCorner_, scene)
+                    : std::make_unique<Room>(std::string(ownPath_.get()), reader, nearCorner_,
+                                             farCorner_, scene);
         childRoom_ = scene.registerRoom(std::move(room));
     } catch (const std::bad_alloc&) {
         childRoom_ = nullptr;

@@ -1,9 +1,13 @@
 // Portal: the opening in a room's floor that stands for one subfolder. It
 // knows its rectangle (world units, in the parent's floor plane) and the
-// subfolder's path; the room behind it is built the first time the opening
-// passes the visibility test while its parent is drawn.
+// room it opens from, whose listing names the subfolder (the opening's
+// index among the room's openings is the subfolder's among its folders);
+// the room behind it is built the first time the opening passes the
+// visibility test while its parent is drawn. An opening made on its own
+// keeps its subfolder's path instead.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "geometry/Vector3.h"
@@ -17,8 +21,11 @@ class Portal {
 public:
     // farCorner has the larger x and y, nearCorner the smaller; same z.
     // childRoom is not owned (the Scene's registry owns every room).
-    Portal(const Vector3& farCorner, const Vector3& nearCorner, std::string path,
+    Portal(const Vector3& farCorner, const Vector3& nearCorner, const std::string& path,
            Room* childRoom = nullptr);
+    // An opening in parent's floor, the next one the parent lays out; the
+    // parent (not owned) must outlive it.
+    Portal(const Vector3& farCorner, const Vector3& nearCorner, const Room& parent);
 
     bool hasChildRoom() const { return childRoom_ != nullptr; }
     Room* childRoom() const { return childRoom_; }
@@ -41,11 +48,13 @@ public:
 
     const Vector3& farCorner() const { return farCorner_; }
     const Vector3& nearCorner() const { return nearCorner_; }
-    const std::string& path() const { return path_; }  // ends with "/"
+    // Parent path + name + "/", made on each call.
+    std::string path() const;
 
 private:
     Vector3 farCorner_;   // world units
     Vector3 nearCorner_;  // world units
     Room* childRoom_;     // not owned; null until first seen
-    std::string path_;    // parent path + name + "/"
+    const Room* parent_;  // not owned; null for an opening made on its own
+    std::unique_ptr<char[]> ownPath_;  // only for an opening made on its own
 };

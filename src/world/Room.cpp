@@ -4,19 +4,15 @@
 #include "world/Room.h"
 
 #include <cmath>
-#include <utility>
+#include <cstring>
+#include <string_view>
 
 #include "folders/DirectoryReader.h"
 #include "geometry/Matrix.h"
 #include "render/Scene.h"
+#include "world/BlockGrid.h"
 
 namespace {
-
-const float kBlockSize = 0.2f * 0.8f;  // room-local units
-const size_t kBlocksPerLayer = 9;      // a 3 x 3 layer
-
-// Block layers for a folder's files: nine already need a second layer.
-size_t blockLayers(size_t fileCount) { return fileCount / kBlocksPerLayer + 1; }
 
 // The smallest n with n * n >= count (0 for none).
 size_t portalGridSide(size_t count) {
@@ -29,60 +25,102 @@ size_t portalGridSide(size_t count) {
 
 // The square mesh placed on one face of the local cube: turned first, then
 // moved out to the face, so placement = translation x rotation.
-Panel makePanel(const Scene& scene, float angleDegrees, int axis, float x, float y, float z) {
+Panel makePanel(uint32_t displayList, uint32_t texture, uint16_t colourIndex, float angleDegrees,
+                int axis, float x, float y, float z) {
     Matrix placement;
     placement.loadIdentity();
     if (angleDegrees != 0.0f) placement.rotate(angleDegrees, axis);
     placement.translate(x, y, z);
-    return Panel(scene.roomList(), scene.roomTexture(), scene.roomColour(), placement);
-}
-
-std::array<Panel, Room::PanelCount> makePanels(const Scene& scene) {
-    return {makePanel(scene, -90.0f, 1, -1.0f, 0.0f, 0.0f),   // wall x = -1
-            makePanel(scene, 90.0f, 1, 1.0f, 0.0f, 0.0f),     // wall x = +1
-            makePanel(scene, -90.0f, 0, 0.0f, 1.0f, 0.0f),    // wall y = +1
-            makePanel(scene, 90.0f, 0, 0.0f, -1.0f, 0.0f),    // wall y = -1
-            makePanel(scene, 0.0f, 0, 0.0f, 0.0f, -1.0f)};    // floor z = -1
+    return Panel(displayList, texture, colourIndex, placement);
 }
 
 }  // namespace
 
+std::array<Panel, Room::PanelCount> Room::facePanels(uint32_t displayList, uint32_t texture,
+                                                     uint16_t colourIndex) {
+    const uint32_t l = displayList;
+    const uint32_t t = texture;
+    const uint16_t c = colourIndex;
+    return {makePanel(l, t, c, -90.0f, 1, -1.0f, 0.0f, 0.0f),   // wall x = -1
+            makePanel(l, t, c, 90.0f, 1, 1.0f, 0.0f, 0.0f),     // wall x = +1
+            makePanel(l, t, c, -90.0f, 0, 0.0f, 1.0f, 0.0f),    // wall y = +1
+            makePanel(l, t, c, 90.0f, 0, 0.0f, -1.0f, 0.0f),    // wall y = -1
+            makePanel(l, t, c, 0.0f, 0, 0.0f, 0.0f, -1.0f)};    // floor z = -1
+}
+
 Room::Room(const std::string& path, DirectoryReader& reader, const Vector3& boundsMin,
            const Vector3& boundsMax, Scene& scene)
-    : path_(path), panels_(makePanels(scene)) {
+    : ownPath_(new char[path.size() + 1]), scene_(&scene) {
+    path.copy(ownPath_.get(), path.size());
+    ownPath_[path.size()] = '\0';
+    name_ = ownPath_.get();
+    build(name_, reader, boundsMin, boundsMax);
+}
+
+Room::Room(const Room& parent, size_t opening, DirectoryReader& reader, const Vector3& boundsMin,
+           const Vector3& boundsMax, Scene& scene)
+    : parent_(&parent), name_(parent.subfolders_[opening].name.data()), scene_(&scene) {
+    build(path().c_str(), reader, boundsMin, boundsMax);
+}
+
+void Room::build(const char* path, DirectoryReader& reader, const Vector3& boundsMin,
+                 const Vector3& boundsMax) {
     // An unreadable folder leaves both lists empty: the room is simply empty.
-    DirEntryArray subfolders;
-    reader.listFolder(path_.c_str(), files_, subfolders);
+    reader.listFolder(path, files_, subfolders_);
 
     const float dx = boundsMax.x - boundsMin.x;
     const float dy = boundsMax.y - boundsMin.y;
     // Deep enough for the block layers, but never flatter than the floor
     // area suggests, so wide rooms do not look like slabs.
-    float height = 0.2f * float(blockLayers(files_.size()));
+    float height = 0.2f * float(BlockGrid(files_.size()).layers);
     if (0.2f * dx * dy > height) height = 0.2f * dx * dy;
 
     minCorner_ = Vector3(boundsMin.x, boundsMin.y, boundsMin.z - height);
     maxCorner_ = Vector3(boundsMax.x, boundsMax.y, boundsMin.z);
     centre_ = Vector3(boundsMin.x + dx / 2.0f, boundsMin.y + dy / 2.0f, boundsMin.z - height / 2.0f);
 
-    layOutPortals(subfolders);
-    layOutBlocks(scene);
+    layOutPortals();
+}
+
+std::string Room::path() const {
+    // From this room up to the one that keeps its whole path: its names,
+    // each followed by "/", written right to left into one string.
+    size_t length = 0;
+    for (const Room* r = this; r; r = r->parent_) length += std::strlen(r->name_) + (r->parent_ ? 1 : 0);
+    std::string out(length, '/');
+    size_t end = length;
+    for (const Room* r = this; r; r = r->parent_) {
+        if (r->parent_) --end;  // the "/" after the name, already there
+        const size_t n = std::strlen(r->name_);
+        end -= n;
+        out.replace(end, n, r->name_, n);
+    }
+    return out;
+}
+
+std::string Room::childPath(size_t index) const {
+    const std::string_view name = subfolders_[index].name;
+    std::string out = path();
+    out.reserve(out.size() + name.size() + 1);
+    out.append(name).push_back('/');
+    return out;
 }
 
 // Openings on an n x n grid in the floor, filled along x first. In units of
 // the half width, n openings share 0.8 and the n + 1 gaps (the two next to
 // the walls included) share 1.2, so openings never touch each other or a wall.
-void Room::layOutPortals(const DirEntryArray& subfolders) {
-    const size_t n = portalGridSide(subfolders.size());
+void Room::layOutPortals() {
+    const size_t count = subfolders_.size();
+    const size_t n = portalGridSide(count);
     if (n == 0) return;
     const float dx = maxCorner_.x - minCorner_.x;
     const float dy = maxCorner_.y - minCorner_.y;
     const float u = 0.8f / float(n);
     const float v = 1.2f / float(n + 1);
-    portals_.reserve(subfolders.size());
+    portals_.reserve(count);
     size_t i = 0;
     size_t j = 0;
-    for (const DirEntry& sub : subfolders) {
+    for (size_t k = 0; k < count; ++k) {
         const float a0 = float(i) * u + float(i + 1) * v;
         const float a1 = float(i + 1) * (u + v);
         const float b0 = float(j) * u + float(j + 1) * v;
@@ -91,10 +129,7 @@ void Room::layOutPortals(const DirEntryArray& subfolders) {
                                  minCorner_.z);
         const Vector3 farCorner(minCorner_.x + a1 * dx / 2.0f, minCorner_.y + b1 * dy / 2.0f,
                                 minCorner_.z);
-        std::string childPath;
-        childPath.reserve(path_.size() + sub.name.size() + 1);
-        childPath.append(path_).append(sub.name).push_back('/');
-        addPortal(farCorner, nearCorner, std::move(childPath));
+        portals_.emplace_back(farCorner, nearCorner, *this);
         if (++i == n) {
             i = 0;
             ++j;
@@ -102,40 +137,17 @@ void Room::layOutPortals(const DirEntryArray& subfolders) {
     }
 }
 
-// Blocks in layers of a g x g grid (g at most 3), the lowest layer filled
-// first; the top layer sits at the box's mid-height.
-void Room::layOutBlocks(Scene& scene) {
-    const size_t fileCount = files_.size();
-    const size_t layers = blockLayers(fileCount);
-    const size_t g = size_t(std::sqrt(double(fileCount) / double(layers))) + 1;
-    const float gf = float(g);
-    const float lf = float(layers);
-    blocks_.reserve(fileCount);
-    size_t i = 0;
-    size_t j = 0;
-    size_t layer = 0;
-    for (const DirEntry& file : files_) {
-        const Vector3 position(2.0f * (float(i) / gf - 0.5f) + 1.0f / (2.0f * gf),
-                               2.0f * (float(j) / gf - 0.5f) + 1.0f / (2.0f * gf),
-                               float(layer) / lf - 1.0f + 1.0f / lf);
-        addBlock(FileBlock(position, scene.blockColour(), scene.blockTexture(), kBlockSize,
-                           file.name.c_str(), scene.blockList()));
-        if (++i == g) {
-            i = 0;
-            if (++j == g) {
-                j = 0;
-                ++layer;
-            }
-        }
-    }
+std::vector<FileBlock> Room::blocks() const {
+    const BlockGrid grid(files_.size());
+    std::vector<FileBlock> out;
+    out.reserve(files_.size());
+    for (size_t k = 0; k < files_.size(); ++k)
+        out.emplace_back(grid.position(k), scene_->blockColour(), scene_->blockTexture(), kBlockSize,
+                         files_[k].name.data(), scene_->blockList());
+    return out;
 }
 
-void Room::addPortal(const Vector3& farCorner, const Vector3& nearCorner, std::string childPath) {
-    portals_.emplace_back(farCorner, nearCorner, std::move(childPath));
-}
-
-void Room::addBlock(const FileBlock& block) { blocks_.push_back(block); }
-
+const Panel& Room::panel(int index) const { return scene_->roomPanels()[size_t(index)]; }
 bool Room::containsPoint(const Vector3& point) const {
     // Written as <= so that NaN fails every comparison.
     return minCorner_.x <= point.x && minCorner_.y <= point.y && minCorner_.z <= point.z &&

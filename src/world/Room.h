@@ -3,9 +3,19 @@
 // opening in the floor per subfolder, a block per file, four walls and the
 // floor. Its panels and blocks live in a local frame in which the box is the
 // cube -1..+1; drawing maps that frame onto the box.
+//
+// A whole tree's rooms stay in memory, so a room keeps little: its listing
+// (names in one block), its openings, its box. A block's place follows from
+// its index in the listing and its style is the Scene's, so blocks are laid
+// out as they are drawn; the panels are the Scene's, the same for every
+// room; and a room under an opening keeps no path of its own, only its
+// parent, whose listing holds its name.
 #pragma once
 
 #include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -29,21 +39,27 @@ public:
 
     // path ends with "/". boundsMin gives the x/y minimum and the TOP z;
     // boundsMax the x/y maximum (its z is not used). The room lists its
-    // folder through reader; it does not register itself with the scene.
+    // folder through reader; it does not register itself with the scene,
+    // which must outlive it (the room draws the Scene's panels).
     Room(const std::string& path, DirectoryReader& reader, const Vector3& boundsMin,
          const Vector3& boundsMax, Scene& scene);
-    // Blocks refer to the names in files(), so a room never moves.
+    // The room of parent's subfolder `opening` (an index into its
+    // subfolders() and portals()); its path is the parent's and the name.
+    // The parent must outlive it, as the Scene's registry ensures.
+    Room(const Room& parent, size_t opening, DirectoryReader& reader, const Vector3& boundsMin,
+         const Vector3& boundsMax, Scene& scene);
+    // Openings and children refer to the room and to names in its listing,
+    // so a room never moves.
     Room(const Room&) = delete;
     Room& operator=(const Room&) = delete;
-
-    // Both keep the list newest first: the new item is drawn first.
-    void addPortal(const Vector3& farCorner, const Vector3& nearCorner, std::string childPath);
-    void addBlock(const FileBlock& block);
 
     // Inclusive on all six faces; a NaN coordinate is in no room.
     bool containsPoint(const Vector3& point) const;
     float extent(int axis) const;  // 0 x, 1 y, 2 z; world units
-    const char* path() const { return path_.c_str(); }
+    // Ends with "/"; made from the parent chain on each call.
+    std::string path() const;
+    // The path of the folder behind opening `index`: path() + its name + "/".
+    std::string childPath(size_t index) const;
 
     // The Scene's registry link; only the registry sets it.
     Room* nextRoom() const { return nextRoom_; }
@@ -84,18 +100,28 @@ public:
     void blockBounds(size_t index, Vector3& lo, Vector3& hi) const;
 
     const DirEntryArray& files() const { return files_; }
+    // One per opening, in the same order.
+    const DirEntryArray& subfolders() const { return subfolders_; }
     // Storage order is creation order; the list (drawing) order is the reverse.
     const std::vector<Portal>& portals() const { return portals_; }
     std::vector<Portal>& portals() { return portals_; }
-    const std::vector<FileBlock>& blocks() const { return blocks_; }
-    const Panel& panel(int index) const { return panels_[size_t(index)]; }
+    // The blocks as drawing places them, one per file in listing order,
+    // made on each call (the room keeps none); drawn newest first.
+    std::vector<FileBlock> blocks() const;
+    const Panel& panel(int index) const;
+    // The four walls and the floor of a room's local cube in the given
+    // style, in PanelIndex order: the same for every room.
+    static std::array<Panel, PanelCount> facePanels(uint32_t displayList, uint32_t texture,
+                                                    uint16_t colourIndex);
     const Vector3& minCorner() const { return minCorner_; }
     const Vector3& maxCorner() const { return maxCorner_; }
     const Vector3& centre() const { return centre_; }
 
 private:
-    void layOutPortals(const DirEntryArray& subfolders);
-    void layOutBlocks(Scene& scene);
+    // Lists the folder at `path` and lays out the box and the openings.
+    void build(const char* path, DirectoryReader& reader, const Vector3& boundsMin,
+               const Vector3& boundsMax);
+    void layOutPortals();
     // The stencil-cut floor, the walls and the blocks; with a view, blocks
     // that cover no pixel centre of `rect` are left out.
     void drawSurfaces(Scene& scene, const ViewVolume* view, const ScreenRect& rect) const;
@@ -104,11 +130,13 @@ private:
     ScreenRect cutAwayBetweenOpenings(const ViewVolume& view, const ConvexPolygon& cutAway) const;
     void addSeamSlits(const ViewVolume& view, const ScreenRect& clip, std::vector<ScreenRect>& slits) const;
 
-    DirEntryArray files_;             // the listing; blocks point at these names
-    std::string path_;                // ends with "/"
-    std::array<Panel, PanelCount> panels_;
+    DirEntryArray files_;             // the listing's files, one block each
+    DirEntryArray subfolders_;        // the listing's folders, one opening each
+    const Room* parent_ = nullptr;    // not owned; null for a room built from a path
+    const char* name_ = nullptr;      // a child's name in parent_'s listing, else ownPath_
+    std::unique_ptr<char[]> ownPath_; // the whole path (ends with "/") when built from one
+    const Scene* scene_;              // not owned: style, block mesh and panels
     std::vector<Portal> portals_;     // creation order; drawn newest first
-    std::vector<FileBlock> blocks_;   // creation order; drawn newest first
     Vector3 minCorner_;               // world units
     Vector3 maxCorner_;               // world units
     Vector3 centre_;                  // world units

@@ -17,6 +17,7 @@
 #include "render/GlState.h"
 #include "render/Scene.h"
 #include "world/SizeRamp.h"
+#include "world/BlockGrid.h"
 
 namespace {
 
@@ -25,18 +26,39 @@ namespace {
 // buffer serves every room: drawing is single-threaded and not re-entered
 // while a batch is being filled.
 const size_t kBatchBlocks = 256;
+// Blocks of a batch that weigh as much in the driver as one panel's draw
+// (a batch's vertices against a panel's call state, roughly).
+const size_t kBlocksPerDrawWeight = 16;
 float batchVertices[kBatchBlocks * kBlockMeshVertices * kBlockMeshFloats];
 
-// Draws the first `blocks` blocks of the batch with the texture and colour
-// of `style`, from the client arrays (left on for the next batch).
-void drawBatch(Scene& scene, const FileBlock& style, size_t blocks) {
-    scene.bindTexture(style.texture());
-    scene.setColour(style.colourIndex());
+// Draws the first `blocks` blocks of the batch with the Scene's block
+// texture and colour, from the client arrays (left on for the next batch).
+void drawBatch(Scene& scene, size_t blocks) {
+    scene.bindTexture(scene.blockTexture());
+    scene.setColour(scene.blockColour());
     const GLsizei stride = GLsizei(kBlockMeshFloats * sizeof(float));
     glState().apply(GlState::kBlocks);
     glTexCoordPointer(2, GL_FLOAT, stride, batchVertices);
     glVertexPointer(3, GL_FLOAT, stride, batchVertices + 2);
     glDrawArrays(GL_TRIANGLES, 0, GLsizei(blocks * kBlockMeshVertices));
+}
+
+// The box (world units) of a block at p (room-local) of the given size: its
+// mesh spans half its size across and its full size up (the mesh's y, the
+// room's y axis).
+void blockBox(const Vector3& p, float s, const Vector3& centre, const Vector3& half, Vector3& lo, Vector3& hi) {
+    lo = Vector3(centre.x + (p.x - 0.5f * s) * half.x, centre.y + (p.y - s) * half.y,
+                 centre.z + (p.z - 0.5f * s) * half.z);
+    hi = Vector3(centre.x + (p.x + 0.5f * s) * half.x, centre.y + (p.y + s) * half.y,
+                 centre.z + (p.z + 0.5f * s) * half.z);
+}
+
+// Whether that block can cover a pixel centre of rect.
+bool blockMayShow(const Vector3& p, float s, const Vector3& centre, const Vector3& half,
+                  const ViewVolume& view, const ScreenRect& rect) {
+    Vector3 lo, hi;
+    blockBox(p, s, centre, half, lo, hi);
+    return view.projectBox(lo, hi).intersected(rect).coversPixelCentre();
 }
 
 bool openingCoversPixel(const ViewVolume& view, const Portal& portal, const ScreenRect& rect) {
@@ -53,39 +75,32 @@ bool openingCoversPixel(const ViewVolume& view, const Portal& portal, const Scre
 // up to kBatchBlocks at a time, already placed, as one draw: per block the
 // driver otherwise handles four matrix calls and a draw of its own, which
 // was most of a frame's time on a large tree. Same triangles, texture and
-// colour, in the same order; a block with another mesh (or none, list 0)
-// is drawn on its own through FileBlock::draw.
+// colour, in the same order (newest first), each block placed from its
+// index in the listing as it is sent. When the Scene has no block mesh
+// (list 0), each block goes through FileBlock::draw on its own.
 size_t Room::drawBlocks(Scene& scene, const ViewVolume* view, const ScreenRect& rect) const {
     const float* mesh = blockMesh();
+    // The local frame maps onto the box: world = centre + local x half extent.
+    const Vector3 half(extent(0) * 0.5f, extent(1) * 0.5f, extent(2) * 0.5f);
+    const BlockGrid grid(files_.size());
+    const bool batched = scene.blockList() != 0;
     size_t drawn = 0;
-    const FileBlock* style = nullptr;  // texture and colour of the open batch
     size_t filled = 0;
     auto send = [&]() {
-        if (filled > 0) drawBatch(scene, *style, filled);
+        if (filled > 0) drawBatch(scene, filled);
         filled = 0;
-        style = nullptr;
     };
-    for (auto it = blocks_.rbegin(); it != blocks_.rend(); ++it) {
-        const FileBlock& block = *it;
-        const size_t index = size_t(blocks_.rend() - it) - 1;
-        const float size = shownBlockSize(index);
-        if (view) {
-            // Only blocks that can cover a pixel centre of rect.
-            Vector3 lo, hi;
-            blockBounds(index, lo, hi);
-            if (!view->projectBox(lo, hi).intersected(rect).coversPixelCentre()) continue;
-        }
+    for (size_t k = files_.size(); k-- > 0;) {
+        const Vector3 at = grid.position(k);
+        const float size = shownBlockSize(k);
+        if (view && !blockMayShow(at, size, centre_, half, *view, rect)) continue;
         ++drawn;
-        if (block.displayList() == 0 || block.displayList() != scene.blockList()) {
-            send();
-            block.draw(scene);
+        if (!batched) {
+            FileBlock(at, scene.blockColour(), scene.blockTexture(), size, files_[k].name.data(),
+                      scene.blockList())
+                .draw(scene);
             continue;
         }
-        if (style && (block.texture() != style->texture() ||
-                      block.colourIndex() != style->colourIndex()))
-            send();
-        if (!style) style = &block;
-        const Vector3& at = block.position();
         float* out = batchVertices + filled * kBlockMeshVertices * kBlockMeshFloats;
         for (int v = 0; v < kBlockMeshVertices; ++v, out += kBlockMeshFloats) {
             const float* in = mesh + v * kBlockMeshFloats;
@@ -102,21 +117,14 @@ size_t Room::drawBlocks(Scene& scene, const ViewVolume* view, const ScreenRect& 
 }
 
 float Room::shownBlockSize(size_t index) const {
-    const FileBlock& block = blocks_[index];
-    if (!displayFlags.sizeMode || index >= files_.size()) return block.size();
-    return block.size() * blockScaleForBytes(files_[index].size);
+    if (!displayFlags.sizeMode || index >= files_.size()) return kBlockSize;
+    return kBlockSize * blockScaleForBytes(files_[index].size);
 }
 
-// The local frame maps onto the box: world = centre + local x half extent;
-// the block mesh spans half its size across and its full size along y.
+// The local frame maps onto the box: world = centre + local x half extent.
 void Room::blockBounds(size_t index, Vector3& lo, Vector3& hi) const {
     const Vector3 half(extent(0) * 0.5f, extent(1) * 0.5f, extent(2) * 0.5f);
-    const Vector3& p = blocks_[index].position();
-    const float s = shownBlockSize(index);
-    lo = Vector3(centre_.x + (p.x - 0.5f * s) * half.x, centre_.y + (p.y - s) * half.y,
-                 centre_.z + (p.z - 0.5f * s) * half.z);
-    hi = Vector3(centre_.x + (p.x + 0.5f * s) * half.x, centre_.y + (p.y + s) * half.y,
-                 centre_.z + (p.z + 0.5f * s) * half.z);
+    blockBox(BlockGrid(files_.size()).position(index), shownBlockSize(index), centre_, half, lo, hi);
 }
 
 void Room::draw(const Frustum& frustum, Scene& scene, DirectoryReader& reader) {
@@ -241,7 +249,7 @@ void Room::drawThroughSlits(const ViewVolume& view, std::vector<ScreenRect>& rec
 // frame and rooms large on screen), or with a vertex not in front of the
 // near plane, or when every triangle may show, the list is called as it is.
 void Room::drawPanel(Scene& scene, const ViewVolume* view, const ScreenRect& rect, int index) const {
-    const Panel& panel = panels_[size_t(index)];
+    const Panel& panel = this->panel(index);
     if (!view || panel.displayList() != scene.roomList()) {
         panel.draw(scene);
         return;
@@ -317,6 +325,7 @@ void Room::drawSurfaces(Scene& scene, const ViewVolume* view, const ScreenRect& 
             if (!cutFloor) glState().apply(GlState::kMarkOpenings);
             cutFloor = true;
             it->drawStencilQuad();
+            scene.surfacesQueued(1);
         }
     }
 
@@ -343,5 +352,11 @@ void Room::drawSurfaces(Scene& scene, const ViewVolume* view, const ScreenRect& 
     for (int wall = WallMinX; wall <= WallMinY; ++wall) drawPanel(scene, view, rect, wall);
     const size_t blocksDrawn = drawBlocks(scene, view, rect);
     glPopMatrix();
-    scene.surfacesQueued(PanelCount + blocksDrawn);
+    // Batched blocks reach the driver up to kBatchBlocks to a draw, but the
+    // driver keeps a copy of each batch's vertices: for what it holds, a
+    // batch weighs one draw per kBlocksPerDrawWeight blocks.
+    const size_t blockDraws = scene.blockList() != 0
+                                  ? (blocksDrawn + kBlocksPerDrawWeight - 1) / kBlocksPerDrawWeight
+                                  : blocksDrawn;
+    scene.surfacesQueued(PanelCount + blocksDrawn, PanelCount + blockDraws);
 }

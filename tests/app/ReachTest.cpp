@@ -340,7 +340,7 @@ TEST_F(ReachTest, UFliesUpRoomByRoomAndHomeBackToTheStart) {
         tap(kKeyU);
         land(0.1f);
         EXPECT_EQ(eyeRoom(), up) << up->path();
-        expectAt(roomEntryEye(*up), Vector3(), up->path());
+        expectAt(roomEntryEye(*up), Vector3(), up->path().c_str());
     }
     tap(kKeyU);  // from the root: back to the start
     land(0.1f);

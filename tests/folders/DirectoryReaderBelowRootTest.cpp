@@ -31,7 +31,7 @@ namespace {
 
 std::set<std::string> names(const DirEntryArray& entries) {
     std::set<std::string> out;
-    for (const DirEntry& e : entries) out.insert(e.name);
+    for (const DirEntry& e : entries) out.insert(std::string(e.name));
     return out;
 }
 

@@ -21,13 +21,13 @@ namespace {
 
 std::map<std::string, uint32_t> byName(const DirEntryArray& entries) {
     std::map<std::string, uint32_t> out;
-    for (const DirEntry& e : entries) out[e.name] = e.size;
+    for (const DirEntry& e : entries) out[std::string(e.name)] = e.size;
     return out;
 }
 
 std::set<std::string> names(const DirEntryArray& entries) {
     std::set<std::string> out;
-    for (const DirEntry& e : entries) out.insert(e.name);
+    for (const DirEntry& e : entries) out.insert(std::string(e.name));
     return out;
 }
 
@@ -247,8 +247,8 @@ TEST(DirectoryReaderTest, ManyEntriesKeepTheSystemOrderWithinEachList) {
     ASSERT_TRUE(reader.listFolder(tree.root().c_str(), files, folders));
     std::vector<std::string> listedFiles;
     std::vector<std::string> listedFolders;
-    for (const DirEntry& e : files) listedFiles.push_back(e.name);
-    for (const DirEntry& e : folders) listedFolders.push_back(e.name);
+    for (const DirEntry& e : files) listedFiles.emplace_back(e.name);
+    for (const DirEntry& e : folders) listedFolders.emplace_back(e.name);
     EXPECT_EQ(listedFiles, systemFiles);
     EXPECT_EQ(listedFolders, systemFolders);
     EXPECT_EQ(listedFiles.size(), 3000u);

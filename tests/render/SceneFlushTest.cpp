@@ -1,12 +1,15 @@
-// The scene hands queued drawing to the driver every kFlushSurfaces panels
-// and blocks, counted across rooms and frames, and never in between.
+// The scene hands queued drawing to the driver every kFlushSurfaces panels,
+// blocks and opening marks, counted across rooms and frames, and never in
+// between; in a frame that builds rooms it waits for the driver instead.
 #include <GL/gl.h>
 
 #include <memory>
 
 #include "app/SceneColours.h"
+#include "camera/Camera.h"
 #include "folders/DirectoryReader.h"
 #include "geometry/Frustum.h"
+#include "input/DisplayFlags.h"
 #include "render/Scene.h"
 #include "support/GlContext.h"
 #include "support/GlRecorder.h"
@@ -58,6 +61,81 @@ TEST_F(SceneFlushTest, RoomDrawingCountsItsPanelsAndBlocks) {
     EXPECT_EQ(rec.names().back(), "glFlush");
     room->draw(eyeFrustum, scene, reader);
     EXPECT_EQ(rec.count("glFlush"), 2u);
+}
+
+// Every opening is marked in the stencil, seen or not, and each mark is a
+// draw the driver keeps until the hand-over: a room of many subfolders must
+// count them, or its marks pile up unflushed.
+TEST_F(SceneFlushTest, OpeningMarksCountTowardsTheFlush) {
+    TempTree tree;
+    tree.folders("", int(Scene::kFlushSurfaces));
+    DirectoryReader reader;
+    Room* room = scene.registerRoom(
+        std::make_unique<Room>(tree.root(), reader, Vector3(-1, -1, -1), Vector3(1, 1, 1), scene));
+    ASSERT_EQ(room->portals().size(), Scene::kFlushSurfaces);
+    // A frustum that starts far beyond the room: no opening is seen, so no
+    // room is built or drawn below, yet the floor marks all of them.
+    const Frustum nothingSeen(-1, 1, -1, 1, 1000, 2000);
+    displayFlags.portalStencil = true;
+    GlRecorder rec;
+    room->draw(nothingSeen, scene, reader);
+    EXPECT_EQ(scene.roomCount(), 1u);
+    EXPECT_EQ(rec.count("glBegin"), Scene::kFlushSurfaces);
+    EXPECT_EQ(rec.count("glFlush"), 1u);
+}
+
+// The first frame of a whole tree builds it while drawing it; there, every
+// kFinishDraws draws, the hand-over waits for the driver, so what the
+// driver keeps per draw is given back as the frame goes on. A batch of
+// blocks weighs far less than a draw per block. A frame that builds nothing
+// only flushes.
+TEST_F(SceneFlushTest, AFrameThatBuildsRoomsWaitsForTheDriverEveryThresholdOfDraws) {
+    struct Case {
+        const char* what;
+        int files;
+        int folders;
+        bool waits;
+    } cases[] = {
+        // The root's opening marks alone are more than kFinishDraws draws;
+        // with no blocks, the wait comes before any flush is due.
+        {"many openings", 0, int(Scene::kFlushSurfaces), true},
+        // Surfaces past the flush threshold, but the blocks' two batches
+        // weigh far less than kFinishDraws.
+        {"many blocks", int(Scene::kFlushSurfaces) + 44, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempTree tree;
+        tree.files("", c.files);
+        tree.folders("", c.folders);
+        DirectoryReader reader;
+        // A block list that is not 0 sends blocks in batches (the list
+        // itself is never called; the batches are vertex arrays).
+        Scene fresh(kSceneColours, kSceneColourCount, SurfaceStyle{0, 0, 0}, SurfaceStyle{1, 0, 1});
+        Room* root = fresh.registerRoom(
+            std::make_unique<Room>(tree.root(), reader, Vector3(-1, -1, -1), Vector3(1, 1, 1), fresh));
+        fresh.setStartRoom(root);
+        fresh.setDrawAll(true);
+        const Camera camera;
+        {
+            GlRecorder rec;
+            fresh.drawFrame(camera, reader);
+            ASSERT_GT(fresh.roomCount(), 1u);  // the frame built rooms
+            if (c.waits) {
+                EXPECT_GE(rec.count("glFinish"), 1u);
+                EXPECT_EQ(rec.count("glFlush"), 0u);
+            } else {
+                EXPECT_EQ(rec.count("glFinish"), 0u);
+                EXPECT_EQ(rec.count("glFlush"), 1u);
+            }
+        }
+        const size_t built = fresh.roomCount();
+        GlRecorder rec;
+        fresh.drawFrame(camera, reader);
+        EXPECT_EQ(fresh.roomCount(), built);
+        EXPECT_EQ(rec.count("glFinish"), 0u);
+        EXPECT_GE(rec.count("glFlush"), 1u);
+    }
 }
 
 }  // namespace

@@ -98,6 +98,7 @@ void REAL(glFogf)(GLenum, GLfloat);
 void REAL(glFogfv)(GLenum, const GLfloat*);
 void REAL(glGenTextures)(GLsizei, GLuint*);
 void REAL(glFlush)(void);
+void REAL(glFinish)(void);
 void REAL(glEnableClientState)(GLenum);
 void REAL(glDisableClientState)(GLenum);
 void REAL(glVertexPointer)(GLint, GLenum, GLsizei, const GLvoid*);
@@ -186,6 +187,7 @@ void WRAP(glScissor)(GLint x, GLint y, GLsizei w, GLsizei h) {
 void WRAP(glColorMask)(GLboolean r, GLboolean g, GLboolean b, GLboolean a) { rec("glColorMask", {double(r), double(g), double(b), double(a)}); REAL(glColorMask)(r, g, b, a); }
 void WRAP(glClear)(GLbitfield m) { rec("glClear", {double(m)}); REAL(glClear)(m); }
 void WRAP(glFlush)(void) { rec("glFlush", {}); REAL(glFlush)(); }
+void WRAP(glFinish)(void) { rec("glFinish", {}); REAL(glFinish)(); }
 void WRAP(glEnableClientState)(GLenum a) { rec("glEnableClientState", {double(a)}); REAL(glEnableClientState)(a); }
 // The vertex pointer is remembered so that glDrawArrays can record the
 // positions it draws (float arrays only, while the array is enabled).

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/SceneColours.h"
 #include "camera/Camera.h"
@@ -84,6 +85,43 @@ TEST(PortalTest, BuildChildRoomHangsTheRoomUnderTheOpeningAndRegistersIt) {
     EXPECT_NEAR(child->minCorner().y, -0.4f, 1e-5f);
     EXPECT_NEAR(child->maxCorner().y, 0.4f, 1e-5f);
     EXPECT_FLOAT_EQ(child->maxCorner().z, root->minCorner().z);
+}
+
+// A room under an opening keeps no path of its own: it is made from the
+// parent chain. Each level down, the opening, the room behind it and the
+// parent's childPath must all name the same folder, and the room must list it.
+TEST(PortalTest, RoomsBuiltThroughOpeningsNameTheirFolderFromTheParentChain) {
+    TempTree tree;
+    const std::vector<std::string> names = {"first", std::string(200, 'x'), "a b", "last"};
+    std::string rel;
+    for (const std::string& name : names) {
+        rel += name + "/";
+        tree.mkdir(rel);
+        tree.mkdir(rel + "sibling-" + name.substr(0, 3));  // a second opening at each level
+    }
+    tree.file(rel + "inside");
+    DirectoryReader reader;
+    Scene scene(kSceneColours, kSceneColourCount, kRoomStyle, kBlockStyle);
+    Room* room = scene.registerRoom(std::make_unique<Room>(tree.root(), reader, Vector3(-1, -1, -1),
+                                                           Vector3(1, 1, 1), scene));
+    std::string expected = tree.root();
+    for (const std::string& name : names) {
+        expected += name + "/";
+        Portal* step = nullptr;
+        for (size_t k = 0; k < room->portals().size(); ++k) {
+            if (room->subfolders()[k].name == name) step = &room->portals()[k];
+        }
+        ASSERT_NE(step, nullptr) << name;
+        EXPECT_EQ(step->path(), expected);
+        EXPECT_EQ(room->childPath(size_t(step - room->portals().data())), expected);
+        step->buildChildRoom(reader, scene);
+        ASSERT_TRUE(step->hasChildRoom());
+        room = step->childRoom();
+        EXPECT_EQ(room->path(), expected);
+    }
+    ASSERT_EQ(room->files().size(), 1u);
+    EXPECT_EQ(room->files()[0].name, "inside");
+    EXPECT_EQ(scene.roomCount(), names.size() + 1);
 }
 
 TEST(PortalTest, VanishedSubfolderStillGetsAnEmptyRoom) {

@@ -39,8 +39,8 @@ TEST_F(RoomBlockBatchTest, BatchesSplitAtTheirLimitInNewestFirstOrder) {
     EXPECT_EQ(draws[0].args[2], 256.0 * kBlockMeshVertices);
     EXPECT_EQ(draws[1].args[2], double(files - 256) * kBlockMeshVertices);
     // The first vertex of each batch is the top apex of its first block.
-    const FileBlock& newest = root->blocks().back();
-    const FileBlock& firstOfSecond = root->blocks()[size_t(files - 1 - 256)];
+    const FileBlock newest = root->blocks().back();
+    const FileBlock firstOfSecond = root->blocks()[size_t(files - 1 - 256)];
     EXPECT_FLOAT_EQ(float(draws[0].args[4]), newest.position().y + newest.size());
     EXPECT_FLOAT_EQ(float(draws[1].args[4]), firstOfSecond.position().y + firstOfSecond.size());
     // One texture bind and one colour change serve both batches.
@@ -87,7 +87,8 @@ TEST_F(RoomBlockBatchTest, BatchedBlocksLookLikeBlockByBlock) {
     const Vector3& c = root->centre();
     glTranslatef(c.x, c.y, c.z);
     glScalef(root->extent(0) * 0.5f, root->extent(1) * 0.5f, root->extent(2) * 0.5f);
-    for (auto it = root->blocks().rbegin(); it != root->blocks().rend(); ++it) it->draw(scene);
+    const std::vector<FileBlock> blocks = root->blocks();
+    for (auto it = blocks.rbegin(); it != blocks.rend(); ++it) it->draw(scene);
     glPopMatrix();
     const std::vector<uint8_t> oneByOne = readBackBuffer(0, 0, 640, 480);
     glDeleteLists(blockList, 1);

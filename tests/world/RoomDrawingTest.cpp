@@ -147,7 +147,7 @@ TEST_F(RoomDrawingTest, DrawsChildRoomsThenStencilMarksThenFloorWallsAndBlocks) 
     EXPECT_EQ(batch.args[0], GL_TRIANGLES);
     EXPECT_EQ(batch.args[2], double(vertices));
     for (size_t k = 0; k < vertices; ++k) {
-        const FileBlock& block = root->blocks()[k < size_t(kBlockMeshVertices) ? 1 : 0];
+        const FileBlock block = root->blocks()[k < size_t(kBlockMeshVertices) ? 1 : 0];
         const float* mesh = blockMesh() + (k % kBlockMeshVertices) * kBlockMeshFloats + 2;
         for (int axis = 0; axis < 3; ++axis) {
             EXPECT_FLOAT_EQ(float(batch.args[3 + 3 * k + size_t(axis)]),

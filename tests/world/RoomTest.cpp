@@ -68,7 +68,7 @@ TEST_F(RoomTest, BlockLayersGridAndHeightFollowTheFileCount) {
         // Creation order fills a layer row by row (x first), then the next layer.
         const int perLayer = c.side * c.side;
         for (int k = 0; k < c.files; ++k) {
-            const FileBlock& b = room->blocks()[size_t(k)];
+            const FileBlock b = room->blocks()[size_t(k)];
             const int layer = k / perLayer;
             const int i = (k % perLayer) % c.side;
             const int j = (k % perLayer) / c.side;
@@ -100,8 +100,8 @@ TEST_F(RoomTest, BlocksReferToTheNamesOfTheRoomsOwnListing) {
     auto room = root(tree.root());
     ASSERT_EQ(room->blocks().size(), room->files().size());
     for (size_t k = 0; k < room->files().size(); ++k) {
-        EXPECT_EQ(room->blocks()[k].name(), room->files()[k].name.c_str());  // shared, not copied
-        EXPECT_STREQ(room->blocks()[k].name(), room->files()[k].name.c_str());
+        EXPECT_EQ(room->blocks()[k].name(), room->files()[k].name.data());  // shared, not copied
+        EXPECT_STREQ(room->blocks()[k].name(), std::string(room->files()[k].name).c_str());
     }
 }
 
@@ -137,7 +137,7 @@ TEST_F(RoomTest, OpeningsFillAGridAlongXThenYWithTheirShares) {
             const Portal& p = room->portals()[k];
             const size_t i = k % n;
             const size_t j = k / n;
-            EXPECT_EQ(p.path(), dir + subfolders[k].name + "/");
+            EXPECT_EQ(p.path(), dir + std::string(subfolders[k].name) + "/");
             EXPECT_FALSE(p.hasChildRoom());
             EXPECT_NEAR((p.nearCorner().x + 1) / 2, c.starts[i], kTol) << k;
             EXPECT_NEAR((p.farCorner().x + 1) / 2, c.ends[i], kTol) << k;
