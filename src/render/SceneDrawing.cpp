@@ -61,6 +61,21 @@ void Scene::surfacesQueued(size_t count, size_t draws) {
 
 void Scene::setScissor(const PixelBox& box) { glState().setScissor(box.x, box.y, box.width, box.height); }
 
+namespace {
+
+// The view GL will draw with: its modelview, projection and viewport now.
+ViewVolume viewVolumeFromGl() {
+    float modelview[16];
+    float projection[16];
+    int viewport[4];
+    glGetFloatv(GL_MODELVIEW_MATRIX, modelview);
+    glGetFloatv(GL_PROJECTION_MATRIX, projection);
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    return ViewVolume(modelview, projection, viewport);
+}
+
+}  // namespace
+
 // Draws the room that holds the eye (or the start room, or the newest room),
 // scaled so that it is always kDrawnRoomWidth (20) units wide in eye space: the scale acts
 // about the eye, so it moves nothing on screen and only sets the depths the
@@ -85,15 +100,7 @@ void Scene::drawFrame(const Camera& camera, DirectoryReader& reader) {
         // The eye-space frustum goes down unchanged: portal corners are
         // tested against its planes as they stand.
         room->draw(camera.frustum(), *this, reader);
-        if (displayFlags.showNames || displayFlags.sizeMode) {
-            float modelview[16];
-            float projection[16];
-            int viewport[4];
-            glGetFloatv(GL_MODELVIEW_MATRIX, modelview);
-            glGetFloatv(GL_PROJECTION_MATRIX, projection);
-            glGetIntegerv(GL_VIEWPORT, viewport);
-            drawMarksBelow(*room, ViewVolume(modelview, projection, viewport), 0);
-        }
+        if (displayFlags.showNames || displayFlags.sizeMode) drawMarksBelow(*room, viewVolumeFromGl(), 0);
     } else {
         drawVisibleFrom(*room, eye, reader);
     }
@@ -106,13 +113,7 @@ void Scene::drawFrame(const Camera& camera, DirectoryReader& reader) {
 // the whole viewport; it narrows through openings only when the eye looks
 // down into the room from inside its column with floors on.
 void Scene::drawVisibleFrom(Room& room, const Vector3& eye, DirectoryReader& reader) {
-    float modelview[16];
-    float projection[16];
-    int viewport[4];
-    glGetFloatv(GL_MODELVIEW_MATRIX, modelview);
-    glGetFloatv(GL_PROJECTION_MATRIX, projection);
-    glGetIntegerv(GL_VIEWPORT, viewport);
-    const ViewVolume view(modelview, projection, viewport);
+    const ViewVolume view = viewVolumeFromGl();
 
     VisibleRegion region;
     if (displayFlags.portalStencil && room.columnHoldsAbove(eye)) {

@@ -14,19 +14,10 @@
 #include <vector>
 
 #include "app/Application.h"
+#include "support/ChildProcess.h"
 #include "support/TempTree.h"
 
 namespace {
-
-std::string commandOutput(const std::string& command) {
-    std::string out;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return out;
-    char buffer[4096];
-    for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, got);
-    ::pclose(pipe);
-    return out;
-}
 
 uint64_t duBytes(const std::string& folder) {
     return std::stoull(commandOutput("du -s --apparent-size -B1 '" + folder + "' 2>/dev/null"));

@@ -28,17 +28,6 @@
 
 namespace {
 
-// The standard output of a shell command, or "" when it could not run.
-std::string commandOutput(const std::string& command) {
-    std::string out;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return out;
-    char buffer[4096];
-    for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, got);
-    ::pclose(pipe);
-    return out;
-}
-
 std::string quoted(const std::string& path) { return "'" + path + "'"; }
 
 // What du says the folder holds: apparent bytes, hard links once.

@@ -42,3 +42,7 @@ pid_t launchChild(const ChildLaunch& launch);
 // and waits for it. The exit code, or -1 when the fork failed or the child
 // did not exit normally (a signal, a crash).
 int runInChild(const std::function<int()>& body);
+
+// The standard output of a shell command (`sh -c`), or "" when it could not
+// run: for comparing with the system's own tools (du, find).
+std::string commandOutput(const std::string& command);
