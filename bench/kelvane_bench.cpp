@@ -55,8 +55,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cstdio>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -77,8 +77,8 @@
 #include "platform/MessagePump.h"
 #include "platform/PlatformState.h"
 #include "render/Scene.h"
-#include "world/Picking.h"
 #include "scan/TreeScan.h"
+#include "world/Picking.h"
 #include "world/Room.h"
 
 extern char** environ;
@@ -109,9 +109,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double secondsSince(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
+double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 // One measurement: wall seconds, and CPU seconds of all its threads.
 struct Timing {
@@ -153,11 +151,10 @@ Timing timeIt(Fn fn) {
 }
 
 // "| name | what | kelvane | floor | ratio |" with wall and CPU figures.
-void printRow(const char* name, const std::string& root, const std::string& what, Timing k,
-              Timing f) {
-    std::printf("| %s | %s | %s | %.1f ms (CPU %.1f) | %.1f ms (CPU %.1f) | %.2f x (CPU %.2f x) |\n",
-                name, root.c_str(), what.c_str(), k.wall * 1e3, k.cpu * 1e3, f.wall * 1e3,
-                f.cpu * 1e3, k.wall / f.wall, k.cpu / f.cpu);
+void printRow(const char* name, const std::string& root, const std::string& what, Timing k, Timing f) {
+    std::printf("| %s | %s | %s | %.1f ms (CPU %.1f) | %.1f ms (CPU %.1f) | %.2f x (CPU %.2f x) |\n", name,
+                root.c_str(), what.c_str(), k.wall * 1e3, k.cpu * 1e3, f.wall * 1e3, f.cpu * 1e3, k.wall / f.wall,
+                k.cpu / f.cpu);
 }
 
 std::string folderPath(std::string path) {
@@ -207,8 +204,7 @@ bool quitProgram(const std::vector<std::string>& args, double delay, double& lat
     timespec pause;
     pause.tv_sec = time_t(delay);
     pause.tv_nsec = long((delay - double(pause.tv_sec)) * 1e9);
-    while (nanosleep(&pause, &pause) != 0) {
-    }
+    while (nanosleep(&pause, &pause) != 0) {}
     const Clock::time_point signalled = Clock::now();
     ::kill(pid, SIGTERM);
     int status = 0;
@@ -248,8 +244,8 @@ Timing buildWorld(const std::string& root, WorldCount& count) {
     const SurfaceStyle blockStyle{2, 2, 1};
     std::unique_ptr<Scene> scene(new Scene(kSceneColours, kSceneColourCount, roomStyle, blockStyle));
     const Timing timing = timeIt([&]() {
-        std::unique_ptr<Room> rootRoom(new Room(root, reader, Vector3(-1.0f, -1.0f, -1.0f),
-                                                Vector3(1.0f, 1.0f, 1.0f), *scene));
+        std::unique_ptr<Room> rootRoom(
+            new Room(root, reader, Vector3(-1.0f, -1.0f, -1.0f), Vector3(1.0f, 1.0f, 1.0f), *scene));
         Room* first = scene->registerRoom(std::move(rootRoom));
         scene->setStartRoom(first);
         count = WorldCount();
@@ -270,8 +266,7 @@ int benchWorld(const std::string& root, int reps) {
         find.push_back(t);
         world.push_back(buildWorld(root, count));
     }
-    printRow("world build", root,
-             std::to_string(count.rooms) + " rooms, " + std::to_string(count.entries) + " entries",
+    printRow("world build", root, std::to_string(count.rooms) + " rooms, " + std::to_string(count.entries) + " entries",
              median(world), median(find));
     return 0;
 }
@@ -292,8 +287,7 @@ size_t countEntries(const std::string& folder) {
     return count;
 }
 
-int benchStartup(const std::string& kelvane, const std::string& root, const std::string& empty,
-                 int reps) {
+int benchStartup(const std::string& kelvane, const std::string& root, const std::string& empty, int reps) {
     const std::string png = "/tmp/kelvane-bench-" + std::to_string(::getpid()) + ".png";
     auto runViewer = [&](const std::string& folder, Timing& timing, long& peak) {
         return runProgram({kelvane, "--draw-all", "--screenshot", png, "--frames", "1", folder}, timing, peak);
@@ -353,7 +347,14 @@ std::vector<Vertex> panelTriangles() {
 
 std::vector<Vertex> blockTriangles() {
     const float p[6][3] = {{0, 1, 0}, {0, -1, 0}, {-0.5f, 0, 0}, {0.5f, 0, 0}, {0, 0, -0.5f}, {0, 0, 0.5f}};
-    enum { T, B, W, E, S, N };
+    enum {
+        T,
+        B,
+        W,
+        E,
+        S,
+        N
+    };
     const int order[24] = {T, S, W, T, E, S, T, N, E, T, W, N, B, W, S, B, S, E, B, E, N, B, N, W};
     const float corner[3][2] = {{0, 0}, {0, 1}, {1, 1}};
     std::vector<Vertex> out;
@@ -427,8 +428,7 @@ int benchFrame(const std::string& root, int frames) {
     mallopt(M_TRIM_THRESHOLD, 1 << 30);
     if (!setRootFolder(root)) return 1;
     setHeadless(true);
-    if (createGlWindow("kelvane-bench", GLW_DOUBLEBUFFER | GLW_DEPTH | GLW_STENCIL, 0, 0, 640, 480) != 0)
-        return 1;
+    if (createGlWindow("kelvane-bench", GLW_DOUBLEBUFFER | GLW_DEPTH | GLW_STENCIL, 0, 0, 640, 480) != 0) return 1;
     displayFlags = DisplayFlags();
     AppObjects objects;
     if (!createAppObjects(objects)) return 1;
@@ -473,10 +473,10 @@ int benchFrame(const std::string& root, int frames) {
     size_t roomsAfter = 0;
     for (Room* room = scene.firstRoom(); room; room = room->nextRoom()) ++roomsAfter;
     char what[160];
-    std::snprintf(what, sizeof what,
-                  "%zu rooms, %zu blocks; first frame %.0f ms (CPU %.0f); per steady frame %.1f allocations, %zu new rooms",
-                  rooms, blocks, first.wall * 1e3, first.cpu * 1e3, double(allocations) / frames,
-                  roomsAfter - rooms);
+    std::snprintf(
+        what, sizeof what,
+        "%zu rooms, %zu blocks; first frame %.0f ms (CPU %.0f); per steady frame %.1f allocations, %zu new rooms",
+        rooms, blocks, first.wall * 1e3, first.cpu * 1e3, double(allocations) / frames, roomsAfter - rooms);
     printRow("steady frame", root, what, median(steady), median(floor));
     return 0;
 }
@@ -487,8 +487,7 @@ bool openHeadless() {
     mallopt(M_MMAP_THRESHOLD, 32 << 20);
     mallopt(M_TRIM_THRESHOLD, 1 << 30);
     setHeadless(true);
-    if (createGlWindow("kelvane-bench", GLW_DOUBLEBUFFER | GLW_DEPTH | GLW_STENCIL, 0, 0, 640, 480) != 0)
-        return false;
+    if (createGlWindow("kelvane-bench", GLW_DOUBLEBUFFER | GLW_DEPTH | GLW_STENCIL, 0, 0, 640, 480) != 0) return false;
     displayFlags = DisplayFlags();
     return true;
 }
@@ -524,8 +523,7 @@ int benchView(const std::string& root, const std::string& small, int frames) {
         steadyOne.push_back(viewFrame(one, start));
     }
     char what[200];
-    std::snprintf(what, sizeof what,
-                  "start view, culled; first frame read %zu folders, %.0f ms against %.0f ms",
+    std::snprintf(what, sizeof what, "start view, culled; first frame read %zu folders, %.0f ms against %.0f ms",
                   roomsRead, firstBig.wall * 1e3, firstOne.wall * 1e3);
     printRow("steady view", root, what, median(steadyBig), median(steadyOne));
     return 0;
@@ -612,9 +610,11 @@ int benchFlight(const std::string& root, const std::string& small, int frames) {
     // The path's first frame is the start's first frame, measured on its own.
     const double worst = *std::max_element(bigTimes.begin() + 1, bigTimes.end());
     const double bigMedian = median(bigTimes), oneMedian = median(oneTimes);
-    std::printf("| flight | %s | %zu frames, %zu folders read | worst %.1f ms, median %.1f ms | median %.1f ms | worst %.2f x, median %.2f x |\n",
-                root.c_str(), bigTimes.size(), big.scene->roomCount(), worst * 1e3, bigMedian * 1e3,
-                oneMedian * 1e3, worst / oneMedian, bigMedian / oneMedian);
+    std::printf(
+        "| flight | %s | %zu frames, %zu folders read | worst %.1f ms, median %.1f ms | median %.1f ms | worst %.2f x, "
+        "median %.2f x |\n",
+        root.c_str(), bigTimes.size(), big.scene->roomCount(), worst * 1e3, bigMedian * 1e3, oneMedian * 1e3,
+        worst / oneMedian, bigMedian / oneMedian);
     return 0;
 }
 
@@ -645,9 +645,11 @@ int benchFirstFrame(const std::string& kelvane, const std::string& root, const s
     // The memory the tree adds, per entry below its root.
     const size_t entries = countEntries(root);
     const double perEntry = double(peakBig - peakOne) * 1024.0 / double(entries ? entries : 1);
-    std::printf("| first frame %s| %s | program start to first frame; peak RSS %.1f MiB against %.1f MiB, %.0f B per entry (%zu) | %.0f ms (CPU %.0f) | %.0f ms (CPU %.0f) | +%.0f ms |\n",
-                option.empty() ? "" : (option + " ").c_str(), root.c_str(), peakBig / 1024.0, peakOne / 1024.0,
-                perEntry, entries, b.wall * 1e3, b.cpu * 1e3, o.wall * 1e3, o.cpu * 1e3, (b.wall - o.wall) * 1e3);
+    std::printf(
+        "| first frame %s| %s | program start to first frame; peak RSS %.1f MiB against %.1f MiB, %.0f B per entry "
+        "(%zu) | %.0f ms (CPU %.0f) | %.0f ms (CPU %.0f) | +%.0f ms |\n",
+        option.empty() ? "" : (option + " ").c_str(), root.c_str(), peakBig / 1024.0, peakOne / 1024.0, perEntry,
+        entries, b.wall * 1e3, b.cpu * 1e3, o.wall * 1e3, o.cpu * 1e3, (b.wall - o.wall) * 1e3);
     return 0;
 }
 
@@ -679,17 +681,17 @@ int benchQuit(const std::string& viewer, const std::string& root, int reps) {
     }
     ::unlink(shot.c_str());
     const double latency = median(latencies), rest = median(rests);
-    std::printf("| quit | %s | SIGTERM half-way into the first frame to exit; %d of %d runs stopped "
-                "before the frame | %.1f ms | %.1f ms | %.3f x |\n",
-                root.c_str(), stopped, reps, latency * 1e3, rest * 1e3, latency / rest);
+    std::printf(
+        "| quit | %s | SIGTERM half-way into the first frame to exit; %d of %d runs stopped "
+        "before the frame | %.1f ms | %.1f ms | %.3f x |\n",
+        root.c_str(), stopped, reps, latency * 1e3, rest * 1e3, latency / rest);
     return 0;
 }
 
 // Where `point` shows in the 640 x 480 view of `camera` (window pixels,
 // top-left origin), and how many pixels `size` world units across span
 // there; false when it lies behind the eye.
-bool projectToPixel(const Camera& camera, const Vector3& point, double size, double& px, double& py,
-                    double& span) {
+bool projectToPixel(const Camera& camera, const Vector3& point, double size, double& px, double& py, double& span) {
     const float* m = camera.data();
     const double d[3] = {double(point.x) - m[12], double(point.y) - m[13], double(point.z) - m[14]};
     double eye[3];
@@ -748,7 +750,7 @@ int benchReach(const std::string& root, const std::string& path, int fps) {
         const Clock::time_point start = Clock::now();
         int clicks = 0;
         Room* now = nullptr;
-        for (; clicks < 4; ) {
+        for (; clicks < 4;) {
             // Like a person, the pilot clicks a part of the opening that no
             // block hides: the middle first, then points of a 5 x 5 grid on it.
             const Vector3 eye = objects.camera->position();
@@ -764,8 +766,8 @@ int benchReach(const std::string& root, const std::string& path, int fps) {
                 double px = 0, py = 0;
                 if (!projectToPixel(*objects.camera, point, double(f.x - n.x), px, py, span)) continue;
                 if (px < 0 || px >= 640 || py < 0 || py >= 480 || span < kClickablePixels) continue;
-                const Vector3 ray = directionThroughPixel(objects.camera->data(), std::floor(px) + 0.5,
-                                                          std::floor(py) + 0.5, 640, 480);
+                const Vector3 ray =
+                    directionThroughPixel(objects.camera->data(), std::floor(px) + 0.5, std::floor(py) + 0.5, 640, 480);
                 const PickResult hit = pickRay(*eyeRoom, eye, ray);
                 if (hit.kind != PickKind::Opening || &hit.room->portals()[size_t(hit.index)] != portal) continue;
                 inputState.cursorX = int16_t(px);
@@ -789,107 +791,108 @@ int benchReach(const std::string& root, const std::string& path, int fps) {
         // eye only as a point: it cannot be seen or moved in.
         const bool collapsed = now && !(now->extent(0) > 0.0f);
         const bool reached = now && wanted == now->path() && !collapsed;
-        std::printf("| reach | %s | level %d, %s: room %.3g wide | %d clicks | %.2f s | %s |\n", root.c_str(),
-                    level, name.c_str(), double(portal->farCorner().x - portal->nearCorner().x), clicks, seconds,
+        std::printf("| reach | %s | level %d, %s: room %.3g wide | %d clicks | %.2f s | %s |\n", root.c_str(), level,
+                    name.c_str(), double(portal->farCorner().x - portal->nearCorner().x), clicks, seconds,
                     reached ? "reached" : (collapsed ? "NOT reached: no width left in 32-bit floats" : "NOT reached"));
         std::fflush(stdout);
         if (!reached) return 1;
         room = now;
     }
     std::printf("| reach | %s | %d levels | | %.2f s in all | |\n", root.c_str(), level, total);
-int benchScan(const std::string& root, int reps, int threads) {
-    std::vector<Timing> scans, find;
-    Timing t;
-    if (!timeFind(root, t)) return 1;  // warms the tree
-    size_t entries = 0, indexBytes = 0;
-    for (int r = 0; r < reps; ++r) {
-        if (!timeFind(root, t)) return 1;
-        find.push_back(t);
-        scans.push_back(timeIt([&]() {
-            TreeScan scan(root);
-            scan.run(threads);
-            entries = scan.index().entryCount();
-            indexBytes = scan.index().memoryBytes();
-        }));
-    }
-    char what[160];
-    std::snprintf(what, sizeof what, "%d thread%s, %zu entries; index %.1f bytes per entry", threads,
-                  threads == 1 ? "" : "s", entries, double(indexBytes) / double(entries ? entries : 1));
-    printRow("scan", root, what, median(scans), median(find));
-    return 0;
-}
-
-// Blocks of this many frames alternate without and with a scan running.
-const int kScanViewBlock = 5;
-
-int benchScanView(const std::string& root, int frames) {
-    if (!openHeadless()) return 1;
-    AppObjects objects;
-    if (!makeObjects(root, objects)) return 1;
-    const Camera start;
-    viewFrame(objects, start);  // the first frame reads what the view needs
-    std::vector<Timing> quiet, scanning;
-    size_t scannedFolders = 0;
-    for (int done = 0; done < frames; done += kScanViewBlock) {
-        for (int f = 0; f < kScanViewBlock; ++f) quiet.push_back(viewFrame(objects, start));
-        TreeScan scan(root);
-        scan.start(2);
-        for (int f = 0; f < kScanViewBlock; ++f) {
-            const bool running = !scan.progress().finished;
-            const Timing t = viewFrame(objects, start);
-            if (running && !scan.progress().finished) scanning.push_back(t);
+    int benchScan(const std::string& root, int reps, int threads) {
+        std::vector<Timing> scans, find;
+        Timing t;
+        if (!timeFind(root, t)) return 1;  // warms the tree
+        size_t entries = 0, indexBytes = 0;
+        for (int r = 0; r < reps; ++r) {
+            if (!timeFind(root, t)) return 1;
+            find.push_back(t);
+            scans.push_back(timeIt([&]() {
+                TreeScan scan(root);
+                scan.run(threads);
+                entries = scan.index().entryCount();
+                indexBytes = scan.index().memoryBytes();
+            }));
         }
-        scan.stop();
-        scannedFolders += scan.progress().folders;
+        char what[160];
+        std::snprintf(what, sizeof what, "%d thread%s, %zu entries; index %.1f bytes per entry", threads,
+                      threads == 1 ? "" : "s", entries, double(indexBytes) / double(entries ? entries : 1));
+        printRow("scan", root, what, median(scans), median(find));
+        return 0;
     }
-    if (scanning.empty()) {
-        std::fprintf(stderr, "kelvane_bench: the scan of %s ended before a frame did\n", root.c_str());
-        return 1;
+
+    // Blocks of this many frames alternate without and with a scan running.
+    const int kScanViewBlock = 5;
+
+    int benchScanView(const std::string& root, int frames) {
+        if (!openHeadless()) return 1;
+        AppObjects objects;
+        if (!makeObjects(root, objects)) return 1;
+        const Camera start;
+        viewFrame(objects, start);  // the first frame reads what the view needs
+        std::vector<Timing> quiet, scanning;
+        size_t scannedFolders = 0;
+        for (int done = 0; done < frames; done += kScanViewBlock) {
+            for (int f = 0; f < kScanViewBlock; ++f) quiet.push_back(viewFrame(objects, start));
+            TreeScan scan(root);
+            scan.start(2);
+            for (int f = 0; f < kScanViewBlock; ++f) {
+                const bool running = !scan.progress().finished;
+                const Timing t = viewFrame(objects, start);
+                if (running && !scan.progress().finished) scanning.push_back(t);
+            }
+            scan.stop();
+            scannedFolders += scan.progress().folders;
+        }
+        if (scanning.empty()) {
+            std::fprintf(stderr, "kelvane_bench: the scan of %s ended before a frame did\n", root.c_str());
+            return 1;
+        }
+        char what[160];
+        std::snprintf(what, sizeof what, "start view, %zu frames while scanning (%zu folders read) against %zu without",
+                      scanning.size(), scannedFolders, quiet.size());
+        printRow("view while scanning", root, what, median(scanning), median(quiet));
+        return 0;
     }
-    char what[160];
-    std::snprintf(what, sizeof what, "start view, %zu frames while scanning (%zu folders read) against %zu without",
-                  scanning.size(), scannedFolders, quiet.size());
-    printRow("view while scanning", root, what, median(scanning), median(quiet));
-    return 0;
-}
 
-int benchSummary(const std::string& kelvane, const std::string& root, int reps) {
-    std::vector<Timing> summary, du;
-    Timing t;
-    long peak = 0;
-    const std::vector<std::string> ours = {kelvane, "--summary", root};
-    const std::vector<std::string> theirs = {"du", "-s", "--apparent-size", root};
-    if (!runProgram(theirs, t, peak)) return 1;  // warms the tree
-    for (int r = 0; r < reps; ++r) {
-        if (!runProgram(theirs, t, peak)) return 1;
-        du.push_back(t);
-        if (!runProgram(ours, t, peak)) return 1;
-        summary.push_back(t);
+    int benchSummary(const std::string& kelvane, const std::string& root, int reps) {
+        std::vector<Timing> summary, du;
+        Timing t;
+        long peak = 0;
+        const std::vector<std::string> ours = {kelvane, "--summary", root};
+        const std::vector<std::string> theirs = {"du", "-s", "--apparent-size", root};
+        if (!runProgram(theirs, t, peak)) return 1;  // warms the tree
+        for (int r = 0; r < reps; ++r) {
+            if (!runProgram(theirs, t, peak)) return 1;
+            du.push_back(t);
+            if (!runProgram(ours, t, peak)) return 1;
+            summary.push_back(t);
+        }
+        printRow("summary", root, "kelvane --summary against du -s --apparent-size", median(summary), median(du));
+        return 0;
     }
-    printRow("summary", root, "kelvane --summary against du -s --apparent-size", median(summary), median(du));
-    return 0;
-}
 
-int usage() {
-    std::fputs("usage: kelvane_bench world ROOT [REPS]\n"
-               "       kelvane_bench startup KELVANE ROOT EMPTY [REPS]\n"
-               "       kelvane_bench quit KELVANE ROOT [REPS]\n"
-               "       kelvane_bench frame ROOT [FRAMES]\n"
-               "       kelvane_bench view ROOT SMALL [FRAMES]\n"
-               "       kelvane_bench flight ROOT SMALL [FRAMES]\n"
-               "       kelvane_bench firstframe KELVANE ROOT SMALL [REPS] [OPTION]\n"
-               "       kelvane_bench reach ROOT PATH [FPS]\n"
-               "       kelvane_bench scan ROOT [REPS] [THREADS]\n"
-               "       kelvane_bench scanview ROOT [FRAMES]\n"
-               "       kelvane_bench summary KELVANE ROOT [REPS]\n",
-               stderr);
-    return 2;
-}
+    int usage() {
+        std::fputs(
+            "usage: kelvane_bench world ROOT [REPS]\n"
+            "       kelvane_bench startup KELVANE ROOT EMPTY [REPS]\n"
+            "       kelvane_bench quit KELVANE ROOT [REPS]\n"
+            "       kelvane_bench frame ROOT [FRAMES]\n"
+            "       kelvane_bench view ROOT SMALL [FRAMES]\n"
+            "       kelvane_bench flight ROOT SMALL [FRAMES]\n"
+            "       kelvane_bench firstframe KELVANE ROOT SMALL [REPS] [OPTION]\n"
+            "       kelvane_bench reach ROOT PATH [FPS]\n"
+            "       kelvane_bench scan ROOT [REPS] [THREADS]\n"
+            "       kelvane_bench scanview ROOT [FRAMES]\n"
+            "       kelvane_bench summary KELVANE ROOT [REPS]\n",
+            stderr);
+        return 2;
+    }
 
-int count(const char* text, int fallback) {
-    const int n = text ? std::atoi(text) : fallback;
-    return n > 0 ? n : fallback;
-}
+    int count(const char* text, int fallback) {
+        const int n = text ? std::atoi(text) : fallback;
+        return n > 0 ? n : fallback;
+    }
 
 }  // namespace
 
@@ -916,7 +919,6 @@ int main(int argc, char** argv) {
     if (what == "summary" && argc >= 4)
         return benchSummary(argv[2], folderPath(argv[3]), count(argc > 4 ? argv[4] : nullptr, 5));
     if (what == "startup" && argc >= 5)
-        return benchStartup(argv[2], folderPath(argv[3]), folderPath(argv[4]),
-                            count(argc > 5 ? argv[5] : nullptr, 3));
+        return benchStartup(argv[2], folderPath(argv[3]), folderPath(argv[4]), count(argc > 5 ? argv[5] : nullptr, 3));
     return usage();
 }

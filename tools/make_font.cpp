@@ -17,8 +17,8 @@
 namespace {
 struct Glyph {
     char code;
-    int descent;                     // rows below the baseline
-    std::vector<const char*> rows;   // top row first; all rows the same width
+    int descent;                    // rows below the baseline
+    std::vector<const char*> rows;  // top row first; all rows the same width
 };
 
 constexpr int kSpacing = 1;     // blank columns after each glyph

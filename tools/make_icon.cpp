@@ -35,16 +35,19 @@ struct Shape {
 // The rounded background tile as a polygon, so SVG and PNG share one outline.
 std::vector<Point> roundedTile(double left, double top, double right, double bottom, double r) {
     const double pi = 3.14159265358979323846;
-    const struct { double cx, cy, start; } corners[] = {
-        {right - r, top + r, -pi / 2}, {right - r, bottom - r, 0},
-        {left + r, bottom - r, pi / 2}, {left + r, top + r, pi}};
+    const struct {
+        double cx, cy, start;
+    } corners[] = {{right - r, top + r, -pi / 2},
+                   {right - r, bottom - r, 0},
+                   {left + r, bottom - r, pi / 2},
+                   {left + r, top + r, pi}};
     std::vector<Point> points;
     for (const auto& c : corners)
         for (int i = 0; i <= kCornerSteps; ++i) {
             const double a = c.start + (pi / 2) * i / kCornerSteps;
             // Rounded to hundredths so the SVG text and the raster use the same numbers.
-            points.push_back({std::round((c.cx + r * std::cos(a)) * 100) / 100,
-                              std::round((c.cy + r * std::sin(a)) * 100) / 100});
+            points.push_back(
+                {std::round((c.cx + r * std::cos(a)) * 100) / 100, std::round((c.cy + r * std::sin(a)) * 100) / 100});
         }
     return points;
 }
@@ -53,7 +56,8 @@ std::vector<Point> roundedTile(double left, double top, double right, double bot
 void addBlock(std::vector<Shape>& shapes, double x, double y, double w, double h, double depth) {
     shapes.push_back({"#e8eef8", {{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}}});
     shapes.push_back({"#ffffff", {{x, y}, {x + depth, y - depth}, {x + w + depth, y - depth}, {x + w, y}}});
-    shapes.push_back({"#9fb3d6", {{x + w, y}, {x + w + depth, y - depth}, {x + w + depth, y + h - depth}, {x + w, y + h}}});
+    shapes.push_back(
+        {"#9fb3d6", {{x + w, y}, {x + w + depth, y - depth}, {x + w + depth, y + h - depth}, {x + w, y + h}}});
 }
 
 // Back to front: later shapes cover earlier ones.
@@ -61,12 +65,12 @@ std::vector<Shape> iconShapes() {
     std::vector<Shape> shapes;
     shapes.push_back({"#16203a", roundedTile(16, 16, 240, 240, kCornerRadius)});
     // The room: front opening from (40,48) to (216,216), back wall inset.
-    shapes.push_back({"#1f3f86", {{40, 48}, {216, 48}, {172, 82}, {84, 82}}});       // ceiling
-    shapes.push_back({"#2b57b4", {{40, 48}, {84, 82}, {84, 150}, {40, 216}}});       // left wall
-    shapes.push_back({"#2b57b4", {{216, 48}, {216, 216}, {172, 150}, {172, 82}}});   // right wall
-    shapes.push_back({"#3c72dc", {{84, 82}, {172, 82}, {172, 150}, {84, 150}}});     // back wall
-    shapes.push_back({"#5d8ff0", {{40, 216}, {84, 150}, {172, 150}, {216, 216}}});   // floor
-    shapes.push_back({"#050914", {{112, 198}, {122, 170}, {160, 170}, {172, 198}}}); // opening
+    shapes.push_back({"#1f3f86", {{40, 48}, {216, 48}, {172, 82}, {84, 82}}});        // ceiling
+    shapes.push_back({"#2b57b4", {{40, 48}, {84, 82}, {84, 150}, {40, 216}}});        // left wall
+    shapes.push_back({"#2b57b4", {{216, 48}, {216, 216}, {172, 150}, {172, 82}}});    // right wall
+    shapes.push_back({"#3c72dc", {{84, 82}, {172, 82}, {172, 150}, {84, 150}}});      // back wall
+    shapes.push_back({"#5d8ff0", {{40, 216}, {84, 150}, {172, 150}, {216, 216}}});    // floor
+    shapes.push_back({"#050914", {{112, 198}, {122, 170}, {160, 170}, {172, 198}}});  // opening
     addBlock(shapes, 62, 184, 22, 16, 6);
     addBlock(shapes, 94, 160, 16, 12, 5);
     addBlock(shapes, 178, 176, 16, 12, 5);
@@ -100,10 +104,11 @@ std::string number(double v) {
 }
 
 bool writeSvg(const std::string& path, const std::vector<Shape>& shapes) {
-    std::string svg = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + number(kSize) +
-                      "\" height=\"" + number(kSize) + "\" viewBox=\"0 0 " + number(kSize) + " " +
-                      number(kSize) + "\">\n";
+    std::string svg =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" +
+        number(kSize) + "\" height=\"" + number(kSize) + "\" viewBox=\"0 0 " + number(kSize) + " " + number(kSize) +
+        "\">\n";
     for (const Shape& s : shapes) {
         svg += "  <polygon fill=\"" + std::string(s.colour) + "\" points=\"";
         for (size_t i = 0; i < s.points.size(); ++i)
@@ -160,7 +165,8 @@ int main(int argc, char** argv) {
     }
     const std::string folder = std::string(argv[1]) + "/";
     const std::vector<Shape> shapes = iconShapes();
-    if (!writeSvg(folder + "org.kelvane.Kelvane.svg", shapes) || !writePng(folder + "org.kelvane.Kelvane.png", shapes)) {
+    if (!writeSvg(folder + "org.kelvane.Kelvane.svg", shapes) ||
+        !writePng(folder + "org.kelvane.Kelvane.png", shapes)) {
         std::fprintf(stderr, "kelvane_make_icon: could not write the icon into %s\n", argv[1]);
         return 1;
     }

@@ -38,8 +38,8 @@ public:
             std::perror(path.c_str());
             return false;
         }
-        const unsigned char header[18] = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                                          kSize & 0xFF, kSize >> 8, kSize & 0xFF, kSize >> 8, 24, 0};
+        const unsigned char header[18] = {
+            0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, kSize & 0xFF, kSize >> 8, kSize & 0xFF, kSize >> 8, 24, 0};
         std::vector<unsigned char> bytes(header, header + sizeof header);
         for (const Rgb& p : pixels_) {
             bytes.push_back(clampByte(p.b));
@@ -94,8 +94,10 @@ Image roomTexture() {
                 c = seam;  // the seams run along each tile's right and bottom side
             } else {
                 c = shade(face, tileTone[y / kTile][x / kTile]);
-                if (tx < 3 || ty >= kTile - 3) c = shade(c, 22);           // lit edge
-                else if (tx >= kTile - 5 || ty < 5) c = shade(c, -44);     // shadowed edge
+                if (tx < 3 || ty >= kTile - 3)
+                    c = shade(c, 22);  // lit edge
+                else if (tx >= kTile - 5 || ty < 5)
+                    c = shade(c, -44);  // shadowed edge
             }
             image.at(x, y) = shade(c, random.range(-6, 6));
         }
@@ -111,9 +113,9 @@ Image fileTexture() {
     const Rgb ink{24, 48, 84};
     const Rgb title{20, 90, 130};
     const Rgb fold{176, 196, 210};
-    constexpr int kMargin = 12;   // pixels from the frame to the text
-    constexpr int kFrame = 4;     // frame width, pixels
-    constexpr int kCorner = 26;   // size of the folded corner, pixels
+    constexpr int kMargin = 12;  // pixels from the frame to the text
+    constexpr int kFrame = 4;    // frame width, pixels
+    constexpr int kCorner = 26;  // size of the folded corner, pixels
     Random random(0x46494C45u);
 
     Image image;
@@ -134,7 +136,7 @@ Image fileTexture() {
         const bool lastLine = lineInParagraph == 3;
         const int end = lastLine ? random.range(50, 90) : kSize - kMargin;
         int x = kMargin + (lineInParagraph == 0 ? 8 : 0);  // indent the first line
-        while (end - x >= 4) {  // no word shorter than 4 pixels at a line's end
+        while (end - x >= 4) {                             // no word shorter than 4 pixels at a line's end
             const int word = random.range(4, 16);
             for (int wx = x; wx < x + word && wx < end; ++wx)
                 for (int y = base; y < base + 3; ++y) image.at(wx, y) = ink;
@@ -149,8 +151,10 @@ Image fileTexture() {
     for (int y = kSize - kCorner; y < kSize; ++y)
         for (int x = kSize - kCorner; x < kSize; ++x) {
             const int fromCorner = (kSize - 1 - x) + (kSize - 1 - y);
-            if (fromCorner < kCorner - 1) image.at(x, y) = backdrop;
-            else if (fromCorner == kCorner - 1) image.at(x, y) = ink;
+            if (fromCorner < kCorner - 1)
+                image.at(x, y) = backdrop;
+            else if (fromCorner == kCorner - 1)
+                image.at(x, y) = ink;
             else if (x >= kSize - kCorner + 1 && y >= kSize - kCorner + 1 && fromCorner < 2 * kCorner - 2)
                 image.at(x, y) = (x == kSize - kCorner + 1 || y == kSize - kCorner + 1) ? ink : fold;
         }

@@ -29,10 +29,10 @@ namespace {
 
 struct Shape {
     const char* name;
-    int depth;        // levels of subfolders below the root
-    int fanout;       // subfolders per folder above the last level
-    long filesEach;   // files in every folder
-    bool spine;       // only the first subfolder of each folder has subfolders of its own
+    int depth;       // levels of subfolders below the root
+    int fanout;      // subfolders per folder above the last level
+    long filesEach;  // files in every folder
+    bool spine;      // only the first subfolder of each folder has subfolders of its own
 };
 
 const Shape kPresets[] = {
@@ -78,8 +78,7 @@ bool fail(const std::string& what) {
 }
 
 // Fills the open folder dirFd (already counted) and makes its subfolders.
-bool fillFolder(int dirFd, const std::string& path, const Shape& shape, int level, Sequence& seq,
-                Counts& counts) {
+bool fillFolder(int dirFd, const std::string& path, const Shape& shape, int level, Sequence& seq, Counts& counts) {
     for (long f = 0; f < shape.filesEach; ++f) {
         const std::string name = entryName(seq, 'f', f, true);
         // Sizes spread over 0 .. 4 MiB; sparse, so nothing is written.
@@ -109,8 +108,8 @@ bool fillFolder(int dirFd, const std::string& path, const Shape& shape, int leve
 
 std::string stampText(const Shape& shape) {
     char text[128];
-    std::snprintf(text, sizeof text, "depth %d fanout %d files %ld%s\n", shape.depth, shape.fanout,
-                  shape.filesEach, shape.spine ? " spine" : "");
+    std::snprintf(text, sizeof text, "depth %d fanout %d files %ld%s\n", shape.depth, shape.fanout, shape.filesEach,
+                  shape.spine ? " spine" : "");
     return text;
 }
 
@@ -145,8 +144,7 @@ bool makeTree(const Shape& shape, std::string root) {
     }
     const int rootFd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (rootFd < 0) return fail(root);
-    Sequence seq{uint64_t(shape.depth) * 1000003u + uint64_t(shape.fanout) * 1009u +
-                 uint64_t(shape.filesEach)};
+    Sequence seq{uint64_t(shape.depth) * 1000003u + uint64_t(shape.fanout) * 1009u + uint64_t(shape.filesEach)};
     Counts counts;
     counts.folders = 1;
     const bool ok = fillFolder(rootFd, root + "/", shape, 0, seq, counts);
@@ -161,9 +159,10 @@ bool makeTree(const Shape& shape, std::string root) {
 }
 
 int usage() {
-    std::fputs("usage: kelvane_make_tree small|medium|large|wide|spine [FOLDER]\n"
-               "       kelvane_make_tree --depth D --fanout F --files N [--spine] FOLDER\n",
-               stderr);
+    std::fputs(
+        "usage: kelvane_make_tree small|medium|large|wide|spine [FOLDER]\n"
+        "       kelvane_make_tree --depth D --fanout F --files N [--spine] FOLDER\n",
+        stderr);
     return 2;
 }
 
@@ -182,8 +181,7 @@ int main(int argc, char** argv) {
         if (argc > 3) return usage();
         for (const Shape& shape : kPresets) {
             if (std::strcmp(shape.name, argv[1]) != 0) continue;
-            const std::string root =
-                argc == 3 ? std::string(argv[2]) : std::string("/tmp/kelvane-trees/") + shape.name;
+            const std::string root = argc == 3 ? std::string(argv[2]) : std::string("/tmp/kelvane-trees/") + shape.name;
             if (argc == 2) ::mkdir("/tmp/kelvane-trees", 0755);
             return makeTree(shape, root) ? 0 : 1;
         }
@@ -196,8 +194,7 @@ int main(int argc, char** argv) {
         if (i + 1 < argc && std::strcmp(argv[i], "--depth") == 0 && parseWhole(argv[i + 1], 0, 64, value)) {
             shape.depth = int(value);
             ++i;
-        } else if (i + 1 < argc && std::strcmp(argv[i], "--fanout") == 0 &&
-                   parseWhole(argv[i + 1], 0, 100000, value)) {
+        } else if (i + 1 < argc && std::strcmp(argv[i], "--fanout") == 0 && parseWhole(argv[i + 1], 0, 100000, value)) {
             shape.fanout = int(value);
             ++i;
         } else if (i + 1 < argc && std::strcmp(argv[i], "--files") == 0 &&

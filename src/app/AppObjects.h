@@ -10,8 +10,8 @@
 #include <string>
 
 #include "app/FolderSearch.h"
-#include "app/SearchPrompt.h"
 #include "app/Reach.h"
+#include "app/SearchPrompt.h"
 #include "camera/Camera.h"
 #include "folders/DirectoryReader.h"
 #include "image/TgaLoader.h"
@@ -30,14 +30,14 @@ struct AppObjects {
     std::unique_ptr<TgaLoader> loader;
     uint32_t textures[2] = {0, 0};  // room surfaces, file blocks
     std::unique_ptr<Scene> scene;
-    Room* root = nullptr;           // owned by the scene's registry
-    SearchPrompt prompt;            // the search prompt's text; open or not
-    std::unique_ptr<FolderSearch> search;  // over the rooms built so far
-    std::string searchStatus;       // the prompt line's last result ("2 of 5", "no match")
+    Room* root = nullptr;                   // owned by the scene's registry
+    SearchPrompt prompt;                    // the search prompt's text; open or not
+    std::unique_ptr<FolderSearch> search;   // over the rooms built so far
+    std::string searchStatus;               // the prompt line's last result ("2 of 5", "no match")
     int viewWidth = 640, viewHeight = 480;  // window size the view was last fitted to, pixels
-    bool quitPosted = false;        // a quit key asked for the window's close
-    const TreeIndex* index = nullptr;  // the whole tree's index once connected; not owned
-    Reach reach;                    // the crosshair, flights and speed mode
+    bool quitPosted = false;                // a quit key asked for the window's close
+    const TreeIndex* index = nullptr;       // the whole tree's index once connected; not owned
+    Reach reach;                            // the crosshair, flights and speed mode
 };
 
 // The search over the rooms the scene has built: the paths (relative to the

@@ -20,9 +20,9 @@
 #include "app/AppObjects.h"
 #include "app/Overlay.h"
 #include "app/RootPath.h"
-#include "app/Tunables.h"
 #include "app/Summary.h"
 #include "app/TitleText.h"
+#include "app/Tunables.h"
 #include "image/PngWriter.h"
 #include "input/Controls.h"
 #include "input/DisplayFlags.h"
@@ -131,8 +131,8 @@ void goToNextMatch(AppObjects& objects) {
         objects.searchStatus = "no match";
         return;
     }
-    objects.searchStatus = std::to_string(objects.search->position()) + " of " +
-                           std::to_string(objects.search->matchCount());
+    objects.searchStatus =
+        std::to_string(objects.search->position()) + " of " + std::to_string(objects.search->matchCount());
     if (!placeCameraInFolder(objects, folder)) objects.searchStatus += ", cannot go there";
 }
 
@@ -449,7 +449,8 @@ int runKelvane(int argc, char** argv) {
             options.gotoFolder = argv[++i];
         } else if (std::strcmp(arg, "--frames") == 0) {
             if (i + 1 >= argc || !parseFrames(argv[i + 1], options.frames))
-                return usageError("--frames needs a whole number of frames from 1", i + 1 < argc ? argv[i + 1] : nullptr);
+                return usageError("--frames needs a whole number of frames from 1",
+                                  i + 1 < argc ? argv[i + 1] : nullptr);
             ++i;
             framesGiven = true;
         } else {

@@ -30,7 +30,7 @@ public:
     bool next(std::string& folder);
 
     size_t matchCount() const { return matches_.size(); }  // as of the last next()
-    size_t position() const { return position_; }  // 1-based place of the last match handed out; 0 none
+    size_t position() const { return position_; }          // 1-based place of the last match handed out; 0 none
 
     // Whether name holds query, ASCII letters compared without case.
     static bool holds(const std::string& name, const std::string& query);

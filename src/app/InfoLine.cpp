@@ -17,22 +17,18 @@ struct KnownType {
 
 // Common extensions on a Linux disk; the rest are named by their extension.
 const KnownType kKnownTypes[] = {
-    {"txt", "text"},          {"md", "Markdown text"},    {"c", "C source"},
-    {"h", "C/C++ header"},    {"cpp", "C++ source"},      {"cc", "C++ source"},
-    {"hpp", "C++ header"},    {"py", "Python script"},    {"sh", "shell script"},
-    {"rs", "Rust source"},    {"go", "Go source"},        {"js", "JavaScript"},
-    {"java", "Java source"},  {"html", "HTML page"},      {"css", "style sheet"},
-    {"json", "JSON data"},    {"xml", "XML data"},        {"yaml", "YAML data"},
-    {"yml", "YAML data"},     {"toml", "TOML data"},      {"csv", "CSV table"},
-    {"pdf", "PDF document"},  {"png", "PNG image"},       {"jpg", "JPEG image"},
-    {"jpeg", "JPEG image"},   {"gif", "GIF image"},       {"svg", "SVG image"},
-    {"tga", "TGA image"},     {"mp3", "MP3 audio"},       {"ogg", "Ogg audio"},
-    {"wav", "WAV audio"},     {"flac", "FLAC audio"},     {"mp4", "MP4 video"},
-    {"mkv", "Matroska video"}, {"zip", "ZIP archive"},    {"gz", "gzip archive"},
-    {"xz", "xz archive"},     {"tar", "tar archive"},     {"deb", "Debian package"},
-    {"so", "shared library"}, {"a", "static library"},    {"o", "object file"},
-    {"conf", "configuration"}, {"cfg", "configuration"},  {"log", "log"},
-    {"1", "manual page"},
+    {"txt", "text"},         {"md", "Markdown text"},   {"c", "C source"},         {"h", "C/C++ header"},
+    {"cpp", "C++ source"},   {"cc", "C++ source"},      {"hpp", "C++ header"},     {"py", "Python script"},
+    {"sh", "shell script"},  {"rs", "Rust source"},     {"go", "Go source"},       {"js", "JavaScript"},
+    {"java", "Java source"}, {"html", "HTML page"},     {"css", "style sheet"},    {"json", "JSON data"},
+    {"xml", "XML data"},     {"yaml", "YAML data"},     {"yml", "YAML data"},      {"toml", "TOML data"},
+    {"csv", "CSV table"},    {"pdf", "PDF document"},   {"png", "PNG image"},      {"jpg", "JPEG image"},
+    {"jpeg", "JPEG image"},  {"gif", "GIF image"},      {"svg", "SVG image"},      {"tga", "TGA image"},
+    {"mp3", "MP3 audio"},    {"ogg", "Ogg audio"},      {"wav", "WAV audio"},      {"flac", "FLAC audio"},
+    {"mp4", "MP4 video"},    {"mkv", "Matroska video"}, {"zip", "ZIP archive"},    {"gz", "gzip archive"},
+    {"xz", "xz archive"},    {"tar", "tar archive"},    {"deb", "Debian package"}, {"so", "shared library"},
+    {"a", "static library"}, {"o", "object file"},      {"conf", "configuration"}, {"cfg", "configuration"},
+    {"log", "log"},          {"1", "manual page"},
 };
 
 std::string lastName(const std::string& path) {
@@ -43,14 +39,14 @@ std::string lastName(const std::string& path) {
     return path.substr(start, end - start);
 }
 
-std::string folderWords(const Portal& portal, const std::string& rootPath,
-                        const TreeIndex* index) {
+std::string folderWords(const Portal& portal, const std::string& rootPath, const TreeIndex* index) {
     const std::string& path = portal.path();
     std::string line = lastName(path) + "/  folder";
     if (index) {
         if (!index->finished()) return line + "  scanning";
         FolderTotals totals;
-        const std::string relative = path.compare(0, rootPath.size(), rootPath) == 0 ? path.substr(rootPath.size()) : path;
+        const std::string relative =
+            path.compare(0, rootPath.size(), rootPath) == 0 ? path.substr(rootPath.size()) : path;
         const uint32_t id = index->folderAt(relative);
         if (id != TreeIndex::kNoFolder && index->totals(id, totals))
             return line + "  " + humanSize(totals.bytes) + " in " + groupedNumber(totals.files) + " files, " +

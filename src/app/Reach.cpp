@@ -191,9 +191,8 @@ void Reach::afterControls(float frameSeconds, AppObjects& objects) {
         flyThroughOpening(Vector3(-pose[8], -pose[9], -pose[10]), objects);
     } else if (click && platformState.windowWidth > 0 && platformState.windowHeight > 0) {
         // Through the middle of the pixel clicked.
-        flyThroughOpening(directionThroughPixel(camera.data(), inputState.cursorX + 0.5,
-                                                inputState.cursorY + 0.5, platformState.windowWidth,
-                                                platformState.windowHeight),
+        flyThroughOpening(directionThroughPixel(camera.data(), inputState.cursorX + 0.5, inputState.cursorY + 0.5,
+                                                platformState.windowWidth, platformState.windowHeight),
                           objects);
     } else if (u) {
         flyUp(objects);

@@ -73,7 +73,7 @@ private:
     bool started_ = false;
     bool crosshair_ = false;
     bool roomSpeed_ = false;
-    unsigned held_ = 0;                 // bit per new key: down in the frame before
+    unsigned held_ = 0;  // bit per new key: down in the frame before
     bool trace_ = false;
-    std::string tracedRoom_;            // last printed; "\n" before the first print
+    std::string tracedRoom_;  // last printed; "\n" before the first print
 };

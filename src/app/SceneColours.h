@@ -8,7 +8,5 @@ constexpr int kSceneColourCount = 3;  // room surfaces, file blocks, overlay tex
 // RGB, 0 to 1; index 0 room surfaces (dark blue), 1 file blocks (teal),
 // 2 overlay text (white).
 constexpr float kSceneColours[3 * kSceneColourCount] = {
-    0.0f, 0.0f, 0.7f,
-    0.0f, 0.7f, 0.7f,
-    1.0f, 1.0f, 1.0f,
+    0.0f, 0.0f, 0.7f, 0.0f, 0.7f, 0.7f, 1.0f, 1.0f, 1.0f,
 };

@@ -14,7 +14,7 @@ public:
 
     // Direction 0 -X, 1 +X, 2 +Y, 3 -Y, 4 -Z (forward), 5 +Z; others ignored.
     void addVelocity(int direction, float factor1, float factor2);
-    void update(float dt);   // rebuild the pose first, then move by dt x velocity
+    void update(float dt);  // rebuild the pose first, then move by dt x velocity
     void stop();
     void turn(float degrees, int axis);  // 0 pitch (clamped to +-90), 1 yaw, 2 roll (one wrap)
     // Puts the eye at once at this position and these angles (degrees) and
@@ -33,8 +33,8 @@ private:
     void rebuild();
 
     Matrix pose_;
-    Vector3 velocity_;   // world units per unit of update's argument
-    Vector3 position_;   // world units
-    Vector3 angles_;     // degrees
-    Frustum frustum_;    // eye space: -1, 1, -1, 1, 1, 100
+    Vector3 velocity_;  // world units per unit of update's argument
+    Vector3 position_;  // world units
+    Vector3 angles_;    // degrees
+    Frustum frustum_;   // eye space: -1, 1, -1, 1, 1, 100
 };

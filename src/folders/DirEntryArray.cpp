@@ -74,8 +74,7 @@ DirEntry DirEntryArray::operator[](size_t index) const {
 
 void DirEntryArray::push_back(const DirEntry& entry) {
     const size_t nameSize = entry.name.size() + 1;
-    if (nameSize > kMaxBytes - nameBytes_ || count_ == std::numeric_limits<uint32_t>::max())
-        throw std::bad_alloc();
+    if (nameSize > kMaxBytes - nameBytes_ || count_ == std::numeric_limits<uint32_t>::max()) throw std::bad_alloc();
     const bool slotsFull = count_ == slotCapacity_;
     const bool namesFull = nameSize > nameCapacity_ - nameBytes_;
     if (slotsFull || namesFull) {
@@ -107,9 +106,7 @@ void DirEntryArray::shrink_to_fit() {
     regrow(count_, nameBytes_);
 }
 
-size_t DirEntryArray::capacityBytes() const {
-    return size_t(slotCapacity_) * sizeof(Slot) + nameCapacity_;
-}
+size_t DirEntryArray::capacityBytes() const { return size_t(slotCapacity_) * sizeof(Slot) + nameCapacity_; }
 
 void DirEntryArray::regrow(size_t slotCapacity, size_t nameCapacity) {
     std::unique_ptr<char[]> block(new char[slotCapacity * sizeof(Slot) + nameCapacity]);

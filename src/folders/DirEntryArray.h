@@ -79,7 +79,7 @@ private:
 
     std::unique_ptr<char[]> block_;  // slotCapacity_ slots, then nameCapacity_ bytes of names
     uint32_t count_ = 0;
-    uint32_t nameBytes_ = 0;         // used, NULs included
+    uint32_t nameBytes_ = 0;  // used, NULs included
     uint32_t slotCapacity_ = 0;
     uint32_t nameCapacity_ = 0;
 };

@@ -62,9 +62,7 @@ void splitFolderPath(const char* folderPath, std::string& folder, std::string& p
     prefix = slash + 1;
 }
 
-int openAsGiven(const std::string& folder, int flags) {
-    return ::open(folder.empty() ? "." : folder.c_str(), flags);
-}
+int openAsGiven(const std::string& folder, int flags) { return ::open(folder.empty() ? "." : folder.c_str(), flags); }
 
 void closeUnlessRoot(int fd, int rootFd) {
     if (fd >= 0 && fd != rootFd) ::close(fd);
@@ -154,8 +152,7 @@ int DirectoryReader::walkWithOpenat2(int from, const std::string& relative, int 
             if (next >= 0 || errno != EAGAIN) break;
         }
         const int error = errno;
-        if (next < 0 && (error == ENOSYS || error == EPERM || error == EINVAL || error == E2BIG ||
-                         error == EAGAIN)) {
+        if (next < 0 && (error == ENOSYS || error == EPERM || error == EINVAL || error == E2BIG || error == EAGAIN)) {
             // No openat2 here (an old kernel, or a sandbox that forbids it),
             // or a race the kernel would not settle: the same rules, by name.
             if (error != EAGAIN) openat2Missing_ = true;
@@ -242,8 +239,7 @@ int DirectoryReader::openFolderBelowRoot(const std::string& relative, bool pathO
     return openBelowRoot(relative, pathOnly ? kPassFlags : kListFlags);
 }
 
-bool DirectoryReader::listFolder(const char* folderPath, DirEntryArray& files,
-                                 DirEntryArray& folders) {
+bool DirectoryReader::listFolder(const char* folderPath, DirEntryArray& files, DirEntryArray& folders) {
     if (!folderPath) return false;
     std::string folder;
     std::string prefix;

@@ -67,14 +67,14 @@ private:
     // Within the depth and length bound of paths below the root.
     bool folderWithinBounds(const std::string& relative) const;
 
-    std::string root_;         // folder part of the root path; "" is the working folder
-    bool rootKnown_ = false;   // false until a root was given or first listed
-    int rootFd_ = -1;          // O_PATH descriptor of the root, opened on first use
+    std::string root_;        // folder part of the root path; "" is the working folder
+    bool rootKnown_ = false;  // false until a root was given or first listed
+    int rootFd_ = -1;         // O_PATH descriptor of the root, opened on first use
     bool portableWalk_ = false;
     bool openat2Missing_ = false;  // the kernel (or a sandbox) refused openat2
     ListingSource listingSource_;  // empty: every folder is read
     size_t foldersListed_ = 0;
     size_t entriesListed_ = 0;
-    DirEntryArray scratchFiles_;    // a listing in progress; kept to reuse its block
+    DirEntryArray scratchFiles_;  // a listing in progress; kept to reuse its block
     DirEntryArray scratchFolders_;
 };

@@ -25,8 +25,8 @@ struct ConvexPolygon {
             if (dp >= 0.0 && out.count < kMaxCorners) out.corners[out.count++] = p;
             if ((dp >= 0.0) != (dq >= 0.0) && out.count < kMaxCorners) {
                 const double t = dp / (dp - dq);
-                out.corners[out.count++] = Vector3(float(p.x + t * (q.x - p.x)), float(p.y + t * (q.y - p.y)),
-                                                   float(p.z + t * (q.z - p.z)));
+                out.corners[out.count++] =
+                    Vector3(float(p.x + t * (q.x - p.x)), float(p.y + t * (q.y - p.y)), float(p.z + t * (q.z - p.z)));
             }
         }
         if (out.count < 3) out.count = 0;

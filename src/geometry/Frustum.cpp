@@ -22,11 +22,9 @@ bool inFront(const Plane& plane, const Vector3& p) { return plane.distance(p) >=
 Frustum::Frustum(float left, float right, float bottom, float top, float nearDist, float farDist)
     : planes_(buildPlanes(left, right, bottom, top, nearDist, farDist)) {}
 
-bool Frustum::quadVisible(const Vector3& a, const Vector3& b, const Vector3& c,
-                          const Vector3& d) const {
+bool Frustum::quadVisible(const Vector3& a, const Vector3& b, const Vector3& c, const Vector3& d) const {
     for (const Plane& plane : planes_) {
-        if (inFront(plane, a) || inFront(plane, b) || inFront(plane, c) || inFront(plane, d))
-            continue;
+        if (inFront(plane, a) || inFront(plane, b) || inFront(plane, c) || inFront(plane, d)) continue;
         return false;
     }
     return true;

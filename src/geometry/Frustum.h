@@ -9,7 +9,14 @@
 
 class Frustum {
 public:
-    enum PlaneIndex { Near = 0, Far, Left, Right, Bottom, Top };
+    enum PlaneIndex {
+        Near = 0,
+        Far,
+        Left,
+        Right,
+        Bottom,
+        Top
+    };
 
     Frustum(float left, float right, float bottom, float top, float nearDist, float farDist);
 

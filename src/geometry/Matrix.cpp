@@ -15,9 +15,7 @@ const float kHalfTurn = 3.1415f;  // radians in 180 degrees, short of pi on purp
 
 Matrix::Matrix() : values_(new float[16]) { loadIdentity(); }
 
-Matrix::Matrix(const float* values) : values_(new float[16]) {
-    std::memcpy(values_.get(), values, sizeof(float) * 16);
-}
+Matrix::Matrix(const float* values) : values_(new float[16]) { std::memcpy(values_.get(), values, sizeof(float) * 16); }
 
 Matrix::Matrix(const Matrix& other) : Matrix(other.data()) {}
 
@@ -36,9 +34,24 @@ Matrix::Matrix(float angleDegrees, int axis) : Matrix() {
     const float s = static_cast<float>(std::sin(radians));
     float* m = values_.get();
     switch (axis) {
-    case 0: m[5] = c; m[6] = s; m[9] = -s; m[10] = c; break;
-    case 1: m[0] = c; m[2] = -s; m[8] = s; m[10] = c; break;
-    case 2: m[0] = c; m[1] = s; m[4] = -s; m[5] = c; break;
+    case 0:
+        m[5] = c;
+        m[6] = s;
+        m[9] = -s;
+        m[10] = c;
+        break;
+    case 1:
+        m[0] = c;
+        m[2] = -s;
+        m[8] = s;
+        m[10] = c;
+        break;
+    case 2:
+        m[0] = c;
+        m[1] = s;
+        m[4] = -s;
+        m[5] = c;
+        break;
     default: break;  // an unknown axis means no rotation
     }
 }
@@ -63,8 +76,8 @@ Matrix& Matrix::operator*=(const Matrix& rhs) {
     float result[16];
     for (int c = 0; c < 4; ++c) {
         for (int r = 0; r < 4; ++r) {
-            result[4 * c + r] = a[r] * b[4 * c] + a[4 + r] * b[4 * c + 1] +
-                                a[8 + r] * b[4 * c + 2] + a[12 + r] * b[4 * c + 3];
+            result[4 * c + r] =
+                a[r] * b[4 * c] + a[4 + r] * b[4 * c + 1] + a[8 + r] * b[4 * c + 2] + a[12 + r] * b[4 * c + 3];
         }
     }
     std::memcpy(values_.get(), result, sizeof(result));
@@ -84,17 +97,19 @@ void Matrix::invertRigid() {
     Matrix back(-m[12], -m[13], -m[14]);
     Matrix turn;
     float* r = turn.data();
-    r[0] = m[0]; r[1] = m[4]; r[2] = m[8];
-    r[4] = m[1]; r[5] = m[5]; r[6] = m[9];
-    r[8] = m[2]; r[9] = m[6]; r[10] = m[10];
+    r[0] = m[0];
+    r[1] = m[4];
+    r[2] = m[8];
+    r[4] = m[1];
+    r[5] = m[5];
+    r[6] = m[9];
+    r[8] = m[2];
+    r[9] = m[6];
+    r[10] = m[10];
     turn *= back;
     *this = turn;
 }
 
-float* Matrix::axis(int index) {
-    return (index >= 0 && index <= 2) ? values_.get() + 4 * index : nullptr;
-}
+float* Matrix::axis(int index) { return (index >= 0 && index <= 2) ? values_.get() + 4 * index : nullptr; }
 
-const float* Matrix::axis(int index) const {
-    return (index >= 0 && index <= 2) ? values_.get() + 4 * index : nullptr;
-}
+const float* Matrix::axis(int index) const { return (index >= 0 && index <= 2) ? values_.get() + 4 * index : nullptr; }

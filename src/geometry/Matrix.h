@@ -8,27 +8,27 @@
 
 class Matrix {
 public:
-    Matrix();                                  // identity
-    explicit Matrix(const float* values);      // sixteen floats, column-major
+    Matrix();                              // identity
+    explicit Matrix(const float* values);  // sixteen floats, column-major
     Matrix(const Matrix& other);
-    Matrix(float x, float y, float z);         // translation, world units
-    Matrix(float angleDegrees, int axis);      // rotation; axis 0 X, 1 Y, 2 Z, other: identity
+    Matrix(float x, float y, float z);     // translation, world units
+    Matrix(float angleDegrees, int axis);  // rotation; axis 0 X, 1 Y, 2 Z, other: identity
     ~Matrix() = default;
 
     Matrix& operator=(const Matrix& other);
     void loadIdentity();
     Matrix operator*(const Matrix& rhs) const;
-    Matrix& operator*=(const Matrix& rhs);     // rhs may be *this
+    Matrix& operator*=(const Matrix& rhs);  // rhs may be *this
 
-    void rotate(float angleDegrees, int axis); // this = this x R
-    void translate(float x, float y, float z); // this = T x this
-    void invertRigid();                        // exact only for rotation + translation
+    void rotate(float angleDegrees, int axis);  // this = this x R
+    void translate(float x, float y, float z);  // this = T x this
+    void invertRigid();                         // exact only for rotation + translation
 
-    float* axis(int index);                    // local X, Y or Z axis; null outside 0..2
+    float* axis(int index);  // local X, Y or Z axis; null outside 0..2
     const float* axis(int index) const;
     float* data() { return values_.get(); }
     const float* data() const { return values_.get(); }
 
 private:
-    std::unique_ptr<float[]> values_;          // own block; copies never share it
+    std::unique_ptr<float[]> values_;  // own block; copies never share it
 };

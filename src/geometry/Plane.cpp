@@ -17,6 +17,4 @@ Plane::Plane(const Vector3& a, const Vector3& b, const Vector3& c) {
     offset_ = -(normal_.x * b.x + normal_.y * b.y + normal_.z * b.z);
 }
 
-float Plane::distance(const Vector3& p) const {
-    return normal_.x * p.x + normal_.y * p.y + normal_.z * p.z + offset_;
-}
+float Plane::distance(const Vector3& p) const { return normal_.x * p.x + normal_.y * p.y + normal_.z * p.z + offset_; }

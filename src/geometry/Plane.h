@@ -6,10 +6,10 @@
 
 class Plane {
 public:
-    Plane(const Vector3& normal, float offset);               // kept exactly as given
-    Plane(const Vector3& a, const Vector3& b, const Vector3& c); // unit normal, a b c counter-clockwise from the front
+    Plane(const Vector3& normal, float offset);                   // kept exactly as given
+    Plane(const Vector3& a, const Vector3& b, const Vector3& c);  // unit normal, a b c counter-clockwise from the front
 
-    float distance(const Vector3& point) const;               // not divided by the normal's length
+    float distance(const Vector3& point) const;  // not divided by the normal's length
     const Vector3& normal() const { return normal_; }
     float offset() const { return offset_; }
 

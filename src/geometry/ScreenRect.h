@@ -28,8 +28,7 @@ struct ScreenRect {
     float y1 = 0.0f;
 
     ScreenRect() = default;  // empty
-    ScreenRect(float left, float bottom, float right, float top)
-        : x0(left), y0(bottom), x1(right), y1(top) {}
+    ScreenRect(float left, float bottom, float right, float top) : x0(left), y0(bottom), x1(right), y1(top) {}
 
     bool empty() const { return !(x0 <= x1 && y0 <= y1); }  // NaN counts as empty
 

@@ -3,10 +3,10 @@
 // behind a screen rectangle.
 #include "geometry/ViewVolume.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <utility>
-#include <algorithm>
 
 namespace {
 
@@ -110,8 +110,7 @@ bool ViewVolume::projectPoint(const Vector3& p, double& x, double& y, double& de
 }
 
 void ViewVolume::toClip(const Vector3& p, double out[4]) const {
-    for (int r = 0; r < 4; ++r)
-        out[r] = clip_[r][0] * p.x + clip_[r][1] * p.y + clip_[r][2] * p.z + clip_[r][3];
+    for (int r = 0; r < 4; ++r) out[r] = clip_[r][0] * p.x + clip_[r][1] * p.y + clip_[r][2] * p.z + clip_[r][3];
 }
 
 void ViewVolume::toWindow(const double clip[4], double& x, double& y) const {
@@ -205,8 +204,7 @@ bool ViewVolume::boxMayShow(const Vector3& lo, const Vector3& hi, const ScreenRe
     const int rows[6] = {0, 0, 1, 1, 2, 2};
     for (int p = 0; p < 6; ++p) {
         double plane[4];
-        for (int c = 0; c < 4; ++c)
-            plane[c] = weights[p][0] * clip_[rows[p]][c] + weights[p][1] * clip_[3][c];
+        for (int c = 0; c < 4; ++c) plane[c] = weights[p][0] * clip_[rows[p]][c] + weights[p][1] * clip_[3][c];
         // The box corner furthest along the plane's normal.
         double best = plane[3];
         const float los[3] = {lo.x, lo.y, lo.z};

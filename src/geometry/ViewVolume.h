@@ -62,7 +62,7 @@ private:
     void toClip(const Vector3& p, double out[4]) const;
     void toWindow(const double clip[4], double& x, double& y) const;
 
-    double clip_[4][4];       // rows of projection x modelview
-    ConvexPolygon near_;      // the near rectangle, world units
-    double viewport_[4];      // x, y, width, height in pixels
+    double clip_[4][4];   // rows of projection x modelview
+    ConvexPolygon near_;  // the near rectangle, world units
+    double viewport_[4];  // x, y, width, height in pixels
 };

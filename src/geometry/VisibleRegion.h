@@ -38,16 +38,13 @@ struct VisibleRegion {
     // (smaller x and y) and `farCorner` in this room's floor, at height z.
     // cutAway: the part of the near rectangle below this room's floor;
     // cutAwayAnyWay: the screen bounds of its part outside the openings.
-    VisibleRegion behindOpening(const ViewVolume& view, const Vector3& nearCorner,
-                                const Vector3& farCorner, bool floorOn, const ConvexPolygon& cutAway,
-                                const ScreenRect& cutAwayAnyWay) const {
+    VisibleRegion behindOpening(const ViewVolume& view, const Vector3& nearCorner, const Vector3& farCorner,
+                                bool floorOn, const ConvexPolygon& cutAway, const ScreenRect& cutAwayAnyWay) const {
         VisibleRegion behind;
         const float z = nearCorner.z;
         if (floorOn && !throughOpenings.empty()) {
-            const Vector3 quad[4] = {Vector3(nearCorner.x, nearCorner.y, z),
-                                     Vector3(farCorner.x, nearCorner.y, z),
-                                     Vector3(farCorner.x, farCorner.y, z),
-                                     Vector3(nearCorner.x, farCorner.y, z)};
+            const Vector3 quad[4] = {Vector3(nearCorner.x, nearCorner.y, z), Vector3(farCorner.x, nearCorner.y, z),
+                                     Vector3(farCorner.x, farCorner.y, z), Vector3(nearCorner.x, farCorner.y, z)};
             behind.throughOpenings = view.projectPolygon(quad, 4).intersected(throughOpenings);
             if (!behind.throughOpenings.coversPixelCentre()) behind.throughOpenings = ScreenRect();
         }

@@ -13,12 +13,11 @@ uint16_t readLe16(const unsigned char* p) { return uint16_t(p[0] | (p[1] << 8));
 
 const char* tgaStatusText(TgaStatus status) {
     switch (status) {
-        case TgaStatus::ok: return "read";
-        case TgaStatus::badPrefix:
-            return "not an uncompressed true-colour TGA (no image ID, no colour map, zero origin)";
-        case TgaStatus::badDepth: return "pixel depth other than 24 or 32 bits";
-        case TgaStatus::tooLarge: return "more pixel bytes than 32 bits can count";
-        case TgaStatus::truncated: return "the file ends before its header or pixels do";
+    case TgaStatus::ok: return "read";
+    case TgaStatus::badPrefix: return "not an uncompressed true-colour TGA (no image ID, no colour map, zero origin)";
+    case TgaStatus::badDepth: return "pixel depth other than 24 or 32 bits";
+    case TgaStatus::tooLarge: return "more pixel bytes than 32 bits can count";
+    case TgaStatus::truncated: return "the file ends before its header or pixels do";
     }
     return "unknown TGA status";
 }

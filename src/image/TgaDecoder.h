@@ -22,10 +22,10 @@ enum class TgaStatus {
 };
 
 struct TgaHeader {
-    uint16_t width = 0;          // pixels
-    uint16_t height = 0;         // pixels
-    uint8_t bytesPerPixel = 0;   // 3 or 4 once accepted
-    uint32_t pixelBytes = 0;     // width x height x bytesPerPixel
+    uint16_t width = 0;         // pixels
+    uint16_t height = 0;        // pixels
+    uint8_t bytesPerPixel = 0;  // 3 or 4 once accepted
+    uint32_t pixelBytes = 0;    // width x height x bytesPerPixel
 };
 
 // A few words for a status, for the message that names a refused file.
@@ -51,5 +51,4 @@ TgaStatus readTgaPixels(std::FILE* file, const TgaHeader& header, unsigned char*
 void tgaToRgb(unsigned char* pixels, std::size_t pixelCount, unsigned bytesPerPixel);
 
 // Whole-image decode from memory: header and pixels, pixels resized to fit.
-TgaStatus decodeTga(const unsigned char* data, std::size_t size, TgaHeader& header,
-                    std::vector<unsigned char>& pixels);
+TgaStatus decodeTga(const unsigned char* data, std::size_t size, TgaHeader& header, std::vector<unsigned char>& pixels);

@@ -80,8 +80,7 @@ bool TgaLoader::load(const char* fileName, uint32_t texture) {
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSide);
     if (maxSide > 0 && (width > maxSide || height > maxSide)) {
         problem_ = std::to_string(width) + " x " + std::to_string(height) +
-                   " pixels is larger than the driver's largest texture (" +
-                   std::to_string(maxSide) + " per side)";
+                   " pixels is larger than the driver's largest texture (" + std::to_string(maxSide) + " per side)";
         return false;
     }
     // A file too short for the pixels it announces is refused before the

@@ -28,8 +28,7 @@ public:
     // Replaces the buffer's start with the next level: each side halved (odd
     // edges dropped), a side of 1 kept at 1, as the GL's own level sizes
     // go. Works in place, so it needs no memory of its own and cannot fail.
-    static void halveImage(uint16_t width, uint16_t height, uint8_t bytesPerPixel,
-                           unsigned char* pixels);
+    static void halveImage(uint16_t width, uint16_t height, uint8_t bytesPerPixel, unsigned char* pixels);
 
     uint32_t capacity() const { return capacity_; }
     const unsigned char* pixels() const { return pixels_.get(); }

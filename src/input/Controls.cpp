@@ -12,10 +12,10 @@
 
 namespace {
 
-const float kMoveSpeed = 0.5f;     // world units per second; the root room is 2 wide
-const float kTurnSpeed = 180.0f;   // degrees per second
-const float kMouseGain = 20.0f;    // momentum per pixel per second
-const float kMomentumShare = 5.0f; // a fifth of the momentum decays, a fifth is applied
+const float kMoveSpeed = 0.5f;      // world units per second; the root room is 2 wide
+const float kTurnSpeed = 180.0f;    // degrees per second
+const float kMouseGain = 20.0f;     // momentum per pixel per second
+const float kMomentumShare = 5.0f;  // a fifth of the momentum decays, a fifth is applied
 
 struct MoveKey {
     unsigned char key;
@@ -55,23 +55,19 @@ struct ToggleKey {
 };
 
 const ToggleKey kToggleKeys[] = {
-    {KEY_M, 1u << 0, &DisplayFlags::mouseLook},
-    {KEY_I, 1u << 1, &DisplayFlags::showCameraInfo},
-    {KEY_F, 1u << 2, &DisplayFlags::showFps},
-    {KEY_B, 1u << 3, &DisplayFlags::portalStencil},
-    {KEY_F1, 1u << 4, &DisplayFlags::showHelp},
-    {KEY_H, 1u << 5, &DisplayFlags::showHelp},
-    {KEY_N, 1u << 6, &DisplayFlags::showNames},
-    {KEY_Z, 1u << 7, &DisplayFlags::sizeMode},
+    {KEY_M, 1u << 0, &DisplayFlags::mouseLook}, {KEY_I, 1u << 1, &DisplayFlags::showCameraInfo},
+    {KEY_F, 1u << 2, &DisplayFlags::showFps},   {KEY_B, 1u << 3, &DisplayFlags::portalStencil},
+    {KEY_F1, 1u << 4, &DisplayFlags::showHelp}, {KEY_H, 1u << 5, &DisplayFlags::showHelp},
+    {KEY_N, 1u << 6, &DisplayFlags::showNames}, {KEY_Z, 1u << 7, &DisplayFlags::sizeMode},
 };
 
 // What the controls carry from frame to frame; all zero at start and after
 // resetControls.
 struct ControlsState {
-    uint32_t toggleLatch = 0;    // bit set while a toggle key is held
-    float yawMomentum = 0.0f;    // degrees x 5 still to come from the mouse
+    uint32_t toggleLatch = 0;  // bit set while a toggle key is held
+    float yawMomentum = 0.0f;  // degrees x 5 still to come from the mouse
     float pitchMomentum = 0.0f;
-    float moveScale = 1.0f;      // times kMoveSpeed; exactly 1 leaves every move as it always was
+    float moveScale = 1.0f;  // times kMoveSpeed; exactly 1 leaves every move as it always was
 };
 
 ControlsState gControls;

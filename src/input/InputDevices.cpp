@@ -44,21 +44,19 @@ void handleInputEvent(const InputEvent& event) {
     case InputEvent::KeyUp:
         if (!event.key) break;
         // A press of a key already down is the keyboard's repeat: no new press.
-        if (event.kind == InputEvent::KeyDown && !inputState.keysDown[event.key])
-            inputState.keysPressed[event.key] = 1;
+        if (event.kind == InputEvent::KeyDown && !inputState.keysDown[event.key]) inputState.keysPressed[event.key] = 1;
         inputState.keysDown[event.key] = event.kind == InputEvent::KeyDown ? 0x80 : 0;
         if (event.kind == InputEvent::KeyDown) addTyped({event.key, event.modifiers, 0});
         break;
     case InputEvent::Text:
         for (const char* c = event.text; c < event.text + InputEvent::kTextBytes && *c; ++c) addTyped({0, 0, *c});
         break;
-    case InputEvent::MouseMoved:
-        inputState.mouseMoved = true;
-        break;
+    case InputEvent::MouseMoved: inputState.mouseMoved = true; break;
     case InputEvent::ButtonDown:
     case InputEvent::ButtonUp:
         if (event.button && inputState.buttonEventCount < kMouseBufferSize)
-            inputState.buttonEvents[inputState.buttonEventCount++] = {event.button, event.kind == InputEvent::ButtonDown};
+            inputState.buttonEvents[inputState.buttonEventCount++] = {event.button,
+                                                                      event.kind == InputEvent::ButtonDown};
         break;
     }
 }

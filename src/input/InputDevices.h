@@ -8,20 +8,37 @@
 #include "input/InputState.h"
 
 enum KeyCode : unsigned char {
-    KEY_ESCAPE = 0x01, KEY_BACKSPACE = 0x0E,
-    KEY_Q = 0x10, KEY_W = 0x11, KEY_I = 0x17, KEY_ENTER = 0x1C,
-    KEY_A = 0x1E, KEY_S = 0x1F, KEY_D = 0x20, KEY_F = 0x21, KEY_H = 0x23,
-    KEY_Z = 0x2C, KEY_C = 0x2E, KEY_B = 0x30, KEY_N = 0x31, KEY_M = 0x32,
-    KEY_SPACE = 0x39, KEY_F1 = 0x3B, KEY_KP_ENTER = 0x9C,
-    KEY_UP = 0xC8, KEY_LEFT = 0xCB, KEY_RIGHT = 0xCD, KEY_DOWN = 0xD0,
+    KEY_ESCAPE = 0x01,
+    KEY_BACKSPACE = 0x0E,
+    KEY_Q = 0x10,
+    KEY_W = 0x11,
+    KEY_I = 0x17,
+    KEY_ENTER = 0x1C,
+    KEY_A = 0x1E,
+    KEY_S = 0x1F,
+    KEY_D = 0x20,
+    KEY_F = 0x21,
+    KEY_H = 0x23,
+    KEY_Z = 0x2C,
+    KEY_C = 0x2E,
+    KEY_B = 0x30,
+    KEY_N = 0x31,
+    KEY_M = 0x32,
+    KEY_SPACE = 0x39,
+    KEY_F1 = 0x3B,
+    KEY_KP_ENTER = 0x9C,
+    KEY_UP = 0xC8,
+    KEY_LEFT = 0xCB,
+    KEY_RIGHT = 0xCD,
+    KEY_DOWN = 0xD0,
 };
 
 // The key table, button bits, cursor and recentring target live in
 // inputState (input/InputState.h).
 
-int setupLL();       // 0 when keyboard and mouse are ready, 1 on failure
+int setupLL();  // 0 when keyboard and mouse are ready, 1 on failure
 void releaseInput();
-void pollInput();    // once per frame, from the pump, after the events
+void pollInput();  // once per frame, from the pump, after the events
 
 unsigned mouseButtonDown(unsigned mask);  // mask 1 left, 2 right
 int16_t mouseDeltaX();                    // cursorX - window width / 2

@@ -21,12 +21,12 @@ struct TypedKey {
 
 struct InputState {
     // The snapshot, refreshed by pollInput once per frame.
-    unsigned char keyState[256] = {};      // by PC scan code; bit 0x80 while down
-    unsigned char keyPressed[256] = {};    // 1: pressed since the poll before, even if released again
-    uint8_t mouseButtons = 0;              // bit 0 left, bit 1 right
-    uint8_t mouseButtonsPressed = 0;       // bits pressed since the poll before, even if released again
-    int16_t cursorX = 0, cursorY = 0;      // window client pixels
-    int16_t recentreX = 0, recentreY = 0;  // recentring target; -1, -1 when off
+    unsigned char keyState[256] = {};            // by PC scan code; bit 0x80 while down
+    unsigned char keyPressed[256] = {};          // 1: pressed since the poll before, even if released again
+    uint8_t mouseButtons = 0;                    // bit 0 left, bit 1 right
+    uint8_t mouseButtonsPressed = 0;             // bits pressed since the poll before, even if released again
+    int16_t cursorX = 0, cursorY = 0;            // window client pixels
+    int16_t recentreX = 0, recentreY = 0;        // recentring target; -1, -1 when off
     TypedKey frameTyped[kTypedBufferSize] = {};  // this frame's presses and text
     int frameTypedCount = 0;
 
@@ -35,8 +35,8 @@ struct InputState {
         uint8_t bit;  // 1 left, 2 right
         bool down;
     };
-    bool ready = false;                // setupLL succeeded and no release since
-    unsigned char keysDown[256] = {};  // live key table, copied by the poll
+    bool ready = false;                   // setupLL succeeded and no release since
+    unsigned char keysDown[256] = {};     // live key table, copied by the poll
     unsigned char keysPressed[256] = {};  // live: set by a press (not a repeat), moved out by the poll
     ButtonEvent buttonEvents[kMouseBufferSize] = {};
     int buttonEventCount = 0;

@@ -31,7 +31,8 @@ void reportError(const char* text) {
     else
         std::fprintf(stderr, "Error: %s\n", text);
     std::fflush(stderr);
-    if (!platformState.headless && !platformState.messageBoxesOff) SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Error", text, nullptr);
+    if (!platformState.headless && !platformState.messageBoxesOff)
+        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Error", text, nullptr);
 }
 
 // The pixel format request: colour is always 8 bits per channel (24 bits);
@@ -230,7 +231,6 @@ PixelFormat currentPixelFormat() {
     glGetIntegerv(GL_ACCUM_BLUE_BITS, &accum[2]);
     glGetIntegerv(GL_ACCUM_ALPHA_BITS, &accum[3]);
     f.accumBits = accum[0] + accum[1] + accum[2] + accum[3];
-    while (glGetError() != GL_NO_ERROR) {
-    }
+    while (glGetError() != GL_NO_ERROR) {}
     return f;
 }

@@ -9,9 +9,9 @@
 enum GlWindowFlags : unsigned {
     GLW_FULLSCREEN = 1,
     GLW_DOUBLEBUFFER = 2,
-    GLW_DEPTH = 4,    // 16 depth bits
-    GLW_ACCUM = 8,    // 24 accumulation bits
-    GLW_STENCIL = 16, // 8 stencil bits
+    GLW_DEPTH = 4,     // 16 depth bits
+    GLW_ACCUM = 8,     // 24 accumulation bits
+    GLW_STENCIL = 16,  // 8 stencil bits
 };
 
 // The window's position, size and full-screen flag are recorded in

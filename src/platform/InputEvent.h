@@ -10,15 +10,22 @@
 #include <cstdint>
 
 struct InputEvent {
-    enum Kind : uint8_t { KeyDown, KeyUp, MouseMoved, ButtonDown, ButtonUp, Text };
+    enum Kind : uint8_t {
+        KeyDown,
+        KeyUp,
+        MouseMoved,
+        ButtonDown,
+        ButtonUp,
+        Text
+    };
     // Modifier bits held at a key event.
     static constexpr uint8_t kCtrl = 1;
     static constexpr uint8_t kShift = 2;
     static constexpr int kTextBytes = 16;  // longer typed text is cut
 
     Kind kind = MouseMoved;
-    unsigned char key = 0;    // PC scan code (never 0) for KeyDown and KeyUp
-    uint8_t button = 0;       // 1 left, 2 right, for ButtonDown and ButtonUp
-    uint8_t modifiers = 0;    // kCtrl | kShift, for KeyDown and KeyUp
+    unsigned char key = 0;       // PC scan code (never 0) for KeyDown and KeyUp
+    uint8_t button = 0;          // 1 left, 2 right, for ButtonDown and ButtonUp
+    uint8_t modifiers = 0;       // kCtrl | kShift, for KeyDown and KeyUp
     char text[kTextBytes] = {};  // Text: UTF-8, zero-terminated, never empty
 };

@@ -74,8 +74,7 @@ void pollQuitEvents() {
         requestQuit();
         return;
     }
-    const int count = SDL_PeepEvents(events, kPeekedWindowEvents, SDL_PEEKEVENT, SDL_WINDOWEVENT,
-                                     SDL_WINDOWEVENT);
+    const int count = SDL_PeepEvents(events, kPeekedWindowEvents, SDL_PEEKEVENT, SDL_WINDOWEVENT, SDL_WINDOWEVENT);
     for (int i = 0; i < count; ++i) {
         if (events[i].window.event == SDL_WINDOWEVENT_CLOSE) requestQuit();
     }
@@ -117,8 +116,7 @@ void showCursor(bool show) {
     const bool wasVisible = platformState.cursorCounter >= 0;
     platformState.cursorCounter += show ? 1 : -1;
     const bool visible = platformState.cursorCounter >= 0;
-    if (visible != wasVisible && SDL_WasInit(SDL_INIT_VIDEO))
-        SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
+    if (visible != wasVisible && SDL_WasInit(SDL_INIT_VIDEO)) SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
 }
 
 int cursorDisplayCount() { return platformState.cursorCounter; }

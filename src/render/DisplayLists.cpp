@@ -89,8 +89,8 @@ struct BlockMesh {
         static const float south[3] = {0.0f, 0.0f, -0.5f};
         static const float north[3] = {0.0f, 0.0f, 0.5f};
         static const float* const positions[kBlockMeshVertices] = {
-            top, south, west,    top, east, south,    top, north, east,    top, west, north,
-            bottom, west, south, bottom, south, east, bottom, east, north, bottom, north, west,
+            top,    south, west,  top,    east,  south, top,    north, east,  top,    west,  north,
+            bottom, west,  south, bottom, south, east,  bottom, east,  north, bottom, north, west,
         };
         static const float corner[3][2] = {{0.0f, 0.0f}, {0.0f, 1.0f}, {1.0f, 1.0f}};
         for (int v = 0; v < kBlockMeshVertices; ++v) {

@@ -83,8 +83,7 @@ void GlState::bindTexture(uint32_t texture) {
 }
 
 void GlState::setColour(const float* rgb) {
-    if (colourKnown_ && colour_[0] == rgb[0] && colour_[1] == rgb[1] && colour_[2] == rgb[2] &&
-        colour_[3] == 1.0f)
+    if (colourKnown_ && colour_[0] == rgb[0] && colour_[1] == rgb[1] && colour_[2] == rgb[2] && colour_[3] == 1.0f)
         return;
     glColor3fv(rgb);
     colour_[0] = rgb[0];
@@ -95,8 +94,7 @@ void GlState::setColour(const float* rgb) {
 }
 
 void GlState::setScissor(int x, int y, int width, int height) {
-    if (scissorKnown_ && x == scissor_[0] && y == scissor_[1] && width == scissor_[2] && height == scissor_[3])
-        return;
+    if (scissorKnown_ && x == scissor_[0] && y == scissor_[1] && width == scissor_[2] && height == scissor_[3]) return;
     glScissor(x, y, width, height);
     scissor_[0] = x;
     scissor_[1] = y;
@@ -155,10 +153,8 @@ std::string GlState::checkCacheMatchesGl() const {
         const char* name;
     };
     const Cap caps[] = {
-        {kStencilTest, GL_STENCIL_TEST, "the stencil test"},
-        {kTexture2D, GL_TEXTURE_2D, "2D texturing"},
-        {kDepthTest, GL_DEPTH_TEST, "the depth test"},
-        {kFog, GL_FOG, "fog"},
+        {kStencilTest, GL_STENCIL_TEST, "the stencil test"}, {kTexture2D, GL_TEXTURE_2D, "2D texturing"},
+        {kDepthTest, GL_DEPTH_TEST, "the depth test"},       {kFog, GL_FOG, "fog"},
         {kScissorTest, GL_SCISSOR_TEST, "the scissor test"},
     };
     for (const Cap& c : caps) {
@@ -188,9 +184,8 @@ std::string GlState::checkCacheMatchesGl() const {
     }
     if (known_ & kStencilMode) {
         const uint32_t mode = bits_ & kStencilMode;
-        const GLint want[4] = {mode == kStencilCut ? GL_GEQUAL : GL_ALWAYS,
-                               mode == kStencilCut ? GL_ZERO : GL_KEEP, GL_KEEP,
-                               mode == kStencilMark ? GL_INCR : (mode == kStencilCut ? GL_ZERO : GL_KEEP)};
+        const GLint want[4] = {mode == kStencilCut ? GL_GEQUAL : GL_ALWAYS, mode == kStencilCut ? GL_ZERO : GL_KEEP,
+                               GL_KEEP, mode == kStencilMark ? GL_INCR : (mode == kStencilCut ? GL_ZERO : GL_KEEP)};
         const GLenum names[4] = {GL_STENCIL_FUNC, GL_STENCIL_FAIL, GL_STENCIL_PASS_DEPTH_FAIL,
                                  GL_STENCIL_PASS_DEPTH_PASS};
         for (int i = 0; i < 4; ++i) {
@@ -223,7 +218,8 @@ std::string GlState::checkCacheMatchesGl() const {
         bool known;
         int cached;
         GLenum name;
-    } stores[] = {{packKnown_, packAlignment_, GL_PACK_ALIGNMENT}, {unpackKnown_, unpackAlignment_, GL_UNPACK_ALIGNMENT}};
+    } stores[] = {{packKnown_, packAlignment_, GL_PACK_ALIGNMENT},
+                  {unpackKnown_, unpackAlignment_, GL_UNPACK_ALIGNMENT}};
     for (const auto& s : stores) {
         if (!s.known) continue;
         GLint value = 0;

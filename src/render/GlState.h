@@ -20,15 +20,15 @@ public:
     // both clear is GL's default (always pass, keep).
     enum Switch : uint32_t {
         kStencilTest = 1u << 0,
-        kStencilMark = 1u << 1,   // func ALWAYS 0 ~0, op KEEP KEEP INCR
-        kStencilCut = 1u << 2,    // func GEQUAL 0 ~0, op ZERO KEEP ZERO
+        kStencilMark = 1u << 1,  // func ALWAYS 0 ~0, op KEEP KEEP INCR
+        kStencilCut = 1u << 2,   // func GEQUAL 0 ~0, op ZERO KEEP ZERO
         kDepthWrite = 1u << 3,
-        kColourWrite = 1u << 4,   // all four channels
+        kColourWrite = 1u << 4,  // all four channels
         kTexture2D = 1u << 5,
         kDepthTest = 1u << 6,
         kFog = 1u << 7,
         kScissorTest = 1u << 8,
-        kBlockArrays = 1u << 9,   // vertex and texture-coordinate client arrays
+        kBlockArrays = 1u << 9,  // vertex and texture-coordinate client arrays
     };
     static constexpr uint32_t kStencilMode = kStencilMark | kStencilCut;
 
@@ -71,8 +71,8 @@ public:
     // Sets the switches of `pass`, calling GL only for those that differ from
     // (or are not known in) the cache, in a fixed order.
     void apply(const Pass& pass);
-    void bindTexture(uint32_t texture);                // GL_TEXTURE_2D
-    void setColour(const float* rgb);                  // three floats 0..1; alpha 1
+    void bindTexture(uint32_t texture);                    // GL_TEXTURE_2D
+    void setColour(const float* rgb);                      // three floats 0..1; alpha 1
     void setScissor(int x, int y, int width, int height);  // window pixels
     void setPixelStore(uint32_t parameter, int value);     // GL_PACK_ or GL_UNPACK_ALIGNMENT
     // Forgets everything: the next request of each kind goes to GL.

@@ -9,8 +9,7 @@
 
 static_assert(Room::PanelCount == 5, "the Scene keeps one panel per face of a room");
 
-Scene::Scene(const float* colours, uint16_t colourCount, const SurfaceStyle& roomStyle,
-             const SurfaceStyle& blockStyle)
+Scene::Scene(const float* colours, uint16_t colourCount, const SurfaceStyle& roomStyle, const SurfaceStyle& blockStyle)
     : colours_(colours, colours + size_t(colourCount) * 3),
       colourCount_(colourCount),
       roomStyle_(roomStyle),

@@ -29,8 +29,7 @@ class ViewVolume;
 class Scene {
 public:
     // colours: colourCount RGB triples (floats 0..1), copied.
-    Scene(const float* colours, uint16_t colourCount, const SurfaceStyle& roomStyle,
-          const SurfaceStyle& blockStyle);
+    Scene(const float* colours, uint16_t colourCount, const SurfaceStyle& roomStyle, const SurfaceStyle& blockStyle);
     ~Scene();  // destroys every registered room once
     Scene(const Scene&) = delete;
     Scene& operator=(const Scene&) = delete;
@@ -39,7 +38,7 @@ public:
     // After other code has changed GL state behind the cache (GlState):
     // the next request of each kind goes to GL whatever the cache holds.
     void forgetGlState();
-    void setColour(uint16_t index);      // skipped when current or out of range
+    void setColour(uint16_t index);  // skipped when current or out of range
 
     uint32_t roomList() const { return roomStyle_.displayList; }
     uint32_t roomTexture() const { return roomStyle_.texture; }
@@ -145,18 +144,18 @@ private:
     uint16_t colourCount_;
     SurfaceStyle roomStyle_;
     SurfaceStyle blockStyle_;
-    std::array<Panel, 5> roomPanels_;  // one per face of the local cube, for every room
+    std::array<Panel, 5> roomPanels_;           // one per face of the local cube, for every room
     std::vector<std::unique_ptr<Room>> rooms_;  // ownership, in registration order
-    Room* firstRoom_ = nullptr;  // newest; the walk goes on through Room::nextRoom
+    Room* firstRoom_ = nullptr;                 // newest; the walk goes on through Room::nextRoom
     Room* startRoom_ = nullptr;
-    size_t queuedSurfaces_ = 0;  // sent since the last flush
-    size_t queuedDraws_ = 0;     // sent since the last wait, in a frame that builds
-    bool inFrame_ = false;           // drawFrame is running
-    bool builtThisFrame_ = false;    // a room was registered during this frame
+    size_t queuedSurfaces_ = 0;    // sent since the last flush
+    size_t queuedDraws_ = 0;       // sent since the last wait, in a frame that builds
+    bool inFrame_ = false;         // drawFrame is running
+    bool builtThisFrame_ = false;  // a room was registered during this frame
     bool drawAll_ = false;
-    int buildsBelowCutLeft_ = 0;  // this frame's
-    size_t deferredBuilds_ = 0;   // this frame's
-    std::vector<ScreenRect> slits_;  // this frame's seam pixels; kept to reuse its memory
+    int buildsBelowCutLeft_ = 0;             // this frame's
+    size_t deferredBuilds_ = 0;              // this frame's
+    std::vector<ScreenRect> slits_;          // this frame's seam pixels; kept to reuse its memory
     const BitmapFont* labelFont_ = nullptr;  // not owned; null: no names
     FolderTotals folderTotals_;
 };

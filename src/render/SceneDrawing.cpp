@@ -134,9 +134,9 @@ void Scene::drawVisibleFrom(Room& room, const Vector3& eye, DirectoryReader& rea
     // edge seen square on, as when looking straight down) shows a line. The
     // rooms already built are drawn again behind such lines; no folder is
     // read for what only a slit shows.
-    slits_.erase(std::remove_if(slits_.begin(), slits_.end(),
-                                [](const ScreenRect& r) { return r.x0 == r.x1 && r.y0 == r.y1; }),
-                 slits_.end());
+    slits_.erase(
+        std::remove_if(slits_.begin(), slits_.end(), [](const ScreenRect& r) { return r.x0 == r.x1 && r.y0 == r.y1; }),
+        slits_.end());
     if (!slits_.empty()) room.drawThroughSlits(view, slits_, 0, slits_.size(), *this);
     glState().apply(GlState::kScissorOff);
 }

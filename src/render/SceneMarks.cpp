@@ -58,8 +58,8 @@ void drawFlatFrame(const Vector3& lo, const Vector3& hi, float z, float width, c
     glState().apply(GlState::kFlatColour);
     glState().setColour(rgb);
     glBegin(GL_QUAD_STRIP);
-    const float ring[5][4] = {{x0, y0, ix0, iy0}, {x1, y0, ix1, iy0}, {x1, y1, ix1, iy1},
-                              {x0, y1, ix0, iy1}, {x0, y0, ix0, iy0}};
+    const float ring[5][4] = {
+        {x0, y0, ix0, iy0}, {x1, y0, ix1, iy0}, {x1, y1, ix1, iy1}, {x0, y1, ix0, iy1}, {x0, y0, ix0, iy0}};
     for (const auto& p : ring) {
         glVertex3f(p[0], p[1], z);
         glVertex3f(p[2], p[3], z);
@@ -120,11 +120,11 @@ void Scene::drawNames(const Room& room, const ViewVolume& view, const ScreenRect
     for (const Portal& portal : room.portals()) {
         const std::string name = folderName(portal.path());
         const float width = float(font.textWidth(name.c_str()));
-        const float side = std::min(portal.farCorner().x - portal.nearCorner().x,
-                                    portal.farCorner().y - portal.nearCorner().y);
+        const float side =
+            std::min(portal.farCorner().x - portal.nearCorner().x, portal.farCorner().y - portal.nearCorner().y);
         LabelSpot spot;
-        if (placeOpeningLabel(view, portal.nearCorner(), portal.farCorner(), kLiftShare * side, width, height,
-                              clip, spot))
+        if (placeOpeningLabel(view, portal.nearCorner(), portal.farCorner(), kLiftShare * side, width, height, clip,
+                              spot))
             print(spot, name.c_str());
     }
     const std::vector<FileBlock>& blocks = room.blocks();

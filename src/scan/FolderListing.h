@@ -9,15 +9,15 @@
 
 struct FolderListing {
     struct Item {
-        uint64_t size = 0;         // apparent bytes; 0 for a subfolder
-        uint32_t nameOffset = 0;   // into names
-        uint16_t nameLength = 0;   // bytes
-        bool repeatLink = false;   // a hard link already counted elsewhere
+        uint64_t size = 0;        // apparent bytes; 0 for a subfolder
+        uint32_t nameOffset = 0;  // into names
+        uint16_t nameLength = 0;  // bytes
+        bool repeatLink = false;  // a hard link already counted elsewhere
     };
-    std::string names;             // every name, back to back
-    std::vector<Item> files;       // the system's order
-    std::vector<Item> folders;     // the system's order
-    uint64_t ownSize = 0;          // the folder's own apparent size
+    std::string names;          // every name, back to back
+    std::vector<Item> files;    // the system's order
+    std::vector<Item> folders;  // the system's order
+    uint64_t ownSize = 0;       // the folder's own apparent size
 
     void clear() {
         names.clear();

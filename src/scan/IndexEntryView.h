@@ -6,8 +6,8 @@
 #include <string>
 
 struct IndexEntryView {
-    std::string name;          // raw bytes
+    std::string name;  // raw bytes
     bool folder = false;
-    uint64_t size = 0;         // apparent bytes: a file's size, a folder's own size
-    uint32_t folderId = 0;     // for a folder: its id in the index; else unused
+    uint64_t size = 0;      // apparent bytes: a file's size, a folder's own size
+    uint32_t folderId = 0;  // for a folder: its id in the index; else unused
 };

@@ -8,5 +8,5 @@ struct ScanProgress {
     uint64_t entries = 0;    // entries found in them
     uint64_t elapsedMs = 0;  // since the scan started; frozen when it ended
     bool started = false;
-    bool finished = false;   // the whole tree is in the index with its totals
+    bool finished = false;  // the whole tree is in the index with its totals
 };

@@ -78,8 +78,7 @@ bool TreeIndex::addListing(uint32_t folder, const FolderListing& listing, uint32
     // Names go in the entries' order (files, then subfolders), so each
     // entry's name ends where the next one's begins.
     for (const FolderListing::Item& item : listing.files) {
-        entries_.push_back(Entry{item.size, uint32_t(names_.size()),
-                                 folder | (item.repeatLink ? kRepeatLinkFlag : 0)});
+        entries_.push_back(Entry{item.size, uint32_t(names_.size()), folder | (item.repeatLink ? kRepeatLinkFlag : 0)});
         names_.append(listing.names, item.nameOffset, item.nameLength);
     }
     for (const FolderListing::Item& item : listing.folders) {
@@ -173,8 +172,8 @@ uint32_t TreeIndex::childFolderNamed(uint32_t folder, const char* name, size_t l
     const std::string_view wanted(name, length);
     const auto begin = sortedSubfolders_.begin() + long(f.firstSubfolder);
     const auto end = begin + long(f.folderCount);
-    const auto found = std::lower_bound(begin, end, wanted,
-                                        [this](uint32_t id, std::string_view w) { return nameOf(folders_[id].entry) < w; });
+    const auto found = std::lower_bound(
+        begin, end, wanted, [this](uint32_t id, std::string_view w) { return nameOf(folders_[id].entry) < w; });
     if (found == end || nameOf(folders_[*found].entry) != wanted) return kNoFolder;
     return *found;
 }
@@ -281,8 +280,7 @@ std::vector<uint32_t> TreeIndex::largestFolders(size_t count) const {
     }
     const size_t kept = std::min(count, ids.size());
     std::partial_sort(ids.begin(), ids.begin() + long(kept), ids.end(), [this](uint32_t a, uint32_t b) {
-        if (folders_[a].totalBytes != folders_[b].totalBytes)
-            return folders_[a].totalBytes > folders_[b].totalBytes;
+        if (folders_[a].totalBytes != folders_[b].totalBytes) return folders_[a].totalBytes > folders_[b].totalBytes;
         return pathOfLocked(a) < pathOfLocked(b);
     });
     ids.resize(kept);

@@ -56,8 +56,8 @@ public:
     // --- Lookups, any thread ---
 
     bool finished() const;
-    size_t folderCount() const;  // the root included
-    size_t entryCount() const;   // entries below the root (the root not counted)
+    size_t folderCount() const;                // the root included
+    size_t entryCount() const;                 // entries below the root (the root not counted)
     FolderState state(uint32_t folder) const;  // Pending for an unknown id
 
     // The folder at `relative` ("" or "./" the root, "a/b" or "a/b/"), or
@@ -90,20 +90,20 @@ public:
 private:
     // A name's length is where the next entry's name starts: the names of
     // a folder's entries are stored in the entries' order.
-    struct Entry {               // 16 bytes
-        uint64_t size;           // apparent bytes; a folder's own size (0 until read)
-        uint32_t nameOffset;     // into names_
-        uint32_t parentAndFlags; // folder id of the folder holding it (kNoParent for the root), and flag bits
+    struct Entry {                // 16 bytes
+        uint64_t size;            // apparent bytes; a folder's own size (0 until read)
+        uint32_t nameOffset;      // into names_
+        uint32_t parentAndFlags;  // folder id of the folder holding it (kNoParent for the root), and flag bits
     };
-    struct Folder {              // 48 bytes
-        uint64_t totalBytes;     // valid after finish()
-        uint32_t entry;          // its own entry
-        uint32_t firstChild;     // entry index of its first file (or subfolder)
+    struct Folder {           // 48 bytes
+        uint64_t totalBytes;  // valid after finish()
+        uint32_t entry;       // its own entry
+        uint32_t firstChild;  // entry index of its first file (or subfolder)
         uint32_t fileCount;
         uint32_t folderCount;
-        uint32_t firstSubfolder; // folder id of its first subfolder
-        uint32_t totalFiles;     // valid after finish()
-        uint32_t totalFolders;   // valid after finish()
+        uint32_t firstSubfolder;   // folder id of its first subfolder
+        uint32_t totalFiles;       // valid after finish()
+        uint32_t totalFolders;     // valid after finish()
         uint32_t totalUnreadable;  // valid after finish()
         FolderState state;
     };
@@ -121,9 +121,9 @@ private:
     std::string entryPathLocked(uint32_t entry) const;
 
     mutable std::mutex mutex_;
-    std::vector<Entry> entries_;         // entry 0 is the root
-    std::vector<Folder> folders_;        // folder 0 is the root; children after parents
+    std::vector<Entry> entries_;              // entry 0 is the root
+    std::vector<Folder> folders_;             // folder 0 is the root; children after parents
     std::vector<uint32_t> sortedSubfolders_;  // per folder, its subfolder ids sorted by name, at firstSubfolder
-    std::string names_;                  // every name, back to back, no separators
+    std::string names_;                       // every name, back to back, no separators
     bool finished_ = false;
 };

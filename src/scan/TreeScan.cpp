@@ -53,8 +53,7 @@ bool vanishedError(int error) { return error == ENOENT || error == ENOTDIR || er
 
 }  // namespace
 
-TreeScan::TreeScan(std::string rootPath)
-    : rootPath_(std::move(rootPath)), index_(std::make_unique<TreeIndex>()) {
+TreeScan::TreeScan(std::string rootPath) : rootPath_(std::move(rootPath)), index_(std::make_unique<TreeIndex>()) {
     queue_.push_back(PendingFolder{TreeIndex::kRootFolder, ""});
 }
 

@@ -56,9 +56,7 @@ public:
 
     // Called in a worker before each folder is opened (the folder relative
     // to the root); for tests that change the tree during the scan.
-    void setBeforeFolder(std::function<void(const std::string& relative)> hook) {
-        beforeFolder_ = std::move(hook);
-    }
+    void setBeforeFolder(std::function<void(const std::string& relative)> hook) { beforeFolder_ = std::move(hook); }
 
 private:
     struct PendingFolder {

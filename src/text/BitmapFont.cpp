@@ -37,8 +37,7 @@ void placeGlyph(std::vector<unsigned char>& atlas, const GlyphRecord& g) {
     const int cellX = (g.code % 16) * BitmapFont::kCellPixels;
     const int cellY = (g.code / 16) * BitmapFont::kCellPixels;
     for (int row = 0; row < BitmapFont::kCellPixels; ++row)
-        std::memset(&atlas[size_t(cellY + row) * BitmapFont::kAtlasPixels + size_t(cellX)], 0,
-                    BitmapFont::kCellPixels);
+        std::memset(&atlas[size_t(cellY + row) * BitmapFont::kAtlasPixels + size_t(cellX)], 0, BitmapFont::kCellPixels);
     const size_t rowBytes = glyphRowBytes(g.width);
     for (int row = 0; row < g.height; ++row) {
         for (int col = 0; col < g.width; ++col) {
@@ -111,8 +110,7 @@ BitmapFont::BitmapFont(const char* fileName) {
     glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
     glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_ALPHA8, kAtlasPixels, kAtlasPixels, 0, GL_ALPHA, GL_UNSIGNED_BYTE,
-                 atlas.data());
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_ALPHA8, kAtlasPixels, kAtlasPixels, 0, GL_ALPHA, GL_UNSIGNED_BYTE, atlas.data());
     atlas_ = texture;
 }
 

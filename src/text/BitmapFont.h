@@ -22,8 +22,7 @@ public:
     // caller set (matrices, enables, colour, texture binding) is left as it was.
     void print(float x, float y, float z, const char* text) const;
     // printf-style; output beyond 1023 characters is cut.
-    void printFormatted(float x, float y, float z, const char* format, ...) const
-        __attribute__((format(printf, 5, 6)));
+    void printFormatted(float x, float y, float z, const char* format, ...) const __attribute__((format(printf, 5, 6)));
 
     // Pixels the pen moves over the text (the sum of its glyphs' advances);
     // 0 when the font has no glyphs.
@@ -34,17 +33,17 @@ public:
 
     uint32_t listBase() const { return listBase_; }
     const std::string& problem() const { return problem_; }  // empty when read
-    uint32_t atlasTexture() const { return atlas_; }  // 0: no glyphs, nothing to draw
+    uint32_t atlasTexture() const { return atlas_; }         // 0: no glyphs, nothing to draw
 
     // The atlas: a square of 16 x 16 cells, code b in column b % 16 and row
     // b / 16, each glyph's bottom row at the bottom of its cell.
-    static constexpr int kCellPixels = 16;   // glyphs are at most 9 x 9
+    static constexpr int kCellPixels = 16;  // glyphs are at most 9 x 9
     static constexpr int kAtlasPixels = 16 * kCellPixels;
 
 private:
-    uint32_t listBase_ = 0;  // first of 256 lists; glyph b is listBase_ + b
-    uint32_t atlas_ = 0;     // GL_ALPHA texture, 255 where a glyph pixel is set
-    std::string problem_;    // why the file gave no glyphs
+    uint32_t listBase_ = 0;      // first of 256 lists; glyph b is listBase_ + b
+    uint32_t atlas_ = 0;         // GL_ALPHA texture, 255 where a glyph pixel is set
+    std::string problem_;        // why the file gave no glyphs
     uint8_t advance_[256] = {};  // pixels, by code
     int lineHeight_ = 0;         // pixels
 };

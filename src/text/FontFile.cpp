@@ -22,8 +22,7 @@ struct ByteCursor {
     int next() { return atEnd() ? -1 : data[at++]; }
     // Skips everything up to and including the next line feed.
     void skipLine() {
-        while (!atEnd() && data[at++] != '\n') {
-        }
+        while (!atEnd() && data[at++] != '\n') {}
     }
 };
 

@@ -12,11 +12,11 @@
 #include <vector>
 
 struct GlyphRecord {
-    unsigned char code = 0;   // character code the record defines
-    uint8_t width = 0;        // W, pixels (0..9)
-    uint8_t height = 0;       // H, pixels (0..9)
-    uint8_t descent = 0;      // D: rows below the baseline
-    uint8_t spacing = 0;      // S: blank pixels after the glyph; advance is W + S
+    unsigned char code = 0;  // character code the record defines
+    uint8_t width = 0;       // W, pixels (0..9)
+    uint8_t height = 0;      // H, pixels (0..9)
+    uint8_t descent = 0;     // D: rows below the baseline
+    uint8_t spacing = 0;     // S: blank pixels after the glyph; advance is W + S
     // glBitmap layout at unpack alignment 1: rows of ceil(W / 8) bytes, bottom
     // row first, leftmost pixel in the most significant bit.
     std::vector<unsigned char> bitmap;
@@ -41,8 +41,7 @@ constexpr std::size_t kMaxFontFileBytes = std::size_t(16) << 20;
 // The whole file as bytes; false when it cannot be opened or read, is not a
 // regular file (a FIFO or a device would block or never end) or is larger
 // than kMaxFontFileBytes. problem, when given, then says why.
-bool readFontFile(const char* fileName, std::vector<unsigned char>& bytes,
-                  std::string* problem = nullptr);
+bool readFontFile(const char* fileName, std::vector<unsigned char>& bytes, std::string* problem = nullptr);
 
 // Reads and parses the file. False, with records empty and problem saying
 // why, when readFontFile fails or memory runs out on the way: a font that

@@ -11,8 +11,7 @@ const size_t kBlocksPerLayer = 9;  // a 3 x 3 layer
 }  // namespace
 
 BlockGrid::BlockGrid(size_t fileCount)
-    : layers(fileCount / kBlocksPerLayer + 1),
-      side(size_t(std::sqrt(double(fileCount) / double(layers))) + 1) {}
+    : layers(fileCount / kBlocksPerLayer + 1), side(size_t(std::sqrt(double(fileCount) / double(layers))) + 1) {}
 
 Vector3 BlockGrid::position(size_t index) const {
     const size_t i = index % side;
@@ -21,6 +20,5 @@ Vector3 BlockGrid::position(size_t index) const {
     const float gf = float(side);
     const float lf = float(layers);
     return Vector3(2.0f * (float(i) / gf - 0.5f) + 1.0f / (2.0f * gf),
-                   2.0f * (float(j) / gf - 0.5f) + 1.0f / (2.0f * gf),
-                   float(layer) / lf - 1.0f + 1.0f / lf);
+                   2.0f * (float(j) / gf - 0.5f) + 1.0f / (2.0f * gf), float(layer) / lf - 1.0f + 1.0f / lf);
 }

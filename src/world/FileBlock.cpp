@@ -6,8 +6,8 @@
 
 #include "render/Scene.h"
 
-FileBlock::FileBlock(const Vector3& position, uint16_t colourIndex, uint32_t texture, float size,
-                     const char* name, uint32_t displayList)
+FileBlock::FileBlock(const Vector3& position, uint16_t colourIndex, uint32_t texture, float size, const char* name,
+                     uint32_t displayList)
     : displayList_(displayList),
       size_(size),
       texture_(texture),

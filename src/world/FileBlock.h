@@ -13,8 +13,8 @@ public:
     // name: the file's name as the room's listing holds it; the block refers
     // to it rather than keeping a copy, so it must outlive the block (the
     // room keeps both). Null means no name.
-    FileBlock(const Vector3& position, uint16_t colourIndex, uint32_t texture, float size,
-              const char* name, uint32_t displayList);
+    FileBlock(const Vector3& position, uint16_t colourIndex, uint32_t texture, float size, const char* name,
+              uint32_t displayList);
 
     // The caller has set up the room's local frame (box = cube -1..+1).
     void draw(Scene& scene) const;

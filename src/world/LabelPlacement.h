@@ -24,12 +24,11 @@ constexpr float kLabelMargin = 4.0f;
 // False when the opening's screen bounds inside `clip` are narrower than
 // the text plus kLabelMargin or lower than the text, or its centre is not
 // in view: such a name is skipped.
-bool placeOpeningLabel(const ViewVolume& view, const Vector3& nearCorner, const Vector3& farCorner,
-                       float lift, float textWidth, float textHeight, const ScreenRect& clip,
-                       LabelSpot& spot);
+bool placeOpeningLabel(const ViewVolume& view, const Vector3& nearCorner, const Vector3& farCorner, float lift,
+                       float textWidth, float textHeight, const ScreenRect& clip, LabelSpot& spot);
 
 // A name just above a block (the box lo .. hi, z up): centred over the top
 // face's centre. False when the block's screen width is below the text's
 // width, or the top's centre is out of view or outside `clip`.
-bool placeBlockLabel(const ViewVolume& view, const Vector3& lo, const Vector3& hi, float textWidth,
-                     float textHeight, const ScreenRect& clip, LabelSpot& spot);
+bool placeBlockLabel(const ViewVolume& view, const Vector3& lo, const Vector3& hi, float textWidth, float textHeight,
+                     const ScreenRect& clip, LabelSpot& spot);

@@ -14,7 +14,15 @@ namespace {
 const double kInfinity = std::numeric_limits<double>::infinity();
 
 // The six faces of a box, in the order the slab test names them.
-enum Face { FaceMinX = 0, FaceMaxX, FaceMinY, FaceMaxY, FaceFloor, FaceTop, FaceNone };
+enum Face {
+    FaceMinX = 0,
+    FaceMaxX,
+    FaceMinY,
+    FaceMaxY,
+    FaceFloor,
+    FaceTop,
+    FaceNone
+};
 
 struct Ray {
     double o[3];  // origin, world units
@@ -112,8 +120,7 @@ int openingAt(const Room& room, double x, double y) {
 // The ray from tStart on in `room`. fromAbove: the ray has just come down
 // through an opening onto this room's top, so it is inside whatever the
 // slab test says about its entry face at that rounding-thin edge.
-PickResult pickInRoom(const Room& room, const Ray& ray, double tStart, bool fromAbove,
-                      int throughOpenings) {
+PickResult pickInRoom(const Room& room, const Ray& ray, double tStart, bool fromAbove, int throughOpenings) {
     double lo[3];
     double hi[3];
     boxOf(room.minCorner(), room.maxCorner(), lo, hi);
@@ -176,8 +183,7 @@ PickResult pickInRoom(const Room& room, const Ray& ray, double tStart, bool from
 
 }  // namespace
 
-PickResult pickRay(const Room& room, const Vector3& origin, const Vector3& direction,
-                   int throughOpenings) {
+PickResult pickRay(const Room& room, const Vector3& origin, const Vector3& direction, int throughOpenings) {
     Ray ray{};
     bool moves = false;
     for (int a = 0; a < 3; ++a) {

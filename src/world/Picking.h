@@ -8,7 +8,13 @@
 
 class Room;
 
-enum class PickKind { Nothing, Opening, Block, Wall, Floor };
+enum class PickKind {
+    Nothing,
+    Opening,
+    Block,
+    Wall,
+    Floor
+};
 
 struct PickResult {
     PickKind kind = PickKind::Nothing;
@@ -18,7 +24,7 @@ struct PickResult {
     // The first opening the ray passed through on the way (the opening
     // itself when kind is Opening); null when it went through none.
     const Room* openingRoom = nullptr;
-    int openingIndex = -1;       // into openingRoom's portals, storage order
+    int openingIndex = -1;  // into openingRoom's portals, storage order
     double openingDistance = 0.0;
 };
 
@@ -29,8 +35,7 @@ struct PickResult {
 // then the ray goes on into the room behind it when that room is built,
 // through at most that many openings. Leaving through the open top meets
 // nothing. A zero direction meets nothing.
-PickResult pickRay(const Room& room, const Vector3& origin, const Vector3& direction,
-                   int throughOpenings = 0);
+PickResult pickRay(const Room& room, const Vector3& origin, const Vector3& direction, int throughOpenings = 0);
 
 // The world direction through the pixel (x, y), counted from the window's
 // top-left corner (fractions allowed; x + 0.5 is a pixel's centre), of a

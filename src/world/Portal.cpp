@@ -13,8 +13,7 @@
 #include "render/Scene.h"
 #include "world/Room.h"
 
-Portal::Portal(const Vector3& farCorner, const Vector3& nearCorner, const std::string& path,
-               Room* childRoom)
+Portal::Portal(const Vector3& farCorner, const Vector3& nearCorner, const std::string& path, Room* childRoom)
     : farCorner_(farCorner),
       nearCorner_(nearCorner),
       childRoom_(childRoom),
@@ -58,10 +57,9 @@ void Portal::buildChildRoom(DirectoryReader& reader, Scene& scene) {
     // frame loop, so the opening just stays empty until it is seen again.
     try {
         std::unique_ptr<Room> room =
-            parent_ ? std::make_unique<Room>(*parent_, size_t(this - parent_->portals().data()), reader,
-                                             nearCorner_, farCorner_, scene)
-                    : std::make_unique<Room>(std::string(ownPath_.get()), reader, nearCorner_,
-                                             farCorner_, scene);
+            parent_ ? std::make_unique<Room>(*parent_, size_t(this - parent_->portals().data()), reader, nearCorner_,
+                                             farCorner_, scene)
+                    : std::make_unique<Room>(std::string(ownPath_.get()), reader, nearCorner_, farCorner_, scene);
         childRoom_ = scene.registerRoom(std::move(room));
     } catch (const std::bad_alloc&) {
         childRoom_ = nullptr;

@@ -21,8 +21,7 @@ class Portal {
 public:
     // farCorner has the larger x and y, nearCorner the smaller; same z.
     // childRoom is not owned (the Scene's registry owns every room).
-    Portal(const Vector3& farCorner, const Vector3& nearCorner, const std::string& path,
-           Room* childRoom = nullptr);
+    Portal(const Vector3& farCorner, const Vector3& nearCorner, const std::string& path, Room* childRoom = nullptr);
     // An opening in parent's floor, the next one the parent lays out; the
     // parent (not owned) must outlive it.
     Portal(const Vector3& farCorner, const Vector3& nearCorner, const Room& parent);
@@ -52,9 +51,9 @@ public:
     std::string path() const;
 
 private:
-    Vector3 farCorner_;   // world units
-    Vector3 nearCorner_;  // world units
-    Room* childRoom_;     // not owned; null until first seen
-    const Room* parent_;  // not owned; null for an opening made on its own
+    Vector3 farCorner_;                // world units
+    Vector3 nearCorner_;               // world units
+    Room* childRoom_;                  // not owned; null until first seen
+    const Room* parent_;               // not owned; null for an opening made on its own
     std::unique_ptr<char[]> ownPath_;  // only for an opening made on its own
 };

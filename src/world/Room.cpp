@@ -25,8 +25,8 @@ size_t portalGridSide(size_t count) {
 
 // The square mesh placed on one face of the local cube: turned first, then
 // moved out to the face, so placement = translation x rotation.
-Panel makePanel(uint32_t displayList, uint32_t texture, uint16_t colourIndex, float angleDegrees,
-                int axis, float x, float y, float z) {
+Panel makePanel(uint32_t displayList, uint32_t texture, uint16_t colourIndex, float angleDegrees, int axis, float x,
+                float y, float z) {
     Matrix placement;
     placement.loadIdentity();
     if (angleDegrees != 0.0f) placement.rotate(angleDegrees, axis);
@@ -36,20 +36,19 @@ Panel makePanel(uint32_t displayList, uint32_t texture, uint16_t colourIndex, fl
 
 }  // namespace
 
-std::array<Panel, Room::PanelCount> Room::facePanels(uint32_t displayList, uint32_t texture,
-                                                     uint16_t colourIndex) {
+std::array<Panel, Room::PanelCount> Room::facePanels(uint32_t displayList, uint32_t texture, uint16_t colourIndex) {
     const uint32_t l = displayList;
     const uint32_t t = texture;
     const uint16_t c = colourIndex;
-    return {makePanel(l, t, c, -90.0f, 1, -1.0f, 0.0f, 0.0f),   // wall x = -1
-            makePanel(l, t, c, 90.0f, 1, 1.0f, 0.0f, 0.0f),     // wall x = +1
-            makePanel(l, t, c, -90.0f, 0, 0.0f, 1.0f, 0.0f),    // wall y = +1
-            makePanel(l, t, c, 90.0f, 0, 0.0f, -1.0f, 0.0f),    // wall y = -1
-            makePanel(l, t, c, 0.0f, 0, 0.0f, 0.0f, -1.0f)};    // floor z = -1
+    return {makePanel(l, t, c, -90.0f, 1, -1.0f, 0.0f, 0.0f),  // wall x = -1
+            makePanel(l, t, c, 90.0f, 1, 1.0f, 0.0f, 0.0f),    // wall x = +1
+            makePanel(l, t, c, -90.0f, 0, 0.0f, 1.0f, 0.0f),   // wall y = +1
+            makePanel(l, t, c, 90.0f, 0, 0.0f, -1.0f, 0.0f),   // wall y = -1
+            makePanel(l, t, c, 0.0f, 0, 0.0f, 0.0f, -1.0f)};   // floor z = -1
 }
 
-Room::Room(const std::string& path, DirectoryReader& reader, const Vector3& boundsMin,
-           const Vector3& boundsMax, Scene& scene)
+Room::Room(const std::string& path, DirectoryReader& reader, const Vector3& boundsMin, const Vector3& boundsMax,
+           Scene& scene)
     : ownPath_(new char[path.size() + 1]), scene_(&scene) {
     path.copy(ownPath_.get(), path.size());
     ownPath_[path.size()] = '\0';
@@ -63,8 +62,7 @@ Room::Room(const Room& parent, size_t opening, DirectoryReader& reader, const Ve
     build(path().c_str(), reader, boundsMin, boundsMax);
 }
 
-void Room::build(const char* path, DirectoryReader& reader, const Vector3& boundsMin,
-                 const Vector3& boundsMax) {
+void Room::build(const char* path, DirectoryReader& reader, const Vector3& boundsMin, const Vector3& boundsMax) {
     // An unreadable folder leaves both lists empty: the room is simply empty.
     reader.listFolder(path, files_, subfolders_);
 
@@ -125,10 +123,8 @@ void Room::layOutPortals() {
         const float a1 = float(i + 1) * (u + v);
         const float b0 = float(j) * u + float(j + 1) * v;
         const float b1 = float(j + 1) * (u + v);
-        const Vector3 nearCorner(minCorner_.x + a0 * dx / 2.0f, minCorner_.y + b0 * dy / 2.0f,
-                                 minCorner_.z);
-        const Vector3 farCorner(minCorner_.x + a1 * dx / 2.0f, minCorner_.y + b1 * dy / 2.0f,
-                                minCorner_.z);
+        const Vector3 nearCorner(minCorner_.x + a0 * dx / 2.0f, minCorner_.y + b0 * dy / 2.0f, minCorner_.z);
+        const Vector3 farCorner(minCorner_.x + a1 * dx / 2.0f, minCorner_.y + b1 * dy / 2.0f, minCorner_.z);
         portals_.emplace_back(farCorner, nearCorner, *this);
         if (++i == n) {
             i = 0;
@@ -150,13 +146,13 @@ std::vector<FileBlock> Room::blocks() const {
 const Panel& Room::panel(int index) const { return scene_->roomPanels()[size_t(index)]; }
 bool Room::containsPoint(const Vector3& point) const {
     // Written as <= so that NaN fails every comparison.
-    return minCorner_.x <= point.x && minCorner_.y <= point.y && minCorner_.z <= point.z &&
-           point.x <= maxCorner_.x && point.y <= maxCorner_.y && point.z <= maxCorner_.z;
+    return minCorner_.x <= point.x && minCorner_.y <= point.y && minCorner_.z <= point.z && point.x <= maxCorner_.x &&
+           point.y <= maxCorner_.y && point.z <= maxCorner_.z;
 }
 
 float Room::extent(int axis) const { return maxCorner_[axis] - minCorner_[axis]; }
 
 bool Room::columnHoldsAbove(const Vector3& point) const {
-    return minCorner_.x <= point.x && point.x <= maxCorner_.x && minCorner_.y <= point.y &&
-           point.y <= maxCorner_.y && point.z > minCorner_.z;
+    return minCorner_.x <= point.x && point.x <= maxCorner_.x && minCorner_.y <= point.y && point.y <= maxCorner_.y &&
+           point.z > minCorner_.z;
 }

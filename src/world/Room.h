@@ -35,14 +35,21 @@ struct VisibleRegion;
 
 class Room {
 public:
-    enum PanelIndex { WallMinX = 0, WallMaxX, WallMaxY, WallMinY, Floor, PanelCount };
+    enum PanelIndex {
+        WallMinX = 0,
+        WallMaxX,
+        WallMaxY,
+        WallMinY,
+        Floor,
+        PanelCount
+    };
 
     // path ends with "/". boundsMin gives the x/y minimum and the TOP z;
     // boundsMax the x/y maximum (its z is not used). The room lists its
     // folder through reader; it does not register itself with the scene,
     // which must outlive it (the room draws the Scene's panels).
-    Room(const std::string& path, DirectoryReader& reader, const Vector3& boundsMin,
-         const Vector3& boundsMax, Scene& scene);
+    Room(const std::string& path, DirectoryReader& reader, const Vector3& boundsMin, const Vector3& boundsMax,
+         Scene& scene);
     // The room of parent's subfolder `opening` (an index into its
     // subfolders() and portals()); its path is the parent's and the name.
     // The parent must outlive it, as the Scene's registry ensures.
@@ -77,15 +84,15 @@ public:
     // region's bounds. The modelview is the one `view` was made from.
     // Every child drawn narrowed to its opening adds to `slits` the pixels
     // where the hair-thin seams of its box could let the eye through.
-    void drawVisible(const ViewVolume& view, const VisibleRegion& region, Scene& scene,
-                     DirectoryReader& reader, std::vector<ScreenRect>& slits);
+    void drawVisible(const ViewVolume& view, const VisibleRegion& region, Scene& scene, DirectoryReader& reader,
+                     std::vector<ScreenRect>& slits);
 
     // Draws again, inside the rectangles rects[first, last) only, every
     // built room whose column may show there (the rooms seen through
     // seams). Drawing a room twice leaves the same pixels. rects grows as a
     // stack.
-    void drawThroughSlits(const ViewVolume& view, std::vector<ScreenRect>& rects, size_t first,
-                          size_t last, Scene& scene);
+    void drawThroughSlits(const ViewVolume& view, std::vector<ScreenRect>& rects, size_t first, size_t last,
+                          Scene& scene);
 
     // The height of the floor's plane, world units.
     float floorZ() const { return minCorner_.z; }
@@ -111,16 +118,14 @@ public:
     const Panel& panel(int index) const;
     // The four walls and the floor of a room's local cube in the given
     // style, in PanelIndex order: the same for every room.
-    static std::array<Panel, PanelCount> facePanels(uint32_t displayList, uint32_t texture,
-                                                    uint16_t colourIndex);
+    static std::array<Panel, PanelCount> facePanels(uint32_t displayList, uint32_t texture, uint16_t colourIndex);
     const Vector3& minCorner() const { return minCorner_; }
     const Vector3& maxCorner() const { return maxCorner_; }
     const Vector3& centre() const { return centre_; }
 
 private:
     // Lists the folder at `path` and lays out the box and the openings.
-    void build(const char* path, DirectoryReader& reader, const Vector3& boundsMin,
-               const Vector3& boundsMax);
+    void build(const char* path, DirectoryReader& reader, const Vector3& boundsMin, const Vector3& boundsMax);
     void layOutPortals();
     // The stencil-cut floor, the walls and the blocks; with a view, blocks
     // that cover no pixel centre of `rect` are left out.
@@ -130,15 +135,15 @@ private:
     ScreenRect cutAwayBetweenOpenings(const ViewVolume& view, const ConvexPolygon& cutAway) const;
     void addSeamSlits(const ViewVolume& view, const ScreenRect& clip, std::vector<ScreenRect>& slits) const;
 
-    DirEntryArray files_;             // the listing's files, one block each
-    DirEntryArray subfolders_;        // the listing's folders, one opening each
-    const Room* parent_ = nullptr;    // not owned; null for a room built from a path
-    const char* name_ = nullptr;      // a child's name in parent_'s listing, else ownPath_
-    std::unique_ptr<char[]> ownPath_; // the whole path (ends with "/") when built from one
-    const Scene* scene_;              // not owned: style, block mesh and panels
-    std::vector<Portal> portals_;     // creation order; drawn newest first
-    Vector3 minCorner_;               // world units
-    Vector3 maxCorner_;               // world units
-    Vector3 centre_;                  // world units
-    Room* nextRoom_ = nullptr;        // registry link, not owned
+    DirEntryArray files_;              // the listing's files, one block each
+    DirEntryArray subfolders_;         // the listing's folders, one opening each
+    const Room* parent_ = nullptr;     // not owned; null for a room built from a path
+    const char* name_ = nullptr;       // a child's name in parent_'s listing, else ownPath_
+    std::unique_ptr<char[]> ownPath_;  // the whole path (ends with "/") when built from one
+    const Scene* scene_;               // not owned: style, block mesh and panels
+    std::vector<Portal> portals_;      // creation order; drawn newest first
+    Vector3 minCorner_;                // world units
+    Vector3 maxCorner_;                // world units
+    Vector3 centre_;                   // world units
+    Room* nextRoom_ = nullptr;         // registry link, not owned
 };

@@ -16,8 +16,8 @@
 #include "render/DisplayLists.h"
 #include "render/GlState.h"
 #include "render/Scene.h"
-#include "world/SizeRamp.h"
 #include "world/BlockGrid.h"
+#include "world/SizeRamp.h"
 
 namespace {
 
@@ -54,8 +54,8 @@ void blockBox(const Vector3& p, float s, const Vector3& centre, const Vector3& h
 }
 
 // Whether that block can cover a pixel centre of rect.
-bool blockMayShow(const Vector3& p, float s, const Vector3& centre, const Vector3& half,
-                  const ViewVolume& view, const ScreenRect& rect) {
+bool blockMayShow(const Vector3& p, float s, const Vector3& centre, const Vector3& half, const ViewVolume& view,
+                  const ScreenRect& rect) {
     Vector3 lo, hi;
     blockBox(p, s, centre, half, lo, hi);
     return view.projectBox(lo, hi).intersected(rect).coversPixelCentre();
@@ -96,8 +96,7 @@ size_t Room::drawBlocks(Scene& scene, const ViewVolume* view, const ScreenRect& 
         if (view && !blockMayShow(at, size, centre_, half, *view, rect)) continue;
         ++drawn;
         if (!batched) {
-            FileBlock(at, scene.blockColour(), scene.blockTexture(), size, files_[k].name.data(),
-                      scene.blockList())
+            FileBlock(at, scene.blockColour(), scene.blockTexture(), size, files_[k].name.data(), scene.blockList())
                 .draw(scene);
             continue;
         }
@@ -136,8 +135,8 @@ void Room::draw(const Frustum& frustum, Scene& scene, DirectoryReader& reader) {
     drawSurfaces(scene, nullptr, ScreenRect());
 }
 
-void Room::drawVisible(const ViewVolume& view, const VisibleRegion& region, Scene& scene,
-                       DirectoryReader& reader, std::vector<ScreenRect>& slits) {
+void Room::drawVisible(const ViewVolume& view, const VisibleRegion& region, Scene& scene, DirectoryReader& reader,
+                       std::vector<ScreenRect>& slits) {
     const bool floorOn = displayFlags.portalStencil;
     // Where the near plane has cut this room's floor away.
     ConvexPolygon cutAway;
@@ -147,16 +146,15 @@ void Room::drawVisible(const ViewVolume& view, const VisibleRegion& region, Scen
         if (!cutAway.empty()) cutAwayAnyWay = cutAwayBetweenOpenings(view, cutAway);
     }
     for (auto it = portals_.rbegin(); it != portals_.rend(); ++it) {
-        const VisibleRegion behind = region.behindOpening(view, it->nearCorner(), it->farCorner(), floorOn,
-                                                          cutAway, cutAwayAnyWay);
+        const VisibleRegion behind =
+            region.behindOpening(view, it->nearCorner(), it->farCorner(), floorOn, cutAway, cutAwayAnyWay);
         if (!behind.showsAnything()) continue;
         if (!it->hasChildRoom() && (!behind.onlyBelowCut() || scene.takeBuildBelowCut()))
             it->buildChildRoom(reader, scene);
         if (!it->hasChildRoom()) continue;
         Room& child = *it->childRoom();
         child.drawVisible(view, behind, scene, reader, slits);
-        if (!behind.throughOpenings.empty())
-            child.addSeamSlits(view, behind.throughOpenings, slits);
+        if (!behind.throughOpenings.empty()) child.addSeamSlits(view, behind.throughOpenings, slits);
     }
     // The children have set their own scissor; outside this room's region
     // its surfaces would be covered by the floors above it anyway.
@@ -185,8 +183,8 @@ ScreenRect Room::cutAwayBetweenOpenings(const ViewVolume& view, const ConvexPoly
     const double x0 = under->nearCorner().x, x1 = under->farCorner().x;
     const double y0 = under->nearCorner().y, y1 = under->farCorner().y;
     const ConvexPolygon strips[4] = {
-        cutAway.keptWhere(-1, 0, 0, x0),  // x <= x0
-        cutAway.keptWhere(1, 0, 0, -x1),  // x >= x1
+        cutAway.keptWhere(-1, 0, 0, x0),                                                  // x <= x0
+        cutAway.keptWhere(1, 0, 0, -x1),                                                  // x >= x1
         cutAway.keptWhere(1, 0, 0, -x0).keptWhere(-1, 0, 0, x1).keptWhere(0, -1, 0, y0),  // y <= y0
         cutAway.keptWhere(1, 0, 0, -x0).keptWhere(-1, 0, 0, x1).keptWhere(0, 1, 0, -y1),  // y >= y1
     };
@@ -203,8 +201,7 @@ ScreenRect Room::cutAwayBetweenOpenings(const ViewVolume& view, const ConvexPoly
 // a wall and the opening above it, the floor below it or the next wall.
 // Where such a slit happens to hold a pixel centre, the eye sees past the
 // box: whatever is there must be drawn, as the full drawing does.
-void Room::addSeamSlits(const ViewVolume& view, const ScreenRect& clip,
-                        std::vector<ScreenRect>& slits) const {
+void Room::addSeamSlits(const ViewVolume& view, const ScreenRect& clip, std::vector<ScreenRect>& slits) const {
     // A margin over the widest slit the tilt opens: 2.3e-5 of the box's width.
     const float width = 3.0e-5f * std::max(extent(0), extent(1));
     const float xs[2] = {minCorner_.x, maxCorner_.x};
@@ -221,8 +218,8 @@ void Room::addSeamSlits(const ViewVolume& view, const ScreenRect& clip,
         for (float y : ys) view.slitPixels(Vector3(x, y, zs[0]), Vector3(x, y, zs[1]), width, clip, slits);
 }
 
-void Room::drawThroughSlits(const ViewVolume& view, std::vector<ScreenRect>& rects, size_t first,
-                            size_t last, Scene& scene) {
+void Room::drawThroughSlits(const ViewVolume& view, std::vector<ScreenRect>& rects, size_t first, size_t last,
+                            Scene& scene) {
     for (auto it = portals_.rbegin(); it != portals_.rend(); ++it) {
         if (!it->hasChildRoom()) continue;
         const Vector3 lo(it->nearCorner().x, it->nearCorner().y, -VisibleRegion::kBottomless);
@@ -266,8 +263,8 @@ void Room::drawPanel(Scene& scene, const ViewVolume* view, const ScreenRect& rec
     for (int k = 0; k < 3; ++k) {
         double world[3];
         for (int r = 0; r < 3; ++r)
-            world[r] = centre[r] + half[r] * (double(m[r]) * square[k][0] + double(m[4 + r]) * square[k][1] +
-                                              double(m[12 + r]));
+            world[r] = centre[r] +
+                       half[r] * (double(m[r]) * square[k][0] + double(m[4 + r]) * square[k][1] + double(m[12 + r]));
         view->clipOf(world[0], world[1], world[2], corner[k]);
     }
     const float* mesh = panelMesh();
@@ -289,10 +286,9 @@ void Room::drawPanel(Scene& scene, const ViewVolume* view, const ScreenRect& rec
     int keptCount = 0;
     for (int t = 0; t < kPanelTriangles; ++t) {
         const uint8_t* c = triangles + 3 * t;
-        const ScreenRect bounds(float(std::min({wx[c[0]], wx[c[1]], wx[c[2]]})),
-                                float(std::min({wy[c[0]], wy[c[1]], wy[c[2]]})),
-                                float(std::max({wx[c[0]], wx[c[1]], wx[c[2]]})),
-                                float(std::max({wy[c[0]], wy[c[1]], wy[c[2]]})));
+        const ScreenRect bounds(
+            float(std::min({wx[c[0]], wx[c[1]], wx[c[2]]})), float(std::min({wy[c[0]], wy[c[1]], wy[c[2]]})),
+            float(std::max({wx[c[0]], wx[c[1]], wx[c[2]]})), float(std::max({wy[c[0]], wy[c[1]], wy[c[2]]})));
         if (!bounds.intersected(rect).coversPixelCentre()) continue;
         for (int k = 0; k < 3; ++k) kept[keptCount * 3 + k] = c[k];
         ++keptCount;
@@ -355,8 +351,7 @@ void Room::drawSurfaces(Scene& scene, const ViewVolume* view, const ScreenRect& 
     // Batched blocks reach the driver up to kBatchBlocks to a draw, but the
     // driver keeps a copy of each batch's vertices: for what it holds, a
     // batch weighs one draw per kBlocksPerDrawWeight blocks.
-    const size_t blockDraws = scene.blockList() != 0
-                                  ? (blocksDrawn + kBlocksPerDrawWeight - 1) / kBlocksPerDrawWeight
-                                  : blocksDrawn;
+    const size_t blockDraws =
+        scene.blockList() != 0 ? (blocksDrawn + kBlocksPerDrawWeight - 1) / kBlocksPerDrawWeight : blocksDrawn;
     scene.surfacesQueued(PanelCount + blocksDrawn, PanelCount + blockDraws);
 }

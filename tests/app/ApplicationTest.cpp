@@ -49,7 +49,7 @@ TEST(FrameClockTest, MillisecondsAcrossTheWrap) {
         uint32_t last, now, frameMs;
     } cases[] = {
         {1000, 1016, 16},
-        {5000, 5000, 0},               // two frames in one millisecond
+        {5000, 5000, 0},                 // two frames in one millisecond
         {0xFFFFFFF0u, 0x00000010u, 32},  // the counter wrapped
         {0xFFFFFFFFu, 0, 1},
     };
@@ -130,7 +130,10 @@ TEST_F(FrameTest, OverlayOnlyWhenOneOfItsTogglesIsOn) {
     const struct {
         bool fps, info, overlay;
     } cases[] = {
-        {true, true, true}, {true, false, true}, {false, true, true}, {false, false, false},
+        {true, true, true},
+        {true, false, true},
+        {false, true, true},
+        {false, false, false},
     };
     for (const auto& c : cases) {
         displayFlags.showFps = c.fps;
@@ -258,8 +261,7 @@ TEST_F(ScreenshotTest, SavesTheLastFrameAsPng) {
     std::vector<uint8_t> bottomUp = readBackBuffer();
     std::vector<uint8_t> topDown(bottomUp.size());
     const size_t row = 640 * 3;
-    for (int y = 0; y < 480; ++y)
-        std::memcpy(&topDown[row * size_t(y)], &bottomUp[row * size_t(479 - y)], row);
+    for (int y = 0; y < 480; ++y) std::memcpy(&topDown[row * size_t(y)], &bottomUp[row * size_t(479 - y)], row);
     EXPECT_TRUE(file == encodePng(topDown.data(), 640, 480));
 
     // Not a blank frame: the room is there, and so is the white overlay text.

@@ -21,8 +21,12 @@ TEST(FolderSearchTest, HoldsIgnoresAsciiCaseOnly) {
         const char* query;
         bool holds;
     } cases[] = {
-        {"Documents", "doc", true},   {"Documents", "MENT", true}, {"Documents", "docs", false},
-        {"a", "", false},             {"ab", "abc", false},        {"report.PDF", ".pdf", true},
+        {"Documents", "doc", true},
+        {"Documents", "MENT", true},
+        {"Documents", "docs", false},
+        {"a", "", false},
+        {"ab", "abc", false},
+        {"report.PDF", ".pdf", true},
         {"\xC3\x89t\xC3\xA9", "t\xC3\xA9", true},  // other bytes as they are
         {"\xC3\x89t\xC3\xA9", "\xC3\xA9t", false},
     };
@@ -39,8 +43,8 @@ FolderSearch::MatchSource listSource(const std::vector<Name>& names) {
 
 TEST(FolderSearchTest, MatchesComeInPathOrderAndGoRound) {
     std::vector<Name> names = {
-        {"", "music", true}, {"", "Musical.txt", false}, {"b/", "old_music", true}, {"", "photos", true},
-        {"a/", "music.mp3", false},
+        {"", "music", true},  {"", "Musical.txt", false}, {"b/", "old_music", true},
+        {"", "photos", true}, {"a/", "music.mp3", false},
     };
     FolderSearch search(listSource(names));
     search.setQuery("MUSIC");

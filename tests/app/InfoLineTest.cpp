@@ -22,9 +22,11 @@ TEST(InfoLineTest, FileTypesByExtension) {
         const char* name;
         const char* type;
     } cases[] = {
-        {"notes.txt", "text"},       {"MAIN.CPP", "C++ source"},  {"photo.JpG", "JPEG image"},
-        {"archive.tar.gz", "gzip archive"}, {"data.xyz", "XYZ file"},  {"Makefile", "file"},
-        {".bashrc", "file"},         {"trailing.", "file"},       {"ls.1", "manual page"},
+        {"notes.txt", "text"},       {"MAIN.CPP", "C++ source"},
+        {"photo.JpG", "JPEG image"}, {"archive.tar.gz", "gzip archive"},
+        {"data.xyz", "XYZ file"},    {"Makefile", "file"},
+        {".bashrc", "file"},         {"trailing.", "file"},
+        {"ls.1", "manual page"},
     };
     for (const auto& c : cases) EXPECT_EQ(fileTypeOf(c.name), c.type) << c.name;
 }
@@ -37,8 +39,8 @@ protected:
         tree.file("docs/b.txt", 512);
         tree.mkdir("docs/inner");
         tree.file("photo.png", 3u << 20);
-        root = scene.registerRoom(std::make_unique<Room>(tree.root(), reader, Vector3(-1, -1, -1),
-                                                         Vector3(1, 1, 1), scene));
+        root = scene.registerRoom(
+            std::make_unique<Room>(tree.root(), reader, Vector3(-1, -1, -1), Vector3(1, 1, 1), scene));
     }
     int portalIndex(const std::string& name) const {
         for (size_t i = 0; i < root->portals().size(); ++i)

@@ -43,6 +43,6 @@ TEST(MemorySoakTest, ResidentSizeStaysFlatOverHundredsOfOffscreenFrames) {
     ASSERT_TRUE(longResult.endedWith(0)) << longResult.describe();
     ASSERT_GT(shortResult.peakResidentKb, 0);
     EXPECT_LE(longResult.peakResidentKb - shortResult.peakResidentKb, kAllowedGrowthKb)
-        << "peak resident size after " << kWarmUpFrames << " frames: " << shortResult.peakResidentKb
-        << " KiB, after " << kWarmUpFrames + kSoakFrames << ": " << longResult.peakResidentKb << " KiB";
+        << "peak resident size after " << kWarmUpFrames << " frames: " << shortResult.peakResidentKb << " KiB, after "
+        << kWarmUpFrames + kSoakFrames << ": " << longResult.peakResidentKb << " KiB";
 }

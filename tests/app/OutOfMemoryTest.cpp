@@ -73,7 +73,7 @@ bool limitAddressSpace(size_t headroom) {
 }
 
 struct ChildResult {
-    int exitCode = -1;   // -1 when a signal ended it
+    int exitCode = -1;  // -1 when a signal ended it
     int signal = 0;
     std::string stderrText;
 };

@@ -113,7 +113,8 @@ TEST_F(SceneMarksTest, TogglesOffLeaveTheFrameAsItWas) {
         GlRecorder recorder;
         frame();
         EXPECT_EQ(recorder.count("glCallLists"), 0u) << "no text with names and the overlay off";
-        EXPECT_EQ(recorder.count("glDepthMask"), recorder.count("glStencilFunc")) << "no depth-mask switching of the marks";
+        EXPECT_EQ(recorder.count("glDepthMask"), recorder.count("glStencilFunc"))
+            << "no depth-mask switching of the marks";
     }
     bool DisplayFlags::*toggles[] = {&DisplayFlags::showNames, &DisplayFlags::sizeMode, &DisplayFlags::showHelp,
                                      &DisplayFlags::searchPrompt};
@@ -230,7 +231,8 @@ TEST_F(SceneMarksTest, SizeModeColoursOpeningsByTotalAndShrinksSmallFiles) {
     // blue alike and high) are fewer.
     auto blockPixels = [](const std::vector<uint8_t>& img) {
         size_t n = 0;
-        for (size_t i = 0; i < img.size(); i += 3) n += img[i] < 40 && img[i + 1] > 60 && img[i + 1] + 8 > img[i + 2] && img[i + 2] + 8 > img[i + 1];
+        for (size_t i = 0; i < img.size(); i += 3)
+            n += img[i] < 40 && img[i + 1] > 60 && img[i + 1] + 8 > img[i + 2] && img[i + 2] + 8 > img[i + 1];
         return n;
     };
     EXPECT_LT(blockPixels(sized) * 2, blockPixels(plain));

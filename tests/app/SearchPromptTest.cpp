@@ -51,9 +51,11 @@ TEST(SearchPromptTest, TypedKeysGiveTheirTextAndCommands) {
         {"q alone does not", Script().press(KEY_Q), false, "", false, 0},
         {"ctrl+q in the prompt does not", Script().text("/").press(KEY_Q, InputEvent::kCtrl), true, "", false, 0},
         {"enter outside does nothing", Script().press(KEY_ENTER), false, "", false, 0},
-        {"control bytes are not typed", Script().text("/").text("a\x01\x7F" "b"), true, "ab", false, 0},
-        {"esc then esc: close, then quit", Script().text("/").press(KEY_ESCAPE).press(KEY_ESCAPE), false, "", true,
-         0},
+        {"control bytes are not typed",
+         Script().text("/").text("a\x01\x7F"
+                                 "b"),
+         true, "ab", false, 0},
+        {"esc then esc: close, then quit", Script().text("/").press(KEY_ESCAPE).press(KEY_ESCAPE), false, "", true, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -59,8 +59,7 @@ uint64_t numberBefore(const std::string& text, const std::string& suffix, size_t
         return 0;
     }
     size_t start = end;
-    while (start > 0 && (std::isdigit(static_cast<unsigned char>(text[start - 1])) || text[start - 1] == ','))
-        --start;
+    while (start > 0 && (std::isdigit(static_cast<unsigned char>(text[start - 1])) || text[start - 1] == ',')) --start;
     from = end + suffix.size();
     return number(text.substr(start, end - start));
 }
@@ -118,8 +117,8 @@ TEST(SummaryTest, TotalsAndLargestFoldersOfAFixtureMatchDu) {
     EXPECT_EQ(t.files, findCount(root, "! -type d"));
     EXPECT_EQ(t.folders, findCount(root, "-type d"));
     EXPECT_EQ(t.unreadable, 0u);
-    EXPECT_EQ(listedFolders(text), (std::vector<std::string>{root + "large/", root + "large/inner/",
-                                                             root + "medium/", root + "small/"}));
+    EXPECT_EQ(listedFolders(text),
+              (std::vector<std::string>{root + "large/", root + "large/inner/", root + "medium/", root + "small/"}));
     EXPECT_NE(text.find("4.8 MiB"), std::string::npos) << text;  // large/ in binary units
 }
 
@@ -140,7 +139,7 @@ TEST(SummaryTest, BadFoldersAndOptionMixesEndWithTheViewersMessageAndCode2) {
     TempTree tree;
     tree.file("plain", 1);
     struct Case {
-        std::vector<std::string> args;  // after "kelvane --summary"
+        std::vector<std::string> args;        // after "kelvane --summary"
         std::vector<std::string> viewerArgs;  // the same mistake without --summary
     };
     const Case cases[] = {

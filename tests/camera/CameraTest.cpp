@@ -140,9 +140,8 @@ struct DirectionCase {
 
 TEST(CameraTest, AddVelocityFollowsTheIdentityPoseAxes) {
     const DirectionCase cases[] = {
-        {0, {-6, 0, 0}}, {1, {6, 0, 0}},  {2, {0, 6, 0}},  {3, {0, -6, 0}},
-        {4, {0, 0, -6}}, {5, {0, 0, 6}},  {6, {0, 0, 0}},  {-1, {0, 0, 0}},
-        {100, {0, 0, 0}},
+        {0, {-6, 0, 0}}, {1, {6, 0, 0}}, {2, {0, 6, 0}},  {3, {0, -6, 0}},  {4, {0, 0, -6}},
+        {5, {0, 0, 6}},  {6, {0, 0, 0}}, {-1, {0, 0, 0}}, {100, {0, 0, 0}},
     };
     for (const DirectionCase& c : cases) {
         SCOPED_TRACE(testing::Message() << "direction " << c.direction);

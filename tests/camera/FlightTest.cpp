@@ -90,8 +90,8 @@ TEST(FlightTest, EasedMidwayPosesAndTheShortWayRound) {
     struct Case {
         const char* what;
         Vector3 fromAngles, toAngles;
-        double at;              // seconds
-        Vector3 position;       // from (0,0,0) to (2,4,-6)
+        double at;         // seconds
+        Vector3 position;  // from (0,0,0) to (2,4,-6)
         Vector3 angles;
     };
     const Case cases[] = {

@@ -136,12 +136,12 @@ TEST(ManPageTest, EveryKeyTheHelpNamesHasAnEntry) {
 TEST(ManPageTest, ParsersSeeWhatTheyMustSee) {
     // The two readers above on small texts, so a parser that sees nothing
     // cannot pass the comparisons by agreeing on an empty set.
-    const std::string page =
-        ".SH OPTIONS\n.TP\n.BI \\-\\-out \" FILE\"\ntext\n.TP\n.B \\-v\n.SH KEYS\n.TP\n.B Q\n";
+    const std::string page = ".SH OPTIONS\n.TP\n.BI \\-\\-out \" FILE\"\ntext\n.TP\n.B \\-v\n.SH KEYS\n.TP\n.B Q\n";
     EXPECT_EQ(join(manTags(page, "OPTIONS")), "--out -v");
     EXPECT_EQ(join(manTags(page, "KEYS")), "Q");
-    const std::string help = "Options:\n  -v, --verbose  say more\n  --out FILE  write\nnot --this\n\n"
-                             "Keys: Q quits, arrows turn, Space jumps. Close it.\n";
+    const std::string help =
+        "Options:\n  -v, --verbose  say more\n  --out FILE  write\nnot --this\n\n"
+        "Keys: Q quits, arrows turn, Space jumps. Close it.\n";
     EXPECT_EQ(join(helpOptions(help)), "--out --verbose -v");
     EXPECT_EQ(join(helpKeys(help)), "Down Left Q Right Space Up");
 }
@@ -156,7 +156,8 @@ TEST(ManPageTest, PageAndAppStreamDataCarryTheVersion) {
     EXPECT_NE(metainfo.find("<release version=\"" + number + "\""), std::string::npos)
         << "no AppStream release for " << number;
     const std::string changelog = readText(kDist + "changelog");
-    EXPECT_EQ(changelog.rfind("kelvane (" + number + ")", 0), 0u) << "the package changelog starts with another version";
+    EXPECT_EQ(changelog.rfind("kelvane (" + number + ")", 0), 0u)
+        << "the package changelog starts with another version";
 }
 
 }  // namespace

@@ -206,8 +206,7 @@ std::string XSession::title(Window window) { return windowTitle(display_, window
 
 Window XSession::waitForWindow(const std::string& title, int timeoutMs) {
     Window found = 0;
-    waitUntil([&] { return (found = findWindow(display_, DefaultRootWindow(display_), title)) != 0; },
-              timeoutMs, 50);
+    waitUntil([&] { return (found = findWindow(display_, DefaultRootWindow(display_), title)) != 0; }, timeoutMs, 50);
     return found;
 }
 
@@ -215,8 +214,7 @@ bool XSession::geometry(Window window, int& x, int& y, int& width, int& height) 
     XWindowAttributes attrs;
     if (!XGetWindowAttributes(display_, window, &attrs)) return false;
     Window child = 0;
-    if (!XTranslateCoordinates(display_, window, DefaultRootWindow(display_), 0, 0, &x, &y, &child))
-        return false;
+    if (!XTranslateCoordinates(display_, window, DefaultRootWindow(display_), 0, 0, &x, &y, &child)) return false;
     width = attrs.width;
     height = attrs.height;
     return true;
@@ -265,16 +263,14 @@ bool XSession::pointer(int& screenX, int& screenY) {
     Window root = 0, child = 0;
     int winX = 0, winY = 0;
     unsigned mask = 0;
-    return XQueryPointer(display_, DefaultRootWindow(display_), &root, &child, &screenX, &screenY,
-                         &winX, &winY, &mask);
+    return XQueryPointer(display_, DefaultRootWindow(display_), &root, &child, &screenX, &screenY, &winX, &winY, &mask);
 }
 
 Image XSession::capture(Window window) {
     Image image;
     XWindowAttributes attrs;
     if (!XGetWindowAttributes(display_, window, &attrs)) return image;
-    XImage* x = XGetImage(display_, window, 0, 0, unsigned(attrs.width), unsigned(attrs.height),
-                          AllPlanes, ZPixmap);
+    XImage* x = XGetImage(display_, window, 0, 0, unsigned(attrs.width), unsigned(attrs.height), AllPlanes, ZPixmap);
     if (!x) return image;
     image.width = attrs.width;
     image.height = attrs.height;

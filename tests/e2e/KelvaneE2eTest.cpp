@@ -195,7 +195,8 @@ TEST_F(KelvaneE2eTest, ScreenshotNeedsNoDisplay) {
     EXPECT_EQ(std::memcmp(head, signature, 8), 0);
     EXPECT_EQ(std::memcmp(head + 12, "IHDR", 4), 0);
     const auto be32 = [&](int at) {
-        return (unsigned(head[at]) << 24) | (unsigned(head[at + 1]) << 16) | (unsigned(head[at + 2]) << 8) | head[at + 3];
+        return (unsigned(head[at]) << 24) | (unsigned(head[at + 1]) << 16) | (unsigned(head[at + 2]) << 8) |
+               head[at + 3];
     };
     EXPECT_EQ(be32(16), 640u);
     EXPECT_EQ(be32(20), 480u);

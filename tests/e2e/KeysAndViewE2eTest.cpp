@@ -37,11 +37,12 @@ TEST_F(KeysAndViewE2eTest, F1AndHShowTheKeyHelpAndHideItAgain) {
     const int quiet = before.countWhite(kHelpX, kHelpY, kHelpW, kHelpH);
     for (KeySym key : {XK_F1, XK_h}) {
         x_.tapKey(key);
-        EXPECT_TRUE(waitUntil([&] { return x_.capture(window).countWhite(kHelpX, kHelpY, kHelpW, kHelpH) > quiet + 300; },
-                              5000))
+        EXPECT_TRUE(waitUntil(
+            [&] { return x_.capture(window).countWhite(kHelpX, kHelpY, kHelpW, kHelpH) > quiet + 300; }, 5000))
             << "no help after " << key;
         x_.tapKey(key);
-        EXPECT_TRUE(waitUntil([&] { return x_.capture(window).countWhite(kHelpX, kHelpY, kHelpW, kHelpH) == quiet; }, 5000))
+        EXPECT_TRUE(
+            waitUntil([&] { return x_.capture(window).countWhite(kHelpX, kHelpY, kHelpW, kHelpH) == quiet; }, 5000))
             << "help still shown after " << key;
     }
     EXPECT_TRUE(app_.running());
@@ -76,8 +77,8 @@ TEST_F(KeysAndViewE2eTest, TheSearchPromptTakesTheKeysAndEnterGoesToTheMatch) {
 
     x_.tapKey(XK_slash);
     type("find");
-    EXPECT_TRUE(waitUntil([&] { return x_.capture(window).countWhite(kPromptX, kPromptY, kPromptW, kPromptH) > 30; },
-                          5000))
+    EXPECT_TRUE(
+        waitUntil([&] { return x_.capture(window).countWhite(kPromptX, kPromptY, kPromptW, kPromptH) > 30; }, 5000))
         << "no prompt";
     // W typed into the prompt does not fly: the room part of the picture stays.
     const Image typed = settledCapture(window);
@@ -94,8 +95,8 @@ TEST_F(KeysAndViewE2eTest, TheSearchPromptTakesTheKeysAndEnterGoesToTheMatch) {
 
     // Esc closes the prompt and does not quit; the next Esc quits.
     x_.tapKey(XK_Escape);
-    EXPECT_TRUE(waitUntil([&] { return x_.capture(window).countWhite(kPromptX, kPromptY, kPromptW, kPromptH) == 0; },
-                          5000));
+    EXPECT_TRUE(
+        waitUntil([&] { return x_.capture(window).countWhite(kPromptX, kPromptY, kPromptW, kPromptH) == 0; }, 5000));
     EXPECT_TRUE(app_.running());
     x_.tapKey(XK_Escape);
     EXPECT_EQ(app_.waitExit(15000), 0) << app_.standardError();

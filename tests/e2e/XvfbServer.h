@@ -30,8 +30,7 @@ public:
         stop();
         const int base = 200 + int(getpid() % 500) * 4;
         for (int n = base; n < base + 40; ++n) {
-            if (exists("/tmp/.X" + std::to_string(n) + "-lock") ||
-                exists("/tmp/.X11-unix/X" + std::to_string(n)))
+            if (exists("/tmp/.X" + std::to_string(n) + "-lock") || exists("/tmp/.X11-unix/X" + std::to_string(n)))
                 continue;
             const std::string display = ":" + std::to_string(n);
             ChildLaunch launch;

@@ -105,7 +105,7 @@ TEST(DirEntryArrayTest, MovesHandOverTheBlockAndLeaveAnEmptyListing) {
     DirEntryArray moved(std::move(source));
     expectHolds(moved, entries);
     EXPECT_EQ(moved[0].name.data(), firstName);  // the same block, not a copy
-    expectHolds(source, {});                      // NOLINT(bugprone-use-after-move)
+    expectHolds(source, {});                     // NOLINT(bugprone-use-after-move)
     source.push_back(DirEntry{"again", 2});
     expectHolds(source, {{"again", 2}});
 

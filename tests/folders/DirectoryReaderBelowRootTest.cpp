@@ -86,8 +86,8 @@ TEST_P(BelowRootTest, FoldersSwappedForLinksAfterTheirParentWasListedListNothing
     swapForLink("root/relative", "../outside");
     swapForLink("root/toAncestor", "..");
     swapForLink("root/a", outside);  // root/a/b/c/ now leads to outside/b/c/
-    for (const std::string& path : {root + "toOutside/", root + "toSlash/", root + "relative/",
-                                    root + "toAncestor/", root + "a/b/c/", root + "a/b/", root + "a/"}) {
+    for (const std::string& path : {root + "toOutside/", root + "toSlash/", root + "relative/", root + "toAncestor/",
+                                    root + "a/b/c/", root + "a/b/", root + "a/"}) {
         DirEntryArray before{DirEntry{"untouched", 7}};
         DirEntryArray foldersBefore{DirEntry{"untouched", 7}};
         EXPECT_FALSE(r->listFolder(path.c_str(), before, foldersBefore)) << path;
@@ -263,8 +263,7 @@ TEST_P(BelowRootTest, RoomsBuiltWhileFoldersAreSwappedForLinksNeverShowTheOutsid
     const int kRounds = 20;
     for (int round = 0; round < kRounds; ++round) {
         std::unique_ptr<DirectoryReader> r = reader();
-        Room* top = scene.registerRoom(
-            std::make_unique<Room>(root, *r, Vector3(-1, -1, -1), Vector3(1, 1, 1), scene));
+        Room* top = scene.registerRoom(std::make_unique<Room>(root, *r, Vector3(-1, -1, -1), Vector3(1, 1, 1), scene));
         for (Portal& portal : top->portals()) {
             portal.buildChildRoom(*r, scene);
             if (!portal.childRoom()) continue;

@@ -65,7 +65,7 @@ TEST(DirectoryReaderTest, ClassifiesAndSizesEntriesKeepingHiddenAndOddNames) {
     ASSERT_TRUE(reader.listFolder(tree.root().c_str(), files, folders));
 
     const std::map<std::string, uint32_t> expectedFiles = {
-        {"plain.txt", 1234}, {".hidden", 5}, {"...", 3},
+        {"plain.txt", 1234}, {".hidden", 5},     {"...", 3},
         {"..x", 0},          {"line\nbreak", 9}, {std::string("bytes\xff\xfe\x80", 8), 11}};
     EXPECT_EQ(byName(files), expectedFiles);
     EXPECT_EQ(files.size(), expectedFiles.size());  // no duplicates
@@ -78,11 +78,11 @@ TEST(DirectoryReaderTest, SymbolicLinksAreFilesWithTheLinksOwnSize) {
     TempTree tree;
     tree.mkdir("a");
     tree.mkdir("a/b");
-    tree.symlink("..", "a/b/up");                 // to an ancestor: must not be entered
-    tree.symlink("../../a", "a/b/toA");           // to a folder
+    tree.symlink("..", "a/b/up");                  // to an ancestor: must not be entered
+    tree.symlink("../../a", "a/b/toA");            // to a folder
     tree.symlink("nowhere-at-all", "a/b/broken");  // dangling
     tree.file("a/b/big", 50000);
-    tree.symlink("big", "a/b/toBig");             // to a file: the link's size, not 50000
+    tree.symlink("big", "a/b/toBig");  // to a file: the link's size, not 50000
 
     DirectoryReader reader;
     DirEntryArray files;
@@ -98,8 +98,7 @@ TEST(DirectoryReaderTest, MissingOrNonFolderPathFailsAndLeavesOutputsAlone) {
     TempTree tree;
     tree.file("regular", 10);
     DirectoryReader reader;
-    for (const std::string& path :
-         {tree.path("missing/"), tree.path("regular/"), tree.path("missing/deeper/")}) {
+    for (const std::string& path : {tree.path("missing/"), tree.path("regular/"), tree.path("missing/deeper/")}) {
         DirEntryArray files = marker();
         DirEntryArray folders = marker();
         EXPECT_FALSE(reader.listFolder(path.c_str(), files, folders)) << path;
@@ -159,8 +158,8 @@ TEST(DirectoryReaderTest, PathWithoutTrailingSeparatorListsMatchingEntriesOfItsP
     tree.mkdir("dir");
     tree.file("dir/Data", 1);
     tree.file("dir/Da", 2);
-    tree.file("dir/data", 3);   // case matters
-    tree.file("dir/xDa", 4);    // the prefix is anchored at the start
+    tree.file("dir/data", 3);  // case matters
+    tree.file("dir/xDa", 4);   // the prefix is anchored at the start
     tree.mkdir("dir/Dave");
     tree.mkdir("dir/Other");
 

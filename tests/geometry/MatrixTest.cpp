@@ -21,17 +21,14 @@ const float kCos30 = 0.866033137f;
 const float kSin30 = 0.499986619f;
 const float kSin180 = 9.26574e-5f;
 
-void expectMatrixNear(const Matrix& actual, const float* expected, float tolerance,
-                      const char* what) {
-    for (int i = 0; i < 16; ++i)
-        EXPECT_NEAR(actual.data()[i], expected[i], tolerance) << what << ", index " << i;
+void expectMatrixNear(const Matrix& actual, const float* expected, float tolerance, const char* what) {
+    for (int i = 0; i < 16; ++i) EXPECT_NEAR(actual.data()[i], expected[i], tolerance) << what << ", index " << i;
 }
 
 // The matrix applied to the point (p, 1).
 Vector3 apply(const Matrix& m, const Vector3& p) {
     const float* v = m.data();
-    return Vector3(v[0] * p.x + v[4] * p.y + v[8] * p.z + v[12],
-                   v[1] * p.x + v[5] * p.y + v[9] * p.z + v[13],
+    return Vector3(v[0] * p.x + v[4] * p.y + v[8] * p.z + v[12], v[1] * p.x + v[5] * p.y + v[9] * p.z + v[13],
                    v[2] * p.x + v[6] * p.y + v[10] * p.z + v[14]);
 }
 
@@ -170,10 +167,8 @@ TEST(MatrixTest, SelfMultiplicationSquares) {
     Matrix m(90, 2);
     m.translate(1, 0, 0);
     m *= m;
-    const float expected[16] = {kCos90 * kCos90 - 1, 2 * kCos90, 0, 0,
-                                -2 * kCos90, kCos90 * kCos90 - 1, 0, 0,
-                                0, 0, 1, 0,
-                                1 + kCos90, 1, 0, 1};
+    const float expected[16] = {
+        kCos90 * kCos90 - 1, 2 * kCos90, 0, 0, -2 * kCos90, kCos90 * kCos90 - 1, 0, 0, 0, 0, 1, 0, 1 + kCos90, 1, 0, 1};
     expectMatrixNear(m, expected, 1e-6f, "m *= m");
 }
 
@@ -208,9 +203,8 @@ TEST(MatrixTest, InvertRigidOfCompositePoses) {
         {{10, -3, -25}, {-90, 350, 180}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "position " << c.position.x << ", " << c.position.y
-                                        << ", " << c.position.z << " angles " << c.angles.x
-                                        << ", " << c.angles.y << ", " << c.angles.z);
+        SCOPED_TRACE(testing::Message() << "position " << c.position.x << ", " << c.position.y << ", " << c.position.z
+                                        << " angles " << c.angles.x << ", " << c.angles.y << ", " << c.angles.z);
         const Matrix forward = pose(c.position, c.angles);
         Matrix view(forward);
         view.invertRigid();
@@ -222,8 +216,8 @@ TEST(MatrixTest, InvertRigidOfCompositePoses) {
 
         // A point one unit along the camera's backward axis lands on +z.
         const float* back = forward.axis(2);
-        const Vector3 behind = apply(
-            view, Vector3(c.position.x + back[0], c.position.y + back[1], c.position.z + back[2]));
+        const Vector3 behind =
+            apply(view, Vector3(c.position.x + back[0], c.position.y + back[1], c.position.z + back[2]));
         EXPECT_NEAR(behind.x, 0, 1e-5);
         EXPECT_NEAR(behind.y, 0, 1e-5);
         EXPECT_NEAR(behind.z, 1, 1e-5);

@@ -20,11 +20,9 @@ TEST(PlaneTest, ThreePointsGiveAUnitNormalFacingTheCounterClockwiseSide) {
     const ThreePointCase cases[] = {
         {"xy plane through the origin", {0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, 0},
         {"same points clockwise", {0, 1, 0}, {1, 0, 0}, {0, 0, 0}, {0, 0, -1}, 0},
-        {"raised and wide: the length is divided out", {0, 0, 5}, {2, 0, 5}, {0, 2, 5},
-         {0, 0, 1}, -5},
+        {"raised and wide: the length is divided out", {0, 0, 5}, {2, 0, 5}, {0, 2, 5}, {0, 0, 1}, -5},
         {"reversed raised plane", {0, 2, 5}, {2, 0, 5}, {0, 0, 5}, {0, 0, -1}, 5},
-        {"slanted through the three unit points", {1, 0, 0}, {0, 1, 0}, {0, 0, 1},
-         {third, third, third}, -third},
+        {"slanted through the three unit points", {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {third, third, third}, -third},
         {"vertical, facing +x", {3, 0, 0}, {3, 1, 0}, {3, 0, 1}, {1, 0, 0}, -3},
     };
     for (const ThreePointCase& c : cases) {

@@ -42,7 +42,8 @@ TEST(ViewVolumeTest, ProjectsQuadsAndClipsThemToTheNearPlane) {
 
     const Vector3 behind[4] = {Vector3(-1, -1, 2), Vector3(1, -1, 2), Vector3(1, 1, 0.5f), Vector3(-1, 1, 0.5f)};
     EXPECT_TRUE(view.projectPolygon(behind, 4).empty());
-    const Vector3 beyond[4] = {Vector3(-1, -1, -1001), Vector3(1, -1, -1001), Vector3(1, 1, -1001), Vector3(-1, 1, -1001)};
+    const Vector3 beyond[4] = {Vector3(-1, -1, -1001), Vector3(1, -1, -1001), Vector3(1, 1, -1001),
+                               Vector3(-1, 1, -1001)};
     EXPECT_TRUE(view.projectPolygon(beyond, 4).empty());
 
     // A box crossing the near plane is the whole viewport; a small one ahead its own bounds.
@@ -89,8 +90,8 @@ TEST(ViewVolumeTest, NearRectanglePartBelowAHeight) {
     expectRect(below(level, 0), 0, 0, 640, 240);
     // And the part of that inside a column: x from 0 to 0.5 is the screen's
     // third quarter across.
-    expectRect(level.projectNearPiece(level.nearRectangle().keptWhere(0, 0, -1, 0).keptInColumn(0, -5, 0.5f, 5)),
-               320, 0, 480, 240);
+    expectRect(level.projectNearPiece(level.nearRectangle().keptWhere(0, 0, -1, 0).keptInColumn(0, -5, 0.5f, 5)), 320,
+               0, 480, 240);
 }
 
 TEST(ScreenRectTest, PixelsAreThoseWhoseCentresLieInside) {
@@ -125,7 +126,7 @@ TEST(ViewVolumeTest, ThinSlitOpensPixelsOnlyWhereItCrossesTheirCentres) {
         return out;
     };
     const std::vector<ScreenRect> onCentres = column(100.5f);
-    ASSERT_EQ(onCentres.size(), 1u);  // one merged run
+    ASSERT_EQ(onCentres.size(), 1u);                           // one merged run
     expectRect(onCentres[0], 100.5f, 180.5f, 100.5f, 299.5f);  // y from 180 to 300
     EXPECT_TRUE(column(100.0f).empty());
     EXPECT_TRUE(column(100.3f).empty());

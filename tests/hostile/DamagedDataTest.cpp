@@ -108,8 +108,7 @@ protected:
             prepare(c);
             const std::string shot = tree.path("shot.png");
             ::unlink(shot.c_str());
-            ViewerRun run = screenshotRun(rootArg, shot, 2, tree.path("work"),
-                                          dataDir.empty() ? emptyData : dataDir);
+            ViewerRun run = screenshotRun(rootArg, shot, 2, tree.path("work"), dataDir.empty() ? emptyData : dataDir);
             run.unprivileged = c.unprivileged;
             const ViewerResult result = runViewer(run);
             EXPECT_TRUE(result.endedWith(c.exitCode)) << c.what << ": " << result.describe();
@@ -178,27 +177,33 @@ TEST_F(DamagedDataTest, ATextureThatCannotBeUsedEndsStartUpWithExitCodeOneAndSay
          "Texture4.TGA: pixel depth other than 24 or 32 bits"},
         {"depth 8", [](TempTree& t) { replaceWith(t, "FTexture.TGA", tga(4, 4, 8, 4 * 4)); }, 1,
          "FTexture.TGA: pixel depth"},
-        {"run-length encoded", [](TempTree& t) {
+        {"run-length encoded",
+         [](TempTree& t) {
              std::string rle = tga(4, 4, 24, 4 * 4 * 3);
              rle[2] = 10;
              replaceWith(t, "Texture4.TGA", rle);
-         }, 1, "Texture4.TGA: not an uncompressed true-colour TGA"},
-        {"colour-mapped", [](TempTree& t) {
+         },
+         1, "Texture4.TGA: not an uncompressed true-colour TGA"},
+        {"colour-mapped",
+         [](TempTree& t) {
              std::string mapped = tga(4, 4, 24, 4 * 4 * 3);
              mapped[1] = 1;
              mapped[2] = 1;
              replaceWith(t, "Texture4.TGA", mapped);
-         }, 1, "Texture4.TGA: not an uncompressed true-colour TGA"},
+         },
+         1, "Texture4.TGA: not an uncompressed true-colour TGA"},
         {"7 bytes", [](TempTree& t) { replaceWith(t, "Texture4.TGA", std::string("\0\0\2\0\0\0\0", 7)); }, 1,
          "Texture4.TGA: not an uncompressed"},
         {"empty", [](TempTree& t) { replaceWith(t, "FTexture.TGA", ""); }, 1, "FTexture.TGA: not an uncompressed"},
         // No level could be made of it: refused rather than left incomplete.
         {"header only, 0 x 0", [](TempTree& t) { replaceWith(t, "Texture4.TGA", tga(0, 0, 24, 0)); }, 1,
          "Texture4.TGA: the image has no pixels"},
-        {"1 x 1, odd sizes", [](TempTree& t) {
+        {"1 x 1, odd sizes",
+         [](TempTree& t) {
              replaceWith(t, "Texture4.TGA", tga(1, 1, 32, 4));
              replaceWith(t, "FTexture.TGA", tga(3, 5, 24, 3 * 5 * 3));
-         }, 0},
+         },
+         0},
         {"random bytes", [](TempTree& t) { replaceWith(t, "Texture4.TGA", noise(5000, 7)); }, 1,
          "Texture4.TGA: not an uncompressed"},
         {"a folder", [](TempTree& t) { replaceWithFolder(t, "Texture4.TGA"); }, 1,
@@ -244,13 +249,14 @@ TEST_F(DamagedDataTest, ABadFontFileIsNoFailureButIsNamed) {
         {"a FIFO", [](TempTree& t) { replaceWithFifo(t, "Font.txt"); }, 0, "font Font.txt: not a regular file"},
         {"a link to /dev/zero", [](TempTree& t) { replaceWithLink(t, "Font.txt", "/dev/zero"); }, 0,
          "font Font.txt: not a regular file"},
-        {"unreadable", [](TempTree& t) { makeUnreadable(t, "Font.txt"); }, 0, "font Font.txt: Permission denied",
-         true},
+        {"unreadable", [](TempTree& t) { makeUnreadable(t, "Font.txt"); }, 0, "font Font.txt: Permission denied", true},
         // Sparse: a gigabyte that takes no disk, refused before it is read.
-        {"1 GiB", [](TempTree& t) {
+        {"1 GiB",
+         [](TempTree& t) {
              replaceWith(t, "Font.txt", "");
              EXPECT_EQ(::truncate(t.path("work/Font.txt").c_str(), off_t(1) << 30), 0);
-         }, 0, "font Font.txt: larger than 16 MiB"},
+         },
+         0, "font Font.txt: larger than 16 MiB"},
     };
     runCases(cases, root);
 }
@@ -267,10 +273,12 @@ TEST_F(DamagedDataTest, ABadPathCfgIsNoFailure) {
          [rootLine](TempTree& t) { replaceWith(t, "Path.cfg", rootLine + noise(10 << 20, 5)); }, 0},
         {"a FIFO", [](TempTree& t) { replaceWithFifo(t, "Path.cfg"); }, 0},
         {"a link to /dev/zero", [](TempTree& t) { replaceWithLink(t, "Path.cfg", "/dev/zero"); }, 0},
-        {"unreadable", [rootLine](TempTree& t) {
+        {"unreadable",
+         [rootLine](TempTree& t) {
              replaceWith(t, "Path.cfg", rootLine);
              makeUnreadable(t, "Path.cfg");
-         }, 0, nullptr, true},
+         },
+         0, nullptr, true},
     };
     runCases(cases, "");
 }

@@ -111,9 +111,9 @@ TEST_F(HostileTreeTest, LinksFifosAndSocketsAreFilesAndNoLinkIsFollowed) {
     tree.mkdir("root/real");
     tree.mkdir("root/real/inner");
     tree.file("root/real/a", 3);
-    tree.symlink("..", "root/up");                     // the tree's parent
-    tree.symlink(tree.path("root"), "root/back");      // the root itself
-    tree.symlink("../..", "root/real/loop");           // an ancestor, from below
+    tree.symlink("..", "root/up");                 // the tree's parent
+    tree.symlink(tree.path("root"), "root/back");  // the root itself
+    tree.symlink("../..", "root/real/loop");       // an ancestor, from below
     tree.symlink("/", "root/slash");
     tree.symlink("chain2", "root/chain1");
     tree.symlink("chain3", "root/chain2");
@@ -129,8 +129,8 @@ TEST_F(HostileTreeTest, LinksFifosAndSocketsAreFilesAndNoLinkIsFollowed) {
 
     std::unique_ptr<Room> top = room(root);
     EXPECT_EQ(names(top->files()),
-              (std::set<std::string>{"up", "back", "slash", "chain1", "chain2", "chain3", "self",
-                                     "dangling", "proc", "pseudo", "zero", "sys", "fifo", "sock"}));
+              (std::set<std::string>{"up", "back", "slash", "chain1", "chain2", "chain3", "self", "dangling", "proc",
+                                     "pseudo", "zero", "sys", "fifo", "sock"}));
     EXPECT_EQ(portalPaths(*top), std::set<std::string>{root + "real/"});
     std::unique_ptr<Room> real = room(root + "real/");
     EXPECT_EQ(names(real->files()), (std::set<std::string>{"a", "loop"}));
@@ -224,14 +224,14 @@ TEST_F(HostileTreeTest, UnreadableFoldersAreEmptyRooms) {
     expectShown(root, true);
     expectShown(root + "locked/", true);
     ASSERT_EQ(::chmod(work.c_str(), 0311), 0);  // entered, not read
-    expectShown("", true);  // no folder given: "Path.cfg" cannot be read
+    expectShown("", true);                      // no folder given: "Path.cfg" cannot be read
 }
 
 TEST_F(HostileTreeTest, OddNamesAreListedAndShownAsTheyAre) {
     const std::string longName(255, 'n');
-    const std::vector<std::string> fileNames = {
-        "line\nbreak", "\xff\xfe\xfd", "\xc3", "%s%n%n%s", "-", "\r", " ", "...", "tab\tname",
-        "*?[", "\\", std::string(255, 'f')};
+    const std::vector<std::string> fileNames = {"line\nbreak", "\xff\xfe\xfd", "\xc3", "%s%n%n%s",
+                                                "-",           "\r",           " ",    "...",
+                                                "tab\tname",   "*?[",          "\\",   std::string(255, 'f')};
     for (const std::string& name : fileNames) tree.file("root/" + name, 1);
     const std::vector<std::string> folderNames = {"new\nline", "\x80\xbf", "%n", longName};
     for (const std::string& name : folderNames) {
@@ -378,7 +378,8 @@ TEST_F(HostileTreeGlTest, FourHundredNestedFoldersAreAllBuiltInTheFirstFrame) {
 
     // And by the real viewer.
     const std::string shot = tree.path("shot.png");
-    ViewerRun run = screenshotRun(tree.root(), shot, 3, tree.root() + "d/", std::string(KELVANE_SOURCE_DIR) + "/assets");
+    ViewerRun run =
+        screenshotRun(tree.root(), shot, 3, tree.root() + "d/", std::string(KELVANE_SOURCE_DIR) + "/assets");
     const ViewerResult result = runViewer(run);
     EXPECT_TRUE(result.endedWith(0)) << result.describe();
     EXPECT_TRUE(isPngFile(shot));

@@ -50,9 +50,9 @@ void expectRgb8Header(const std::vector<uint8_t>& png, int width, int height) {
     EXPECT_EQ(std::string(png.begin() + 12, png.begin() + 16), "IHDR");
     EXPECT_EQ(bigEndian32(&png[16]), uint32_t(width));
     EXPECT_EQ(bigEndian32(&png[20]), uint32_t(height));
-    EXPECT_EQ(png[24], 8);   // bit depth
-    EXPECT_EQ(png[25], 2);   // colour type: RGB
-    EXPECT_EQ(png[28], 0);   // not interlaced
+    EXPECT_EQ(png[24], 8);  // bit depth
+    EXPECT_EQ(png[25], 2);  // colour type: RGB
+    EXPECT_EQ(png[28], 0);  // not interlaced
 }
 
 std::vector<uint8_t> pattern(int width, int height) {

@@ -12,10 +12,24 @@ namespace {
 using Bytes = std::vector<unsigned char>;
 
 Bytes header(unsigned width, unsigned height, unsigned depth) {
-    return {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-            static_cast<unsigned char>(width & 0xFF), static_cast<unsigned char>(width >> 8),
-            static_cast<unsigned char>(height & 0xFF), static_cast<unsigned char>(height >> 8),
-            static_cast<unsigned char>(depth), 0};
+    return {0,
+            0,
+            2,
+            0,
+            0,
+            0,
+            0,
+            0,
+            0,
+            0,
+            0,
+            0,
+            static_cast<unsigned char>(width & 0xFF),
+            static_cast<unsigned char>(width >> 8),
+            static_cast<unsigned char>(height & 0xFF),
+            static_cast<unsigned char>(height >> 8),
+            static_cast<unsigned char>(depth),
+            0};
 }
 }  // namespace
 

@@ -20,10 +20,24 @@ using Bytes = std::vector<unsigned char>;
 
 // An 18-byte header of the accepted kind; tests spoil single bytes of it.
 Bytes tgaHeader(unsigned width, unsigned height, unsigned depth, unsigned descriptor = 0) {
-    return {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-            static_cast<unsigned char>(width & 0xFF), static_cast<unsigned char>(width >> 8),
-            static_cast<unsigned char>(height & 0xFF), static_cast<unsigned char>(height >> 8),
-            static_cast<unsigned char>(depth), static_cast<unsigned char>(descriptor)};
+    return {0,
+            0,
+            2,
+            0,
+            0,
+            0,
+            0,
+            0,
+            0,
+            0,
+            0,
+            0,
+            static_cast<unsigned char>(width & 0xFF),
+            static_cast<unsigned char>(width >> 8),
+            static_cast<unsigned char>(height & 0xFF),
+            static_cast<unsigned char>(height >> 8),
+            static_cast<unsigned char>(depth),
+            static_cast<unsigned char>(descriptor)};
 }
 
 // A whole file: header then width x height pixels whose bytes count up.
@@ -97,8 +111,7 @@ TEST_F(TgaLoaderTest, UploadsEveryLevelDownToOneByOneInOrder) {
         const auto uploads = rec.named("glTexImage2D");
         for (size_t i = 0; i < uploads.size() && i < c.levels.size(); ++i) {
             EXPECT_EQ(uploads[i].args, (std::vector<double>{GL_TEXTURE_2D, double(i), 3, double(c.levels[i].first),
-                                                             double(c.levels[i].second), 0, GL_RGB,
-                                                             GL_UNSIGNED_BYTE}))
+                                                            double(c.levels[i].second), 0, GL_RGB, GL_UNSIGNED_BYTE}))
                 << "level " << i;
         }
         const auto filters = rec.named("glTexParameterf");
@@ -196,7 +209,7 @@ TEST_F(TgaLoaderTest, NextLevelAveragesFourNeighboursTruncated) {
     ASSERT_TRUE(loader.load(file(bytes).c_str(), texture));
     const auto uploads = rec.named("glTexImage2D");
     ASSERT_EQ(uploads.size(), 2u);
-    EXPECT_EQ(uploads[1].bytes, (Bytes{11, 0, 255}));  // 46 / 4 and 3 / 4 truncated
+    EXPECT_EQ(uploads[1].bytes, (Bytes{11, 0, 255}));                          // 46 / 4 and 3 / 4 truncated
     EXPECT_EQ(Bytes(loader.pixels(), loader.pixels() + 3), uploads[1].bytes);  // smallest level stays
 }
 
@@ -321,8 +334,18 @@ TEST_F(TgaLoaderTest, OversizedHintsReserveNothing) {
 TEST(TgaLoaderHalveImage, InPlaceFilterMatchesASeparateBufferForEvenAndOddSides) {
     std::mt19937 random(1234);
     for (unsigned bpp : {3u, 4u}) {
-        for (const auto& size : {std::pair<unsigned, unsigned>{2, 2}, {8, 4}, {4, 8}, {5, 3}, {7, 7}, {64, 2},
-                                 {1, 8}, {8, 1}, {1, 7}, {5, 1}, {2, 1}, {1, 2}}) {
+        for (const auto& size : {std::pair<unsigned, unsigned>{2, 2},
+                                 {8, 4},
+                                 {4, 8},
+                                 {5, 3},
+                                 {7, 7},
+                                 {64, 2},
+                                 {1, 8},
+                                 {8, 1},
+                                 {1, 7},
+                                 {5, 1},
+                                 {2, 1},
+                                 {1, 2}}) {
             const unsigned w = size.first, h = size.second;
             SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h) + " x " + std::to_string(bpp));
             Bytes image(size_t(w) * h * bpp);

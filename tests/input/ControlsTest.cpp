@@ -118,9 +118,8 @@ TEST_F(ControlsTest, EachMoveKeyStepsAlongItsCameraAxis) {
         Vector3 step;  // after 0.2 s from the identity pose
     };
     const Case cases[] = {
-        {"A left", KEY_A, {-0.1f, 0, 0}},   {"D right", KEY_D, {0.1f, 0, 0}},
-        {"S back", KEY_S, {0, 0, 0.1f}},    {"W forward", KEY_W, {0, 0, -0.1f}},
-        {"C down", KEY_C, {0, -0.1f, 0}},   {"Space up", KEY_SPACE, {0, 0.1f, 0}},
+        {"A left", KEY_A, {-0.1f, 0, 0}},    {"D right", KEY_D, {0.1f, 0, 0}}, {"S back", KEY_S, {0, 0, 0.1f}},
+        {"W forward", KEY_W, {0, 0, -0.1f}}, {"C down", KEY_C, {0, -0.1f, 0}}, {"Space up", KEY_SPACE, {0, 0.1f, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -153,12 +152,10 @@ TEST_F(ControlsTest, MouseButtonsMoveOnlyUnderMouseLook) {
         float z;  // after one frame of 0.2 s
     };
     const Case cases[] = {
-        {false, 1, 0},     {false, 2, 0},    {false, 3, 0},
-        {true, 1, -0.1f},  {true, 2, 0.1f},  {true, 3, 0},  {true, 0, 0},
+        {false, 1, 0}, {false, 2, 0}, {false, 3, 0}, {true, 1, -0.1f}, {true, 2, 0.1f}, {true, 3, 0}, {true, 0, 0},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "mouse look " << c.mouseLook << ", buttons "
-                                        << int(c.buttons));
+        SCOPED_TRACE(testing::Message() << "mouse look " << c.mouseLook << ", buttons " << int(c.buttons));
         camera_ = Camera();
         displayFlags.mouseLook = c.mouseLook;
         inputState.mouseButtons = c.buttons;
@@ -187,8 +184,7 @@ TEST_F(ControlsTest, OneMouseMotionTurnsSixteenTimesPixelsTimesSecondsInTotal) {
         {10, 0, 0.05f}, {-100, 0, 0.02f}, {0, 5, 0.1f}, {0, -30, 0.01f}, {7, -3, 1.0f / 60},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "d " << c.dx << ", " << c.dy << " over " << c.seconds
-                                        << " s");
+        SCOPED_TRACE(testing::Message() << "d " << c.dx << ", " << c.dy << " over " << c.seconds << " s");
         camera_ = Camera();
         resetControls();
         displayFlags.mouseLook = true;
@@ -269,7 +265,7 @@ TEST_F(ControlsTest, MouseLookFlipsOnceWhenMIsReleased) {
     frame(0.1f);
     EXPECT_TRUE(displayFlags.mouseLook);
     EXPECT_EQ(cursorDisplayCount(), visible - 1);  // hidden
-    EXPECT_EQ(inputState.recentreX, 320);                     // held at the window centre
+    EXPECT_EQ(inputState.recentreX, 320);          // held at the window centre
     EXPECT_EQ(inputState.recentreY, 240);
 
     frames(3, 0.1f);  // no repeat while M stays up
@@ -283,7 +279,7 @@ TEST_F(ControlsTest, MouseLookFlipsOnceWhenMIsReleased) {
     frame(0.1f);
     EXPECT_FALSE(displayFlags.mouseLook);
     EXPECT_EQ(cursorDisplayCount(), visible);  // shown again
-    EXPECT_EQ(inputState.recentreX, -1);                  // recentring off
+    EXPECT_EQ(inputState.recentreX, -1);       // recentring off
     EXPECT_EQ(inputState.recentreY, -1);
 }
 
@@ -378,7 +374,7 @@ TEST_F(ControlsTest, ArrowKeysTurnAtHalfATurnPerSecond) {
     struct Case {
         const char* name;
         unsigned char key;
-        float pitch, yaw;  // after 0.1 s
+        float pitch, yaw;    // after 0.1 s
         float viewX, viewY;  // signs of the viewing direction's x and y afterwards
     };
     // The arrows turn the view against their arrow: Left looks right, Up looks down.

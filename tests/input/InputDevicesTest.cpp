@@ -19,8 +19,7 @@ protected:
     void SetUp() override {
         setHeadless(true);
         ASSERT_EQ(createGlWindow("Kelvane", 22, 0, 0, 640, 480), 0);
-        while (pumpMessages() != 0) {
-        }
+        while (pumpMessages() != 0) {}
         pumpMessages();
     }
     void TearDown() override { destroyGlWindow(); }
@@ -219,9 +218,9 @@ TEST_F(InputDevicesTest, RecentreTargetAndItsBounds) {
         int16_t x, y;
     } cases[] = {
         {0, 0, 320, 240},
-        {320, 240, 640, 480},    // right and bottom edges are inside
-        {-320, -240, 0, 0},      // left and top edges too
-        {321, 0, -1, -1},        // one beyond the right edge
+        {320, 240, 640, 480},  // right and bottom edges are inside
+        {-320, -240, 0, 0},    // left and top edges too
+        {321, 0, -1, -1},      // one beyond the right edge
         {0, 241, -1, -1},
         {-321, 0, -1, -1},
         {0, -241, -1, -1},
@@ -244,8 +243,6 @@ TEST_F(InputDevicesTest, DeltasAreSixteenBitOffsetsFromTheCentre) {
     EXPECT_EQ(mouseDeltaX(), int16_t(-32768 - 320));  // wraps like the 16-bit value it is
 }
 
-TEST(InputDevicesSetupTest, SetupNeedsTheWindow) {
-    EXPECT_EQ(setupLL(), 1);
-}
+TEST(InputDevicesSetupTest, SetupNeedsTheWindow) { EXPECT_EQ(setupLL(), 1); }
 
 }  // namespace

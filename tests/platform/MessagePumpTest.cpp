@@ -17,8 +17,7 @@ protected:
     void SetUp() override {
         setHeadless(true);
         ASSERT_EQ(createGlWindow("Kelvane", 22, 0, 0, 640, 480), 0);
-        while (pumpMessages() != 0) {
-        }
+        while (pumpMessages() != 0) {}
         pumpMessages();  // the window's own start-up events are gone
     }
     void TearDown() override { destroyGlWindow(); }

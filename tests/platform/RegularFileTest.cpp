@@ -33,9 +33,9 @@ TEST(RegularFileTest, EverythingElseIsRefusedWithoutBlocking) {
     ASSERT_EQ(::mkfifo(tree.path("fifo").c_str(), 0644), 0);  // no writer: a plain open would block
     tree.symlink(tree.path("fifo"), "fifo-link");
     tree.symlink("/dev/zero", "zero-link");  // a plain read would never end
-    for (const std::string& path : {tree.path("folder"), tree.path("fifo"), tree.path("fifo-link"),
-                                    tree.path("zero-link"), tree.path("missing"), std::string("/dev/null"),
-                                    std::string("")}) {
+    for (const std::string& path :
+         {tree.path("folder"), tree.path("fifo"), tree.path("fifo-link"), tree.path("zero-link"), tree.path("missing"),
+          std::string("/dev/null"), std::string("")}) {
         std::FILE* file = openRegularFile(path.c_str());
         EXPECT_EQ(file, nullptr) << path;
         if (file) std::fclose(file);

@@ -60,15 +60,13 @@ TEST_F(DisplayListsTest, BlockIsEightTrianglesInOrder) {
     ASSERT_EQ(v.size(), 24u);
     ASSERT_EQ(t.size(), 24u);
     const double expected[24][3] = {
-        {0, 1, 0}, {0, 0, -0.5}, {-0.5, 0, 0},  {0, 1, 0}, {0.5, 0, 0}, {0, 0, -0.5},
-        {0, 1, 0}, {0, 0, 0.5}, {0.5, 0, 0},    {0, 1, 0}, {-0.5, 0, 0}, {0, 0, 0.5},
-        {0, -1, 0}, {-0.5, 0, 0}, {0, 0, -0.5}, {0, -1, 0}, {0, 0, -0.5}, {0.5, 0, 0},
-        {0, -1, 0}, {0.5, 0, 0}, {0, 0, 0.5},   {0, -1, 0}, {0, 0, 0.5}, {-0.5, 0, 0},
+        {0, 1, 0},    {0, 0, -0.5}, {-0.5, 0, 0}, {0, 1, 0},   {0.5, 0, 0}, {0, 0, -0.5}, {0, 1, 0},    {0, 0, 0.5},
+        {0.5, 0, 0},  {0, 1, 0},    {-0.5, 0, 0}, {0, 0, 0.5}, {0, -1, 0},  {-0.5, 0, 0}, {0, 0, -0.5}, {0, -1, 0},
+        {0, 0, -0.5}, {0.5, 0, 0},  {0, -1, 0},   {0.5, 0, 0}, {0, 0, 0.5}, {0, -1, 0},   {0, 0, 0.5},  {-0.5, 0, 0},
     };
     const double tex[3][2] = {{0, 0}, {0, 1}, {1, 1}};
     for (int i = 0; i < 24; ++i) {
-        EXPECT_EQ(v[i].args, (std::vector<double>{expected[i][0], expected[i][1], expected[i][2]}))
-            << "vertex " << i;
+        EXPECT_EQ(v[i].args, (std::vector<double>{expected[i][0], expected[i][1], expected[i][2]})) << "vertex " << i;
         EXPECT_EQ(t[i].args, (std::vector<double>{tex[i % 3][0], tex[i % 3][1]})) << "vertex " << i;
     }
     glDeleteLists(list, 1);
@@ -85,8 +83,7 @@ TEST_F(DisplayListsTest, NoListNameGivesZeroAndNoList) {
     EXPECT_EQ(rec.count("glNewList"), 0u);
     EXPECT_EQ(rec.count("glBegin"), 0u);
     glEnd();
-    while (glGetError() != GL_NO_ERROR) {
-    }
+    while (glGetError() != GL_NO_ERROR) {}
 }
 
 }  // namespace

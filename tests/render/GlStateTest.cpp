@@ -37,21 +37,27 @@ TEST_F(GlStateTest, PassesSendOnlyWhatDiffersFromTheCache) {
         Names calls;
     };
     const Case cases[] = {
-        {"mark from nothing known", {}, GlState::kMarkOpenings,
+        {"mark from nothing known",
+         {},
+         GlState::kMarkOpenings,
          {"glEnable", "glStencilFunc", "glStencilOp", "glDepthMask", "glColorMask"}},
         {"mark again", {GlState::kMarkOpenings}, GlState::kMarkOpenings, {}},
-        {"mark to cut", {GlState::kMarkOpenings}, GlState::kCutFloor,
+        {"mark to cut",
+         {GlState::kMarkOpenings},
+         GlState::kCutFloor,
          {"glStencilFunc", "glStencilOp", "glDepthMask", "glColorMask"}},
         {"cut to surfaces", {GlState::kMarkOpenings, GlState::kCutFloor}, GlState::kRoomSurfaces, {"glDisable"}},
         // The next room: the stencil mode left from the cut must change again.
-        {"surfaces to mark", {GlState::kCutFloor, GlState::kRoomSurfaces}, GlState::kMarkOpenings,
+        {"surfaces to mark",
+         {GlState::kCutFloor, GlState::kRoomSurfaces},
+         GlState::kMarkOpenings,
          {"glEnable", "glStencilFunc", "glStencilOp", "glDepthMask", "glColorMask"}},
         {"blocks' arrays once", {GlState::kBlocks}, GlState::kBlocks, {}},
-        {"blocks after a room's passes", {GlState::kBlocks, GlState::kMarkOpenings, GlState::kCutFloor,
-                                          GlState::kRoomSurfaces},
-         GlState::kBlocks, {}},
-        {"overlay from the world", {GlState::kWorld3D}, GlState::kOverlay2D,
-         {"glDisable", "glDisable", "glDisable"}},
+        {"blocks after a room's passes",
+         {GlState::kBlocks, GlState::kMarkOpenings, GlState::kCutFloor, GlState::kRoomSurfaces},
+         GlState::kBlocks,
+         {}},
+        {"overlay from the world", {GlState::kWorld3D}, GlState::kOverlay2D, {"glDisable", "glDisable", "glDisable"}},
         {"world from the overlay", {GlState::kOverlay2D}, GlState::kWorld3D, {"glEnable", "glEnable", "glEnable"}},
         {"scissor on twice", {GlState::kScissorOn}, GlState::kScissorOn, {}},
     };
@@ -148,8 +154,7 @@ TEST_F(GlStateTest, EndOfFrameCheckFindsStateBrokenBehindTheCache) {
         const char* found;  // part of the message
     };
     const Case cases[] = {
-        {"stencil test on", [] { glEnable(GL_STENCIL_TEST); }, [] { glDisable(GL_STENCIL_TEST); },
-         "the stencil test"},
+        {"stencil test on", [] { glEnable(GL_STENCIL_TEST); }, [] { glDisable(GL_STENCIL_TEST); }, "the stencil test"},
         {"fog off", [] { glDisable(GL_FOG); }, [] { glEnable(GL_FOG); }, "fog"},
         {"depth writes off", [] { glDepthMask(GL_FALSE); }, [] { glDepthMask(GL_TRUE); }, "depth write"},
         {"one colour channel off", [] { glColorMask(GL_TRUE, GL_FALSE, GL_TRUE, GL_TRUE); },
@@ -232,8 +237,8 @@ TEST_F(GlStateFrameTest, EveryFrameLeavesACleanStateThatTheCacheKnows) {
         {true, false, true, true}, {false, false, false, true},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << "floor " << c.floor << " fps " << c.fps << " info " << c.info
-                                        << " all " << c.drawAll);
+        SCOPED_TRACE(testing::Message() << "floor " << c.floor << " fps " << c.fps << " info " << c.info << " all "
+                                        << c.drawAll);
         displayFlags.portalStencil = c.floor;
         displayFlags.showFps = c.fps;
         displayFlags.showCameraInfo = c.info;

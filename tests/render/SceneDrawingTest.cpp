@@ -34,10 +34,8 @@ TEST_F(SceneDrawingTest, ColourCacheLetsOnlyChangesThrough) {
         std::vector<uint16_t> requests;
         size_t glCalls;
     } cases[] = {
-        {{2, 2}, 1},
-        {{1, 2, 1}, 3},
-        {{3, 0xFFFF}, 0},     // out of range: ignored
-        {{3, 0}, 1},          // an ignored request does not spoil the next
+        {{2, 2}, 1},         {{1, 2, 1}, 3}, {{3, 0xFFFF}, 0},  // out of range: ignored
+        {{3, 0}, 1},                                            // an ignored request does not spoil the next
         {{0xFFFF, 0, 0}, 1},
     };
     for (const Case& c : cases) {
@@ -114,7 +112,7 @@ TEST_F(SceneDrawingTest, ScaleFollowsTheRoomHoldingTheEyeByXExtentOnly) {
         double scale;
     } cases[] = {
         {{-1, -1, -1}, {1, 1, 1}, {0, 0, -1.5f}, 10},
-        {{-0.5f, -2, -1}, {0.5f, 2, 1}, {0, 0, -1.1f}, 20},      // deep in y: still 20 / 1
+        {{-0.5f, -2, -1}, {0.5f, 2, 1}, {0, 0, -1.1f}, 20},  // deep in y: still 20 / 1
         {{-0.5f, -0.1f, -1}, {0.5f, 0.1f, 1}, {0, 0, -1.1f}, 20},
         {{0, 0, -1}, {0.4f, 0.4f, 1}, {0.2f, 0.2f, -1.0f}, 50},  // eye on the top face
     };

@@ -29,12 +29,9 @@ TEST_F(SceneFlushTest, FlushesEachTimeTheCountReachesTheThreshold) {
         std::vector<size_t> batches;
         size_t flushes;
     } cases[] = {
-        {{k - 1}, 0},
-        {{k}, 1},
-        {{k - 1, 1}, 1},        // counted across calls
-        {{k, k - 1}, 1},        // the count starts again after a flush
-        {{k, k}, 2},
-        {{3 * k}, 1},           // one big room: one flush, not three
+        {{k - 1}, 0},    {{k}, 1},     {{k - 1, 1}, 1},  // counted across calls
+        {{k, k - 1}, 1},                                 // the count starts again after a flush
+        {{k, k}, 2},     {{3 * k}, 1},                   // one big room: one flush, not three
         {{0, 0, 0}, 0},
     };
     for (const Case& c : cases) {
@@ -50,8 +47,8 @@ TEST_F(SceneFlushTest, RoomDrawingCountsItsPanelsAndBlocks) {
     // Five panels and the blocks make exactly one threshold's worth.
     tree.files("", int(Scene::kFlushSurfaces) - Room::PanelCount);
     DirectoryReader reader;
-    Room* room = scene.registerRoom(
-        std::make_unique<Room>(tree.root(), reader, Vector3(-1, -1, -1), Vector3(1, 1, 1), scene));
+    Room* room =
+        scene.registerRoom(std::make_unique<Room>(tree.root(), reader, Vector3(-1, -1, -1), Vector3(1, 1, 1), scene));
     const Frustum eyeFrustum(-1, 1, -1, 1, 1, 100);
 
     GlRecorder rec;
@@ -70,8 +67,8 @@ TEST_F(SceneFlushTest, OpeningMarksCountTowardsTheFlush) {
     TempTree tree;
     tree.folders("", int(Scene::kFlushSurfaces));
     DirectoryReader reader;
-    Room* room = scene.registerRoom(
-        std::make_unique<Room>(tree.root(), reader, Vector3(-1, -1, -1), Vector3(1, 1, 1), scene));
+    Room* room =
+        scene.registerRoom(std::make_unique<Room>(tree.root(), reader, Vector3(-1, -1, -1), Vector3(1, 1, 1), scene));
     ASSERT_EQ(room->portals().size(), Scene::kFlushSurfaces);
     // A frustum that starts far beyond the room: no opening is seen, so no
     // room is built or drawn below, yet the floor marks all of them.

@@ -56,8 +56,7 @@ Difference compare(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
     for (size_t i = 0; i < differs.size(); ++i) {
         differs[i] = a[3 * i] != b[3 * i] || a[3 * i + 1] != b[3 * i + 1] || a[3 * i + 2] != b[3 * i + 2];
         if (!differs[i]) continue;
-        if (++d.pixels <= 6)
-            d.where += " (" + std::to_string(i % kWidth) + "," + std::to_string(i / kWidth) + ")";
+        if (++d.pixels <= 6) d.where += " (" + std::to_string(i % kWidth) + "," + std::to_string(i / kWidth) + ")";
     }
     for (int y = 0; y < kHeight; ++y) {
         for (int x = 0; x < kWidth; ++x) {
@@ -147,8 +146,7 @@ protected:
     void check(const Pose& pose) {
         const std::vector<uint8_t> reference = render(everything, pose);
         std::vector<uint8_t> seen = render(culled, pose);
-        for (int frame = 0; frame < 100 && culled.scene->deferredBuilds() > 0; ++frame)
-            seen = render(culled, pose);
+        for (int frame = 0; frame < 100 && culled.scene->deferredBuilds() > 0; ++frame) seen = render(culled, pose);
         EXPECT_EQ(culled.scene->deferredBuilds(), 0u) << pose.name;
         const Difference d = compare(reference, seen);
         if (pose.exact) {
@@ -205,12 +203,11 @@ protected:
 
     // Flies in a straight line, comparing every step; the culled scene
     // builds rooms as they come into sight.
-    void fly(const std::string& name, const Vector3& from, const Vector3& to, const Vector3& angles,
-             bool exact, int steps) {
+    void fly(const std::string& name, const Vector3& from, const Vector3& to, const Vector3& angles, bool exact,
+             int steps) {
         for (int i = 0; i <= steps; ++i) {
             const float t = float(i) / float(steps);
-            const Vector3 at(from.x + t * (to.x - from.x), from.y + t * (to.y - from.y),
-                             from.z + t * (to.z - from.z));
+            const Vector3 at(from.x + t * (to.x - from.x), from.y + t * (to.y - from.y), from.z + t * (to.z - from.z));
             check({name + " step " + std::to_string(i), at, angles, exact});
         }
     }
@@ -230,8 +227,8 @@ protected:
 
 TEST_F(VisibilityCullingTest, StartPoseAndPosesInsideRoomsMatchTheFullDrawing) {
     check({"start", Vector3(), Vector3(), true});
-    for (const char* r : {"", "wide/", "wide/d17/", "wide/d17/d1/", "deep/d0/d0/d0/",
-                          "deep/d0/d0/d0/d0/d0/d0/", "tall/", "tall/d2/", "one/d0/", "many/"})
+    for (const char* r : {"", "wide/", "wide/d17/", "wide/d17/d1/", "deep/d0/d0/d0/", "deep/d0/d0/d0/d0/d0/d0/",
+                          "tall/", "tall/d2/", "one/d0/", "many/"})
         checkAround(r);
     EXPECT_GE(posesChecked, 100);
 }
@@ -258,8 +255,8 @@ TEST_F(VisibilityCullingTest, FlightsDownThroughOpeningsMatch) {
     const Vector3 wc = wide->centre();
     const Vector3 dc = deep->centre();
     // Straight down from the start into a room at depth 2, through two floors.
-    fly("down into wide/d17", Vector3(wc.x, wc.y, 0), Vector3(wc.x, wc.y, wide->minCorner().z + 0.001f),
-        Vector3(), true, 40);
+    fly("down into wide/d17", Vector3(wc.x, wc.y, 0), Vector3(wc.x, wc.y, wide->minCorner().z + 0.001f), Vector3(),
+        true, 40);
     // An oblique descent into the deep chain.
     fly("oblique into deep", Vector3(dc.x + 0.5f, dc.y, 0), dc, Vector3(20, 0, 60), false, 30);
 }
@@ -275,8 +272,9 @@ TEST_F(VisibilityCullingTest, ReadsOnlyTheFoldersItShows) {
     // rooms shows between its openings: they come in a few a frame.
     const Room* wide = room("wide/");
     const float w = wide->extent(0);
-    const Pose nearFloor{"near the floor of wide", Vector3(wide->centre().x + 0.2f * w, wide->centre().y,
-                                                           wide->floorZ() + 0.02f * w), Vector3(), true};
+    const Pose nearFloor{"near the floor of wide",
+                         Vector3(wide->centre().x + 0.2f * w, wide->centre().y, wide->floorZ() + 0.02f * w), Vector3(),
+                         true};
     const size_t before = culled.scene->roomCount();
     render(culled, nearFloor);
     EXPECT_GT(culled.scene->deferredBuilds(), 0u);
@@ -297,15 +295,17 @@ TEST_F(VisibilityCullingTest, ReadsOnlyTheFoldersItShows) {
 namespace {
 TEST_F(VisibilityCullingTest, SeededPosesAnywhere) {
     unsigned seed = 12345;
-    auto next = [&]() { seed = seed * 1103515245u + 12345u; return float((seed >> 8) & 0xFFFF) / 65535.0f; };
+    auto next = [&]() {
+        seed = seed * 1103515245u + 12345u;
+        return float((seed >> 8) & 0xFFFF) / 65535.0f;
+    };
     std::vector<Room*> rooms;
     for (Room* r = everything.scene->firstRoom(); r; r = r->nextRoom()) rooms.push_back(r);
     const int count = getenv("SWEEP") ? atoi(getenv("SWEEP")) : 40;
     for (int i = 0; i < count; ++i) {
         const Room* r = rooms[size_t(next() * float(rooms.size() - 1))];
         const Vector3 lo = r->minCorner(), hi = r->maxCorner();
-        const Vector3 at(lo.x + next() * (hi.x - lo.x), lo.y + next() * (hi.y - lo.y),
-                         lo.z + next() * (hi.z - lo.z));
+        const Vector3 at(lo.x + next() * (hi.x - lo.x), lo.y + next() * (hi.y - lo.y), lo.z + next() * (hi.z - lo.z));
         const bool straight = next() < 0.3f;
         Pose pose{"seeded " + std::to_string(i) + " in " + r->path(), at,
                   straight ? Vector3() : Vector3(next() * 180 - 90, next() * 360, next() * 360), straight};

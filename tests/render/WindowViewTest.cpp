@@ -25,8 +25,8 @@ TEST(WindowViewTest, HalfWidthKeepsTheFirstLook) {
         int width, height;
         double halfWidth;
     } cases[] = {
-        {640, 480, 1.0}, {320, 240, 1.0}, {1024, 768, 1.0}, {1600, 1200, 1.0},
-        {480, 480, 0.75}, {1280, 480, 2.0}, {320, 480, 0.5}, {1920, 1080, 1.0 + 1.0 / 3.0},
+        {640, 480, 1.0},  {320, 240, 1.0},  {1024, 768, 1.0}, {1600, 1200, 1.0},
+        {480, 480, 0.75}, {1280, 480, 2.0}, {320, 480, 0.5},  {1920, 1080, 1.0 + 1.0 / 3.0},
     };
     for (const auto& c : cases)
         EXPECT_DOUBLE_EQ(viewHalfWidth(c.width, c.height), c.halfWidth) << c.width << "x" << c.height;

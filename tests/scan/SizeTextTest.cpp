@@ -30,7 +30,11 @@ TEST(SizeTextTest, GroupedNumbersPutACommaEveryThreeDigitsFromTheRight) {
         const char* text;
     };
     const Case cases[] = {
-        {0, "0"}, {999, "999"}, {1000, "1,000"}, {123456, "123,456"}, {1234567, "1,234,567"},
+        {0, "0"},
+        {999, "999"},
+        {1000, "1,000"},
+        {123456, "123,456"},
+        {1234567, "1,234,567"},
         {UINT64_MAX, "18,446,744,073,709,551,615"},
     };
     for (const Case& c : cases) EXPECT_EQ(groupedNumber(c.value), c.text) << c.value;

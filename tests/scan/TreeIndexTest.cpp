@@ -22,8 +22,7 @@ FolderListing makeListing(const std::vector<std::pair<std::string, uint64_t>>& f
         listing.names += name;
     }
     for (const std::string& name : folders) {
-        listing.folders.push_back(
-            FolderListing::Item{0, uint32_t(listing.names.size()), uint16_t(name.size()), false});
+        listing.folders.push_back(FolderListing::Item{0, uint32_t(listing.names.size()), uint16_t(name.size()), false});
         listing.names += name;
     }
     return listing;
@@ -63,11 +62,17 @@ TEST(TreeIndexTest, FolderLookupsByPathFollowTheListings) {
         uint32_t expected;
     };
     const Case cases[] = {
-        {"", TreeIndex::kRootFolder},   {"./", TreeIndex::kRootFolder}, {"sub", tree.sub},
-        {"sub/", tree.sub},             {"sub//deep/", tree.deep},      {"./sub/./deep", tree.deep},
-        {"Docs/", tree.docs},           {"docs/", TreeIndex::kNoFolder},  // names keep their case
+        {"", TreeIndex::kRootFolder},
+        {"./", TreeIndex::kRootFolder},
+        {"sub", tree.sub},
+        {"sub/", tree.sub},
+        {"sub//deep/", tree.deep},
+        {"./sub/./deep", tree.deep},
+        {"Docs/", tree.docs},
+        {"docs/", TreeIndex::kNoFolder},   // names keep their case
         {"a.txt/", TreeIndex::kNoFolder},  // a file is no folder
-        {"sub/../Docs/", TreeIndex::kNoFolder}, {"missing/", TreeIndex::kNoFolder},
+        {"sub/../Docs/", TreeIndex::kNoFolder},
+        {"missing/", TreeIndex::kNoFolder},
         {"sub/deep/more/", TreeIndex::kNoFolder},
     };
     for (const Case& c : cases) EXPECT_EQ(index.folderAt(c.path), c.expected) << c.path;
@@ -176,8 +181,8 @@ TEST(TreeIndexTest, LargestFoldersComeBiggestFirstWithTiesByPath) {
     add(index, first, makeListing({{"f", 50}}, {}, 0));      // b: 50
     add(index, first + 1, makeListing({{"f", 50}}, {}, 0));  // a: 50
     const uint32_t inner = add(index, first + 2, makeListing({}, {"inner"}, 0));
-    add(index, inner, makeListing({{"f", 70}}, {}, 0));      // c: 70, c/inner: 70
-    EXPECT_TRUE(index.largestFolders(3).empty());  // not before the totals exist
+    add(index, inner, makeListing({{"f", 70}}, {}, 0));  // c: 70, c/inner: 70
+    EXPECT_TRUE(index.largestFolders(3).empty());        // not before the totals exist
     index.finish();
     std::vector<std::string> paths;
     for (uint32_t id : index.largestFolders(3)) paths.push_back(index.pathOf(id));

@@ -179,8 +179,7 @@ TEST(TreeScanTest, FoldersThatVanishOrTurnIntoLinksDuringTheScanAreSkipped) {
         });
         ASSERT_TRUE(scan.run(2)) << c.name;
         ASSERT_EQ(changed, 1) << c.name;
-        EXPECT_EQ(scan.index().state(scan.index().folderAt("victim/")), TreeIndex::FolderState::Vanished)
-            << c.name;
+        EXPECT_EQ(scan.index().state(scan.index().folderAt("victim/")), TreeIndex::FolderState::Vanished) << c.name;
         const FolderTotals totals = rootTotals(scan);
         EXPECT_EQ(totals.unreadable, 0u) << c.name;
         // What du and find see now, less the link that took the folder's place.
@@ -226,8 +225,7 @@ TEST(TreeScanTest, RoomsFromTheIndexEqualRoomsFromReadingWithoutASecondRead) {
     const TreeIndex* index = &scan.index();
     DirectoryReader plainReader(fixture.root);
     DirectoryReader indexedReader(fixture.root);
-    indexedReader.setListingSource([index](const std::string& relative, DirEntryArray& files,
-                                           DirEntryArray& folders) {
+    indexedReader.setListingSource([index](const std::string& relative, DirEntryArray& files, DirEntryArray& folders) {
         const uint32_t folder = index->folderAt(relative);
         return folder != TreeIndex::kNoFolder && index->listing(folder, files, folders);
     });

@@ -3,9 +3,9 @@
 
 #include <fcntl.h>
 
-#include <cstdio>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <cstdio>
 
 extern char** environ;
 

@@ -22,11 +22,11 @@ struct ChildLaunch {
     std::vector<std::string> argv;  // argv[0] included
     std::string program;            // path; or a name searched in PATH when searchPath
     bool searchPath = false;
-    int programFd = -1;             // when >= 0, executed through this descriptor instead
-    std::string workDir;            // empty: the parent's
+    int programFd = -1;                                       // when >= 0, executed through this descriptor instead
+    std::string workDir;                                      // empty: the parent's
     std::vector<std::pair<std::string, std::string>> setEnv;  // replace or add; the last of a name wins
     std::vector<std::string> unsetEnv;                        // remove
-    int stdoutFd = -1, stderrFd = -1;  // -1: /dev/null; standard input is always /dev/null
+    int stdoutFd = -1, stderrFd = -1;                         // -1: /dev/null; standard input is always /dev/null
     // Runs in the child after the streams are in place and before chdir; it
     // must not allocate (the parent may have had other threads). False ends
     // the child with kChildSetupFailed.

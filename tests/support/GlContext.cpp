@@ -82,14 +82,13 @@ void resetGlState() {
     // unknown to it, as to a fresh viewer.
     GlState& gl = glState();
     gl.forget();
-    gl.apply(GlState::Pass{0, GlState::kFog | GlState::kTexture2D | GlState::kDepthTest |
-                                  GlState::kStencilTest | GlState::kBlockArrays});
+    gl.apply(GlState::Pass{
+        0, GlState::kFog | GlState::kTexture2D | GlState::kDepthTest | GlState::kStencilTest | GlState::kBlockArrays});
     glDisable(GL_BLEND);
     gl.bindTexture(0);
     glColor4f(1, 1, 1, 1);
     glDepthFunc(GL_LESS);
-    while (glGetError() != GL_NO_ERROR) {
-    }
+    while (glGetError() != GL_NO_ERROR) {}
 }
 
 void GlTest::SetUp() {

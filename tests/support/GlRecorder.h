@@ -10,8 +10,8 @@
 #include <vector>
 
 struct GlCall {
-    std::string name;            // "glBindTexture"
-    std::vector<double> args;    // numeric arguments; pointed-to floats for the *v forms
+    std::string name;                  // "glBindTexture"
+    std::vector<double> args;          // numeric arguments; pointed-to floats for the *v forms
     std::vector<unsigned char> bytes;  // glBitmap, glTexImage2D and glCallLists data
 };
 

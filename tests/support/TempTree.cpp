@@ -33,11 +33,14 @@ TempTree::TempTree() {
 
 TempTree::~TempTree() {
     // Restore permissions top-down first so nftw can descend, then remove depth-first.
-    ::nftw(root_.c_str(), [](const char* p, const struct stat* s, int type, struct FTW*) {
-        if (isFolder(type)) ::chmod(p, 0700);
-        (void)s;
-        return 0;
-    }, 64, FTW_PHYS);
+    ::nftw(
+        root_.c_str(),
+        [](const char* p, const struct stat* s, int type, struct FTW*) {
+            if (isFolder(type)) ::chmod(p, 0700);
+            (void)s;
+            return 0;
+        },
+        64, FTW_PHYS);
     ::nftw(root_.c_str(), removeEntry, 64, FTW_DEPTH | FTW_PHYS);
 }
 

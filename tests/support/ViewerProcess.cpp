@@ -78,9 +78,10 @@ bool ViewerResult::endedWith(int code) const {
 }
 
 std::string ViewerResult::describe() const {
-    std::string text = !started ? "did not start" : timedOut ? "hung: killed at the time limit"
-                       : signal ? "killed by signal " + std::to_string(signal)
-                                : "exit code " + std::to_string(exitCode);
+    std::string text = !started   ? "did not start"
+                       : timedOut ? "hung: killed at the time limit"
+                       : signal   ? "killed by signal " + std::to_string(signal)
+                                  : "exit code " + std::to_string(exitCode);
     text += " after " + std::to_string(seconds) + " s";
     if (sanitizerReported()) text += ", sanitizer report";
     const size_t keep = 6000;
@@ -151,8 +152,8 @@ ViewerResult runViewer(const ViewerRun& run) {
     return result;
 }
 
-ViewerRun screenshotRun(const std::string& root, const std::string& shotPath, int frames,
-                        const std::string& workDir, const std::string& dataDir) {
+ViewerRun screenshotRun(const std::string& root, const std::string& shotPath, int frames, const std::string& workDir,
+                        const std::string& dataDir) {
     ViewerRun run;
     run.args = {"--screenshot", shotPath, "--frames", std::to_string(frames)};
     if (!root.empty()) run.args.push_back(root);

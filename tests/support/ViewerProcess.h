@@ -9,20 +9,20 @@
 #include <vector>
 
 struct ViewerRun {
-    std::vector<std::string> args;   // after the program name
-    std::string workDir;             // the child's working folder
+    std::vector<std::string> args;                         // after the program name
+    std::string workDir;                                   // the child's working folder
     std::vector<std::pair<std::string, std::string>> env;  // set in the child
-    int timeoutSeconds = 180;        // the child is killed after this
-    bool unprivileged = false;       // without the right to override file permissions
+    int timeoutSeconds = 180;                              // the child is killed after this
+    bool unprivileged = false;                             // without the right to override file permissions
 };
 
 struct ViewerResult {
-    bool started = false;   // the child ran (false: fork or exec failed)
-    bool timedOut = false;  // killed at the time limit
-    int exitCode = -1;      // when it exited
-    int signal = 0;         // when a signal ended it
-    std::string output;     // stdout and stderr together
-    double seconds = 0;     // wall time
+    bool started = false;     // the child ran (false: fork or exec failed)
+    bool timedOut = false;    // killed at the time limit
+    int exitCode = -1;        // when it exited
+    int signal = 0;           // when a signal ended it
+    std::string output;       // stdout and stderr together
+    double seconds = 0;       // wall time
     long peakResidentKb = 0;  // the child's largest resident size, KiB (0 when killed)
 
     // True when it exited with `code` by itself and no sanitizer spoke.
@@ -45,8 +45,8 @@ ViewerResult runViewer(const ViewerRun& run);
 bool dropFilePermissionOverride();
 
 // A screenshot run: --screenshot shotPath --frames frames root.
-ViewerRun screenshotRun(const std::string& root, const std::string& shotPath, int frames,
-                        const std::string& workDir, const std::string& dataDir);
+ViewerRun screenshotRun(const std::string& root, const std::string& shotPath, int frames, const std::string& workDir,
+                        const std::string& dataDir);
 
 // Whether the file starts with the PNG signature.
 bool isPngFile(const std::string& path);

@@ -173,15 +173,8 @@ TEST_F(BitmapFontTest, TwoCapitalAsStandSixPixelsApart) {
     BitmapFont font(fontFile(kCapitalA).c_str());
     font.print(20.25f, 20.25f, 0, "AA");
     const std::vector<std::string> expected = {
-        "..............",
-        "...###...###..",
-        "..#...#.#...#.",
-        "..#...#.#...#.",
-        "..#####.#####.",
-        "..#...#.#...#.",
-        "..#...#.#...#.",
-        "..##..#.##..#.",
-        "..............",
+        "..............", "...###...###..", "..#...#.#...#.", "..#...#.#...#.", "..#####.#####.",
+        "..#...#.#...#.", "..#...#.#...#.", "..##..#.##..#.", "..............",
     };
     EXPECT_EQ(lit(18, 19, 14, 9), expected);
 }
@@ -197,9 +190,7 @@ TEST_F(BitmapFontTest, NineWideGlyphsAndDescendersLandWhereTheyShould) {
     const std::vector<std::string> expected = {
         "...............",
         "............#..",  // y = 24: the top of 'g'
-        "............#..",
-        "............#..",
-        "............#..",
+        "............#..", "............#..", "............#..",
         "..#.......#.#.#",  // y = 20: the baseline row
         "............#..",
         "............#..",  // y = 18: 2 rows below
@@ -225,7 +216,9 @@ TEST_F(BitmapFontTest, CodesWithoutARecordDrawNothingAndDoNotAdvance) {
     const auto plain = lit(16, 16, 30, 14);
     ASSERT_TRUE(anyLit(plain));
     clear();
-    font.print(20.25f, 20.25f, 0, "A\x01\xff" "A");
+    font.print(20.25f, 20.25f, 0,
+               "A\x01\xff"
+               "A");
     EXPECT_EQ(lit(16, 16, 30, 14), plain);
     clear();
     font.print(20.25f, 20.25f, 0, "\x01 B");
@@ -298,8 +291,10 @@ TEST_F(BitmapFontTest, PrintIsOneRasterPositionAndOneCallOverTheBytes) {
     const std::vector<uint8_t> rgb = readBackBuffer(0, 0, 640, 480);
     size_t green = 0, other = 0;
     for (size_t i = 0; i < rgb.size(); i += 3) {
-        if (rgb[i + 1] == 255 && rgb[i] == 0 && rgb[i + 2] == 0) ++green;
-        else if (rgb[i] || rgb[i + 1] || rgb[i + 2]) ++other;
+        if (rgb[i + 1] == 255 && rgb[i] == 0 && rgb[i + 2] == 0)
+            ++green;
+        else if (rgb[i] || rgb[i + 1] || rgb[i + 2])
+            ++other;
     }
     EXPECT_EQ(green, 19u);  // the one 'A' the font has
     EXPECT_EQ(other, 0u);
@@ -307,7 +302,7 @@ TEST_F(BitmapFontTest, PrintIsOneRasterPositionAndOneCallOverTheBytes) {
 
 TEST_F(BitmapFontTest, AClippedRasterPositionDrawsNothing) {
     BitmapFont font(fontFile(kCapitalA).c_str());
-    font.print(-5, 20.25f, 0, "AAAA");    // left of the view volume
+    font.print(-5, 20.25f, 0, "AAAA");      // left of the view volume
     font.print(20.25f, 20.25f, 2, "AAAA");  // beyond the far plane
     EXPECT_FALSE(anyLit(lit(0, 0, 100, 60)));
 }

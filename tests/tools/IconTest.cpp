@@ -55,7 +55,8 @@ bool inside(const Polygon& p, double x, double y) {
     for (size_t i = 0, j = p.points.size() - 1; i < p.points.size(); j = i++) {
         const auto& a = p.points[i];
         const auto& b = p.points[j];
-        if ((a.second > y) != (b.second > y) && x < (b.first - a.first) * (y - a.second) / (b.second - a.second) + a.first)
+        if ((a.second > y) != (b.second > y) &&
+            x < (b.first - a.first) * (y - a.second) / (b.second - a.second) + a.first)
             in = !in;
     }
     return in;

@@ -21,8 +21,7 @@ std::vector<Vector3> walkedPlaces(size_t fileCount) {
     size_t i = 0, j = 0, layer = 0;
     for (size_t k = 0; k < fileCount; ++k) {
         out.emplace_back(2.0f * (float(i) / gf - 0.5f) + 1.0f / (2.0f * gf),
-                         2.0f * (float(j) / gf - 0.5f) + 1.0f / (2.0f * gf),
-                         float(layer) / lf - 1.0f + 1.0f / lf);
+                         2.0f * (float(j) / gf - 0.5f) + 1.0f / (2.0f * gf), float(layer) / lf - 1.0f + 1.0f / lf);
         if (++i == g) {
             i = 0;
             if (++j == g) {
@@ -39,16 +38,14 @@ bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 }  // namespace
 
 TEST(BlockGridTest, PlacesMatchTheRunningWalkBitForBit) {
-    for (size_t files : {size_t(0), size_t(1), size_t(3), size_t(4), size_t(8), size_t(9), size_t(10),
-                         size_t(35), size_t(36), size_t(100), size_t(257), size_t(1000), size_t(4099)}) {
+    for (size_t files : {size_t(0), size_t(1), size_t(3), size_t(4), size_t(8), size_t(9), size_t(10), size_t(35),
+                         size_t(36), size_t(100), size_t(257), size_t(1000), size_t(4099)}) {
         SCOPED_TRACE("files: " + std::to_string(files));
         const BlockGrid grid(files);
         const std::vector<Vector3> walked = walkedPlaces(files);
         for (size_t k = 0; k < files; ++k) {
             const Vector3 p = grid.position(k);
-            ASSERT_TRUE(sameBits(p.x, walked[k].x) && sameBits(p.y, walked[k].y) &&
-                        sameBits(p.z, walked[k].z))
-                << k;
+            ASSERT_TRUE(sameBits(p.x, walked[k].x) && sameBits(p.y, walked[k].y) && sameBits(p.z, walked[k].z)) << k;
         }
     }
 }

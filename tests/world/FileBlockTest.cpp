@@ -39,9 +39,8 @@ TEST_F(FileBlockTest, DrawsTextureColourThenTheScaledMeshAtItsPlace) {
     const FileBlock block(Vector3(500, -0.75f, 0.5f), 1, 22, 0.16f, "a", 21);
     GlRecorder rec;
     block.draw(scene);
-    const std::vector<std::string> expected = {"glBindTexture", "glColor3fv",  "glPushMatrix",
-                                               "glTranslatef",  "glScalef",    "glCallList",
-                                               "glPopMatrix"};
+    const std::vector<std::string> expected = {"glBindTexture", "glColor3fv", "glPushMatrix", "glTranslatef",
+                                               "glScalef",      "glCallList", "glPopMatrix"};
     ASSERT_EQ(rec.names(), expected);
     EXPECT_EQ(rec.calls()[0].args, (std::vector<double>{GL_TEXTURE_2D, 22}));
     EXPECT_EQ(rec.calls()[1].args, (std::vector<double>{0, 0.7f, 0.7f}));

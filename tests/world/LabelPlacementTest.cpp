@@ -58,10 +58,10 @@ TEST(LabelPlacementTest, OpeningsOutOfViewHaveNoName) {
     const ViewVolume view = handView();
     LabelSpot spot;
     // Behind the eye, and beyond the far plane.
-    EXPECT_FALSE(placeOpeningLabel(view, Vector3(-0.5f, -0.5f, 2.0f), Vector3(0.5f, 0.5f, 2.0f), 0, 10, 10,
-                                   kWhole, spot));
-    EXPECT_FALSE(placeOpeningLabel(view, Vector3(-900, -900, -1500), Vector3(900, 900, -1500), 0, 10, 10,
-                                   kWhole, spot));
+    EXPECT_FALSE(
+        placeOpeningLabel(view, Vector3(-0.5f, -0.5f, 2.0f), Vector3(0.5f, 0.5f, 2.0f), 0, 10, 10, kWhole, spot));
+    EXPECT_FALSE(
+        placeOpeningLabel(view, Vector3(-900, -900, -1500), Vector3(900, 900, -1500), 0, 10, 10, kWhole, spot));
     // Lifted: the centre moves with the lift (towards the eye here).
     ASSERT_TRUE(placeOpeningLabel(view, Vector3(0, 0, -4), Vector3(2, 2, -4), 2.0f, 10, 10, kWhole, spot));
     EXPECT_NEAR(spot.x, 320 + 320 * 1.0f / 2.0f - 5, 1e-3);

@@ -34,8 +34,8 @@ protected:
             tree.file(std::string(name) + "/g");
         }
         tree.file("f0");
-        root = scene.registerRoom(std::make_unique<Room>(tree.root(), reader, Vector3(-1, -1, -1),
-                                                         Vector3(1, 1, 1), scene));
+        root = scene.registerRoom(
+            std::make_unique<Room>(tree.root(), reader, Vector3(-1, -1, -1), Vector3(1, 1, 1), scene));
     }
     void buildChildren() {
         for (Portal& p : root->portals()) p.buildChildRoom(reader, scene);
@@ -44,8 +44,7 @@ protected:
     int openingStartingAt(float x, float y) const {
         const auto& portals = root->portals();
         for (size_t i = 0; i < portals.size(); ++i) {
-            if (std::fabs(portals[i].nearCorner().x - x) < 1e-5f &&
-                std::fabs(portals[i].nearCorner().y - y) < 1e-5f)
+            if (std::fabs(portals[i].nearCorner().x - x) < 1e-5f && std::fabs(portals[i].nearCorner().y - y) < 1e-5f)
                 return int(i);
         }
         return -1;
@@ -73,10 +72,20 @@ TEST_F(PickingTest, TheRoomsOwnSurfacesBlocksAndOpenings) {
     ASSERT_EQ(root->blocks().size(), 1u);
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const RayCase cases[] = {
-        {"from the start pose straight down between the openings", {0, 0, 0}, {0, 0, -1}, PickKind::Floor, Room::Floor, 1.8},
+        {"from the start pose straight down between the openings",
+         {0, 0, 0},
+         {0, 0, -1},
+         PickKind::Floor,
+         Room::Floor,
+         1.8},
         {"straight down onto an opening", {0.4f, 0.4f, 0}, {0, 0, -1}, PickKind::Opening, -1, 1.8},
         {"straight down onto the block's top", {-0.75f, -0.75f, 0}, {0, 0, -1}, PickKind::Block, -1, 1.368},
-        {"slanting onto an opening, direction not of unit length", {0, 0, -1}, {0.4f, 0.4f, -0.8f}, PickKind::Opening, -1, 1.0},
+        {"slanting onto an opening, direction not of unit length",
+         {0, 0, -1},
+         {0.4f, 0.4f, -0.8f},
+         PickKind::Opening,
+         -1,
+         1.0},
         {"level towards +x from inside", {0, 0, -1.4f}, {1, 0, 0}, PickKind::Wall, Room::WallMaxX, 1.0},
         {"level towards -x from inside", {0, 0.5f, -1.4f}, {-2, 0, 0}, PickKind::Wall, Room::WallMinX, 0.5},
         {"level towards +y from inside", {0.5f, 0, -1.2f}, {0, 1, 0}, PickKind::Wall, Room::WallMaxY, 1.0},

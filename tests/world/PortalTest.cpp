@@ -68,8 +68,8 @@ TEST(PortalTest, BuildChildRoomHangsTheRoomUnderTheOpeningAndRegistersIt) {
     tree.files("sub", 2);
     DirectoryReader reader;
     Scene scene(kSceneColours, kSceneColourCount, kRoomStyle, kBlockStyle);
-    Room* root = scene.registerRoom(std::make_unique<Room>(tree.root(), reader, Vector3(-1, -1, -1),
-                                                           Vector3(1, 1, 1), scene));
+    Room* root =
+        scene.registerRoom(std::make_unique<Room>(tree.root(), reader, Vector3(-1, -1, -1), Vector3(1, 1, 1), scene));
     ASSERT_EQ(root->portals().size(), 1u);
     Portal& opening = root->portals()[0];
     opening.buildChildRoom(reader, scene);
@@ -102,8 +102,8 @@ TEST(PortalTest, RoomsBuiltThroughOpeningsNameTheirFolderFromTheParentChain) {
     tree.file(rel + "inside");
     DirectoryReader reader;
     Scene scene(kSceneColours, kSceneColourCount, kRoomStyle, kBlockStyle);
-    Room* room = scene.registerRoom(std::make_unique<Room>(tree.root(), reader, Vector3(-1, -1, -1),
-                                                           Vector3(1, 1, 1), scene));
+    Room* room =
+        scene.registerRoom(std::make_unique<Room>(tree.root(), reader, Vector3(-1, -1, -1), Vector3(1, 1, 1), scene));
     std::string expected = tree.root();
     for (const std::string& name : names) {
         expected += name + "/";
@@ -142,12 +142,11 @@ TEST_F(PortalGlTest, StencilQuadRunsAroundTheRectangleInWorldUnits) {
     const Portal portal(Vector3(0.6f, 0.8f, -1.8f), Vector3(-0.2f, 0.1f, -1.8f), "x/");
     GlRecorder rec;
     portal.drawStencilQuad();
-    const std::vector<std::string> expectedNames = {"glBegin", "glVertex3f", "glVertex3f",
+    const std::vector<std::string> expectedNames = {"glBegin",    "glVertex3f", "glVertex3f",
                                                     "glVertex3f", "glVertex3f", "glEnd"};
     ASSERT_EQ(rec.names(), expectedNames);
     EXPECT_EQ(rec.calls()[0].args[0], GL_QUADS);
-    const float expected[4][3] = {
-        {-0.2f, 0.1f, -1.8f}, {-0.2f, 0.8f, -1.8f}, {0.6f, 0.8f, -1.8f}, {0.6f, 0.1f, -1.8f}};
+    const float expected[4][3] = {{-0.2f, 0.1f, -1.8f}, {-0.2f, 0.8f, -1.8f}, {0.6f, 0.8f, -1.8f}, {0.6f, 0.1f, -1.8f}};
     for (int k = 0; k < 4; ++k) {
         const GlCall& v = rec.calls()[size_t(k) + 1];
         EXPECT_FLOAT_EQ(float(v.args[0]), expected[k][0]) << k;
@@ -196,8 +195,8 @@ protected:
 // listed until the flag is cleared.
 TEST_F(PortalQuitTest, AQuitDuringAFrameStopsTheRoomBuildsAtOnce) {
     tree.folders("", 6);
-    Room* top = scene.registerRoom(
-        std::make_unique<Room>(tree.root(), reader, Vector3(-1, -1, -1), Vector3(1, 1, 1), scene));
+    Room* top =
+        scene.registerRoom(std::make_unique<Room>(tree.root(), reader, Vector3(-1, -1, -1), Vector3(1, 1, 1), scene));
     scene.setStartRoom(top);
     setQuitPollInterval(0);
     gPollsBeforeQuit = 3;  // two rooms built, the third poll finds the quit

@@ -97,8 +97,8 @@ TEST_F(RoomBlockBatchTest, BatchedBlocksLookLikeBlockByBlock) {
     for (size_t i = 0; i < batched.size(); i += 3) {
         const bool a = batched[i] || batched[i + 1] || batched[i + 2];
         lit += a;
-        differing += batched[i] != oneByOne[i] || batched[i + 1] != oneByOne[i + 1] ||
-                     batched[i + 2] != oneByOne[i + 2];
+        differing +=
+            batched[i] != oneByOne[i] || batched[i + 1] != oneByOne[i + 1] || batched[i + 2] != oneByOne[i + 2];
     }
     EXPECT_GT(lit, 1000u);  // the blocks are really on screen
     EXPECT_EQ(differing, 0u);

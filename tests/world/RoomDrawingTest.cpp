@@ -61,8 +61,7 @@ Names roomCalls(int openings, int blocks, bool firstStyle, bool blockStyleCached
     if (firstStyle) append(n, {"glColor3fv", "glBindTexture"});
     append(n, {"glCallList", "glPopMatrix"});
     if (openings > 0) n.push_back("glDisable");
-    for (int wall = 0; wall < 4; ++wall)
-        append(n, {"glPushMatrix", "glMultMatrixf", "glCallList", "glPopMatrix"});
+    for (int wall = 0; wall < 4; ++wall) append(n, {"glPushMatrix", "glMultMatrixf", "glCallList", "glPopMatrix"});
     // The blocks go out together as one vertex array.
     if (blocks > 0) {
         if (!blockStyleCached) append(n, {"glBindTexture", "glColor3fv"});
@@ -73,9 +72,7 @@ Names roomCalls(int openings, int blocks, bool firstStyle, bool blockStyleCached
     return n;
 }
 
-std::vector<double> toDoubles(const float* values, int count) {
-    return std::vector<double>(values, values + count);
-}
+std::vector<double> toDoubles(const float* values, int count) { return std::vector<double>(values, values + count); }
 
 }  // namespace
 
@@ -89,9 +86,9 @@ TEST_F(RoomDrawingTest, DrawsChildRoomsThenStencilMarksThenFloorWallsAndBlocks) 
     GlRecorder rec;
     root->draw(eyeFrustum, scene, reader);
 
-    Names expected = roomCalls(0, 0, true, false);     // the newest opening's room
-    append(expected, roomCalls(0, 0, false, false));   // the older opening's room
-    append(expected, roomCalls(2, 2, false, false));   // the root itself
+    Names expected = roomCalls(0, 0, true, false);    // the newest opening's room
+    append(expected, roomCalls(0, 0, false, false));  // the older opening's room
+    append(expected, roomCalls(2, 2, false, false));  // the root itself
     ASSERT_EQ(rec.names(), expected);
 
     // Child rooms: newest opening first.
@@ -122,8 +119,7 @@ TEST_F(RoomDrawingTest, DrawsChildRoomsThenStencilMarksThenFloorWallsAndBlocks) 
     // Quads in list order: the newest opening first.
     EXPECT_FLOAT_EQ(float(nth("glVertex3f", 0).args[0]), root->portals()[1].nearCorner().x);
     EXPECT_FLOAT_EQ(float(nth("glVertex3f", 4).args[0]), root->portals()[0].nearCorner().x);
-    EXPECT_EQ(nth("glTranslatef", 0).args,
-              (std::vector<double>{root->centre().x, root->centre().y, root->centre().z}));
+    EXPECT_EQ(nth("glTranslatef", 0).args, (std::vector<double>{root->centre().x, root->centre().y, root->centre().z}));
     const GlCall scale = nth("glScalef", 0);
     ASSERT_EQ(scale.args.size(), 3u);
     EXPECT_NEAR(scale.args[0], 1.0, 1e-6);
@@ -136,8 +132,7 @@ TEST_F(RoomDrawingTest, DrawsChildRoomsThenStencilMarksThenFloorWallsAndBlocks) 
     EXPECT_EQ(nth("glDisable", 0).args, (std::vector<double>{GL_STENCIL_TEST}));
     const int panelOrder[] = {Room::Floor, 0, 1, 2, 3};
     for (size_t k = 0; k < 5; ++k) {
-        EXPECT_EQ(nth("glMultMatrixf", k).args,
-                  toDoubles(root->panel(panelOrder[k]).placement().data(), 16))
+        EXPECT_EQ(nth("glMultMatrixf", k).args, toDoubles(root->panel(panelOrder[k]).placement().data(), 16))
             << "panel call " << k;
     }
     // The block mesh placed at each block, newest block first.
@@ -190,8 +185,8 @@ TEST_F(RoomDrawingTest, WithoutPortalStencilNoFloorAndNoStencilCalls) {
 
     GlRecorder rec;
     root->draw(eyeFrustum, scene, reader);
-    for (const char* name : {"glEnable", "glDisable", "glStencilFunc", "glStencilOp",
-                             "glDepthMask", "glColorMask", "glBegin", "glVertex3f"}) {
+    for (const char* name : {"glEnable", "glDisable", "glStencilFunc", "glStencilOp", "glDepthMask", "glColorMask",
+                             "glBegin", "glVertex3f"}) {
         EXPECT_EQ(rec.count(name), 0u) << name;
     }
     // Child room still drawn; each of the two rooms shows four walls only.
@@ -201,7 +196,7 @@ TEST_F(RoomDrawingTest, WithoutPortalStencilNoFloorAndNoStencilCalls) {
     for (size_t k = 0; k < 4; ++k) {
         EXPECT_EQ(panels[4 + k].args, toDoubles(root->panel(int(k)).placement().data(), 16));
     }
-    EXPECT_EQ(rec.count("glCallList"), 8u);  // the walls
+    EXPECT_EQ(rec.count("glCallList"), 8u);    // the walls
     EXPECT_EQ(rec.count("glDrawArrays"), 1u);  // the one block
 }
 

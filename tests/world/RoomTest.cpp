@@ -36,22 +36,20 @@ protected:
 };
 
 // Block centres along x or y for a grid of side g, in room-local units.
-const std::vector<std::vector<float>> kCentres = {
-    {}, {-0.5f}, {-0.75f, 0.25f}, {-0.8333f, -0.1667f, 0.5f}};
+const std::vector<std::vector<float>> kCentres = {{}, {-0.5f}, {-0.75f, 0.25f}, {-0.8333f, -0.1667f, 0.5f}};
 
 struct FileLayout {
     int files;
-    int layers;   // L
-    int side;     // g
-    float height; // world units, root bounds
+    int layers;    // L
+    int side;      // g
+    float height;  // world units, root bounds
 };
 
 }  // namespace
 
 TEST_F(RoomTest, BlockLayersGridAndHeightFollowTheFileCount) {
-    const FileLayout cases[] = {{0, 1, 1, 0.8f},  {1, 1, 2, 0.8f},  {3, 1, 2, 0.8f},
-                                {4, 1, 3, 0.8f},  {9, 2, 3, 0.8f},  {10, 2, 3, 0.8f},
-                                {35, 4, 3, 0.8f}, {36, 5, 3, 1.0f}};
+    const FileLayout cases[] = {{0, 1, 1, 0.8f}, {1, 1, 2, 0.8f},  {3, 1, 2, 0.8f},  {4, 1, 3, 0.8f},
+                                {9, 2, 3, 0.8f}, {10, 2, 3, 0.8f}, {35, 4, 3, 0.8f}, {36, 5, 3, 1.0f}};
     for (const FileLayout& c : cases) {
         SCOPED_TRACE("files: " + std::to_string(c.files));
         const std::string dir = tree.mkdir("f" + std::to_string(c.files));
@@ -168,10 +166,8 @@ TEST_F(RoomTest, OpeningsNeverOverlapNorTouchAWallForEveryGridUpTo12) {
             EXPECT_LT(p.farCorner().y, room.maxCorner().y);
             for (size_t b = a + 1; b < ps.size(); ++b) {
                 const Portal& q = ps[b];
-                const bool apart = p.farCorner().x < q.nearCorner().x ||
-                                   q.farCorner().x < p.nearCorner().x ||
-                                   p.farCorner().y < q.nearCorner().y ||
-                                   q.farCorner().y < p.nearCorner().y;
+                const bool apart = p.farCorner().x < q.nearCorner().x || q.farCorner().x < p.nearCorner().x ||
+                                   p.farCorner().y < q.nearCorner().y || q.farCorner().y < p.nearCorner().y;
                 EXPECT_TRUE(apart) << a << " and " << b;
             }
         }
@@ -193,8 +189,7 @@ TEST_F(RoomTest, ChildPathsHaveNoLengthLimitAndTheirFoldersStillList) {
         Room& parent = chain.empty() ? *room : *chain.back();
         ASSERT_EQ(parent.portals().size(), 1u);
         const Portal& p = parent.portals()[0];
-        chain.push_back(std::make_unique<Room>(p.path(), reader, p.nearCorner(), p.farCorner(),
-                                               scene));
+        chain.push_back(std::make_unique<Room>(p.path(), reader, p.nearCorner(), p.farCorner(), scene));
     }
     EXPECT_EQ(std::string(chain.back()->path()), tree.root() + rel);
     EXPECT_GT(std::string(chain.back()->path()).size(), 1024u);
@@ -263,8 +258,8 @@ TEST_F(RoomTest, PanelsCarryTheRoomStyleAndLandOnTheirFaces) {
         EXPECT_EQ(p.texture(), 12u);
         EXPECT_EQ(p.colourIndex(), 0);
         const float* m = p.placement().data();
-        for (const Vector3& v : {Vector3(0, 0, 0), Vector3(1, 0, 0), Vector3(0, 1, 0),
-                                 Vector3(-1, -1, 0), Vector3(1, 1, 0)}) {
+        for (const Vector3& v :
+             {Vector3(0, 0, 0), Vector3(1, 0, 0), Vector3(0, 1, 0), Vector3(-1, -1, 0), Vector3(1, 1, 0)}) {
             const float out[3] = {m[0] * v.x + m[4] * v.y + m[8] * v.z + m[12],
                                   m[1] * v.x + m[5] * v.y + m[9] * v.z + m[13],
                                   m[2] * v.x + m[6] * v.y + m[10] * v.z + m[14]};
@@ -286,14 +281,20 @@ TEST_F(RoomTest, ContainsPointIsInclusiveOnEveryFaceAndRejectsNaN) {
         bool inside;
     };
     const Case cases[] = {
-        {{1, 1, -1}, true},       {{-1, -1, -1.8f}, true},   {{0, 0, -0.99f}, false},
-        {{0, 0, -1.4f}, true},    {{-1, 0.3f, -1.2f}, true}, {{1.0001f, 0, -1.2f}, false},
-        {{0, -1.0001f, -1.2f}, false}, {{0, 0, -1.8001f}, false},
-        {{nan, 0, -1.4f}, false}, {{0, nan, -1.4f}, false},  {{0, 0, nan}, false},
+        {{1, 1, -1}, true},
+        {{-1, -1, -1.8f}, true},
+        {{0, 0, -0.99f}, false},
+        {{0, 0, -1.4f}, true},
+        {{-1, 0.3f, -1.2f}, true},
+        {{1.0001f, 0, -1.2f}, false},
+        {{0, -1.0001f, -1.2f}, false},
+        {{0, 0, -1.8001f}, false},
+        {{nan, 0, -1.4f}, false},
+        {{0, nan, -1.4f}, false},
+        {{0, 0, nan}, false},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(room->containsPoint(c.point), c.inside)
-            << c.point.x << ", " << c.point.y << ", " << c.point.z;
+        EXPECT_EQ(room->containsPoint(c.point), c.inside) << c.point.x << ", " << c.point.y << ", " << c.point.z;
     }
     EXPECT_FLOAT_EQ(room->extent(0), 2.0f);
     EXPECT_FLOAT_EQ(room->extent(1), 2.0f);

@@ -14,11 +14,11 @@ TEST(SizeRampTest, BlockScaleRunsOnALogScaleFromAThirdToOne) {
         float scale;
     } cases[] = {
         {0, 0.3f},
-        {1, 0.3f + 0.7f / 30.0f},             // log2(2) = 1
-        {(uint64_t(1) << 15) - 1, 0.65f},     // half way in log terms
+        {1, 0.3f + 0.7f / 30.0f},          // log2(2) = 1
+        {(uint64_t(1) << 15) - 1, 0.65f},  // half way in log terms
         {(uint64_t(1) << 30) - 1, 1.0f},
         {uint64_t(1) << 30, 1.0f},
-        {uint64_t(1) << 40, 1.0f},            // never larger than the usual block
+        {uint64_t(1) << 40, 1.0f},  // never larger than the usual block
         {UINT64_MAX, 1.0f},
     };
     for (const auto& c : cases) EXPECT_NEAR(blockScaleForBytes(c.bytes), c.scale, 1e-5f) << c.bytes;
