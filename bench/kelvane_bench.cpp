@@ -799,100 +799,103 @@ int benchReach(const std::string& root, const std::string& path, int fps) {
         room = now;
     }
     std::printf("| reach | %s | %d levels | | %.2f s in all | |\n", root.c_str(), level, total);
-    int benchScan(const std::string& root, int reps, int threads) {
-        std::vector<Timing> scans, find;
-        Timing t;
-        if (!timeFind(root, t)) return 1;  // warms the tree
-        size_t entries = 0, indexBytes = 0;
-        for (int r = 0; r < reps; ++r) {
-            if (!timeFind(root, t)) return 1;
-            find.push_back(t);
-            scans.push_back(timeIt([&]() {
-                TreeScan scan(root);
-                scan.run(threads);
-                entries = scan.index().entryCount();
-                indexBytes = scan.index().memoryBytes();
-            }));
-        }
-        char what[160];
-        std::snprintf(what, sizeof what, "%d thread%s, %zu entries; index %.1f bytes per entry", threads,
-                      threads == 1 ? "" : "s", entries, double(indexBytes) / double(entries ? entries : 1));
-        printRow("scan", root, what, median(scans), median(find));
-        return 0;
-    }
+    return 0;
+}
 
-    // Blocks of this many frames alternate without and with a scan running.
-    const int kScanViewBlock = 5;
-
-    int benchScanView(const std::string& root, int frames) {
-        if (!openHeadless()) return 1;
-        AppObjects objects;
-        if (!makeObjects(root, objects)) return 1;
-        const Camera start;
-        viewFrame(objects, start);  // the first frame reads what the view needs
-        std::vector<Timing> quiet, scanning;
-        size_t scannedFolders = 0;
-        for (int done = 0; done < frames; done += kScanViewBlock) {
-            for (int f = 0; f < kScanViewBlock; ++f) quiet.push_back(viewFrame(objects, start));
+int benchScan(const std::string& root, int reps, int threads) {
+    std::vector<Timing> scans, find;
+    Timing t;
+    if (!timeFind(root, t)) return 1;  // warms the tree
+    size_t entries = 0, indexBytes = 0;
+    for (int r = 0; r < reps; ++r) {
+        if (!timeFind(root, t)) return 1;
+        find.push_back(t);
+        scans.push_back(timeIt([&]() {
             TreeScan scan(root);
-            scan.start(2);
-            for (int f = 0; f < kScanViewBlock; ++f) {
-                const bool running = !scan.progress().finished;
-                const Timing t = viewFrame(objects, start);
-                if (running && !scan.progress().finished) scanning.push_back(t);
-            }
-            scan.stop();
-            scannedFolders += scan.progress().folders;
-        }
-        if (scanning.empty()) {
-            std::fprintf(stderr, "kelvane_bench: the scan of %s ended before a frame did\n", root.c_str());
-            return 1;
-        }
-        char what[160];
-        std::snprintf(what, sizeof what, "start view, %zu frames while scanning (%zu folders read) against %zu without",
-                      scanning.size(), scannedFolders, quiet.size());
-        printRow("view while scanning", root, what, median(scanning), median(quiet));
-        return 0;
+            scan.run(threads);
+            entries = scan.index().entryCount();
+            indexBytes = scan.index().memoryBytes();
+        }));
     }
+    char what[160];
+    std::snprintf(what, sizeof what, "%d thread%s, %zu entries; index %.1f bytes per entry", threads,
+                  threads == 1 ? "" : "s", entries, double(indexBytes) / double(entries ? entries : 1));
+    printRow("scan", root, what, median(scans), median(find));
+    return 0;
+}
 
-    int benchSummary(const std::string& kelvane, const std::string& root, int reps) {
-        std::vector<Timing> summary, du;
-        Timing t;
-        long peak = 0;
-        const std::vector<std::string> ours = {kelvane, "--summary", root};
-        const std::vector<std::string> theirs = {"du", "-s", "--apparent-size", root};
-        if (!runProgram(theirs, t, peak)) return 1;  // warms the tree
-        for (int r = 0; r < reps; ++r) {
-            if (!runProgram(theirs, t, peak)) return 1;
-            du.push_back(t);
-            if (!runProgram(ours, t, peak)) return 1;
-            summary.push_back(t);
+// Blocks of this many frames alternate without and with a scan running.
+const int kScanViewBlock = 5;
+
+int benchScanView(const std::string& root, int frames) {
+    if (!openHeadless()) return 1;
+    AppObjects objects;
+    if (!makeObjects(root, objects)) return 1;
+    const Camera start;
+    viewFrame(objects, start);  // the first frame reads what the view needs
+    std::vector<Timing> quiet, scanning;
+    size_t scannedFolders = 0;
+    for (int done = 0; done < frames; done += kScanViewBlock) {
+        for (int f = 0; f < kScanViewBlock; ++f) quiet.push_back(viewFrame(objects, start));
+        TreeScan scan(root);
+        scan.start(2);
+        for (int f = 0; f < kScanViewBlock; ++f) {
+            const bool running = !scan.progress().finished;
+            const Timing t = viewFrame(objects, start);
+            if (running && !scan.progress().finished) scanning.push_back(t);
         }
-        printRow("summary", root, "kelvane --summary against du -s --apparent-size", median(summary), median(du));
-        return 0;
+        scan.stop();
+        scannedFolders += scan.progress().folders;
     }
+    if (scanning.empty()) {
+        std::fprintf(stderr, "kelvane_bench: the scan of %s ended before a frame did\n", root.c_str());
+        return 1;
+    }
+    char what[160];
+    std::snprintf(what, sizeof what, "start view, %zu frames while scanning (%zu folders read) against %zu without",
+                  scanning.size(), scannedFolders, quiet.size());
+    printRow("view while scanning", root, what, median(scanning), median(quiet));
+    return 0;
+}
 
-    int usage() {
-        std::fputs(
-            "usage: kelvane_bench world ROOT [REPS]\n"
-            "       kelvane_bench startup KELVANE ROOT EMPTY [REPS]\n"
-            "       kelvane_bench quit KELVANE ROOT [REPS]\n"
-            "       kelvane_bench frame ROOT [FRAMES]\n"
-            "       kelvane_bench view ROOT SMALL [FRAMES]\n"
-            "       kelvane_bench flight ROOT SMALL [FRAMES]\n"
-            "       kelvane_bench firstframe KELVANE ROOT SMALL [REPS] [OPTION]\n"
-            "       kelvane_bench reach ROOT PATH [FPS]\n"
-            "       kelvane_bench scan ROOT [REPS] [THREADS]\n"
-            "       kelvane_bench scanview ROOT [FRAMES]\n"
-            "       kelvane_bench summary KELVANE ROOT [REPS]\n",
-            stderr);
-        return 2;
+int benchSummary(const std::string& kelvane, const std::string& root, int reps) {
+    std::vector<Timing> summary, du;
+    Timing t;
+    long peak = 0;
+    const std::vector<std::string> ours = {kelvane, "--summary", root};
+    const std::vector<std::string> theirs = {"du", "-s", "--apparent-size", root};
+    if (!runProgram(theirs, t, peak)) return 1;  // warms the tree
+    for (int r = 0; r < reps; ++r) {
+        if (!runProgram(theirs, t, peak)) return 1;
+        du.push_back(t);
+        if (!runProgram(ours, t, peak)) return 1;
+        summary.push_back(t);
     }
+    printRow("summary", root, "kelvane --summary against du -s --apparent-size", median(summary), median(du));
+    return 0;
+}
 
-    int count(const char* text, int fallback) {
-        const int n = text ? std::atoi(text) : fallback;
-        return n > 0 ? n : fallback;
-    }
+int usage() {
+    std::fputs(
+        "usage: kelvane_bench world ROOT [REPS]\n"
+        "       kelvane_bench startup KELVANE ROOT EMPTY [REPS]\n"
+        "       kelvane_bench quit KELVANE ROOT [REPS]\n"
+        "       kelvane_bench frame ROOT [FRAMES]\n"
+        "       kelvane_bench view ROOT SMALL [FRAMES]\n"
+        "       kelvane_bench flight ROOT SMALL [FRAMES]\n"
+        "       kelvane_bench firstframe KELVANE ROOT SMALL [REPS] [OPTION]\n"
+        "       kelvane_bench reach ROOT PATH [FPS]\n"
+        "       kelvane_bench scan ROOT [REPS] [THREADS]\n"
+        "       kelvane_bench scanview ROOT [FRAMES]\n"
+        "       kelvane_bench summary KELVANE ROOT [REPS]\n",
+        stderr);
+    return 2;
+}
+
+int count(const char* text, int fallback) {
+    const int n = text ? std::atoi(text) : fallback;
+    return n > 0 ? n : fallback;
+}
 
 }  // namespace
 
