@@ -94,6 +94,10 @@ void Scene::drawFrame(const Camera& camera, DirectoryReader& reader) {
 
     inFrame_ = true;
     builtThisFrame_ = false;
+    // The last frame's end (its swap, or the wait before a screenshot's)
+    // handed everything over: a frame under the steady threshold is never
+    // cut, wherever the count stood.
+    queuedSurfaces_ = 0;
     glPushMatrix();
     const float scale = kDrawnRoomWidth / room->extent(0);
     glScalef(scale, scale, scale);

@@ -1,6 +1,6 @@
 // The scene hands queued drawing to the driver every kSteadyFlushSurfaces
-// panels, blocks and opening marks, counted across rooms and frames, and
-// never in between; in a frame that builds rooms it hands over every
+// panels, blocks and opening marks, counted across rooms within a frame,
+// and never in between; in a frame that builds rooms it hands over every
 // kFlushSurfaces and waits for the driver every kFinishDraws draws.
 #include <GL/gl.h>
 
@@ -131,7 +131,11 @@ TEST_F(SceneFlushTest, AFrameThatBuildsRoomsWaitsForTheDriverEveryThresholdOfDra
         }
         const size_t built = fresh.roomCount();
         GlRecorder rec;
-        fresh.drawFrame(camera, reader);
+        // Together more surfaces than the steady threshold: each frame's
+        // count starts again, since the frame before was handed over whole.
+        const int frames = 20;
+        ASSERT_GT(size_t(frames * (c.files + c.folders)), Scene::kSteadyFlushSurfaces);  // a block or mark each
+        for (int f = 0; f < frames; ++f) fresh.drawFrame(camera, reader);
         EXPECT_EQ(fresh.roomCount(), built);
         EXPECT_EQ(rec.count("glFinish"), 0u);
         EXPECT_EQ(rec.count("glFlush"), 0u);
