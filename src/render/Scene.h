@@ -105,13 +105,15 @@ public:
     // them: until then the driver keeps a few hundred bytes per draw,
     // which on a first frame that builds the whole tree came to more than
     // the tree itself. Other frames hand over every kSteadyFlushSurfaces:
-    // a frame of the culled view (a few hundred to a thousand surfaces)
-    // goes as one piece, which was a third faster on /usr than four and
-    // kept the driver's resident size about 10 MB lower.
+    // a frame of the culled start view (about a thousand surfaces) goes as
+    // one piece, which on /usr was about a tenth faster than four pieces
+    // and kept the driver's resident size about 10 MB lower, while the
+    // heaviest frames of a flight (8,000 to 10,000 surfaces, inside rooms of
+    // hundreds of openings) still let the rasterizer start early.
     void surfacesQueued(size_t count, size_t draws);
     void surfacesQueued(size_t count) { surfacesQueued(count, count); }
     static constexpr size_t kFlushSurfaces = 256;
-    static constexpr size_t kSteadyFlushSurfaces = 4096;
+    static constexpr size_t kSteadyFlushSurfaces = 2048;
     static constexpr size_t kFinishDraws = 128;
 
     // What is drawn over a room once its surfaces are in, inside clip (GL's
