@@ -25,6 +25,13 @@ public:
     // The pose after `elapsed` seconds of this flight (clamped to its ends).
     void poseAt(double elapsed, Vector3& position, Vector3& angles) const;
 
+    // Puts the ends somewhere else (the scene's frame has moved), the time
+    // flown and the turn unchanged.
+    void moveEnds(const Vector3& fromPosition, const Vector3& toPosition) {
+        fromPosition_ = fromPosition;
+        toPosition_ = toPosition;
+    }
+    const Vector3& startPosition() const { return fromPosition_; }
     const Vector3& targetPosition() const { return toPosition_; }
     const Vector3& targetAngles() const { return toAngles_; }
 
