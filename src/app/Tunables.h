@@ -49,3 +49,9 @@ constexpr uint16_t kTextColour = 2;   // the overlay's text
 // one level further (rooms shrink to 0.13 to 0.4 of their parent) it would
 // not be long before walls ran together.
 constexpr float kFrameRoomFraction = 1e-3f;
+
+// While the scene's frame is moved, walls are sent only within this many
+// drawn-room widths of the eye (20 times the far plane's fifty): a shaft
+// 1e-8 wide and 0.2 tall would otherwise reach 1e8 eye units past the far
+// plane, and the rasterizer drops triangles reaching that far.
+constexpr float kWallReachWidths = 1000.0f;

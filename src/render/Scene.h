@@ -72,6 +72,11 @@ public:
     // anchor's top corner, which should be near the positions to keep.
     void moveToFrame(const Room* room, bool atFloor, const Room& anchor, double shift[3]);
     const Room* frameRoom() const { return frameRoom_; }
+    // While the frame is moved, for a room more than kWallReachWidths drawn
+    // room widths taller than that: true, with the part of its height
+    // within that many widths of this frame's eye, to which its walls are
+    // cut (zLow >= zHigh: none of them). False: walls drawn whole.
+    bool wallRange(const Room& room, float& zLow, float& zHigh) const;
     bool frameAtFloor() const { return frameAtFloor_; }
     // A position given in the current frame, in the world's frame (exact
     // while the frame is the world's).
@@ -201,4 +206,6 @@ private:
     const Room* frameRoom_ = nullptr;     // null: the world's frame
     bool frameAtFloor_ = false;           // z counts from frameRoom_'s floor, not its top
     double frameOrigin_[3] = {0, 0, 0};   // the frame's origin in the world's frame, world units
+    float frameEyeZ_ = 0.0f;              // this frame's eye, world units
+    float drawnWidth_ = 0.0f;             // this frame's drawn room's width, world units
 };

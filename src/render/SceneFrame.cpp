@@ -12,6 +12,7 @@
 // its floats hold a fraction of its own width. Heights are floats of at
 // least 0.2, so the sums of them that give each room's top are exact in
 // double.
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -82,6 +83,15 @@ void Scene::moveToFrame(const Room* room, bool atFloor, const Room& anchor, doub
         placeWorldFrame();
     const Vector3 after(anchor.minCorner().x, anchor.minCorner().y, anchor.maxCorner().z);
     for (int a = 0; a < 3; ++a) shift[a] = double(after[a]) - double(before[a]);
+}
+
+bool Scene::wallRange(const Room& room, float& zLow, float& zHigh) const {
+    if (!frameRoom_) return false;
+    const float reach = kWallReachWidths * drawnWidth_;
+    if (!(room.extent(2) > 4.0f * reach)) return false;
+    zLow = std::max(room.minCorner().z, frameEyeZ_ - reach);
+    zHigh = std::min(room.maxCorner().z, frameEyeZ_ + reach);
+    return true;
 }
 
 // The float layout as build made it: each tree's top from its bounds, then

@@ -148,7 +148,12 @@ private:
     // The stencil-cut floor, the walls and the blocks; with a view, blocks
     // that cover no pixel centre of `rect` are left out.
     void drawSurfaces(Scene& scene, const ViewVolume* view, const ScreenRect& rect) const;
+    // zCentre and zHalf: the part of the box's height the panel is drawn
+    // over (the whole box by default), world units.
     void drawPanel(Scene& scene, const ViewVolume* view, const ScreenRect& rect, int index) const;
+    void drawPanel(Scene& scene, const ViewVolume* view, const ScreenRect& rect, int index, double zCentre,
+                   double zHalf) const;
+    void drawCutWalls(Scene& scene, const ViewVolume* view, const ScreenRect& rect, float zLow, float zHigh) const;
     size_t drawBlocks(Scene& scene, const ViewVolume* view, const ScreenRect& rect) const;
     ScreenRect cutAwayBetweenOpenings(const ViewVolume& view, const ConvexPolygon& cutAway) const;
     void addSeamSlits(const ViewVolume& view, const ScreenRect& clip, std::vector<ScreenRect>& slits) const;
