@@ -223,15 +223,6 @@ void pollDuringFrame() {
     showTitle(titleText("", progressText(frame)));
 }
 
-// Before the drawing: the scene's frame follows the eye into deep rooms and
-// back, and every position kept in frame units moves with it.
-void followEyeWithFrame(AppObjects& objects) {
-    double shift[3];
-    if (!objects.scene->followEye(Vector3(objects.camera->eyePosition()), shift)) return;
-    objects.camera->shift(shift);
-    objects.reach.frameMoved(shift);
-}
-
 void markFrameStart(const AppObjects& objects) {
     gTitle.frameStart = timeGetTime();
     gTitle.foldersAtFrameStart = objects.reader->foldersListed();
@@ -239,6 +230,13 @@ void markFrameStart(const AppObjects& objects) {
 }
 
 }  // namespace
+
+void followEyeWithFrame(AppObjects& objects) {
+    double shift[3];
+    if (!objects.scene->followEye(Vector3(objects.camera->eyePosition()), shift)) return;
+    objects.camera->shift(shift);
+    objects.reach.frameMoved(shift);
+}
 
 bool placeCameraInFolder(AppObjects& objects, const std::string& relative) {
     Room* room = objects.scene->buildRoomAtPath(*objects.root, relative, *objects.reader);

@@ -190,6 +190,14 @@ void Reach::flyUp(AppObjects& objects) {
     }
 }
 
+void Reach::prepareLanding(AppObjects& objects) {
+    double shift[3];
+    const bool nearFloor = flight_.targetPosition().z < flightRoom_->centre().z;
+    if (!objects.scene->followRoom(*flightRoom_, nearFloor, shift)) return;
+    objects.camera->shift(shift);
+    frameMoved(shift);
+}
+
 void Reach::afterControls(float frameSeconds, AppObjects& objects) {
     Camera& camera = *objects.camera;
     // The original controls have already moved or turned the camera from the
@@ -219,6 +227,7 @@ void Reach::afterControls(float frameSeconds, AppObjects& objects) {
     } else if (home && started_) {
         flyTo(startPosition_, startAngles_, nullptr, Landing::Start, camera);
     } else if (flight_.active()) {
+        if (flightRoom_ && flight_.landsWithin(frameSeconds)) prepareLanding(objects);
         Vector3 position;
         Vector3 angles;
         flight_.advance(frameSeconds, position, angles);

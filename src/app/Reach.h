@@ -72,6 +72,10 @@ private:
     // down to the floor pose when it meets the room's floor, walls or blocks.
     void flyThroughOpening(const Vector3& direction, AppObjects& objects);
     void flyUp(AppObjects& objects);
+    // Before the step that lands in a room: the scene's frame moves to the
+    // one the eye will be in, so the pose is landed on in that frame, not
+    // rounded into it a frame later.
+    void prepareLanding(AppObjects& objects);
     bool pressed(unsigned char key, unsigned bit);
     bool released(unsigned char key, unsigned bit);
 
