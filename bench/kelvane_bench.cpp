@@ -276,7 +276,8 @@ int benchWorld(const std::string& root, int reps) {
 // world's, each move timed. The move walks every room and opening once.
 int benchFrameMove(const std::string& root, int reps) {
     DirectoryReader reader;
-    std::unique_ptr<Scene> scene(new Scene(kSceneColours, kSceneColourCount, SurfaceStyle{1, 1, 0}, SurfaceStyle{2, 2, 1}));
+    std::unique_ptr<Scene> scene(
+        new Scene(kSceneColours, kSceneColourCount, SurfaceStyle{1, 1, 0}, SurfaceStyle{2, 2, 1}));
     Room* first = scene->registerRoom(
         std::unique_ptr<Room>(new Room(root, reader, Vector3(-1.0f, -1.0f, -1.0f), Vector3(1.0f, 1.0f, 1.0f), *scene)));
     scene->setStartRoom(first);
@@ -299,8 +300,9 @@ int benchFrameMove(const std::string& root, int reps) {
         out.push_back(timeIt([&]() { scene->moveToFrame(nullptr, false, *deepest, shift); }));
     }
     const Timing a = median(in), b = median(out);
-    std::printf("| frame move | %s | %zu rooms, deepest at level %d | into it %.2f ms (CPU %.2f) | back %.2f ms (CPU %.2f) |\n",
-                root.c_str(), count.rooms, deepestLevel, a.wall * 1e3, a.cpu * 1e3, b.wall * 1e3, b.cpu * 1e3);
+    std::printf(
+        "| frame move | %s | %zu rooms, deepest at level %d | into it %.2f ms (CPU %.2f) | back %.2f ms (CPU %.2f) |\n",
+        root.c_str(), count.rooms, deepestLevel, a.wall * 1e3, a.cpu * 1e3, b.wall * 1e3, b.cpu * 1e3);
     return 0;
 }
 

@@ -65,9 +65,12 @@ public:
 
 private:
     // Where a flight lands in its room (Home's start pose has no room).
-    enum class Landing { Start, Entry, Floor };
-    void flyTo(const Vector3& position, const Vector3& angles, const Room* room, Landing landing,
-               const Camera& camera);
+    enum class Landing {
+        Start,
+        Entry,
+        Floor
+    };
+    void flyTo(const Vector3& position, const Vector3& angles, const Room* room, Landing landing, const Camera& camera);
     // Into the room below the first opening the ray from the eye meets, or
     // down to the floor pose when it meets the room's floor, walls or blocks.
     void flyThroughOpening(const Vector3& direction, AppObjects& objects);

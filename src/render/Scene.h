@@ -182,7 +182,7 @@ private:
         Vector3 boundsMax;  // x/y maximum
     };
     void placeWorldFrame();
-    void placeRoomFrame(const Room& room, bool atFloor);
+    void placeRoomFrame(const Room& frame, bool atFloor);
 
     std::vector<float> colours_;  // colourCount_ x 3
     uint16_t colourCount_;
@@ -202,10 +202,10 @@ private:
     std::vector<ScreenRect> slits_;          // this frame's seam pixels; kept to reuse its memory
     const BitmapFont* labelFont_ = nullptr;  // not owned; null: no names
     FolderTotals folderTotals_;
-    std::vector<TreeTop> treeTops_;       // registration order
-    const Room* frameRoom_ = nullptr;     // null: the world's frame
-    bool frameAtFloor_ = false;           // z counts from frameRoom_'s floor, not its top
-    double frameOrigin_[3] = {0, 0, 0};   // the frame's origin in the world's frame, world units
-    float frameEyeZ_ = 0.0f;              // this frame's eye, world units
-    float drawnWidth_ = 0.0f;             // this frame's drawn room's width, world units
+    std::vector<TreeTop> treeTops_;      // registration order
+    const Room* frameRoom_ = nullptr;    // null: the world's frame
+    bool frameAtFloor_ = false;          // z counts from frameRoom_'s floor, not its top
+    double frameOrigin_[3] = {0, 0, 0};  // the frame's origin in the world's frame, world units
+    float frameEyeZ_ = 0.0f;             // this frame's eye, world units
+    float drawnWidth_ = 0.0f;            // this frame's drawn room's width, world units
 };

@@ -204,7 +204,8 @@ void Scene::placeRoomFrame(const Room& frame, bool atFloor) {
                     c.dy = far1 - near1;
                 }
                 const float z = float(floor);
-                portals[k].place(Vector3(float(c.box.x1), float(c.box.y1), z), Vector3(float(c.box.x0), float(c.box.y0), z));
+                portals[k].place(Vector3(float(c.box.x1), float(c.box.y1), z),
+                                 Vector3(float(c.box.x0), float(c.box.y0), z));
                 if (c.room) stack.push_back(c);
             }
         }

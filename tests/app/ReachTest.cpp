@@ -61,7 +61,7 @@ protected:
         objects.reach.beforeControls(*objects.camera, *objects.scene);
         EXPECT_TRUE(applyControls(seconds, *objects.camera, *objects.scene));
         objects.reach.afterControls(seconds, objects);
-        followEyeWithFrame(objects);  // as the main loop does before drawing
+        followEyeWithFrame(objects);         // as the main loop does before drawing
         inputState.mouseButtonsPressed = 0;  // the poll clears it each frame
     }
     void frames(int count, float seconds) {

@@ -30,7 +30,8 @@ protected:
         std::string path = root;
         std::string relative;
         for (int level = 1; level <= kDepth; ++level) {
-            for (int k = 0; k < siblings; ++k) makeFolder(path + "/d" + std::to_string(level) + "s" + std::to_string(k));
+            for (int k = 0; k < siblings; ++k)
+                makeFolder(path + "/d" + std::to_string(level) + "s" + std::to_string(k));
             std::string next = "d" + std::to_string(level) + "s0";
             if (siblings > 1) next = listedFolder(path, 4);
             path += "/" + next;

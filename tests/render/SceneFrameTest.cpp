@@ -264,8 +264,8 @@ TEST_F(SceneFrameTest, TheFrameFollowsTheEyeOnlyWhereFloatsRunShort) {
         bool moves;
         bool atFloor;
     };
-    const Case cases[] = {{0, 0.1, false, false}, {3, 0.1, false, false}, {3, 0.9, false, false},
-                          {4, 0.1, true, false},  {4, 0.9, true, true},   {kLevels, 0.9, true, true},
+    const Case cases[] = {{0, 0.1, false, false},     {3, 0.1, false, false}, {3, 0.9, false, false},
+                          {4, 0.1, true, false},      {4, 0.9, true, true},   {kLevels, 0.9, true, true},
                           {kLevels, 0.4, true, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE("depth " + std::to_string(c.depth) + ", " + std::to_string(c.below) + " down");
