@@ -276,10 +276,10 @@ int benchWorld(const std::string& root, int reps) {
 // world's, each move timed. The move walks every room and opening once.
 int benchFrameMove(const std::string& root, int reps) {
     DirectoryReader reader;
-    std::unique_ptr<Scene> scene(
-        new Scene(kSceneColours, kSceneColourCount, SurfaceStyle{1, 1, 0}, SurfaceStyle{2, 2, 1}));
+    const auto scene =
+        std::make_unique<Scene>(kSceneColours, kSceneColourCount, SurfaceStyle{1, 1, 0}, SurfaceStyle{2, 2, 1});
     Room* first = scene->registerRoom(
-        std::unique_ptr<Room>(new Room(root, reader, Vector3(-1.0f, -1.0f, -1.0f), Vector3(1.0f, 1.0f, 1.0f), *scene)));
+        std::make_unique<Room>(root, reader, Vector3(-1.0f, -1.0f, -1.0f), Vector3(1.0f, 1.0f, 1.0f), *scene));
     scene->setStartRoom(first);
     WorldCount count;
     buildBelow(*first, reader, *scene, count);
