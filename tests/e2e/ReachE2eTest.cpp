@@ -16,6 +16,17 @@ namespace {
 
 const int kDepth = 12;
 
+// The share of the picture lit by the room's blue walls and floor.
+double litShare(const Image& image) {
+    size_t lit = 0;
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x) {
+            const uint32_t p = image.pixel(x, y);
+            lit += (p & 0xFF) > 64 && (p >> 16) < 32;
+        }
+    return image.width > 0 ? double(lit) / (double(image.width) * image.height) : 0.0;
+}
+
 class ReachE2eTest : public KelvaneE2eTest {
 protected:
     // A chain world/d1/d2/.../d12, every folder with two files and
@@ -104,6 +115,11 @@ protected:
             // Every level is checked, 3, 6 and 12 among them.
             ASSERT_TRUE(reaches(root + chain[size_t(depth) - 1]))
                 << "depth " << depth << "; out: " << app_.standardOutput();
+            // Looking down from under the top, the walls and the floor fill
+            // the view: the room is there to be seen, not only named.
+            if (depth == 3 || depth == 6 || depth == kDepth) {
+                EXPECT_GT(litShare(settledCapture(window)), 0.75) << "depth " << depth;
+            }
         }
 
         x_.tapKey(XK_u, 100);
