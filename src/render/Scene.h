@@ -131,16 +131,20 @@ public:
     Room* buildRoomHoldingEye(const Vector3& eye, DirectoryReader& reader);
     // Room drawing reports the panels, blocks and opening marks it has
     // just sent, and in how many draws (a batch of blocks is one; by
-    // default each surface is its own); every kFlushSurfaces surfaces the
-    // queued work is handed to the driver. In a frame that has built a
-    // room, every kFinishDraws draws it also waits for the driver to
-    // finish them: until then the driver keeps a few hundred bytes per
-    // draw, which on a first frame that builds the whole tree came to more
-    // than the tree itself. Frames that only draw what is built just flush,
-    // so the rasterizer keeps working alongside.
+    // default each surface is its own). In a frame that has built a room
+    // the queued work is handed to the driver every kFlushSurfaces
+    // surfaces, so the rasterizer works while folders are listed, and
+    // every kFinishDraws draws it also waits for the driver to finish
+    // them: until then the driver keeps a few hundred bytes per draw,
+    // which on a first frame that builds the whole tree came to more than
+    // the tree itself. Other frames hand over every kSteadyFlushSurfaces:
+    // a frame of the culled view (a few hundred to a thousand surfaces)
+    // goes as one piece, which was a third faster on /usr than four and
+    // kept the driver's resident size about 10 MB lower.
     void surfacesQueued(size_t count, size_t draws);
     void surfacesQueued(size_t count) { surfacesQueued(count, count); }
     static constexpr size_t kFlushSurfaces = 256;
+    static constexpr size_t kSteadyFlushSurfaces = 4096;
     static constexpr size_t kFinishDraws = 128;
 
     // What is drawn over a room once its surfaces are in, inside clip (GL's

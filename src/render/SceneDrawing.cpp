@@ -44,7 +44,11 @@ uint16_t Scene::currentColour() const {
 // until a flush. The first frame of a big tree sends hundreds of thousands of
 // blocks: handing them over every few hundred surfaces lets the rasterizer
 // threads work while this thread lists and lays out the next rooms, and
-// bounds the memory the queued frame holds. Nothing on screen changes.
+// bounds the memory the queued frame holds. A frame that only draws what is
+// built has no listing to overlap, and each hand-over ends a binned scene
+// the driver then sets up, rasterizes tile by tile and keeps memory for:
+// such a frame is cut only every kSteadyFlushSurfaces. Nothing on screen
+// changes.
 void Scene::surfacesQueued(size_t count, size_t draws) {
     queuedSurfaces_ += count;
     queuedDraws_ = builtThisFrame_ ? queuedDraws_ + draws : 0;
@@ -54,7 +58,7 @@ void Scene::surfacesQueued(size_t count, size_t draws) {
         queuedDraws_ = 0;
         return;
     }
-    if (queuedSurfaces_ < kFlushSurfaces) return;
+    if (queuedSurfaces_ < (builtThisFrame_ ? kFlushSurfaces : kSteadyFlushSurfaces)) return;
     glFlush();
     queuedSurfaces_ = 0;
 }
@@ -90,6 +94,10 @@ void Scene::drawFrame(const Camera& camera, DirectoryReader& reader) {
 
     inFrame_ = true;
     builtThisFrame_ = false;
+    // The last frame's end (its swap, or the wait before a screenshot's)
+    // handed everything over: a frame under the steady threshold is never
+    // cut, wherever the count stood.
+    queuedSurfaces_ = 0;
     glPushMatrix();
     const float scale = kDrawnRoomWidth / room->extent(0);
     frameEyeZ_ = eye.z;

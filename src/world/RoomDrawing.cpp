@@ -90,7 +90,24 @@ size_t Room::drawBlocks(Scene& scene, const ViewVolume* view, const ScreenRect& 
         if (filled > 0) drawBatch(scene, filled);
         filled = 0;
     };
+    // Blocks of one size fill whole layers: a layer whose box shows nowhere
+    // in rect holds no block that does, so it is passed over at once (a
+    // room of thousands of files seen through a small opening shows a few
+    // of its hundreds of layers).
+    const size_t perLayer = grid.side * grid.side;
+    const bool layered = view && !displayFlags.sizeMode;
     for (size_t k = files_.size(); k-- > 0;) {
+        if (layered && (k + 1 == files_.size() || (k + 1) % perLayer == 0)) {
+            const size_t first = k - k % perLayer;
+            Vector3 lo, hi, unused;
+            blockBox(grid.position(first), kBlockSize, centre_, half, lo, unused);
+            blockBox(grid.position(first + perLayer - 1), kBlockSize, centre_, half, unused, hi);
+            if (!view->projectBox(lo, hi).intersected(rect).coversPixelCentre()) {
+                if (first == 0) break;
+                k = first;  // the loop steps on to the layer below
+                continue;
+            }
+        }
         const Vector3 at = grid.position(k);
         const float size = shownBlockSize(k);
         if (view && !blockMayShow(at, size, centre_, half, *view, rect)) continue;
@@ -271,6 +288,27 @@ void Room::drawPanel(Scene& scene, const ViewVolume* view, const ScreenRect& rec
             world[r] = centre[r] +
                        half[r] * (double(m[r]) * square[k][0] + double(m[4 + r]) * square[k][1] + double(m[12 + r]));
         view->clipOf(world[0], world[1], world[2], corner[k]);
+    }
+    // The panel is a convex square: when its four corners are in front of
+    // the near plane, every triangle's screen bounds lie within theirs, so a
+    // square whose bounds hold no pixel centre of rect has no triangle to
+    // send (most of the walls of far rooms seen through small openings).
+    double squareX[4], squareY[4];
+    bool squareInFront = true;
+    const double squareCorners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+    for (int c = 0; c < 4 && squareInFront; ++c) {
+        double clip[4];
+        for (int r = 0; r < 4; ++r)
+            clip[r] = corner[0][r] + squareCorners[c][0] * (corner[1][r] - corner[0][r]) +
+                      squareCorners[c][1] * (corner[2][r] - corner[0][r]);
+        squareInFront = view->clipToWindow(clip, squareX[c], squareY[c]);
+    }
+    if (squareInFront) {
+        const ScreenRect squareBounds(float(std::min({squareX[0], squareX[1], squareX[2], squareX[3]})),
+                                float(std::min({squareY[0], squareY[1], squareY[2], squareY[3]})),
+                                float(std::max({squareX[0], squareX[1], squareX[2], squareX[3]})),
+                                float(std::max({squareY[0], squareY[1], squareY[2], squareY[3]})));
+        if (!squareBounds.intersected(rect).coversPixelCentre()) return;
     }
     const float* mesh = panelMesh();
     double wx[kPanelMeshVertices];

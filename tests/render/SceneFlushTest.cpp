@@ -1,6 +1,7 @@
-// The scene hands queued drawing to the driver every kFlushSurfaces panels,
-// blocks and opening marks, counted across rooms and frames, and never in
-// between; in a frame that builds rooms it waits for the driver instead.
+// The scene hands queued drawing to the driver every kSteadyFlushSurfaces
+// panels, blocks and opening marks, counted across rooms within a frame,
+// and never in between; in a frame that builds rooms it hands over every
+// kFlushSurfaces and waits for the driver every kFinishDraws draws.
 #include <GL/gl.h>
 
 #include <memory>
@@ -24,7 +25,8 @@ protected:
 };
 
 TEST_F(SceneFlushTest, FlushesEachTimeTheCountReachesTheThreshold) {
-    const size_t k = Scene::kFlushSurfaces;
+    // Outside a frame nothing is built: the steady threshold holds.
+    const size_t k = Scene::kSteadyFlushSurfaces;
     struct Case {
         std::vector<size_t> batches;
         size_t flushes;
@@ -45,7 +47,7 @@ TEST_F(SceneFlushTest, FlushesEachTimeTheCountReachesTheThreshold) {
 TEST_F(SceneFlushTest, RoomDrawingCountsItsPanelsAndBlocks) {
     TempTree tree;
     // Five panels and the blocks make exactly one threshold's worth.
-    tree.files("", int(Scene::kFlushSurfaces) - Room::PanelCount);
+    tree.files("", int(Scene::kSteadyFlushSurfaces) - Room::PanelCount);
     DirectoryReader reader;
     Room* room =
         scene.registerRoom(std::make_unique<Room>(tree.root(), reader, Vector3(-1, -1, -1), Vector3(1, 1, 1), scene));
@@ -65,11 +67,11 @@ TEST_F(SceneFlushTest, RoomDrawingCountsItsPanelsAndBlocks) {
 // count them, or its marks pile up unflushed.
 TEST_F(SceneFlushTest, OpeningMarksCountTowardsTheFlush) {
     TempTree tree;
-    tree.folders("", int(Scene::kFlushSurfaces));
+    tree.folders("", int(Scene::kSteadyFlushSurfaces));
     DirectoryReader reader;
     Room* room =
         scene.registerRoom(std::make_unique<Room>(tree.root(), reader, Vector3(-1, -1, -1), Vector3(1, 1, 1), scene));
-    ASSERT_EQ(room->portals().size(), Scene::kFlushSurfaces);
+    ASSERT_EQ(room->portals().size(), Scene::kSteadyFlushSurfaces);
     // A frustum that starts far beyond the room: no opening is seen, so no
     // room is built or drawn below, yet the floor marks all of them.
     const Frustum nothingSeen(-1, 1, -1, 1, 1000, 2000);
@@ -77,7 +79,7 @@ TEST_F(SceneFlushTest, OpeningMarksCountTowardsTheFlush) {
     GlRecorder rec;
     room->draw(nothingSeen, scene, reader);
     EXPECT_EQ(scene.roomCount(), 1u);
-    EXPECT_EQ(rec.count("glBegin"), Scene::kFlushSurfaces);
+    EXPECT_EQ(rec.count("glBegin"), Scene::kSteadyFlushSurfaces);
     EXPECT_EQ(rec.count("glFlush"), 1u);
 }
 
@@ -85,7 +87,8 @@ TEST_F(SceneFlushTest, OpeningMarksCountTowardsTheFlush) {
 // kFinishDraws draws, the hand-over waits for the driver, so what the
 // driver keeps per draw is given back as the frame goes on. A batch of
 // blocks weighs far less than a draw per block. A frame that builds nothing
-// only flushes.
+// and draws fewer than kSteadyFlushSurfaces surfaces goes to the driver in
+// one piece, at the frame's end.
 TEST_F(SceneFlushTest, AFrameThatBuildsRoomsWaitsForTheDriverEveryThresholdOfDraws) {
     struct Case {
         const char* what;
@@ -128,10 +131,14 @@ TEST_F(SceneFlushTest, AFrameThatBuildsRoomsWaitsForTheDriverEveryThresholdOfDra
         }
         const size_t built = fresh.roomCount();
         GlRecorder rec;
-        fresh.drawFrame(camera, reader);
+        // Together more surfaces than the steady threshold: each frame's
+        // count starts again, since the frame before was handed over whole.
+        const int frames = 20;
+        ASSERT_GT(size_t(frames * (c.files + c.folders)), Scene::kSteadyFlushSurfaces);  // a block or mark each
+        for (int f = 0; f < frames; ++f) fresh.drawFrame(camera, reader);
         EXPECT_EQ(fresh.roomCount(), built);
         EXPECT_EQ(rec.count("glFinish"), 0u);
-        EXPECT_GE(rec.count("glFlush"), 1u);
+        EXPECT_EQ(rec.count("glFlush"), 0u);
     }
 }
 
