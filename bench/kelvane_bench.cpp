@@ -271,6 +271,41 @@ int benchWorld(const std::string& root, int reps) {
     return 0;
 }
 
+// Moving the scene's frame: every room built (as --draw-all's first frame
+// builds them), then the frame moved into the deepest room and back to the
+// world's, each move timed. The move walks every room and opening once.
+int benchFrameMove(const std::string& root, int reps) {
+    DirectoryReader reader;
+    const auto scene =
+        std::make_unique<Scene>(kSceneColours, kSceneColourCount, SurfaceStyle{1, 1, 0}, SurfaceStyle{2, 2, 1});
+    Room* first = scene->registerRoom(
+        std::make_unique<Room>(root, reader, Vector3(-1.0f, -1.0f, -1.0f), Vector3(1.0f, 1.0f, 1.0f), *scene));
+    scene->setStartRoom(first);
+    WorldCount count;
+    buildBelow(*first, reader, *scene, count);
+    const Room* deepest = first;
+    int deepestLevel = 0;
+    for (const Room* r = scene->firstRoom(); r; r = r->nextRoom()) {
+        int level = 0;
+        for (const Room* up = r->parent(); up; up = up->parent()) ++level;
+        if (level > deepestLevel) {
+            deepest = r;
+            deepestLevel = level;
+        }
+    }
+    std::vector<Timing> in, out;
+    double shift[3];
+    for (int r = 0; r < reps; ++r) {
+        in.push_back(timeIt([&]() { scene->moveToFrame(deepest, false, *deepest, shift); }));
+        out.push_back(timeIt([&]() { scene->moveToFrame(nullptr, false, *deepest, shift); }));
+    }
+    const Timing a = median(in), b = median(out);
+    std::printf(
+        "| frame move | %s | %zu rooms, deepest at level %d | into it %.2f ms (CPU %.2f) | back %.2f ms (CPU %.2f) |\n",
+        root.c_str(), count.rooms, deepestLevel, a.wall * 1e3, a.cpu * 1e3, b.wall * 1e3, b.cpu * 1e3);
+    return 0;
+}
+
 // Files and folders below root, for the memory figure.
 size_t countEntries(const std::string& folder) {
     DIR* dir = ::opendir(folder.c_str());
@@ -885,6 +920,7 @@ int usage() {
         "       kelvane_bench flight ROOT SMALL [FRAMES]\n"
         "       kelvane_bench firstframe KELVANE ROOT SMALL [REPS] [OPTION]\n"
         "       kelvane_bench reach ROOT PATH [FPS]\n"
+        "       kelvane_bench framemove ROOT [REPS]\n"
         "       kelvane_bench scan ROOT [REPS] [THREADS]\n"
         "       kelvane_bench scanview ROOT [FRAMES]\n"
         "       kelvane_bench summary KELVANE ROOT [REPS]\n",
@@ -913,6 +949,7 @@ int main(int argc, char** argv) {
                                count(argc > 5 ? argv[5] : nullptr, 3), argc > 6 ? argv[6] : "");
     if (what == "reach" && argc >= 4)
         return benchReach(folderPath(argv[2]), argv[3], argc > 4 ? std::atoi(argv[4]) : 0);
+    if (what == "framemove") return benchFrameMove(folderPath(argv[2]), count(argc > 3 ? argv[3] : nullptr, 20));
     if (what == "quit" && argc >= 4)
         return benchQuit(argv[2], folderPath(argv[3]), count(argc > 4 ? argv[4] : nullptr, 3));
     if (what == "scan")

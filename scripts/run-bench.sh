@@ -55,6 +55,8 @@ for fps in 0 5; do
   if [ -d "$REAL/include/$CHAIN" ]; then "$BENCH" reach "$REAL/include" "$CHAIN" "$fps" || true; fi
   "$BENCH" reach "$TREES/spine" "$SPINE_PATH" "$fps" || true
 done
+# Moving the scene's frame into the deepest room of the real tree and back.
+"$BENCH" framemove "$REAL" "$REPS"
 # The background scan and the summary on the same real tree.
 "$BENCH" scan "$REAL" "$REPS" 1
 "$BENCH" scan "$REAL" "$REPS" 2

@@ -231,9 +231,20 @@ void markFrameStart(const AppObjects& objects) {
 
 }  // namespace
 
+void followEyeWithFrame(AppObjects& objects) {
+    double shift[3];
+    if (!objects.scene->followEye(Vector3(objects.camera->eyePosition()), shift)) return;
+    objects.camera->shift(shift);
+    objects.reach.frameMoved(shift);
+}
+
 bool placeCameraInFolder(AppObjects& objects, const std::string& relative) {
     Room* room = objects.scene->buildRoomAtPath(*objects.root, relative, *objects.reader);
     if (!room) return false;
+    // A deep room first becomes the frame's origin, so that the eye is
+    // placed to a fraction of its width.
+    double shift[3];
+    if (objects.scene->followRoom(*room, false, shift)) objects.reach.frameMoved(shift);
     const Vector3 eye = roomEntryEye(*room);
     std::unique_ptr<Camera> camera(new (std::nothrow) Camera(&eye, nullptr));
     if (!camera) return false;
@@ -311,6 +322,7 @@ bool renderFrame(AppObjects& objects, uint32_t& lastTick) {
     objects.reach.beforeControls(*objects.camera, *objects.scene);
     if (!applyControls(frameSeconds, *objects.camera, *objects.scene)) return false;
     objects.reach.afterControls(frameSeconds, objects);
+    followEyeWithFrame(objects);
     objects.scene->drawFrame(*objects.camera, *objects.reader);
     objects.reach.traceRoom(*objects.camera, *objects.scene);
     // The info line names what the crosshair points at, while it shows.

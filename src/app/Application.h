@@ -46,6 +46,11 @@ void setFixedGlState();
 // no such folder is below the root (or memory ran out for the camera).
 bool placeCameraInFolder(AppObjects& objects, const std::string& relative);
 
+// Before a frame's drawing: the scene's frame follows the eye into deep
+// rooms and back (Scene::followEye), and the camera and the reach keys'
+// positions move with it.
+void followEyeWithFrame(AppObjects& objects);
+
 // One frame up to the swap: the view fitted to the window's size, clear,
 // clock, typed keys, controls, world, overlay. False when the controls end
 // the loop (nothing is drawn then).

@@ -81,7 +81,8 @@ void drawCameraInfo(AppObjects& objects) {
     const BitmapFont& font = *objects.font;
     font.printFormatted(kOverlayLeft, kCameraInfoTop, 0.0f, "Camera transformation:");
     // Row r of the column-major matrix; the first row stands on the heading's line.
-    const float* m = objects.camera->data();
+    float m[16];
+    shownCameraMatrix(*objects.camera, *objects.scene, m);
     for (int r = 0; r < 4; ++r) {
         font.printFormatted(kCameraMatrixLeft, kCameraInfoTop - kOverlayLineStep * float(r), 0.0f, "%f %f %f %f",
                             double(m[r]), double(m[4 + r]), double(m[8 + r]), double(m[12 + r]));
@@ -91,6 +92,13 @@ void drawCameraInfo(AppObjects& objects) {
 }
 
 }  // namespace
+
+void shownCameraMatrix(const Camera& camera, const Scene& scene, float out[16]) {
+    const float* pose = camera.data();
+    for (int i = 0; i < 16; ++i) out[i] = pose[i];
+    const Vector3 eye = scene.worldPosition(Vector3(pose[12], pose[13], pose[14]));
+    for (int i = 0; i < 3; ++i) out[12 + i] = eye[i];
+}
 
 void drawScanProgressLine(AppObjects& objects, float y) {
     if (!objects.scan || !objects.font) return;

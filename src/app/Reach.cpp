@@ -130,9 +130,29 @@ bool Reach::released(unsigned char key, unsigned bit) {
     return !down && (wasDown || inputState.keyPressed[key] != 0);
 }
 
-void Reach::flyTo(const Vector3& position, const Vector3& angles, const Room* room, const Camera& camera) {
+void Reach::flyTo(const Vector3& position, const Vector3& angles, const Room* room, Landing landing,
+                  const Camera& camera) {
     flight_.start(camera.position(), camera.angles(), position, angles);
     flightRoom_ = room;
+    landing_ = landing;
+}
+
+namespace {
+
+Vector3 shifted(const Vector3& p, const double shift[3]) {
+    return Vector3(float(double(p.x) + shift[0]), float(double(p.y) + shift[1]), float(double(p.z) + shift[2]));
+}
+
+}  // namespace
+
+void Reach::frameMoved(const double shift[3]) {
+    startPosition_ = shifted(startPosition_, shift);
+    if (!flight_.active()) return;
+    Vector3 target = shifted(flight_.targetPosition(), shift);
+    if (flightRoom_ && landing_ == Landing::Entry) target = roomEntryEye(*flightRoom_);
+    if (flightRoom_ && landing_ == Landing::Floor) target = roomFloorEye(*flightRoom_);
+    if (!flightRoom_) target = startPosition_;
+    flight_.moveEnds(shifted(flight_.startPosition(), shift), target);
 }
 
 void Reach::flyThroughOpening(const Vector3& direction, AppObjects& objects) {
@@ -142,14 +162,14 @@ void Reach::flyThroughOpening(const Vector3& direction, AppObjects& objects) {
     const PickResult hit = pickRay(*room, camera.position(), direction);
     if (hit.kind == PickKind::Nothing) return;
     if (hit.kind != PickKind::Opening) {
-        flyTo(roomFloorEye(*hit.room), Vector3(), hit.room, camera);
+        flyTo(roomFloorEye(*hit.room), Vector3(), hit.room, Landing::Floor, camera);
         return;
     }
     // The scene owns every room and lets them change; picking only reads.
     Portal& portal = const_cast<Room*>(hit.room)->portals()[size_t(hit.index)];
     if (!portal.hasChildRoom()) portal.buildChildRoom(*objects.reader, *objects.scene);
     const Room* child = portal.childRoom();
-    if (child) flyTo(roomEntryEye(*child), Vector3(), child, camera);
+    if (child) flyTo(roomEntryEye(*child), Vector3(), child, Landing::Entry, camera);
 }
 
 void Reach::flyUp(AppObjects& objects) {
@@ -158,16 +178,24 @@ void Reach::flyUp(AppObjects& objects) {
     const Room* room = flight_.active() ? flightRoom_ : objects.scene->roomAt(camera.position());
     if (!room) return;
     if (room == objects.scene->startRoom()) {
-        flyTo(startPosition_, startAngles_, nullptr, camera);
+        flyTo(startPosition_, startAngles_, nullptr, Landing::Start, camera);
         return;
     }
     const std::string wanted = parentPath(room->path());
     for (const Room* r = objects.scene->firstRoom(); r; r = r->nextRoom()) {
         if (r != room && wanted == r->path()) {
-            flyTo(roomEntryEye(*r), Vector3(), r, camera);
+            flyTo(roomEntryEye(*r), Vector3(), r, Landing::Entry, camera);
             return;
         }
     }
+}
+
+void Reach::prepareLanding(AppObjects& objects) {
+    double shift[3];
+    const bool nearFloor = flight_.targetPosition().z < flightRoom_->centre().z;
+    if (!objects.scene->followRoom(*flightRoom_, nearFloor, shift)) return;
+    objects.camera->shift(shift);
+    frameMoved(shift);
 }
 
 void Reach::afterControls(float frameSeconds, AppObjects& objects) {
@@ -197,8 +225,9 @@ void Reach::afterControls(float frameSeconds, AppObjects& objects) {
     } else if (u) {
         flyUp(objects);
     } else if (home && started_) {
-        flyTo(startPosition_, startAngles_, nullptr, camera);
+        flyTo(startPosition_, startAngles_, nullptr, Landing::Start, camera);
     } else if (flight_.active()) {
+        if (flightRoom_ && flight_.landsWithin(frameSeconds)) prepareLanding(objects);
         Vector3 position;
         Vector3 angles;
         flight_.advance(frameSeconds, position, angles);

@@ -51,6 +51,12 @@ public:
     // for none).
     void traceRoom(const Camera& camera, const Scene& scene);
 
+    // The scene's frame has moved by shift (Scene::followEye): the start
+    // pose and a flight's start move with it, and a flight's target is
+    // worked out again from its room, where the new frame's floats are
+    // finer.
+    void frameMoved(const double shift[3]);
+
     bool crosshairOn() const { return crosshair_; }
     bool roomSpeedOn() const { return roomSpeed_; }
     bool flying() const { return flight_.active(); }
@@ -58,16 +64,27 @@ public:
     bool wantsOverlay() const { return crosshair_ || roomSpeed_; }
 
 private:
-    void flyTo(const Vector3& position, const Vector3& angles, const Room* room, const Camera& camera);
+    // Where a flight lands in its room (Home's start pose has no room).
+    enum class Landing {
+        Start,
+        Entry,
+        Floor
+    };
+    void flyTo(const Vector3& position, const Vector3& angles, const Room* room, Landing landing, const Camera& camera);
     // Into the room below the first opening the ray from the eye meets, or
     // down to the floor pose when it meets the room's floor, walls or blocks.
     void flyThroughOpening(const Vector3& direction, AppObjects& objects);
     void flyUp(AppObjects& objects);
+    // Before the step that lands in a room: the scene's frame moves to the
+    // one the eye will be in, so the pose is landed on in that frame, not
+    // rounded into it a frame later.
+    void prepareLanding(AppObjects& objects);
     bool pressed(unsigned char key, unsigned bit);
     bool released(unsigned char key, unsigned bit);
 
     Flight flight_;
     const Room* flightRoom_ = nullptr;  // where the flight lands; null for the start pose
+    Landing landing_ = Landing::Start;  // which pose of flightRoom_
     Vector3 startPosition_;             // the pose of the first frame, world units
     Vector3 startAngles_;               // degrees
     bool started_ = false;

@@ -40,3 +40,18 @@ constexpr float kCrosshairArm = 10.0f;       // the crosshair's half length (X):
 constexpr uint16_t kRoomColour = 0;   // walls and floors
 constexpr uint16_t kBlockColour = 1;  // file blocks
 constexpr uint16_t kTextColour = 2;   // the overlay's text
+
+// Below this fraction of the start room's width the room holding the eye
+// becomes the origin of the scene's frame (Scene::followEye). Near 1, floats
+// are 1.2e-7 apart: in a room 1/1000 of the 2-unit root wide that is 6e-5
+// of its width, under a tenth of a pixel even with the room filling the
+// view, so down to there the world's frame draws the same pixels as ever;
+// one level further (rooms shrink to 0.13 to 0.4 of their parent) it would
+// not be long before walls ran together.
+constexpr float kFrameRoomFraction = 1e-3f;
+
+// While the scene's frame is moved, walls are sent only within this many
+// drawn-room widths of the eye (20 times the far plane's fifty): a shaft
+// 1e-8 wide and 0.2 tall would otherwise reach 1e8 eye units past the far
+// plane, and the rasterizer drops triangles reaching that far.
+constexpr float kWallReachWidths = 1000.0f;

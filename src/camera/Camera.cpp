@@ -72,6 +72,16 @@ void Camera::setPose(const Vector3& position, const Vector3& angles) {
     rebuild();
 }
 
+// The pose is moved as it stands, not rebuilt: it may still show the
+// position from before the last update, and must go on doing so.
+void Camera::shift(const double shift[3]) {
+    float* pose = pose_.data();
+    for (int i = 0; i < 3; ++i) {
+        position_[i] = float(double(position_[i]) + shift[i]);
+        pose[12 + i] = float(double(pose[12 + i]) + shift[i]);
+    }
+}
+
 void Camera::turn(float degrees, int axis) {
     switch (axis) {
     case 0: {

@@ -21,6 +21,10 @@ public:
     // rebuilds the pose; the velocity is left as it is.
     void setPose(const Vector3& position, const Vector3& angles);
 
+    // Moves the position and the pose's eye by shift (world units), the
+    // angles and the velocity unchanged: the scene's frame has moved.
+    void shift(const double shift[3]);
+
     const float* eyePosition() const { return pose_.data() + 12; }  // as of the last rebuild
     const float* data() const { return pose_.data(); }
     const Frustum& frustum() const { return frustum_; }

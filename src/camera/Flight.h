@@ -25,6 +25,15 @@ public:
     // The pose after `elapsed` seconds of this flight (clamped to its ends).
     void poseAt(double elapsed, Vector3& position, Vector3& angles) const;
 
+    // Whether advancing by dt seconds lands the flight.
+    bool landsWithin(double dt) const { return active_ && elapsed_ + (dt > 0.0 ? dt : 0.0) >= seconds_; }
+    // Puts the ends somewhere else (the scene's frame has moved), the time
+    // flown and the turn unchanged.
+    void moveEnds(const Vector3& fromPosition, const Vector3& toPosition) {
+        fromPosition_ = fromPosition;
+        toPosition_ = toPosition;
+    }
+    const Vector3& startPosition() const { return fromPosition_; }
     const Vector3& targetPosition() const { return toPosition_; }
     const Vector3& targetAngles() const { return toAngles_; }
 

@@ -23,7 +23,13 @@ Scene::~Scene() = default;
 Room* Scene::registerRoom(std::unique_ptr<Room> room) {
     if (!room) return nullptr;
     Room* raw = room.get();
-    rooms_.push_back(std::move(room));  // may throw; the links are set after
+    // Only the reserve and the push may throw; the links are set after. A
+    // room from a path is given its bounds in the world's frame.
+    if (!raw->parent()) treeTops_.reserve(treeTops_.size() + 1);
+    rooms_.push_back(std::move(room));
+    if (!raw->parent())
+        treeTops_.push_back(TreeTop{raw, Vector3(raw->minCorner().x, raw->minCorner().y, raw->maxCorner().z),
+                                    Vector3(raw->maxCorner().x, raw->maxCorner().y, raw->maxCorner().z)});
     raw->setNextRoom(firstRoom_);
     if (inFrame_) builtThisFrame_ = true;
     firstRoom_ = raw;

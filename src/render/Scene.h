@@ -49,6 +49,39 @@ public:
     uint32_t blockTexture() const { return blockStyle_.texture; }
     uint16_t blockColour() const { return blockStyle_.colourIndex; }
 
+    // The frame every float position (rooms, openings, the camera) is
+    // given in. The world's own is the layout as built, bit for bit; deep
+    // down, where floats near 1 cannot tell a room's walls apart, the frame
+    // moves to the room holding the eye: x and y then count from that
+    // room's minimum corner and z from its top or its floor (whichever the
+    // eye is nearer), so floats near the eye keep a fraction of the room's
+    // width. Only translations: every world-unit length keeps its meaning.
+    //
+    // Before a frame's drawing: picks the frame for the eye (the world's
+    // while the room holding it is at least kFrameRoomFraction of the start
+    // room's width, else that room's) and moves every built room and
+    // opening into it when it changes. Returns true then, with `shift` what
+    // every position kept in frame units (the camera, a flight, the start
+    // pose) must be moved by to keep its place among the rooms.
+    bool followEye(const Vector3& eye, double shift[3]);
+    // The same for a room about to hold the eye (a jump to a folder), the
+    // eye near its top, or near its floor with nearFloor.
+    bool followRoom(const Room& room, bool nearFloor, double shift[3]);
+    // Moves every room and opening into the frame of `room` (null: the
+    // world's), z counted from its floor when atFloor. shift is taken from
+    // anchor's top corner, which should be near the positions to keep.
+    void moveToFrame(const Room* room, bool atFloor, const Room& anchor, double shift[3]);
+    const Room* frameRoom() const { return frameRoom_; }
+    // While the frame is moved, for a room more than kWallReachWidths drawn
+    // room widths taller than that: true, with the part of its height
+    // within that many widths of this frame's eye, to which its walls are
+    // cut (zLow >= zHigh: none of them). False: walls drawn whole.
+    bool wallRange(const Room& room, float& zLow, float& zHigh) const;
+    bool frameAtFloor() const { return frameAtFloor_; }
+    // A position given in the current frame, in the world's frame (exact
+    // while the frame is the world's).
+    Vector3 worldPosition(const Vector3& framePosition) const;
+
     // Registry: newest first. The scene owns every registered room; the
     // returned pointer stays valid for the scene's life.
     Room* registerRoom(std::unique_ptr<Room> room);
@@ -146,6 +179,17 @@ private:
     void drawNames(const Room& room, const ViewVolume& view, const ScreenRect& clip);
     void drawSizeFrames(const Room& room, const ViewVolume& view, const ScreenRect& clip);
 
+    // A room built from a path and the bounds it was built with (world
+    // frame): the top of one tree of rooms, from which moving the frame
+    // lays the rest out again.
+    struct TreeTop {
+        Room* room;
+        Vector3 boundsMin;  // x/y minimum and the top
+        Vector3 boundsMax;  // x/y maximum
+    };
+    void placeWorldFrame();
+    void placeRoomFrame(const Room& frame, bool atFloor);
+
     std::vector<float> colours_;  // colourCount_ x 3
     uint16_t colourCount_;
     SurfaceStyle roomStyle_;
@@ -164,4 +208,10 @@ private:
     std::vector<ScreenRect> slits_;          // this frame's seam pixels; kept to reuse its memory
     const BitmapFont* labelFont_ = nullptr;  // not owned; null: no names
     FolderTotals folderTotals_;
+    std::vector<TreeTop> treeTops_;      // registration order
+    const Room* frameRoom_ = nullptr;    // null: the world's frame
+    bool frameAtFloor_ = false;          // z counts from frameRoom_'s floor, not its top
+    double frameOrigin_[3] = {0, 0, 0};  // the frame's origin in the world's frame, world units
+    float frameEyeZ_ = 0.0f;             // this frame's eye, world units
+    float drawnWidth_ = 0.0f;            // this frame's drawn room's width, world units
 };

@@ -100,6 +100,8 @@ void Scene::drawFrame(const Camera& camera, DirectoryReader& reader) {
     queuedSurfaces_ = 0;
     glPushMatrix();
     const float scale = kDrawnRoomWidth / room->extent(0);
+    frameEyeZ_ = eye.z;
+    drawnWidth_ = room->extent(0);
     glScalef(scale, scale, scale);
     Matrix view(camera.data());
     view.invertRigid();  // camera pose -> world-to-eye

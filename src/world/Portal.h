@@ -47,6 +47,11 @@ public:
 
     const Vector3& farCorner() const { return farCorner_; }
     const Vector3& nearCorner() const { return nearCorner_; }
+    // Moves the rectangle (the scene's frame has moved); same order as the constructor's.
+    void place(const Vector3& farCorner, const Vector3& nearCorner) {
+        farCorner_ = farCorner;
+        nearCorner_ = nearCorner;
+    }
     // Parent path + name + "/", made on each call.
     std::string path() const;
 

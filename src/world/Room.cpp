@@ -69,15 +69,30 @@ void Room::build(const char* path, DirectoryReader& reader, const Vector3& bound
     const float dx = boundsMax.x - boundsMin.x;
     const float dy = boundsMax.y - boundsMin.y;
     // Deep enough for the block layers, but never flatter than the floor
-    // area suggests, so wide rooms do not look like slabs.
-    float height = 0.2f * float(BlockGrid(files_.size()).layers);
-    if (0.2f * dx * dy > height) height = 0.2f * dx * dy;
+    // area suggests, so wide rooms do not look like slabs. (Only a room
+    // wider than a unit and a half can take the second: a room built from
+    // a path, never one under an opening of the 2-unit root, so a room
+    // built while the scene's frame is moved gets the same height.)
+    height_ = 0.2f * float(BlockGrid(files_.size()).layers);
+    if (0.2f * dx * dy > height_) height_ = 0.2f * dx * dy;
 
-    minCorner_ = Vector3(boundsMin.x, boundsMin.y, boundsMin.z - height);
-    maxCorner_ = Vector3(boundsMax.x, boundsMax.y, boundsMin.z);
-    centre_ = Vector3(boundsMin.x + dx / 2.0f, boundsMin.y + dy / 2.0f, boundsMin.z - height / 2.0f);
-
+    placeBox(boundsMin, boundsMax);
     layOutPortals();
+}
+
+void Room::placeBox(const Vector3& boundsMin, const Vector3& boundsMax) {
+    const float dx = boundsMax.x - boundsMin.x;
+    const float dy = boundsMax.y - boundsMin.y;
+    minCorner_ = Vector3(boundsMin.x, boundsMin.y, boundsMin.z - height_);
+    maxCorner_ = Vector3(boundsMax.x, boundsMax.y, boundsMin.z);
+    centre_ = Vector3(boundsMin.x + dx / 2.0f, boundsMin.y + dy / 2.0f, boundsMin.z - height_ / 2.0f);
+}
+
+void Room::placeBoxExact(double x0, double y0, double x1, double y1, double top) {
+    const double h = double(height_);
+    minCorner_ = Vector3(float(x0), float(y0), float(top - h));
+    maxCorner_ = Vector3(float(x1), float(y1), float(top));
+    centre_ = Vector3(float(x0 + (x1 - x0) / 2.0), float(y0 + (y1 - y0) / 2.0), float(top - h / 2.0));
 }
 
 std::string Room::path() const {
@@ -107,29 +122,35 @@ std::string Room::childPath(size_t index) const {
 // Openings on an n x n grid in the floor, filled along x first. In units of
 // the half width, n openings share 0.8 and the n + 1 gaps (the two next to
 // the walls included) share 1.2, so openings never touch each other or a wall.
-void Room::layOutPortals() {
-    const size_t count = subfolders_.size();
+void Room::openingSpan(size_t k, size_t count, float& a0, float& a1, float& b0, float& b1) {
     const size_t n = portalGridSide(count);
-    if (n == 0) return;
-    const float dx = maxCorner_.x - minCorner_.x;
-    const float dy = maxCorner_.y - minCorner_.y;
     const float u = 0.8f / float(n);
     const float v = 1.2f / float(n + 1);
+    const size_t i = k % n;
+    const size_t j = k / n;
+    a0 = float(i) * u + float(i + 1) * v;
+    a1 = float(i + 1) * (u + v);
+    b0 = float(j) * u + float(j + 1) * v;
+    b1 = float(j + 1) * (u + v);
+}
+
+void Room::layOutPortals() {
+    const size_t count = subfolders_.size();
     portals_.reserve(count);
-    size_t i = 0;
-    size_t j = 0;
+    for (size_t k = 0; k < count; ++k) portals_.emplace_back(Vector3(), Vector3(), *this);
+    placeOpenings();
+}
+
+void Room::placeOpenings() {
+    const size_t count = portals_.size();
+    const float dx = maxCorner_.x - minCorner_.x;
+    const float dy = maxCorner_.y - minCorner_.y;
     for (size_t k = 0; k < count; ++k) {
-        const float a0 = float(i) * u + float(i + 1) * v;
-        const float a1 = float(i + 1) * (u + v);
-        const float b0 = float(j) * u + float(j + 1) * v;
-        const float b1 = float(j + 1) * (u + v);
+        float a0, a1, b0, b1;
+        openingSpan(k, count, a0, a1, b0, b1);
         const Vector3 nearCorner(minCorner_.x + a0 * dx / 2.0f, minCorner_.y + b0 * dy / 2.0f, minCorner_.z);
         const Vector3 farCorner(minCorner_.x + a1 * dx / 2.0f, minCorner_.y + b1 * dy / 2.0f, minCorner_.z);
-        portals_.emplace_back(farCorner, nearCorner, *this);
-        if (++i == n) {
-            i = 0;
-            ++j;
-        }
+        portals_[k].place(farCorner, nearCorner);
     }
 }
 

@@ -122,6 +122,24 @@ public:
     const Vector3& minCorner() const { return minCorner_; }
     const Vector3& maxCorner() const { return maxCorner_; }
     const Vector3& centre() const { return centre_; }
+    // Top to floor, world units: fixed at build, whatever frame the scene is in.
+    float height() const { return height_; }
+    // Null for a room built from a path.
+    const Room* parent() const { return parent_; }
+
+    // Where opening k of count lies across the floor, in units of half the
+    // room's width from its minimum corner: a0..a1 along x, b0..b1 along y.
+    static void openingSpan(size_t k, size_t count, float& a0, float& a1, float& b0, float& b1);
+
+    // The scene's frame moves every box (Scene::moveToFrame). placeBox puts
+    // the box where build puts it from these bounds, float arithmetic and
+    // all (boundsMin: x/y minimum and the top; boundsMax: x/y maximum);
+    // placeOpenings then lays the openings out over it as build does.
+    void placeBox(const Vector3& boundsMin, const Vector3& boundsMax);
+    void placeOpenings();
+    // The box from double bounds (x0..x1, y0..y1 and the top), each float
+    // rounded once from them.
+    void placeBoxExact(double x0, double y0, double x1, double y1, double top);
 
 private:
     // Lists the folder at `path` and lays out the box and the openings.
@@ -130,7 +148,12 @@ private:
     // The stencil-cut floor, the walls and the blocks; with a view, blocks
     // that cover no pixel centre of `rect` are left out.
     void drawSurfaces(Scene& scene, const ViewVolume* view, const ScreenRect& rect) const;
+    // zCentre and zHalf: the part of the box's height the panel is drawn
+    // over (the whole box by default), world units.
     void drawPanel(Scene& scene, const ViewVolume* view, const ScreenRect& rect, int index) const;
+    void drawPanel(Scene& scene, const ViewVolume* view, const ScreenRect& rect, int index, double zCentre,
+                   double zHalf) const;
+    void drawCutWalls(Scene& scene, const ViewVolume* view, const ScreenRect& rect, float zLow, float zHigh) const;
     size_t drawBlocks(Scene& scene, const ViewVolume* view, const ScreenRect& rect) const;
     ScreenRect cutAwayBetweenOpenings(const ViewVolume& view, const ConvexPolygon& cutAway) const;
     void addSeamSlits(const ViewVolume& view, const ScreenRect& clip, std::vector<ScreenRect>& slits) const;
@@ -145,5 +168,6 @@ private:
     Vector3 minCorner_;                // world units
     Vector3 maxCorner_;                // world units
     Vector3 centre_;                   // world units
+    float height_ = 0.0f;              // world units; fits beside the corners
     Room* nextRoom_ = nullptr;         // registry link, not owned
 };

@@ -263,6 +263,11 @@ void Room::drawThroughSlits(const ViewVolume& view, std::vector<ScreenRect>& rec
 // frame and rooms large on screen), or with a vertex not in front of the
 // near plane, or when every triangle may show, the list is called as it is.
 void Room::drawPanel(Scene& scene, const ViewVolume* view, const ScreenRect& rect, int index) const {
+    drawPanel(scene, view, rect, index, centre_.z, extent(2) * 0.5);
+}
+
+void Room::drawPanel(Scene& scene, const ViewVolume* view, const ScreenRect& rect, int index, double zCentre,
+                     double zHalf) const {
     const Panel& panel = this->panel(index);
     if (!view || panel.displayList() != scene.roomList()) {
         panel.draw(scene);
@@ -273,8 +278,8 @@ void Room::drawPanel(Scene& scene, const ViewVolume* view, const ScreenRect& rec
     // clip space, so a vertex's clip coordinates follow from the square's
     // origin and its two unit steps.
     const float* m = panel.placement().data();  // column-major
-    const double centre[3] = {centre_.x, centre_.y, centre_.z};
-    const double half[3] = {extent(0) * 0.5, extent(1) * 0.5, extent(2) * 0.5};
+    const double centre[3] = {centre_.x, centre_.y, zCentre};
+    const double half[3] = {extent(0) * 0.5, extent(1) * 0.5, zHalf};
     double corner[3][4];  // clip coordinates of square (0,0), (1,0), (0,1)
     const double square[3][2] = {{0, 0}, {1, 0}, {0, 1}};
     for (int k = 0; k < 3; ++k) {
@@ -348,6 +353,48 @@ void Room::drawPanel(Scene& scene, const ViewVolume* view, const ScreenRect& rec
     glPopMatrix();
 }
 
+// A wall thousands of times taller than the drawn room is wide reaches
+// hundreds of millions of eye units beyond the far plane, and the
+// rasterizer's clipping loses such a triangle altogether. Deep down only the
+// part near the eye is sent: the walls' square is stretched over zLow..zHigh
+// instead of the whole height, and the texture matrix picks out the same
+// part of the texture, so what shows is what the whole wall would show.
+void Room::drawCutWalls(Scene& scene, const ViewVolume* view, const ScreenRect& rect, float zLow, float zHigh) const {
+    const double top = maxCorner_.z;
+    const double floor = minCorner_.z;
+    const double height = top - floor;
+    const double zCentre = (double(zLow) + double(zHigh)) / 2.0;
+    const double zHalf = (double(zHigh) - double(zLow)) / 2.0;
+    // Along the square's axis that runs up the wall: texture = a x texture + c.
+    const double a = zHalf * 2.0 / height;
+    const double b = (2.0 * zCentre - (top + floor)) / height;
+    // The turn that puts the square on each wall sends its x (the walls
+    // across x) or its y up or down the room's height.
+    struct Up {
+        int texAxis;  // 0 s, 1 t
+        double sign;  // +1: the square's axis runs up
+    };
+    const Up ups[4] = {{0, 1.0}, {0, -1.0}, {1, -1.0}, {1, 1.0}};  // PanelIndex order
+    glPushMatrix();
+    glTranslatef(centre_.x, centre_.y, float(zCentre));
+    glScalef(extent(0) * 0.5f, extent(1) * 0.5f, float(zHalf));
+    glMatrixMode(GL_TEXTURE);
+    glPushMatrix();
+    for (int wall = WallMinX; wall <= WallMinY; ++wall) {
+        const Up& up = ups[wall];
+        const float c = float((1.0 - a) / 2.0 + up.sign * b / 2.0);
+        glLoadIdentity();
+        glTranslatef(up.texAxis == 0 ? c : 0.0f, up.texAxis == 1 ? c : 0.0f, 0.0f);
+        glScalef(up.texAxis == 0 ? float(a) : 1.0f, up.texAxis == 1 ? float(a) : 1.0f, 1.0f);
+        glMatrixMode(GL_MODELVIEW);
+        drawPanel(scene, view, rect, wall, zCentre, zHalf);
+        glMatrixMode(GL_TEXTURE);
+    }
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+}
+
 void Room::drawSurfaces(Scene& scene, const ViewVolume* view, const ScreenRect& rect) const {
     const bool floorOn = displayFlags.portalStencil;
     bool cutFloor = false;
@@ -383,9 +430,13 @@ void Room::drawSurfaces(Scene& scene, const ViewVolume* view, const ScreenRect& 
         drawPanel(scene, view, rect, Floor);
     }
 
-    for (int wall = WallMinX; wall <= WallMinY; ++wall) drawPanel(scene, view, rect, wall);
+    float zLow = 0.0f, zHigh = 0.0f;
+    const bool cutWalls = scene.wallRange(*this, zLow, zHigh);
+    if (!cutWalls)
+        for (int wall = WallMinX; wall <= WallMinY; ++wall) drawPanel(scene, view, rect, wall);
     const size_t blocksDrawn = drawBlocks(scene, view, rect);
     glPopMatrix();
+    if (cutWalls && zLow < zHigh) drawCutWalls(scene, view, rect, zLow, zHigh);
     // Batched blocks reach the driver up to kBatchBlocks to a draw, but the
     // driver keeps a copy of each batch's vertices: for what it holds, a
     // batch weighs one draw per kBlocksPerDrawWeight blocks.

@@ -323,6 +323,30 @@ TEST_F(ScreenshotTest, GotoStartsInsideTheFoldersRoom) {
     setRootFolder("");
 }
 
+// Deep down a chain of six-wide folders (each room a seventh of its
+// parent's width: about 1e-26 units at depth 30) --goto still starts in a
+// lit room, its walls filling the view as at the top.
+TEST_F(ScreenshotTest, GotoThirtyLevelsDownShowsALitRoom) {
+    TempTree tree;
+    std::string path;
+    for (int level = 0; level < 30; ++level) {
+        tree.folders(path, 6);
+        tree.files(path, 3);
+        path += "d0/";
+    }
+    TempTree elsewhere;
+    const std::string png = elsewhere.path("shot.png");
+    for (int depth : {9, 12, 30}) {
+        const std::string folder = path.substr(0, size_t(depth) * 3);
+        ASSERT_EQ(run({"--goto", folder, "--screenshot", png, "--frames", "2", tree.root()}), 0) << depth;
+        const std::vector<uint8_t> seen = readBackBuffer();
+        size_t blue = 0;
+        for (size_t i = 0; i < seen.size(); i += 3) blue += seen[i + 2] > 64 && seen[i] < 32;
+        EXPECT_GT(blue, seen.size() / 3 * 3 / 4) << depth;
+    }
+    setRootFolder("");
+}
+
 TEST_F(ScreenshotTest, UnwritableFileGivesOne) {
     TempTree tree;
     testing::internal::CaptureStderr();

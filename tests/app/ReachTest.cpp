@@ -14,6 +14,7 @@
 #include <string>
 
 #include "app/AppObjects.h"
+#include "app/Application.h"
 #include "app/SceneColours.h"
 #include "input/Controls.h"
 #include "input/DisplayFlags.h"
@@ -60,6 +61,7 @@ protected:
         objects.reach.beforeControls(*objects.camera, *objects.scene);
         EXPECT_TRUE(applyControls(seconds, *objects.camera, *objects.scene));
         objects.reach.afterControls(seconds, objects);
+        followEyeWithFrame(objects);         // as the main loop does before drawing
         inputState.mouseButtonsPressed = 0;  // the poll clears it each frame
     }
     void frames(int count, float seconds) {
@@ -436,4 +438,57 @@ TEST_F(ReachTest, KeysTypedIntoTheSearchPromptNeitherToggleNorFly) {
     // Once the prompt is closed the same keys act again.
     tap(kKeyX);
     EXPECT_TRUE(objects.reach.crosshairOn());
+}
+
+// Six subfolders a level (each opening 0.4/3 of its room): at depth 12 a
+// room is 6e-11 units wide, far under what floats near 1 can tell apart.
+// G flies on down through the opening under the crosshair at every level,
+// lands exactly on the entry pose in the room below, and U and Home come
+// back. Each folder gets its subfolders just before G reads it, under the
+// opening the crosshair will find.
+TEST_F(ReachTest, GGoesOnDownWhereRoomsAreFarSmallerThanFloatsNearOne) {
+    const int kDepth = 14;
+    tree.folders("", 6);
+    open();
+    const Vector3 start = objects.camera->position();
+    for (float seconds : {0.016f, 0.2f}) {
+        SCOPED_TRACE(testing::Message() << seconds << " s frames");
+        std::string relative;
+        for (int depth = 1; depth <= kDepth; ++depth) {
+            SCOPED_TRACE("depth " + std::to_string(depth));
+            const Room* here = depth == 1 ? objects.root : eyeRoom();
+            ASSERT_NE(here, nullptr);
+            const Portal* middle = nullptr;
+            size_t index = 0;
+            for (size_t k = 0; k < here->portals().size(); ++k)
+                if (here->portals()[k].columnHolds(here->centre().x, here->centre().y)) {
+                    middle = &here->portals()[k];
+                    index = k;
+                }
+            ASSERT_NE(middle, nullptr);
+            relative += std::string(here->subfolders()[index].name) + "/";
+            if (!middle->hasChildRoom()) {
+                tree.folders(relative, 6);
+                tree.files(relative, 2);
+            }
+            tap(kKeyG, seconds);
+            land(seconds);
+            const Room* room = eyeRoom();
+            ASSERT_EQ(room, middle->childRoom());
+            EXPECT_EQ(room->path(), tree.root() + relative);
+            expectAt(roomEntryEye(*room), Vector3(), "at the entry pose");
+            EXPECT_GT(room->extent(0), 0.0f);
+            EXPECT_EQ(objects.scene->frameRoom(), depth >= 4 ? room : nullptr);
+        }
+        const Room* bottom = eyeRoom();
+        tap(kKeyU, seconds);
+        land(seconds);
+        ASSERT_NE(eyeRoom(), nullptr);
+        EXPECT_EQ(eyeRoom(), bottom->parent());
+        expectAt(roomEntryEye(*bottom->parent()), Vector3(), "one up");
+        tap(kKeyHome, seconds);
+        land(seconds);
+        EXPECT_EQ(objects.scene->frameRoom(), nullptr);
+        for (int a = 0; a < 3; ++a) EXPECT_NEAR(objects.camera->position()[a], start[a], 1e-6) << a;
+    }
 }

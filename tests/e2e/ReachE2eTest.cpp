@@ -4,8 +4,11 @@
 // where the camera is from the program's own output.
 #include <X11/keysym.h>
 
+#include <dirent.h>
+
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "e2e/E2eHarness.h"
 
@@ -13,19 +16,55 @@ namespace {
 
 const int kDepth = 12;
 
+// The share of the picture lit by the room's blue walls and floor.
+double litShare(const Image& image) {
+    size_t lit = 0;
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x) {
+            const uint32_t p = image.pixel(x, y);
+            lit += (p & 0xFF) > 64 && (p >> 16) < 32;
+        }
+    return image.width > 0 ? double(lit) / (double(image.width) * image.height) : 0.0;
+}
+
 class ReachE2eTest : public KelvaneE2eTest {
 protected:
-    // A chain world/d1/d2/.../d12, every folder with two files and one
-    // subfolder, whose opening is the middle 0.4 of its floor.
-    std::string makeChain() {
-        std::string path = "world";
+    // A chain world/d1/d2/.../d12, every folder with two files and
+    // `siblings` subfolders. With one, its opening is the middle 0.4 of the
+    // floor; with six (a 3 x 3 grid, each opening 0.4/3 of its room, so
+    // depth 12 is 6e-11 units wide) the chain goes on through the fifth
+    // listed, whose opening is the middle one. Returns the chain's folders
+    // below the root, level by level ("d1/", "d1/d2/", ...).
+    std::vector<std::string> makeChain(const std::string& root, int siblings) {
+        makeFolder(root);
+        std::vector<std::string> chain;
+        std::string path = root;
+        std::string relative;
         for (int level = 1; level <= kDepth; ++level) {
-            path += "/d" + std::to_string(level);
-            makeFolder(path);
+            for (int k = 0; k < siblings; ++k)
+                makeFolder(path + "/d" + std::to_string(level) + "s" + std::to_string(k));
+            std::string next = "d" + std::to_string(level) + "s0";
+            if (siblings > 1) next = listedFolder(path, 4);
+            path += "/" + next;
+            relative += next + "/";
+            chain.push_back(relative);
             makeFile(path + "/one.txt", "1");
             makeFile(path + "/two.txt", "22");
         }
-        return folder() + "world/";
+        return chain;
+    }
+    // The index-th subfolder of `relative` in listing order, the order the
+    // viewer's openings follow.
+    std::string listedFolder(const std::string& relative, size_t index) const {
+        std::vector<std::string> names;
+        DIR* dir = ::opendir((folder() + relative).c_str());
+        if (!dir) return std::string();
+        while (const dirent* e = ::readdir(dir)) {
+            const std::string name = e->d_name;
+            if (e->d_type == DT_DIR && name != "." && name != "..") names.push_back(name);
+        }
+        ::closedir(dir);
+        return index < names.size() ? names[index] : std::string();
     }
     Window launchTracing(const std::string& root) {
         LaunchOptions options;
@@ -51,49 +90,59 @@ protected:
     bool reaches(const std::string& room) {
         return waitUntil([&] { return lastRoom() == room; }, 15000, 50);
     }
-    static std::string chainFolder(const std::string& root, int depth) {
-        std::string path = root;
-        for (int level = 1; level <= depth; ++level) path += "d" + std::to_string(level) + "/";
-        return path;
+    // A click (at dx, dy pixels from the middle of the view) into the
+    // first level, G down to the twelfth, each level checked through the
+    // trace, then U twice and Home.
+    void flyDownTheChain(int siblings, int dx, int dy) {
+        const std::string root = folder() + "world/";
+        const std::vector<std::string> chain = makeChain("world", siblings);
+        const Window window = launchTracing(root);
+        ASSERT_NE(window, 0u);
+        settledCapture(window);
+        ASSERT_TRUE(reaches("-")) << "the start is above every room; out: " << app_.standardOutput();
+
+        int x = 0, y = 0, width = 0, height = 0;
+        ASSERT_TRUE(x_.geometry(window, x, y, width, height));
+        x_.moveMouse(x + width / 2 + dx, y + height / 2 + dy);
+        sleepMs(200);
+        x_.pressButton(1);
+        sleepMs(100);
+        x_.releaseButton(1);
+        ASSERT_TRUE(reaches(root + chain[0])) << "out: " << app_.standardOutput();
+
+        for (int depth = 2; depth <= kDepth; ++depth) {
+            x_.tapKey(XK_g, 100);
+            // Every level is checked, 3, 6 and 12 among them.
+            ASSERT_TRUE(reaches(root + chain[size_t(depth) - 1]))
+                << "depth " << depth << "; out: " << app_.standardOutput();
+            // Looking down from under the top, the walls and the floor fill
+            // the view: the room is there to be seen, not only named.
+            if (depth == 3 || depth == 6 || depth == kDepth) {
+                EXPECT_GT(litShare(settledCapture(window)), 0.75) << "depth " << depth;
+            }
+        }
+
+        x_.tapKey(XK_u, 100);
+        EXPECT_TRUE(reaches(root + chain[kDepth - 2])) << "out: " << app_.standardOutput();
+        x_.tapKey(XK_u, 100);
+        EXPECT_TRUE(reaches(root + chain[kDepth - 3])) << "out: " << app_.standardOutput();
+        x_.tapKey(XK_Home, 100);
+        EXPECT_TRUE(reaches("-")) << "Home is the start, above every room; out: " << app_.standardOutput();
+
+        x_.closeWindow(window);
+        EXPECT_EQ(app_.waitExit(15000), 0);
     }
 };
 
 }  // namespace
 
-TEST_F(ReachE2eTest, AClickAndGGoTwelveLevelsDownAndUAndHomeComeBack) {
-    const std::string root = makeChain();
-    const Window window = launchTracing(root);
-    ASSERT_NE(window, 0u);
-    settledCapture(window);
-    ASSERT_TRUE(reaches("-")) << "the start is above every room; out: " << app_.standardOutput();
+// The root's one opening covers the middle of the view from the start: a
+// click right and above the centre, inside it, flies into the first level.
+TEST_F(ReachE2eTest, AClickAndGGoTwelveLevelsDownAndUAndHomeComeBack) { flyDownTheChain(1, 40, -30); }
 
-    // The root's one opening covers the middle of the view from the start:
-    // a click right and above the centre, inside it, flies into d1.
-    int x = 0, y = 0, width = 0, height = 0;
-    ASSERT_TRUE(x_.geometry(window, x, y, width, height));
-    x_.moveMouse(x + width / 2 + 40, y + height / 2 - 30);
-    sleepMs(200);
-    x_.pressButton(1);
-    sleepMs(100);
-    x_.releaseButton(1);
-    ASSERT_TRUE(reaches(chainFolder(root, 1))) << "out: " << app_.standardOutput();
-
-    for (int depth = 2; depth <= kDepth; ++depth) {
-        x_.tapKey(XK_g, 100);
-        // Every level is checked, 3, 6 and 12 among them.
-        ASSERT_TRUE(reaches(chainFolder(root, depth))) << "depth " << depth << "; out: " << app_.standardOutput();
-    }
-
-    x_.tapKey(XK_u, 100);
-    EXPECT_TRUE(reaches(chainFolder(root, kDepth - 1))) << "out: " << app_.standardOutput();
-    x_.tapKey(XK_u, 100);
-    EXPECT_TRUE(reaches(chainFolder(root, kDepth - 2))) << "out: " << app_.standardOutput();
-    x_.tapKey(XK_Home, 100);
-    EXPECT_TRUE(reaches("-")) << "Home is the start, above every room; out: " << app_.standardOutput();
-
-    x_.closeWindow(window);
-    EXPECT_EQ(app_.waitExit(15000), 0);
-}
+// Rooms a seventh of their parent's width: past depth 9 floats near 1 no
+// longer tell their walls apart. The click goes to the middle opening.
+TEST_F(ReachE2eTest, AClickAndGGoTwelveLevelsDownSixWideFoldersWhereFloatsRunShort) { flyDownTheChain(6, 0, 0); }
 
 TEST_F(ReachE2eTest, XShowsACrossAtTheMiddleOfTheViewAndNothingElseChanges) {
     makeFolder("world");  // an empty room: the middle is plain floor

@@ -1,0 +1,213 @@
+// The Scene's frame: which origin the float positions of every room, opening
+// and the camera count from, and the walk that lays the rooms out again when
+// it moves. Plain arithmetic, no GL.
+//
+// Rooms keep floats only. In the world's frame they are laid out again with
+// the very float arithmetic that built them, from the bounds each tree's top
+// room was built with, so returning there gives back every float bit for
+// bit. In a room's frame each box is worked out in double from the frame
+// room outwards: ancestors by taking off their children's offsets, every
+// other room by adding its own offset in its parent to its parent's place,
+// so a room near the frame room comes from short sums of small numbers and
+// its floats hold a fraction of its own width. Heights are floats of at
+// least 0.2, so the sums of them that give each room's top are exact in
+// double.
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "render/Scene.h"
+
+#include "app/Tunables.h"
+#include "world/Room.h"
+
+namespace {
+
+// A box in the frame being laid out, world units.
+struct ExactBox {
+    double x0, y0, x1, y1;  // the x/y minimum and maximum
+    double top;
+};
+
+// One room still to lay out, with its width and depth as the layout of its
+// openings sees them.
+struct Pending {
+    Room* room;
+    ExactBox box;
+    double dx, dy;
+    size_t chain;  // the room's index in the frame room's chain, or kOffChain
+};
+
+const size_t kOffChain = size_t(-1);
+
+// The opening of `parent` that leads to `child`.
+size_t openingOf(const Room& parent, const Room& child) {
+    const std::vector<Portal>& portals = parent.portals();
+    for (size_t k = 0; k < portals.size(); ++k)
+        if (portals[k].childRoom() == &child) return k;
+    return 0;  // every child is behind one of its parent's openings
+}
+
+}  // namespace
+
+Vector3 Scene::worldPosition(const Vector3& framePosition) const {
+    if (!frameRoom_) return framePosition;
+    return Vector3(float(double(framePosition.x) + frameOrigin_[0]), float(double(framePosition.y) + frameOrigin_[1]),
+                   float(double(framePosition.z) + frameOrigin_[2]));
+}
+
+bool Scene::followEye(const Vector3& eye, double shift[3]) {
+    // In no room (outside the tree, or at a seam): the frame stays as it is.
+    const Room* room = roomAt(eye);
+    return room && followRoom(*room, eye.z < room->centre().z, shift);
+}
+
+bool Scene::followRoom(const Room& room, bool nearFloor, double shift[3]) {
+    const Room* top = startRoom_ ? startRoom_ : firstRoom_;
+    if (!top) return false;
+    // A room whose walls have run together in the world's frame has no
+    // width there: it is deep.
+    const bool deep = room.extent(0) < kFrameRoomFraction * top->extent(0);
+    const Room* wanted = deep ? &room : nullptr;
+    const bool atFloor = deep && nearFloor;
+    if (wanted == frameRoom_ && atFloor == frameAtFloor_) return false;
+    moveToFrame(wanted, atFloor, room, shift);
+    return true;
+}
+
+void Scene::moveToFrame(const Room* room, bool atFloor, const Room& anchor, double shift[3]) {
+    const Vector3 before(anchor.minCorner().x, anchor.minCorner().y, anchor.maxCorner().z);
+    if (room)
+        placeRoomFrame(*room, atFloor);
+    else
+        placeWorldFrame();
+    const Vector3 after(anchor.minCorner().x, anchor.minCorner().y, anchor.maxCorner().z);
+    for (int a = 0; a < 3; ++a) shift[a] = double(after[a]) - double(before[a]);
+}
+
+bool Scene::wallRange(const Room& room, float& zLow, float& zHigh) const {
+    if (!frameRoom_) return false;
+    const float reach = kWallReachWidths * drawnWidth_;
+    if (!(room.extent(2) > 4.0f * reach)) return false;
+    zLow = std::max(room.minCorner().z, frameEyeZ_ - reach);
+    zHigh = std::min(room.maxCorner().z, frameEyeZ_ + reach);
+    return true;
+}
+
+// The float layout as build made it: each tree's top from its bounds, then
+// every room's openings from its box and every child's box from its opening.
+void Scene::placeWorldFrame() {
+    frameRoom_ = nullptr;
+    frameAtFloor_ = false;
+    for (double& o : frameOrigin_) o = 0.0;
+    std::vector<Room*> stack;
+    for (const TreeTop& tree : treeTops_) {
+        tree.room->placeBox(tree.boundsMin, tree.boundsMax);
+        stack.push_back(tree.room);
+        while (!stack.empty()) {
+            Room* room = stack.back();
+            stack.pop_back();
+            room->placeOpenings();
+            for (Portal& portal : room->portals()) {
+                Room* child = portal.childRoom();
+                if (!child) continue;
+                child->placeBox(portal.nearCorner(), portal.farCorner());
+                stack.push_back(child);
+            }
+        }
+    }
+}
+
+void Scene::placeRoomFrame(const Room& frame, bool atFloor) {
+    // The chain from the frame room up to its tree's top: chain[0] is the
+    // frame room. Widths and offsets go down it as the layout makes them.
+    std::vector<const Room*> chain;
+    for (const Room* r = &frame; r; r = r->parent()) chain.push_back(r);
+    const Room* treeRoom = chain.back();
+    const TreeTop* tree = nullptr;
+    for (const TreeTop& t : treeTops_)
+        if (t.room == treeRoom) tree = &t;
+    if (!tree) return;  // a room outside the registry: nothing to lay out from
+
+    const size_t n = chain.size();
+    std::vector<double> dx(n), dy(n), offX(n, 0.0), offY(n, 0.0), topZ(n);
+    dx[n - 1] = double(tree->boundsMax.x) - double(tree->boundsMin.x);
+    dy[n - 1] = double(tree->boundsMax.y) - double(tree->boundsMin.y);
+    topZ[n - 1] = double(tree->boundsMin.z);
+    for (size_t i = n - 1; i > 0; --i) {
+        const Room& parent = *chain[i];
+        float a0, a1, b0, b1;
+        Room::openingSpan(openingOf(parent, *chain[i - 1]), parent.portals().size(), a0, a1, b0, b1);
+        offX[i - 1] = double(a0) * dx[i] / 2.0;
+        offY[i - 1] = double(b0) * dy[i] / 2.0;
+        dx[i - 1] = double(a1) * dx[i] / 2.0 - offX[i - 1];
+        dy[i - 1] = double(b1) * dy[i] / 2.0 - offY[i - 1];
+        topZ[i - 1] = topZ[i] - double(parent.height());
+    }
+    // The chain's places from the frame room up, smallest offsets first.
+    std::vector<double> minX(n), minY(n);
+    minX[0] = 0.0;
+    minY[0] = 0.0;
+    for (size_t i = 1; i < n; ++i) {
+        minX[i] = minX[i - 1] - offX[i - 1];
+        minY[i] = minY[i - 1] - offY[i - 1];
+    }
+    frameRoom_ = &frame;
+    frameAtFloor_ = atFloor;
+    frameOrigin_[0] = double(tree->boundsMin.x) - minX[n - 1];
+    frameOrigin_[1] = double(tree->boundsMin.y) - minY[n - 1];
+    frameOrigin_[2] = topZ[0] - (atFloor ? double(frame.height()) : 0.0);
+
+    std::vector<Pending> stack;
+    for (const TreeTop& t : treeTops_) {
+        if (t.room == treeRoom) {
+            stack.push_back(Pending{t.room,
+                                    {minX[n - 1], minY[n - 1], minX[n - 1] + dx[n - 1], minY[n - 1] + dy[n - 1],
+                                     topZ[n - 1] - frameOrigin_[2]},
+                                    dx[n - 1],
+                                    dy[n - 1],
+                                    n - 1});
+        } else {
+            const double x0 = double(t.boundsMin.x) - frameOrigin_[0];
+            const double y0 = double(t.boundsMin.y) - frameOrigin_[1];
+            stack.push_back(Pending{t.room,
+                                    {x0, y0, double(t.boundsMax.x) - frameOrigin_[0],
+                                     double(t.boundsMax.y) - frameOrigin_[1], double(t.boundsMin.z) - frameOrigin_[2]},
+                                    double(t.boundsMax.x) - double(t.boundsMin.x),
+                                    double(t.boundsMax.y) - double(t.boundsMin.y),
+                                    kOffChain});
+        }
+        while (!stack.empty()) {
+            const Pending p = stack.back();
+            stack.pop_back();
+            p.room->placeBoxExact(p.box.x0, p.box.y0, p.box.x1, p.box.y1, p.box.top);
+            // An opening and the box of the room behind it come from the
+            // same doubles, so they stay the same floats.
+            const double floor = p.box.top - double(p.room->height());
+            std::vector<Portal>& portals = p.room->portals();
+            const Room* chainChild = p.chain != kOffChain && p.chain > 0 ? chain[p.chain - 1] : nullptr;
+            for (size_t k = 0; k < portals.size(); ++k) {
+                Pending c{portals[k].childRoom(), {}, 0.0, 0.0, kOffChain};
+                if (chainChild && c.room == chainChild) {
+                    const size_t i = p.chain - 1;
+                    c.box = ExactBox{minX[i], minY[i], minX[i] + dx[i], minY[i] + dy[i], floor};
+                    c.dx = dx[i];
+                    c.dy = dy[i];
+                    c.chain = i;
+                } else {
+                    float a0, a1, b0, b1;
+                    Room::openingSpan(k, portals.size(), a0, a1, b0, b1);
+                    const double near0 = double(a0) * p.dx / 2.0, far0 = double(a1) * p.dx / 2.0;
+                    const double near1 = double(b0) * p.dy / 2.0, far1 = double(b1) * p.dy / 2.0;
+                    c.box = ExactBox{p.box.x0 + near0, p.box.y0 + near1, p.box.x0 + far0, p.box.y0 + far1, floor};
+                    c.dx = far0 - near0;
+                    c.dy = far1 - near1;
+                }
+                const float z = float(floor);
+                portals[k].place(Vector3(float(c.box.x1), float(c.box.y1), z),
+                                 Vector3(float(c.box.x0), float(c.box.y0), z));
+                if (c.room) stack.push_back(c);
+            }
+        }
+    }
+}
