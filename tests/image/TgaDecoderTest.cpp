@@ -8,33 +8,10 @@
 #include <string>
 #include <vector>
 
-namespace {
-using Bytes = std::vector<unsigned char>;
-
-Bytes header(unsigned width, unsigned height, unsigned depth) {
-    return {0,
-            0,
-            2,
-            0,
-            0,
-            0,
-            0,
-            0,
-            0,
-            0,
-            0,
-            0,
-            static_cast<unsigned char>(width & 0xFF),
-            static_cast<unsigned char>(width >> 8),
-            static_cast<unsigned char>(height & 0xFF),
-            static_cast<unsigned char>(height >> 8),
-            static_cast<unsigned char>(depth),
-            0};
-}
-}  // namespace
+#include "support/TgaBytes.h"
 
 TEST(TgaDecoder, StatusForEachKindOfFile) {
-    Bytes good = header(2, 1, 24);
+    Bytes good = tgaHeader(2, 1, 24);
     good.insert(good.end(), {1, 2, 3, 4, 5, 6});
     Bytes rle = good;
     rle[2] = 10;
@@ -50,7 +27,7 @@ TEST(TgaDecoder, StatusForEachKindOfFile) {
         {"accepted", good, TgaStatus::ok},
         {"run-length encoded", rle, TgaStatus::badPrefix},
         {"depth 16", depth16, TgaStatus::badDepth},
-        {"65535 x 65535 x 4", header(65535, 65535, 32), TgaStatus::tooLarge},
+        {"65535 x 65535 x 4", tgaHeader(65535, 65535, 32), TgaStatus::tooLarge},
         {"pixels cut short", shortPixels, TgaStatus::truncated},
         {"header cut short", Bytes(good.begin(), good.begin() + 17), TgaStatus::truncated},
         {"shorter than the prefix", Bytes(good.begin(), good.begin() + 7), TgaStatus::badPrefix},
@@ -74,7 +51,7 @@ TEST(TgaDecoder, StatusForEachKindOfFile) {
 }
 
 TEST(TgaDecoder, FileReadingStopsAtTheEndOfShortPixelData) {
-    Bytes bytes = header(4, 4, 32);
+    Bytes bytes = tgaHeader(4, 4, 32);
     bytes.resize(bytes.size() + 10, 9);
     char name[] = "/tmp/kelvane-tga-XXXXXX";
     const int fd = mkstemp(name);

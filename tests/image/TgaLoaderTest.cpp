@@ -14,32 +14,9 @@
 #include "support/GlContext.h"
 #include "support/GlRecorder.h"
 #include "support/TempTree.h"
+#include "support/TgaBytes.h"
 
 namespace {
-using Bytes = std::vector<unsigned char>;
-
-// An 18-byte header of the accepted kind; tests spoil single bytes of it.
-Bytes tgaHeader(unsigned width, unsigned height, unsigned depth, unsigned descriptor = 0) {
-    return {0,
-            0,
-            2,
-            0,
-            0,
-            0,
-            0,
-            0,
-            0,
-            0,
-            0,
-            0,
-            static_cast<unsigned char>(width & 0xFF),
-            static_cast<unsigned char>(width >> 8),
-            static_cast<unsigned char>(height & 0xFF),
-            static_cast<unsigned char>(height >> 8),
-            static_cast<unsigned char>(depth),
-            static_cast<unsigned char>(descriptor)};
-}
-
 // A whole file: header then width x height pixels whose bytes count up.
 Bytes tgaFile(unsigned width, unsigned height, unsigned depth, unsigned descriptor = 0) {
     Bytes b = tgaHeader(width, height, depth, descriptor);
