@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "folders/DirEntryArray.h"
+#include "geometry/ScreenRect.h"
 #include "geometry/Vector3.h"
 #include "world/FileBlock.h"
 #include "world/Panel.h"
@@ -147,7 +148,9 @@ private:
     void layOutPortals();
     // The stencil-cut floor, the walls and the blocks; with a view, blocks
     // that cover no pixel centre of `rect` are left out.
-    void drawSurfaces(Scene& scene, const ViewVolume* view, const ScreenRect& rect) const;
+    // setsScissor: set GL's scissor for rect first (scissorFor).
+    void drawSurfaces(Scene& scene, const ViewVolume* view, const ScreenRect& rect, bool setsScissor) const;
+    PixelBox scissorFor(const ViewVolume& view, const ScreenRect& rect, bool marks) const;
     // zCentre and zHalf: the part of the box's height the panel is drawn
     // over (the whole box by default), world units.
     void drawPanel(Scene& scene, const ViewVolume* view, const ScreenRect& rect, int index) const;

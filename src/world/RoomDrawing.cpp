@@ -30,6 +30,11 @@ const size_t kBatchBlocks = 256;
 // (a batch's vertices against a panel's call state, roughly).
 const size_t kBlocksPerDrawWeight = 16;
 float batchVertices[kBatchBlocks * kBlockMeshVertices * kBlockMeshFloats];
+// How many pixels past its rect a room may cover on screen and still be
+// drawn without a scissor of its own (Room::scissorFor): what it spills is
+// drawn and then covered, which on the start view of /usr cost less than
+// the scissor changes it saved for 256 to 4,096 pixels alike.
+const long kScissorSpillPixels = 1024;
 
 // Draws the first `blocks` blocks of the batch with the Scene's block
 // texture and colour, from the client arrays (left on for the next batch).
@@ -149,7 +154,7 @@ void Room::draw(const Frustum& frustum, Scene& scene, DirectoryReader& reader) {
     for (auto it = portals_.rbegin(); it != portals_.rend(); ++it) {
         if (it->isVisible(frustum)) it->drawThrough(frustum, scene, reader);
     }
-    drawSurfaces(scene, nullptr, ScreenRect());
+    drawSurfaces(scene, nullptr, ScreenRect(), false);
 }
 
 void Room::drawVisible(const ViewVolume& view, const VisibleRegion& region, Scene& scene, DirectoryReader& reader,
@@ -176,8 +181,7 @@ void Room::drawVisible(const ViewVolume& view, const VisibleRegion& region, Scen
     // The children have set their own scissor; outside this room's region
     // its surfaces would be covered by the floors above it anyway.
     const ScreenRect bounds = region.bounds();
-    scene.setScissor(bounds.pixels());
-    drawSurfaces(scene, &view, bounds);
+    drawSurfaces(scene, &view, bounds, true);
     // Names and size frames, inside the same scissor: they show where the
     // room shows.
     scene.drawRoomMarks(*this, view, bounds);
@@ -251,7 +255,7 @@ void Room::drawThroughSlits(const ViewVolume& view, std::vector<ScreenRect>& rec
     ScreenRect bounds;
     for (size_t k = first; k < last; ++k) bounds = bounds.united(rects[k]);
     scene.setScissor(bounds.pixels());
-    drawSurfaces(scene, &view, bounds);
+    drawSurfaces(scene, &view, bounds, false);
 }
 
 // A small room on screen still sends every one of a panel's 32 triangles,
@@ -395,14 +399,40 @@ void Room::drawCutWalls(Scene& scene, const ViewVolume* view, const ScreenRect& 
     glPopMatrix();
 }
 
-void Room::drawSurfaces(Scene& scene, const ViewVolume* view, const ScreenRect& rect) const {
+// GL's scissor for drawing this room in rect. Every fragment the culled
+// frame sends is one the full drawing sends too, at the same depth, so
+// letting a room's surfaces spill past its rect only adds fragments that
+// the full drawing has and that nearer surfaces cover as they do there.
+// The rect is then needed only for the stencil: marks outside it would
+// outlive the floor's culled triangles and cut later floors. So a room that
+// marks no opening and spills little is drawn under the whole viewport:
+// each change of the scissor makes the rasterizer store a new copy of its
+// per-draw state (tens of kilobytes), which for a view of a hundred small
+// rooms was a tenth of the frame. Names and size frames are drawn in the
+// same scissor after the surfaces and must stay inside the rect.
+PixelBox Room::scissorFor(const ViewVolume& view, const ScreenRect& rect, bool marks) const {
+    const PixelBox tight = rect.pixels();
+    if (marks || displayFlags.showNames || displayFlags.sizeMode) return tight;
+    const PixelBox reach = view.projectBox(minCorner_, maxCorner_).intersected(view.viewportRect()).pixels();
+    const long spill = long(reach.width) * reach.height - long(tight.width) * tight.height;
+    if (spill > kScissorSpillPixels) return tight;
+    return view.viewportRect().pixels();
+}
+
+void Room::drawSurfaces(Scene& scene, const ViewVolume* view, const ScreenRect& rect, bool setsScissor) const {
     const bool floorOn = displayFlags.portalStencil;
+    // The newest opening that covers a pixel centre of rect (all of them
+    // without a view): the marks start there.
+    auto firstMarked = portals_.rbegin();
+    if (floorOn && view)
+        while (firstMarked != portals_.rend() && !openingCoversPixel(*view, *firstMarked, rect)) ++firstMarked;
+    if (setsScissor) scene.setScissor(scissorFor(*view, rect, floorOn && firstMarked != portals_.rend()));
     bool cutFloor = false;
     if (floorOn) {
         // Mark every opening (seen or not) in the stencil only.
-        for (auto it = portals_.rbegin(); it != portals_.rend(); ++it) {
+        for (auto it = firstMarked; it != portals_.rend(); ++it) {
             // An opening that covers no pixel centre marks nothing.
-            if (view && !openingCoversPixel(*view, *it, rect)) continue;
+            if (view && it != firstMarked && !openingCoversPixel(*view, *it, rect)) continue;
             if (!cutFloor) glState().apply(GlState::kMarkOpenings);
             cutFloor = true;
             it->drawStencilQuad();
