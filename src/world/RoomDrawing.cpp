@@ -252,8 +252,13 @@ void Room::drawThroughSlits(const ViewVolume& view, std::vector<ScreenRect>& rec
         if (rects.size() > mine) it->childRoom()->drawThroughSlits(view, rects, mine, rects.size(), scene);
         rects.resize(mine);
     }
+    // The rectangles reached this room through its column, which holds its
+    // whole subtree; its own surfaces lie in its box, which many of the
+    // thin seam lines through a room of hundreds of openings pass by.
     ScreenRect bounds;
-    for (size_t k = first; k < last; ++k) bounds = bounds.united(rects[k]);
+    for (size_t k = first; k < last; ++k)
+        if (view.boxMayShow(minCorner_, maxCorner_, rects[k])) bounds = bounds.united(rects[k]);
+    if (bounds.empty()) return;
     scene.setScissor(bounds.pixels());
     drawSurfaces(scene, &view, bounds, false);
 }
