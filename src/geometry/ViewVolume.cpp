@@ -344,3 +344,15 @@ void ViewVolume::slitPixels(const Vector3& a, const Vector3& b, float width, con
         }
     }
 }
+
+double ViewVolume::nearestDepth(const Vector3& lo, const Vector3& hi) const {
+    double nearest = 1.0;
+    for (int i = 0; i < 8; ++i) {
+        const Vector3 p((i & 1) ? hi.x : lo.x, (i & 2) ? hi.y : lo.y, (i & 4) ? hi.z : lo.z);
+        double c[4];
+        toClip(p, c);
+        if (!(c[3] > 0.0) || !(c[2] + c[3] >= 0.0)) return 0.0;
+        nearest = std::min(nearest, (c[2] / c[3] + 1.0) * 0.5);
+    }
+    return nearest;
+}

@@ -39,6 +39,10 @@ public:
     // Screen bounds of an axis-aligned box; the whole viewport when the box
     // crosses the near plane (a cheap, conservative answer for small things).
     ScreenRect projectBox(const Vector3& lo, const Vector3& hi) const;
+    // The smallest window depth (0 near .. 1 far) of any point of the box;
+    // 0 when the box reaches the near plane. Depth grows with the distance
+    // along the view axis, which is linear, so a corner holds the minimum.
+    double nearestDepth(const Vector3& lo, const Vector3& hi) const;
 
     // False only when no point of the box lies inside the part of the view
     // volume that projects into `rect`. lo.z may be -infinity: the column

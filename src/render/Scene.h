@@ -15,6 +15,7 @@
 
 #include "geometry/ScreenRect.h"
 #include "geometry/Vector3.h"
+#include "render/DepthTiles.h"
 #include "render/SurfaceStyle.h"
 #include "world/Panel.h"
 
@@ -116,6 +117,21 @@ public:
     // Rooms the last frame would have built but left for later frames.
     size_t deferredBuilds() const { return deferredBuilds_; }
 
+    // A room seen only where the near plane cuts a floor away is seen from
+    // outside, from between the rooms below that floor, and is drawn after
+    // every other room (drawBelowCut). False while names or size frames are
+    // shown, which are drawn with each room's surfaces.
+    bool defersBelowCut() const;
+    void deferBelowCut(const Room& room, const ScreenRect& rect);
+    // The last frame's rooms seen only below a cut floor, and how many of
+    // them were found hidden behind what was drawn before them.
+    size_t belowCutRooms() const { return belowCut_.size(); }
+    size_t belowCutHidden() const { return belowCutHidden_; }
+    // How many of the nearest such rooms are drawn before the depth buffer
+    // is read back: the nearest walls hide most of the rest, and each read
+    // waits for the rasterizer.
+    static constexpr size_t kBelowCutBeforeDepthRead = 16;
+
     // The room of the folder `relative` below `from` ("a/b", "./a/b/"),
     // building the rooms on the way; null when a step names no subfolder
     // of its room or climbs out with "..".
@@ -172,6 +188,7 @@ public:
 
 private:
     void drawVisibleFrom(Room& room, const Vector3& eye, DirectoryReader& reader);
+    void drawBelowCut(const ViewVolume& view);
     // drawRoomMarks for the drawn room and every built room below it whose
     // opening is big enough on screen to hold a readable mark (the
     // draw-everything frame, which has no regions to hand down).
@@ -206,6 +223,15 @@ private:
     int buildsBelowCutLeft_ = 0;             // this frame's
     size_t deferredBuilds_ = 0;              // this frame's
     std::vector<ScreenRect> slits_;          // this frame's seam pixels; kept to reuse its memory
+    struct BelowCutRoom {
+        const Room* room;
+        ScreenRect rect;  // where it may show
+        float distance;   // squared, from the eye to its box, world units
+    };
+    std::vector<BelowCutRoom> belowCut_;  // this frame's; kept to reuse its memory
+    size_t belowCutHidden_ = 0;           // this frame's
+    DepthTiles depthTiles_;
+    Vector3 frameEye_;  // this frame's eye, world units
     const BitmapFont* labelFont_ = nullptr;  // not owned; null: no names
     FolderTotals folderTotals_;
     std::vector<TreeTop> treeTops_;      // registration order

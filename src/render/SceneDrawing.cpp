@@ -138,7 +138,11 @@ void Scene::drawVisibleFrom(Room& room, const Vector3& eye, DirectoryReader& rea
     deferredBuilds_ = 0;
     glState().apply(GlState::kScissorOn);
     slits_.clear();
+    frameEye_ = eye;
+    belowCut_.clear();
+    belowCutHidden_ = 0;
     room.drawVisible(view, region, *this, reader, slits_);
+    drawBelowCut(view);
     // A seam slit that holds a single pixel centre shows at most that pixel
     // of what lies behind; one that runs along a pixel row or column (a box
     // edge seen square on, as when looking straight down) shows a line. The
@@ -149,6 +153,44 @@ void Scene::drawVisibleFrom(Room& room, const Vector3& eye, DirectoryReader& rea
         slits_.end());
     if (!slits_.empty()) room.drawThroughSlits(view, slits_, 0, slits_.size(), *this);
     glState().apply(GlState::kScissorOff);
+}
+
+bool Scene::defersBelowCut() const { return !displayFlags.showNames && !displayFlags.sizeMode; }
+
+void Scene::deferBelowCut(const Room& room, const ScreenRect& rect) {
+    const Vector3& lo = room.minCorner();
+    const Vector3& hi = room.maxCorner();
+    const float dx = std::max({lo.x - frameEye_.x, 0.0f, frameEye_.x - hi.x});
+    const float dy = std::max({lo.y - frameEye_.y, 0.0f, frameEye_.y - hi.y});
+    const float dz = std::max({lo.z - frameEye_.z, 0.0f, frameEye_.z - hi.z});
+    belowCut_.push_back({&room, rect, dx * dx + dy * dy + dz * dz});
+}
+
+// Where the near plane cuts a floor away, the eye looks between the rooms
+// below it, and a whole tree can lie in view down there, thousands of walls
+// deep (a hundred times the fill of the rest of the frame). Those rooms are
+// seen from outside: only their walls can show, and the seams along their
+// edges (through which the full drawing shows their inside; the seam pass
+// draws that). They are drawn nearest first; once the nearest few are in,
+// the depth buffer is read back, and a room whose box lies behind every
+// stored depth where it could show has no fragment that would pass the
+// depth test: it is passed over.
+void Scene::drawBelowCut(const ViewVolume& view) {
+    std::stable_sort(belowCut_.begin(), belowCut_.end(),
+                     [](const BelowCutRoom& a, const BelowCutRoom& b) { return a.distance < b.distance; });
+    for (size_t i = 0; i < belowCut_.size(); ++i) {
+        const BelowCutRoom& r = belowCut_[i];
+        if (i == kBelowCutBeforeDepthRead) depthTiles_.read(view.viewportRect().pixels());
+        if (i >= kBelowCutBeforeDepthRead) {
+            const Vector3& lo = r.room->minCorner();
+            const Vector3& hi = r.room->maxCorner();
+            if (depthTiles_.hides(view.projectBox(lo, hi).intersected(r.rect).pixels(), view.nearestDepth(lo, hi))) {
+                ++belowCutHidden_;
+                continue;
+            }
+        }
+        r.room->drawOutsideWalls(*this, view, r.rect, slits_);
+    }
 }
 
 Room* Scene::buildRoomHoldingEye(const Vector3& eye, DirectoryReader& reader) {

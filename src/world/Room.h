@@ -107,6 +107,11 @@ public:
     // size across x and z and its full size either way along y).
     void blockBounds(size_t index, Vector3& lo, Vector3& hi) const;
 
+    // The walls alone, as seen from outside between the rooms below a floor
+    // the near plane has cut away (Scene::drawBelowCut), in rect; the seams
+    // along the box's edges go to `slits` for the seam pass.
+    void drawOutsideWalls(Scene& scene, const ViewVolume& view, const ScreenRect& rect,
+                          std::vector<ScreenRect>& slits) const;
     const DirEntryArray& files() const { return files_; }
     // One per opening, in the same order.
     const DirEntryArray& subfolders() const { return subfolders_; }

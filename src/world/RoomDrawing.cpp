@@ -181,6 +181,10 @@ void Room::drawVisible(const ViewVolume& view, const VisibleRegion& region, Scen
     // The children have set their own scissor; outside this room's region
     // its surfaces would be covered by the floors above it anyway.
     const ScreenRect bounds = region.bounds();
+    if (region.onlyBelowCut() && scene.defersBelowCut()) {
+        scene.deferBelowCut(*this, bounds);
+        return;
+    }
     drawSurfaces(scene, &view, bounds, true);
     // Names and size frames, inside the same scissor: they show where the
     // room shows.
@@ -478,4 +482,26 @@ void Room::drawSurfaces(Scene& scene, const ViewVolume* view, const ScreenRect& 
     const size_t blockDraws =
         scene.blockList() != 0 ? (blocksDrawn + kBlocksPerDrawWeight - 1) / kBlocksPerDrawWeight : blocksDrawn;
     scene.surfacesQueued(PanelCount + blocksDrawn, PanelCount + blockDraws);
+}
+
+// Seen from outside, from below a floor the near plane has cut away, a
+// box shows its walls only: its floor and blocks are inside, and the floors
+// below it face up, away from a line of sight that is going down.
+void Room::drawOutsideWalls(Scene& scene, const ViewVolume& view, const ScreenRect& rect,
+                            std::vector<ScreenRect>& slits) const {
+    scene.setScissor(rect.pixels());
+    glState().apply(GlState::kRoomSurfaces);
+    float zLow = 0.0f, zHigh = 0.0f;
+    const bool cutWalls = scene.wallRange(*this, zLow, zHigh);
+    if (!cutWalls) {
+        glPushMatrix();
+        glTranslatef(centre_.x, centre_.y, centre_.z);
+        glScalef(extent(0) * 0.5f, extent(1) * 0.5f, extent(2) * 0.5f);
+        for (int wall = WallMinX; wall <= WallMinY; ++wall) drawPanel(scene, &view, rect, wall);
+        glPopMatrix();
+    } else if (zLow < zHigh) {
+        drawCutWalls(scene, &view, rect, zLow, zHigh);
+    }
+    scene.surfacesQueued(WallMinY - WallMinX + 1);
+    addSeamSlits(view, rect, slits);
 }

@@ -1,5 +1,5 @@
 // The CPU copy of GL's transform that the culling relies on: projections of
-// quads (near-plane clipping included), box tests against the view volume
+// quads (near-plane clipping included), a box's nearest depth, box tests against the view volume
 // behind a screen rectangle, the near plane's part below a floor, pixel
 // centres of a rectangle, and the pixels a thin slit can open.
 #include <gtest/gtest.h>
@@ -49,6 +49,27 @@ TEST(ViewVolumeTest, ProjectsQuadsAndClipsThemToTheNearPlane) {
     // A box crossing the near plane is the whole viewport; a small one ahead its own bounds.
     expectRect(view.projectBox(Vector3(-0.1f, -0.1f, -3), Vector3(0.1f, 0.1f, 1)), 0, 0, 640, 480);
     expectRect(view.projectBox(Vector3(-0.5f, -0.5f, -2), Vector3(0.5f, 0.5f, -2)), 240, 180, 400, 300);
+}
+
+// The nearest window depth of a box is that of its nearest corner, however
+// the box is turned to the view, and 0 once it reaches the near plane.
+TEST(ViewVolumeTest, NearestDepthOfABoxIsItsNearestCornersAndZeroAtTheNearPlane) {
+    for (const float* modelview : {kIdentity, kLevel}) {
+        const ViewVolume view(modelview, kProjection, kViewport);
+        const bool level = modelview == kLevel;
+        // Two to five units ahead of the eye, off to one side.
+        const Vector3 lo = level ? Vector3(0.5f, 2, -1) : Vector3(0.5f, -1, -5);
+        const Vector3 hi = level ? Vector3(1.5f, 5, 1) : Vector3(1.5f, 1, -2);
+        double x = 0, y = 0, nearCorner = 0, farCorner = 0;
+        ASSERT_TRUE(view.projectPoint(level ? Vector3(0.5f, 2, 1) : Vector3(0.5f, 1, -2), x, y, nearCorner));
+        ASSERT_TRUE(view.projectPoint(level ? Vector3(1.5f, 5, -1) : Vector3(1.5f, -1, -5), x, y, farCorner));
+        EXPECT_NEAR(view.nearestDepth(lo, hi), nearCorner, 1e-12);
+        EXPECT_LT(nearCorner, farCorner);
+        // Stretched back towards the eye past the near plane.
+        const Vector3 reaching = level ? Vector3(0.5f, 0.5f, -1) : Vector3(0.5f, -1, -5);
+        const Vector3 reachingHi = level ? hi : Vector3(1.5f, 1, -0.5f);
+        EXPECT_EQ(view.nearestDepth(reaching, reachingHi), 0.0);
+    }
 }
 
 TEST(ViewVolumeTest, BottomlessColumnsMeetTheViewVolumeBehindARectangle) {

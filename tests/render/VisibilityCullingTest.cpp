@@ -7,7 +7,8 @@
 // look straight down, the start pose among them, must match exactly.
 // Rooms seen only where the near plane cuts a floor away are built a few a
 // frame; where a frame leaves some for later, the comparison is made once
-// the culled drawing has caught up.
+// the culled drawing has caught up. Such rooms are drawn last as walls
+// only, and those hidden behind the nearest are passed over.
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
@@ -280,6 +281,10 @@ TEST_F(VisibilityCullingTest, ReadsOnlyTheFoldersItShows) {
     EXPECT_GT(culled.scene->deferredBuilds(), 0u);
     EXPECT_LE(culled.scene->roomCount() - before, 3u * Scene::kBuildsBelowCutPerFrame);
     check(nearFloor);
+    // Those rooms are drawn last, nearest first, and the comparison above
+    // covers the ones passed over as hidden behind the nearest.
+    EXPECT_GT(culled.scene->belowCutRooms(), Scene::kBelowCutBeforeDepthRead);
+    EXPECT_GT(culled.scene->belowCutHidden(), 0u);
 
     // A pose deep inside a room never seen: the rooms down to it are built
     // in that frame, and the picture is the full one.
