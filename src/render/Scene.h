@@ -158,11 +158,17 @@ public:
     // one piece, which on /usr was about a tenth faster than four pieces
     // and kept the driver's resident size about 10 MB lower, while the
     // heaviest frames of a flight (8,000 to 10,000 surfaces, inside rooms of
-    // hundreds of openings) still let the rasterizer start early.
+    // hundreds of openings) go in pieces of kHeavyFlushSurfaces once the
+    // frame before them was that heavy too.
     void surfacesQueued(size_t count, size_t draws);
     void surfacesQueued(size_t count) { surfacesQueued(count, count); }
     static constexpr size_t kFlushSurfaces = 256;
     static constexpr size_t kSteadyFlushSurfaces = 2048;
+    // After a frame of more than kSteadyFlushSurfaces (rooms of hundreds of
+    // openings, many seam lines, rooms below a cut floor): a flight's
+    // slowest frames went from about 42 to 20 ms on /usr with the
+    // rasterizer's threads starting a piece at a time.
+    static constexpr size_t kHeavyFlushSurfaces = 512;
     static constexpr size_t kFinishDraws = 128;
 
     // What is drawn over a room once its surfaces are in, inside clip (GL's
@@ -217,6 +223,8 @@ private:
     Room* startRoom_ = nullptr;
     size_t queuedSurfaces_ = 0;    // sent since the last flush
     size_t queuedDraws_ = 0;       // sent since the last wait, in a frame that builds
+    size_t frameSurfaces_ = 0;     // sent in this frame
+    size_t lastFrameSurfaces_ = 0;  // sent in the frame before
     bool inFrame_ = false;         // drawFrame is running
     bool builtThisFrame_ = false;  // a room was registered during this frame
     bool drawAll_ = false;

@@ -48,9 +48,12 @@ uint16_t Scene::currentColour() const {
 // built has no listing to overlap, and each hand-over ends a binned scene
 // the driver then sets up, rasterizes tile by tile and keeps memory for:
 // such a frame is cut only every kSteadyFlushSurfaces. Nothing on screen
-// changes.
+// changes. A view heavier than that (the last frame sent more) goes every
+// kHeavyFlushSurfaces, so that the rasterizer does not wait for the whole
+// frame's traversal before it starts.
 void Scene::surfacesQueued(size_t count, size_t draws) {
     queuedSurfaces_ += count;
+    frameSurfaces_ += count;
     queuedDraws_ = builtThisFrame_ ? queuedDraws_ + draws : 0;
     if (queuedDraws_ >= kFinishDraws) {
         glFinish();
@@ -58,7 +61,8 @@ void Scene::surfacesQueued(size_t count, size_t draws) {
         queuedDraws_ = 0;
         return;
     }
-    if (queuedSurfaces_ < (builtThisFrame_ ? kFlushSurfaces : kSteadyFlushSurfaces)) return;
+    const size_t steady = lastFrameSurfaces_ > kSteadyFlushSurfaces ? kHeavyFlushSurfaces : kSteadyFlushSurfaces;
+    if (queuedSurfaces_ < (builtThisFrame_ ? kFlushSurfaces : steady)) return;
     glFlush();
     queuedSurfaces_ = 0;
 }
@@ -98,6 +102,8 @@ void Scene::drawFrame(const Camera& camera, DirectoryReader& reader) {
     // handed everything over: a frame under the steady threshold is never
     // cut, wherever the count stood.
     queuedSurfaces_ = 0;
+    lastFrameSurfaces_ = frameSurfaces_;
+    frameSurfaces_ = 0;
     glPushMatrix();
     const float scale = kDrawnRoomWidth / room->extent(0);
     frameEyeZ_ = eye.z;

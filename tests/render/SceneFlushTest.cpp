@@ -1,10 +1,12 @@
 // The scene hands queued drawing to the driver every kSteadyFlushSurfaces
 // panels, blocks and opening marks, counted across rooms within a frame,
 // and never in between; in a frame that builds rooms it hands over every
-// kFlushSurfaces and waits for the driver every kFinishDraws draws.
+// kFlushSurfaces and waits for the driver every kFinishDraws draws; a view
+// heavier than the steady threshold goes every kHeavyFlushSurfaces.
 #include <GL/gl.h>
 
 #include <memory>
+#include <string>
 
 #include "app/SceneColours.h"
 #include "camera/Camera.h"
@@ -139,6 +141,37 @@ TEST_F(SceneFlushTest, AFrameThatBuildsRoomsWaitsForTheDriverEveryThresholdOfDra
         EXPECT_EQ(fresh.roomCount(), built);
         EXPECT_EQ(rec.count("glFinish"), 0u);
         EXPECT_EQ(rec.count("glFlush"), 0u);
+    }
+}
+
+// A view heavier than the steady threshold (rooms of many openings and
+// blocks) goes in pieces of kHeavyFlushSurfaces from the frame after the
+// first heavy one, so the rasterizer can start before the traversal ends.
+TEST_F(SceneFlushTest, AHeavyViewIsHandedOverInSmallerPiecesFromItsSecondFrame) {
+    TempTree tree;
+    const int rooms = 40, files = 120;
+    for (int i = 0; i < rooms; ++i) {
+        tree.mkdir("d" + std::to_string(i));
+        tree.files("d" + std::to_string(i), files);
+    }
+    DirectoryReader reader;
+    Scene fresh(kSceneColours, kSceneColourCount, SurfaceStyle{0, 0, 0}, SurfaceStyle{1, 0, 1});
+    Room* root =
+        fresh.registerRoom(std::make_unique<Room>(tree.root(), reader, Vector3(-1, -1, -1), Vector3(1, 1, 1), fresh));
+    fresh.setStartRoom(root);
+    fresh.setDrawAll(true);
+    const Camera camera;
+    fresh.drawFrame(camera, reader);  // builds every room
+    ASSERT_EQ(fresh.roomCount(), size_t(rooms) + 1);
+    // Each room reports its panels and blocks at once, its marks one by one.
+    const size_t perFrame = size_t(rooms) * (Room::PanelCount + files) + Room::PanelCount + rooms;
+    ASSERT_GT(perFrame, 2 * Scene::kSteadyFlushSurfaces);
+    const size_t largestReport = Room::PanelCount + files;
+    for (int frame = 0; frame < 2; ++frame) {
+        GlRecorder rec;
+        fresh.drawFrame(camera, reader);
+        EXPECT_GE(rec.count("glFlush"), perFrame / (Scene::kHeavyFlushSurfaces + largestReport)) << frame;
+        EXPECT_LE(rec.count("glFlush"), perFrame / Scene::kHeavyFlushSurfaces) << frame;
     }
 }
 
