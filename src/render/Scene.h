@@ -105,7 +105,10 @@ public:
     // openings, are built a few a frame: as the eye comes within a
     // twentieth of a room's width of a floor, a whole tree can lie in view
     // down there, and reading it all at once stops the flight for seconds.
-    static constexpr int kBuildsBelowCutPerFrame = 16;
+    // Eight a frame (about half a millisecond each on /usr) keep the frame
+    // that passes a floor within a few times a small tree's and still
+    // bring in 500 rooms a second at 60 frames a second.
+    static constexpr int kBuildsBelowCutPerFrame = 8;
     bool takeBuildBelowCut() {
         if (buildsBelowCutLeft_ == 0) {
             ++deferredBuilds_;
