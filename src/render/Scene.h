@@ -224,16 +224,16 @@ private:
     std::vector<std::unique_ptr<Room>> rooms_;  // ownership, in registration order
     Room* firstRoom_ = nullptr;                 // newest; the walk goes on through Room::nextRoom
     Room* startRoom_ = nullptr;
-    size_t queuedSurfaces_ = 0;    // sent since the last flush
-    size_t queuedDraws_ = 0;       // sent since the last wait, in a frame that builds
-    size_t frameSurfaces_ = 0;     // sent in this frame
+    size_t queuedSurfaces_ = 0;     // sent since the last flush
+    size_t queuedDraws_ = 0;        // sent since the last wait, in a frame that builds
+    size_t frameSurfaces_ = 0;      // sent in this frame
     size_t lastFrameSurfaces_ = 0;  // sent in the frame before
-    bool inFrame_ = false;         // drawFrame is running
-    bool builtThisFrame_ = false;  // a room was registered during this frame
+    bool inFrame_ = false;          // drawFrame is running
+    bool builtThisFrame_ = false;   // a room was registered during this frame
     bool drawAll_ = false;
-    int buildsBelowCutLeft_ = 0;             // this frame's
-    size_t deferredBuilds_ = 0;              // this frame's
-    std::vector<ScreenRect> slits_;          // this frame's seam pixels; kept to reuse its memory
+    int buildsBelowCutLeft_ = 0;     // this frame's
+    size_t deferredBuilds_ = 0;      // this frame's
+    std::vector<ScreenRect> slits_;  // this frame's seam pixels; kept to reuse its memory
     struct BelowCutRoom {
         const Room* room;
         ScreenRect rect;  // where it may show
@@ -242,7 +242,7 @@ private:
     std::vector<BelowCutRoom> belowCut_;  // this frame's; kept to reuse its memory
     size_t belowCutHidden_ = 0;           // this frame's
     DepthTiles depthTiles_;
-    Vector3 frameEye_;  // this frame's eye, world units
+    Vector3 frameEye_;                       // this frame's eye, world units
     const BitmapFont* labelFont_ = nullptr;  // not owned; null: no names
     FolderTotals folderTotals_;
     std::vector<TreeTop> treeTops_;      // registration order

@@ -318,9 +318,9 @@ void Room::drawPanel(Scene& scene, const ViewVolume* view, const ScreenRect& rec
     }
     if (squareInFront) {
         const ScreenRect squareBounds(float(std::min({squareX[0], squareX[1], squareX[2], squareX[3]})),
-                                float(std::min({squareY[0], squareY[1], squareY[2], squareY[3]})),
-                                float(std::max({squareX[0], squareX[1], squareX[2], squareX[3]})),
-                                float(std::max({squareY[0], squareY[1], squareY[2], squareY[3]})));
+                                      float(std::min({squareY[0], squareY[1], squareY[2], squareY[3]})),
+                                      float(std::max({squareX[0], squareX[1], squareX[2], squareX[3]})),
+                                      float(std::max({squareY[0], squareY[1], squareY[2], squareY[3]})));
         if (!squareBounds.intersected(rect).coversPixelCentre()) return;
     }
     const float* mesh = panelMesh();
