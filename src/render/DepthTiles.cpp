@@ -14,7 +14,9 @@ void DepthTiles::read(const PixelBox& viewport) {
     GLint bits = 0;
     glGetIntegerv(GL_DEPTH_BITS, &bits);
     margin_ = std::max(kMargin, bits > 0 && bits < 32 ? 2.0 / double((1u << bits) - 1u) : kMargin);
-    depth_.resize(size_t(viewport.width) * size_t(viewport.height));
+    // Where a viewport reaches past the window, GL may leave those pixels
+    // unwritten: filled as clear first, they hide nothing.
+    depth_.assign(size_t(viewport.width) * size_t(viewport.height), 1.0f);
     // Rows of floats need no padding at the pack alignments this program
     // uses (1, and GL's default 4).
     glReadPixels(viewport.x, viewport.y, viewport.width, viewport.height, GL_DEPTH_COMPONENT, GL_FLOAT, depth_.data());
