@@ -5,6 +5,7 @@
 // depth of the tiles it covers has no fragment that can pass GL_LEQUAL.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "geometry/ScreenRect.h"
@@ -29,6 +30,7 @@ private:
     double margin_ = kMargin;
     int tilesX_ = 0;
     int tilesY_ = 0;
-    std::vector<float> depth_;     // the last read, kept to reuse its memory
-    std::vector<float> farthest_;  // per tile, row-major from the viewport's bottom left
+    std::vector<uint32_t> depth_;         // the last read (depth x 2^32-1), kept to reuse its memory
+    std::vector<uint32_t> farthestRead_;  // per tile, as read
+    std::vector<double> farthest_;        // per tile, 0..1, row-major from the viewport's bottom left
 };
