@@ -258,11 +258,14 @@ void addPixel(int i, int j, std::vector<ScreenRect>& out) {
 // or column for a long way; past this many rectangles one bounding box
 // stands for the rest, which only costs drawing time.
 const size_t kMaxSlitRects = 4096;
+// Slack on the slope test of a slit that cannot line up (slitPixels), far
+// above the float error of window coordinates.
+const double kRunSlopeMargin = 1e-3;
 
 }  // namespace
 
 void ViewVolume::slitPixels(const Vector3& a, const Vector3& b, float width, const ScreenRect& clip,
-                            std::vector<ScreenRect>& out) const {
+                            std::vector<ScreenRect>& out, bool runsOnly) const {
     if (clip.empty()) return;
     double ca[4], cb[4];
     toClip(a, ca);
@@ -317,6 +320,12 @@ void ViewVolume::slitPixels(const Vector3& a, const Vector3& b, float width, con
     const double v0 = xMajor ? y0 : x0, dv = xMajor ? dy : dx, du = xMajor ? dx : dy;
     const double slope = du != 0.0 ? dv / du : 0.0;
     const double across = half * std::sqrt(1.0 + slope * slope);
+    // Two pixels of the walk share a row (column) only when the line moves
+    // by at most 2 x across between their centres, one step apart; past the
+    // segment's ends, where it stops moving, the step within it is at least
+    // half a pixel (the ends reach only `half` < 0.5 further), so 4 x across
+    // bounds both. Stacked across the line they need across >= 0.5.
+    if (runsOnly && across < 0.5 && std::fabs(slope) > 4.0 * across + kRunSlopeMargin) return;
     const double uLo = std::max(std::min(u0, u1) - half, double(xMajor ? clip.x0 : clip.y0) - 1.0);
     const double uHi = std::min(std::max(u0, u1) + half, double(xMajor ? clip.x1 : clip.y1) + 1.0);
     if (!(uLo <= uHi) || uHi - uLo > 1.0e5) return;

@@ -59,8 +59,11 @@ public:
     // whose centres lie within the slit's width (world units, measured
     // across the segment) of its projection, and inside `clip`. Appended to
     // `out` as rectangles, runs along a row or column merged into one.
+    // runsOnly: nothing is added for a slit too slanted and thin for two of
+    // its pixels to line up in a row or column (all its rectangles would be
+    // single pixels).
     void slitPixels(const Vector3& a, const Vector3& b, float width, const ScreenRect& clip,
-                    std::vector<ScreenRect>& out) const;
+                    std::vector<ScreenRect>& out, bool runsOnly = false) const;
 
 private:
     void toClip(const Vector3& p, double out[4]) const;

@@ -225,7 +225,9 @@ ScreenRect Room::cutAwayBetweenOpenings(const ViewVolume& view, const ConvexPoly
 // along the box's twelve edges slits far thinner than a pixel open between
 // a wall and the opening above it, the floor below it or the next wall.
 // Where such a slit happens to hold a pixel centre, the eye sees past the
-// box: whatever is there must be drawn, as the full drawing does.
+// box: whatever is there must be drawn, as the full drawing does. Slits
+// whose pixels can only stand alone are not listed: the seam pass leaves
+// single pixels (Scene::drawVisibleFrom), and most edges run slanted.
 void Room::addSeamSlits(const ViewVolume& view, const ScreenRect& clip, std::vector<ScreenRect>& slits) const {
     // A margin over the widest slit the tilt opens: 2.3e-5 of the box's width.
     const float width = 3.0e-5f * std::max(extent(0), extent(1));
@@ -235,12 +237,12 @@ void Room::addSeamSlits(const ViewVolume& view, const ScreenRect& clip, std::vec
     for (float z : zs) {
         for (int side = 0; side < 2; ++side) {
             slits.reserve(slits.size() + 4);
-            view.slitPixels(Vector3(xs[side], ys[0], z), Vector3(xs[side], ys[1], z), width, clip, slits);
-            view.slitPixels(Vector3(xs[0], ys[side], z), Vector3(xs[1], ys[side], z), width, clip, slits);
+            view.slitPixels(Vector3(xs[side], ys[0], z), Vector3(xs[side], ys[1], z), width, clip, slits, true);
+            view.slitPixels(Vector3(xs[0], ys[side], z), Vector3(xs[1], ys[side], z), width, clip, slits, true);
         }
     }
     for (float x : xs)
-        for (float y : ys) view.slitPixels(Vector3(x, y, zs[0]), Vector3(x, y, zs[1]), width, clip, slits);
+        for (float y : ys) view.slitPixels(Vector3(x, y, zs[0]), Vector3(x, y, zs[1]), width, clip, slits, true);
 }
 
 void Room::drawThroughSlits(const ViewVolume& view, std::vector<ScreenRect>& rects, size_t first, size_t last,

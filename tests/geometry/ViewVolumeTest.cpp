@@ -4,6 +4,7 @@
 // centres of a rectangle, and the pixels a thin slit can open.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -167,6 +168,39 @@ TEST(ViewVolumeTest, ThinSlitOpensPixelsOnlyWhereItCrossesTheirCentres) {
     view.slitPixels(Vector3(x, -0.5f, -2), Vector3(x, 0.5f, -2), 1e-6f, ScreenRect(0, 200, 640, 210), out);
     ASSERT_EQ(out.size(), 1u);
     expectRect(out[0], 100.5f, 200.5f, 100.5f, 209.5f);
+}
+
+// runsOnly leaves out exactly the slits whose pixels all stand alone: over
+// segments of every slope and slit widths up to a pixel and more, a slit
+// with a run of two or more pixels is still listed in full.
+TEST(ViewVolumeTest, RunsOnlyDropsOnlySlitsOfSinglePixels) {
+    const ViewVolume view(kIdentity, kProjection, kViewport);
+    const ScreenRect all = view.viewportRect();
+    int dropped = 0, kept = 0;
+    for (int k = 0; k < 400; ++k) {
+        const float angle = float(k) * 0.0157f;  // about 0 to 2 pi
+        const float length = 0.2f + 0.002f * float(k % 50);
+        const Vector3 a(-0.3f + 0.001f * float(k), -0.1f, -2.0f);
+        const Vector3 b(a.x + length * std::cos(angle), a.y + length * std::sin(angle), -2.0f - 0.001f * float(k % 7));
+        for (float width : {1e-6f, 1e-3f, 4e-3f, 2e-2f}) {
+            std::vector<ScreenRect> every, runs;
+            view.slitPixels(a, b, width, all, every);
+            view.slitPixels(a, b, width, all, runs, true);
+            const bool anyRun = std::any_of(every.begin(), every.end(),
+                                            [](const ScreenRect& r) { return r.x0 != r.x1 || r.y0 != r.y1; });
+            if (runs.empty()) {
+                EXPECT_FALSE(anyRun) << "angle " << angle << " width " << width;
+                dropped += every.empty() ? 0 : 1;
+            } else {
+                ASSERT_EQ(runs.size(), every.size());
+                for (size_t i = 0; i < runs.size(); ++i)
+                    expectRect(runs[i], every[i].x0, every[i].y0, every[i].x1, every[i].y1);
+                ++kept;
+            }
+        }
+    }
+    EXPECT_GT(dropped, 100);  // slanted thin slits are the common case
+    EXPECT_GT(kept, 10);      // lines near a row or column, and wide slits
 }
 
 }  // namespace
