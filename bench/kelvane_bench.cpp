@@ -25,6 +25,12 @@
 //       Scripted flights, frame by frame: down through openings to depth 3,
 //       along a wall of the biggest room built, an oblique descent; the
 //       worst and median frame against SMALL's median on the same kind of path.
+//   kelvane_bench pose ROOT FRAMES LEG FRAME [REPS]
+//       One pose of that flight (FRAMES a leg, leg and frame counted from
+//       0), reached by drawing the flight up to it, then drawn REPS more
+//       times (default 20): the median of those. With REPS 0 against REPS N
+//       under callgrind (--toggle-collect='*viewFrame*', LP_NUM_THREADS=0)
+//       the difference over N is that pose's instructions a frame.
 //   kelvane_bench firstframe KELVANE ROOT SMALL [REPS] [OPTION]
 //       The whole program to its first frame on ROOT against the same on
 //       SMALL: the difference of the medians (OPTION, e.g. --draw-all, is
@@ -621,16 +627,24 @@ std::vector<Leg> flightPath(AppObjects& objects) {
     return legs;
 }
 
-std::vector<double> flyPath(AppObjects& objects, int framesPerLeg) {
+// The path's frames, each timed; with a stop (leg and frame counted from
+// 0) the flight ends after that frame and `stop` is set to its camera.
+std::vector<double> flyPath(AppObjects& objects, int framesPerLeg, int stopLeg = -1, int stopFrame = -1,
+                            Camera* stop = nullptr) {
     std::vector<double> times;
     const std::vector<Leg> legs = flightPath(objects);
-    for (const Leg& leg : legs) {
+    for (size_t l = 0; l < legs.size(); ++l) {
+        const Leg& leg = legs[l];
         for (int f = 0; f <= framesPerLeg; ++f) {
             const float t = float(f) / float(framesPerLeg);
             const Vector3 p(leg.from.x + t * (leg.to.x - leg.from.x), leg.from.y + t * (leg.to.y - leg.from.y),
                             leg.from.z + t * (leg.to.z - leg.from.z));
             const Camera camera(&p, &leg.angles);
             times.push_back(viewFrame(objects, camera).wall);
+            if (int(l) == stopLeg && f == stopFrame) {
+                if (stop) *stop = camera;
+                return times;
+            }
         }
     }
     return times;
@@ -650,6 +664,26 @@ int benchFlight(const std::string& root, const std::string& small, int frames) {
         "median %.2f x |\n",
         root.c_str(), bigTimes.size(), big.scene->roomCount(), worst * 1e3, bigMedian * 1e3, oneMedian * 1e3,
         worst / oneMedian, bigMedian / oneMedian);
+    return 0;
+}
+
+int benchPose(const std::string& root, int framesPerLeg, int leg, int frame, int reps) {
+    if (!openHeadless()) return 1;
+    AppObjects objects;
+    if (!makeObjects(root, objects)) return 1;
+    Camera camera;
+    const size_t drawn = flyPath(objects, framesPerLeg, leg, frame, &camera).size();
+    if (drawn != size_t(leg) * size_t(framesPerLeg + 1) + size_t(frame) + 1) {
+        std::fprintf(stderr, "kelvane_bench: the flight has no leg %d frame %d\n", leg, frame);
+        return 1;
+    }
+    std::vector<double> times;
+    for (int r = 0; r < reps; ++r) times.push_back(viewFrame(objects, camera).wall);
+    std::printf(
+        "| flight pose | %s | leg %d frame %d of %d a leg, %d times; %zu rooms below a cut, %zu of them hidden "
+        "| %.1f ms | | |\n",
+        root.c_str(), leg, frame, framesPerLeg, reps, objects.scene->belowCutRooms(), objects.scene->belowCutHidden(),
+        times.empty() ? 0.0 : median(times) * 1e3);
     return 0;
 }
 
@@ -918,6 +952,7 @@ int usage() {
         "       kelvane_bench frame ROOT [FRAMES]\n"
         "       kelvane_bench view ROOT SMALL [FRAMES]\n"
         "       kelvane_bench flight ROOT SMALL [FRAMES]\n"
+        "       kelvane_bench pose ROOT FRAMES LEG FRAME [REPS]\n"
         "       kelvane_bench firstframe KELVANE ROOT SMALL [REPS] [OPTION]\n"
         "       kelvane_bench reach ROOT PATH [FPS]\n"
         "       kelvane_bench framemove ROOT [REPS]\n"
@@ -942,6 +977,9 @@ int main(int argc, char** argv) {
     if (what == "frame") return benchFrame(folderPath(argv[2]), count(argc > 3 ? argv[3] : nullptr, 20));
     if (what == "view" && argc >= 4)
         return benchView(folderPath(argv[2]), folderPath(argv[3]), count(argc > 4 ? argv[4] : nullptr, 20));
+    if (what == "pose" && argc >= 6)
+        return benchPose(folderPath(argv[2]), count(argv[3], 30), std::atoi(argv[4]), std::atoi(argv[5]),
+                         argc > 6 ? std::atoi(argv[6]) : 20);
     if (what == "flight" && argc >= 4)
         return benchFlight(folderPath(argv[2]), folderPath(argv[3]), count(argc > 4 ? argv[4] : nullptr, 30));
     if (what == "firstframe" && argc >= 5)
