@@ -9,7 +9,7 @@ void DepthTiles::read(const PixelBox& viewport) {
     viewport_ = viewport;
     tilesX_ = (viewport.width + kTile - 1) / kTile;
     tilesY_ = (viewport.height + kTile - 1) / kTile;
-    farthest_.assign(size_t(std::max(tilesX_, 0)) * size_t(std::max(tilesY_, 0)), 0.0);
+    farthest_.assign(size_t(std::max(tilesX_, 0)) * size_t(std::max(tilesY_, 0)), 0u);
     if (farthest_.empty()) return;
     GLint bits = 0;
     glGetIntegerv(GL_DEPTH_BITS, &bits);
@@ -23,14 +23,11 @@ void DepthTiles::read(const PixelBox& viewport) {
     // padding at the pack alignments this program uses (1, and GL's default 4).
     glReadPixels(viewport.x, viewport.y, viewport.width, viewport.height, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT,
                  depth_.data());
-    std::vector<uint32_t>& farthest = farthestRead_;
-    farthest.assign(farthest_.size(), 0u);
     for (int y = 0; y < viewport.height; ++y) {
-        uint32_t* tiles = &farthest[size_t(y / kTile) * size_t(tilesX_)];
+        uint32_t* tiles = &farthest_[size_t(y / kTile) * size_t(tilesX_)];
         const uint32_t* row = &depth_[size_t(y) * size_t(viewport.width)];
         for (int x = 0; x < viewport.width; ++x) tiles[x / kTile] = std::max(tiles[x / kTile], row[x]);
     }
-    for (size_t t = 0; t < farthest_.size(); ++t) farthest_[t] = double(farthest[t]) / 4294967295.0;
 }
 
 bool DepthTiles::hides(const PixelBox& area, double nearestDepth) const {
@@ -42,6 +39,7 @@ bool DepthTiles::hides(const PixelBox& area, double nearestDepth) const {
     const int y1 = std::min((area.y + area.height - 1 - viewport_.y) / kTile, tilesY_ - 1);
     for (int ty = y0; ty <= y1; ++ty)
         for (int tx = x0; tx <= x1; ++tx)
-            if (nearestDepth <= farthest_[size_t(ty) * size_t(tilesX_) + size_t(tx)] + margin_) return false;
+            if (nearestDepth <= double(farthest_[size_t(ty) * size_t(tilesX_) + size_t(tx)]) / kDepthScale + margin_)
+                return false;
     return true;
 }

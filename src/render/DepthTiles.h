@@ -30,7 +30,8 @@ private:
     double margin_ = kMargin;
     int tilesX_ = 0;
     int tilesY_ = 0;
-    std::vector<uint32_t> depth_;         // the last read (depth x 2^32-1), kept to reuse its memory
-    std::vector<uint32_t> farthestRead_;  // per tile, as read
-    std::vector<double> farthest_;        // per tile, 0..1, row-major from the viewport's bottom left
+    // Depths as read: 0..1 scaled to the whole unsigned range.
+    static constexpr double kDepthScale = 4294967295.0;
+    std::vector<uint32_t> depth_;     // the last read, kept to reuse its memory
+    std::vector<uint32_t> farthest_;  // per tile, as read, row-major from the viewport's bottom left
 };

@@ -242,13 +242,12 @@ private:
     std::vector<BelowCutRoom> belowCut_;  // this frame's; kept to reuse its memory
     size_t belowCutHidden_ = 0;           // this frame's
     DepthTiles depthTiles_;
-    Vector3 frameEye_;                       // this frame's eye, world units
+    Vector3 frameEye_;                       // this frame's eye, in the current frame's units
     const BitmapFont* labelFont_ = nullptr;  // not owned; null: no names
     FolderTotals folderTotals_;
     std::vector<TreeTop> treeTops_;      // registration order
     const Room* frameRoom_ = nullptr;    // null: the world's frame
     bool frameAtFloor_ = false;          // z counts from frameRoom_'s floor, not its top
     double frameOrigin_[3] = {0, 0, 0};  // the frame's origin in the world's frame, world units
-    float frameEyeZ_ = 0.0f;             // this frame's eye, world units
     float drawnWidth_ = 0.0f;            // this frame's drawn room's width, world units
 };

@@ -106,7 +106,7 @@ void Scene::drawFrame(const Camera& camera, DirectoryReader& reader) {
     frameSurfaces_ = 0;
     glPushMatrix();
     const float scale = kDrawnRoomWidth / room->extent(0);
-    frameEyeZ_ = eye.z;
+    frameEye_ = eye;
     drawnWidth_ = room->extent(0);
     glScalef(scale, scale, scale);
     Matrix view(camera.data());
@@ -144,7 +144,6 @@ void Scene::drawVisibleFrom(Room& room, const Vector3& eye, DirectoryReader& rea
     deferredBuilds_ = 0;
     glState().apply(GlState::kScissorOn);
     slits_.clear();
-    frameEye_ = eye;
     belowCut_.clear();
     belowCutHidden_ = 0;
     room.drawVisible(view, region, *this, reader, slits_);

@@ -89,8 +89,8 @@ bool Scene::wallRange(const Room& room, float& zLow, float& zHigh) const {
     if (!frameRoom_) return false;
     const float reach = kWallReachWidths * drawnWidth_;
     if (!(room.extent(2) > 4.0f * reach)) return false;
-    zLow = std::max(room.minCorner().z, frameEyeZ_ - reach);
-    zHigh = std::min(room.maxCorner().z, frameEyeZ_ + reach);
+    zLow = std::max(room.minCorner().z, frameEye_.z - reach);
+    zHigh = std::min(room.maxCorner().z, frameEye_.z + reach);
     return true;
 }
 
