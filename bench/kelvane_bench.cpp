@@ -680,9 +680,10 @@ int benchPose(const std::string& root, int framesPerLeg, int leg, int frame, int
     std::vector<double> times;
     for (int r = 0; r < reps; ++r) times.push_back(viewFrame(objects, camera).wall);
     std::printf(
-        "| flight pose | %s | leg %d frame %d of %d a leg, %d times; %zu rooms below a cut, %zu of them hidden "
-        "| %.1f ms | | |\n",
+        "| flight pose | %s | leg %d frame %d of %d a leg, %d times; %zu rooms below a cut, %zu of them hidden, "
+        "%zu walls of the others | %.1f ms | | |\n",
         root.c_str(), leg, frame, framesPerLeg, reps, objects.scene->belowCutRooms(), objects.scene->belowCutHidden(),
+        objects.scene->belowCutWallsHidden(),
         times.empty() ? 0.0 : median(times) * 1e3);
     return 0;
 }

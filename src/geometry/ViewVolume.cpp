@@ -168,6 +168,32 @@ bool ViewVolume::clipToWindow(const double clip[4], double& windowX, double& win
     return true;
 }
 
+int ViewVolume::windowPolygon(const double (*clip)[4], int count, WindowPoint* out) const {
+    int n = 0;
+    auto put = [&](const double c[4]) {
+        if (!(c[3] > 0.0)) return false;
+        toWindow(c, out[n].x, out[n].y);
+        out[n].depth = (c[2] / c[3] + 1.0) * 0.5;
+        ++n;
+        return true;
+    };
+    for (int i = 0; i < count; ++i) {
+        const double* p = clip[i];
+        const double* q = clip[(i + 1) % count];
+        const double dp = p[2] + p[3];  // >= 0: in front of the near plane
+        const double dq = q[2] + q[3];
+        if (dp >= 0.0 && !put(p)) return 0;
+        if ((dp >= 0.0) != (dq >= 0.0)) {
+            const double t = dp / (dp - dq);
+            double cut[4];
+            for (int r = 0; r < 4; ++r) cut[r] = p[r] + t * (q[r] - p[r]);
+            cut[2] = -cut[3];  // on the plane, whatever the rounding
+            if (!put(cut)) return 0;
+        }
+    }
+    return n;
+}
+
 ScreenRect ViewVolume::projectBox(const Vector3& lo, const Vector3& hi) const {
     WindowBounds bounds;
     bool anyBeforeFar = false;

@@ -11,6 +11,7 @@
 #include "geometry/ConvexPolygon.h"
 #include "geometry/ScreenRect.h"
 #include "geometry/Vector3.h"
+#include "geometry/WindowPoint.h"
 
 class ViewVolume {
 public:
@@ -35,6 +36,10 @@ public:
     // Window position (pixels) of a point given in clip space; false when it
     // does not lie in front of the near plane, where a projection means nothing.
     bool clipToWindow(const double clip[4], double& windowX, double& windowY) const;
+    // A flat convex polygon given by its corners in clip space, clipped to
+    // the near plane as GL clips it, in window coordinates: writes up to
+    // count + 1 corners to `out` and returns how many (0: none in front).
+    int windowPolygon(const double (*clip)[4], int count, WindowPoint* out) const;
 
     // Screen bounds of an axis-aligned box; the whole viewport when the box
     // crosses the near plane (a cheap, conservative answer for small things).

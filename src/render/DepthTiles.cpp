@@ -4,6 +4,7 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <cmath>
 
 void DepthTiles::read(const PixelBox& viewport) {
     viewport_ = viewport;
@@ -41,5 +42,81 @@ bool DepthTiles::hides(const PixelBox& area, double nearestDepth) const {
         for (int tx = x0; tx <= x1; ++tx)
             if (nearestDepth <= double(farthest_[size_t(ty) * size_t(tilesX_) + size_t(tx)]) / kDepthScale + margin_)
                 return false;
+    return true;
+}
+
+// Over a flat polygon the window depth is affine in window x and y (that is
+// how GL interpolates it), so the plane through three corners gives each
+// covered pixel centre's depth; a fragment there lies on a triangle of
+// snapped corners and so can come nearer by at most the plane's slope over
+// kEdgeSlack. Where the polygon is seen edge on, the slope says little and
+// its nearest corner bounds every fragment instead.
+bool DepthTiles::hidesPolygon(const WindowPoint* corners, int count, const PixelBox& area) const {
+    if (farthest_.empty() || count < 3) return false;
+    const int x0 = std::max(area.x, viewport_.x);
+    const int y0 = std::max(area.y, viewport_.y);
+    const int x1 = std::min(area.x + area.width, viewport_.x + viewport_.width);  // past the last
+    const int y1 = std::min(area.y + area.height, viewport_.y + viewport_.height);
+    if (x0 >= x1 || y0 >= y1) return true;
+
+    double nearest = corners[0].depth, top = corners[0].y, bottom = corners[0].y;
+    for (int i = 1; i < count; ++i) {
+        nearest = std::min(nearest, corners[i].depth);
+        top = std::max(top, corners[i].y);
+        bottom = std::min(bottom, corners[i].y);
+    }
+    // The plane from the fan triangle of largest area; kept only when it
+    // holds every corner within the depth margin.
+    const WindowPoint& o = corners[0];
+    double slopeX = 0.0, slopeY = 0.0, largest = 0.0;
+    for (int i = 1; i + 1 < count; ++i) {
+        const WindowPoint& p = corners[i];
+        const WindowPoint& q = corners[i + 1];
+        const double det = (p.x - o.x) * (q.y - o.y) - (q.x - o.x) * (p.y - o.y);
+        if (std::fabs(det) <= largest) continue;
+        largest = std::fabs(det);
+        slopeX = ((p.depth - o.depth) * (q.y - o.y) - (q.depth - o.depth) * (p.y - o.y)) / det;
+        slopeY = ((p.x - o.x) * (q.depth - o.depth) - (q.x - o.x) * (p.depth - o.depth)) / det;
+    }
+    bool flat = largest > 1e-6;
+    double residual = 0.0;
+    for (int i = 0; flat && i < count; ++i)
+        residual = std::max(residual, std::fabs(o.depth + slopeX * (corners[i].x - o.x) +
+                                                slopeY * (corners[i].y - o.y) - corners[i].depth));
+    flat = flat && residual < margin_ && std::isfinite(slopeX) && std::isfinite(slopeY);
+    const double slack = (std::fabs(slopeX) + std::fabs(slopeY)) * kEdgeSlack + residual;
+
+    const int rowFirst = std::max(y0, int(std::ceil(bottom - kEdgeSlack - 0.5)));
+    const int rowLast = std::min(y1 - 1, int(std::floor(top + kEdgeSlack - 0.5)));
+    for (int row = rowFirst; row <= rowLast; ++row) {
+        // The polygon's reach along this row of centres, give or take the slack.
+        const double yc = row + 0.5, band0 = yc - kEdgeSlack, band1 = yc + kEdgeSlack;
+        double left = HUGE_VAL, right = -HUGE_VAL;
+        for (int i = 0; i < count; ++i) {
+            const WindowPoint& p = corners[i];
+            const WindowPoint& q = corners[(i + 1) % count];
+            if ((p.y < band0 && q.y < band0) || (p.y > band1 && q.y > band1)) continue;
+            double t0 = 0.0, t1 = 1.0;
+            if (q.y != p.y) {
+                t0 = (band0 - p.y) / (q.y - p.y);
+                t1 = (band1 - p.y) / (q.y - p.y);
+                if (t0 > t1) std::swap(t0, t1);
+                t0 = std::max(t0, 0.0);
+                t1 = std::min(t1, 1.0);
+            }
+            const double xa = p.x + t0 * (q.x - p.x), xb = p.x + t1 * (q.x - p.x);
+            left = std::min({left, xa, xb});
+            right = std::max({right, xa, xb});
+        }
+        if (left > right) continue;
+        const int first = std::max(x0, int(std::ceil(left - kEdgeSlack - 0.5)));
+        const int last = std::min(x1 - 1, int(std::floor(right + kEdgeSlack - 0.5)));
+        const uint32_t* stored = &depth_[size_t(row - viewport_.y) * size_t(viewport_.width)];
+        for (int x = first; x <= last; ++x) {
+            double bound = nearest;
+            if (flat) bound = std::max(bound, o.depth + slopeX * (x + 0.5 - o.x) + slopeY * (yc - o.y) - slack);
+            if (double(stored[x - viewport_.x]) >= (bound - margin_) * kDepthScale) return false;
+        }
+    }
     return true;
 }

@@ -1,14 +1,18 @@
 // DepthTiles: the depth buffer as it stands mid-frame, read back once and
-// kept as the farthest depth of each 16 x 16 pixel tile, to tell whether
-// something not yet drawn could still pass the depth test anywhere.
-// Exact by construction: a box whose nearest point lies behind every stored
-// depth of the tiles it covers has no fragment that can pass GL_LEQUAL.
+// kept pixel by pixel and as the farthest depth of each 16 x 16 pixel tile,
+// to tell whether something not yet drawn could still pass the depth test
+// anywhere. Exact by construction: a box whose nearest point lies behind
+// every stored depth of the tiles it covers, or a flat polygon behind the
+// stored depth at every pixel it could cover, has no fragment that can
+// pass GL_LEQUAL. Depths only come nearer as a frame goes on, so a read
+// stays a sound answer for everything drawn after it in the same frame.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
 #include "geometry/ScreenRect.h"
+#include "geometry/WindowPoint.h"
 
 class DepthTiles {
 public:
@@ -19,11 +23,21 @@ public:
     // depth test at any pixel of `area`, which must lie in the viewport read.
     bool hides(const PixelBox& area, double nearestDepth) const;
 
+    // True when no fragment of the flat convex polygon with these corners
+    // (in order round it, all in front of the near plane) can pass the
+    // depth test at any pixel of `area`: each pixel centre it could cover
+    // is tested against the depth read there. False when nothing was read.
+    bool hidesPolygon(const WindowPoint* corners, int count, const PixelBox& area) const;
+
     static constexpr int kTile = 16;  // pixels a side
     // A fragment's depth is interpolated in float and rounded to the depth
     // buffer's bits: what is hidden must lie further than the stored depth
     // by this, or by two steps of the buffer if those are larger.
     static constexpr double kMargin = 1e-5;
+    // How far (pixels) outside a polygon a covered pixel centre may lie:
+    // the rasterizer snaps corners to 1/256 px, and ours are projected in
+    // double where GL works in float.
+    static constexpr double kEdgeSlack = 0.05;
 
 private:
     PixelBox viewport_;

@@ -130,6 +130,8 @@ public:
     // them were found hidden behind what was drawn before them.
     size_t belowCutRooms() const { return belowCut_.size(); }
     size_t belowCutHidden() const { return belowCutHidden_; }
+    // Walls of the others found hidden one by one (DepthTiles::hidesPolygon).
+    size_t belowCutWallsHidden() const { return belowCutWallsHidden_; }
     // How many of the nearest such rooms are drawn before the depth buffer
     // is read back: the nearest walls hide most of the rest, and each read
     // waits for the rasterizer.
@@ -142,6 +144,10 @@ public:
 
     // GL's scissor box, set only when it changes.
     void setScissor(const PixelBox& box);
+    const PixelBox& scissorBox() const { return scissor_; }
+    // The depth buffer as read in this frame's drawing (everything drawn
+    // before the read is in it); null before any read of this frame.
+    const DepthTiles* depthRead() const { return depthReadThisFrame_ ? &depthTiles_ : nullptr; }
 
     // When the eye is in no built room, builds the rooms down from the
     // start room whose columns hold the eye, so that the room holding it
@@ -241,7 +247,10 @@ private:
     };
     std::vector<BelowCutRoom> belowCut_;  // this frame's; kept to reuse its memory
     size_t belowCutHidden_ = 0;           // this frame's
+    size_t belowCutWallsHidden_ = 0;      // this frame's
     DepthTiles depthTiles_;
+    bool depthReadThisFrame_ = false;
+    PixelBox scissor_;  // the last one set
     Vector3 frameEye_;                       // this frame's eye, in the current frame's units
     const BitmapFont* labelFont_ = nullptr;  // not owned; null: no names
     FolderTotals folderTotals_;

@@ -67,7 +67,10 @@ void Scene::surfacesQueued(size_t count, size_t draws) {
     queuedSurfaces_ = 0;
 }
 
-void Scene::setScissor(const PixelBox& box) { glState().setScissor(box.x, box.y, box.width, box.height); }
+void Scene::setScissor(const PixelBox& box) {
+    scissor_ = box;
+    glState().setScissor(box.x, box.y, box.width, box.height);
+}
 
 namespace {
 
@@ -121,6 +124,7 @@ void Scene::drawFrame(const Camera& camera, DirectoryReader& reader) {
         drawVisibleFrom(*room, eye, reader);
     }
     glPopMatrix();
+    depthReadThisFrame_ = false;
     inFrame_ = false;
 }
 
@@ -146,6 +150,8 @@ void Scene::drawVisibleFrom(Room& room, const Vector3& eye, DirectoryReader& rea
     slits_.clear();
     belowCut_.clear();
     belowCutHidden_ = 0;
+    belowCutWallsHidden_ = 0;
+    depthReadThisFrame_ = false;
     room.drawVisible(view, region, *this, reader, slits_);
     drawBelowCut(view);
     // A seam slit that holds a single pixel centre shows at most that pixel
@@ -185,7 +191,10 @@ void Scene::drawBelowCut(const ViewVolume& view) {
                      [](const BelowCutRoom& a, const BelowCutRoom& b) { return a.distance < b.distance; });
     for (size_t i = 0; i < belowCut_.size(); ++i) {
         const BelowCutRoom& r = belowCut_[i];
-        if (i == kBelowCutBeforeDepthRead) depthTiles_.read(view.viewportRect().pixels());
+        if (i == kBelowCutBeforeDepthRead) {
+            depthTiles_.read(view.viewportRect().pixels());
+            depthReadThisFrame_ = true;
+        }
         if (i >= kBelowCutBeforeDepthRead) {
             const Vector3& lo = r.room->minCorner();
             const Vector3& hi = r.room->maxCorner();
@@ -194,7 +203,7 @@ void Scene::drawBelowCut(const ViewVolume& view) {
                 continue;
             }
         }
-        r.room->drawOutsideWalls(*this, view, r.rect, slits_);
+        belowCutWallsHidden_ += size_t(r.room->drawOutsideWalls(*this, view, r.rect, slits_));
     }
 }
 

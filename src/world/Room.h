@@ -109,8 +109,9 @@ public:
 
     // The walls alone, as seen from outside between the rooms below a floor
     // the near plane has cut away (Scene::drawBelowCut), in rect; the seams
-    // along the box's edges go to `slits` for the seam pass.
-    void drawOutsideWalls(Scene& scene, const ViewVolume& view, const ScreenRect& rect,
+    // along the box's edges go to `slits` for the seam pass. Returns how
+    // many walls the frame's depth read showed hidden (none sent).
+    int drawOutsideWalls(Scene& scene, const ViewVolume& view, const ScreenRect& rect,
                           std::vector<ScreenRect>& slits) const;
     const DirEntryArray& files() const { return files_; }
     // One per opening, in the same order.
@@ -157,11 +158,13 @@ private:
     void drawSurfaces(Scene& scene, const ViewVolume* view, const ScreenRect& rect, bool setsScissor) const;
     PixelBox scissorFor(const ViewVolume& view, const ScreenRect& rect, bool marks) const;
     // zCentre and zHalf: the part of the box's height the panel is drawn
-    // over (the whole box by default), world units.
-    void drawPanel(Scene& scene, const ViewVolume* view, const ScreenRect& rect, int index) const;
-    void drawPanel(Scene& scene, const ViewVolume* view, const ScreenRect& rect, int index, double zCentre,
+    // over (the whole box by default), world units. True when the frame's
+    // depth read shows the panel hidden: nothing of it was sent.
+    bool drawPanel(Scene& scene, const ViewVolume* view, const ScreenRect& rect, int index) const;
+    bool drawPanel(Scene& scene, const ViewVolume* view, const ScreenRect& rect, int index, double zCentre,
                    double zHalf) const;
-    void drawCutWalls(Scene& scene, const ViewVolume* view, const ScreenRect& rect, float zLow, float zHigh) const;
+    // Returns how many of the four walls were hidden (drawPanel).
+    int drawCutWalls(Scene& scene, const ViewVolume* view, const ScreenRect& rect, float zLow, float zHigh) const;
     size_t drawBlocks(Scene& scene, const ViewVolume* view, const ScreenRect& rect) const;
     ScreenRect cutAwayBetweenOpenings(const ViewVolume& view, const ConvexPolygon& cutAway) const;
     void addSeamSlits(const ViewVolume& view, const ScreenRect& clip, std::vector<ScreenRect>& slits) const;

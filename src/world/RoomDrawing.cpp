@@ -13,6 +13,7 @@
 #include "geometry/ViewVolume.h"
 #include "geometry/VisibleRegion.h"
 #include "input/DisplayFlags.h"
+#include "render/DepthTiles.h"
 #include "render/DisplayLists.h"
 #include "render/GlState.h"
 #include "render/Scene.h"
@@ -35,6 +36,10 @@ float batchVertices[kBatchBlocks * kBlockMeshVertices * kBlockMeshFloats];
 // drawn and then covered, which on the start view of /usr cost less than
 // the scissor changes it saved for 256 to 4,096 pixels alike.
 const long kScissorSpillPixels = 1024;
+// A box narrower than this on screen (pixels) has seams (kSeamWidth of its
+// width) within DepthTiles::kEdgeSlack of its walls.
+const float kSeamWidth = 3.0e-5f;
+const float kSeamHiddenPixels = float(DepthTiles::kEdgeSlack / kSeamWidth);
 
 // Draws the first `blocks` blocks of the batch with the Scene's block
 // texture and colour, from the client arrays (left on for the next batch).
@@ -230,7 +235,7 @@ ScreenRect Room::cutAwayBetweenOpenings(const ViewVolume& view, const ConvexPoly
 // single pixels (Scene::drawVisibleFrom), and most edges run slanted.
 void Room::addSeamSlits(const ViewVolume& view, const ScreenRect& clip, std::vector<ScreenRect>& slits) const {
     // A margin over the widest slit the tilt opens: 2.3e-5 of the box's width.
-    const float width = 3.0e-5f * std::max(extent(0), extent(1));
+    const float width = kSeamWidth * std::max(extent(0), extent(1));
     const float xs[2] = {minCorner_.x, maxCorner_.x};
     const float ys[2] = {minCorner_.y, maxCorner_.y};
     const float zs[2] = {minCorner_.z, maxCorner_.z};
@@ -277,16 +282,16 @@ void Room::drawThroughSlits(const ViewVolume& view, std::vector<ScreenRect>& rec
 // matrices as the panel's display list. Without a view (the draw-everything
 // frame and rooms large on screen), or with a vertex not in front of the
 // near plane, or when every triangle may show, the list is called as it is.
-void Room::drawPanel(Scene& scene, const ViewVolume* view, const ScreenRect& rect, int index) const {
-    drawPanel(scene, view, rect, index, centre_.z, extent(2) * 0.5);
+bool Room::drawPanel(Scene& scene, const ViewVolume* view, const ScreenRect& rect, int index) const {
+    return drawPanel(scene, view, rect, index, centre_.z, extent(2) * 0.5);
 }
 
-void Room::drawPanel(Scene& scene, const ViewVolume* view, const ScreenRect& rect, int index, double zCentre,
+bool Room::drawPanel(Scene& scene, const ViewVolume* view, const ScreenRect& rect, int index, double zCentre,
                      double zHalf) const {
     const Panel& panel = this->panel(index);
     if (!view || panel.displayList() != scene.roomList()) {
         panel.draw(scene);
-        return;
+        return false;
     }
     // The panel's square maps affinely to the world (placement, then the
     // room's frame: world = centre + local x half), and the world linearly to
@@ -308,22 +313,29 @@ void Room::drawPanel(Scene& scene, const ViewVolume* view, const ScreenRect& rec
     // the near plane, every triangle's screen bounds lie within theirs, so a
     // square whose bounds hold no pixel centre of rect has no triangle to
     // send (most of the walls of far rooms seen through small openings).
+    double squareClip[4][4];
     double squareX[4], squareY[4];
     bool squareInFront = true;
     const double squareCorners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
-    for (int c = 0; c < 4 && squareInFront; ++c) {
-        double clip[4];
+    for (int c = 0; c < 4; ++c) {
         for (int r = 0; r < 4; ++r)
-            clip[r] = corner[0][r] + squareCorners[c][0] * (corner[1][r] - corner[0][r]) +
-                      squareCorners[c][1] * (corner[2][r] - corner[0][r]);
-        squareInFront = view->clipToWindow(clip, squareX[c], squareY[c]);
+            squareClip[c][r] = corner[0][r] + squareCorners[c][0] * (corner[1][r] - corner[0][r]) +
+                               squareCorners[c][1] * (corner[2][r] - corner[0][r]);
+        squareInFront = squareInFront && view->clipToWindow(squareClip[c], squareX[c], squareY[c]);
     }
     if (squareInFront) {
         const ScreenRect squareBounds(float(std::min({squareX[0], squareX[1], squareX[2], squareX[3]})),
                                       float(std::min({squareY[0], squareY[1], squareY[2], squareY[3]})),
                                       float(std::max({squareX[0], squareX[1], squareX[2], squareX[3]})),
                                       float(std::max({squareY[0], squareY[1], squareY[2], squareY[3]})));
-        if (!squareBounds.intersected(rect).coversPixelCentre()) return;
+        if (!squareBounds.intersected(rect).coversPixelCentre()) return false;
+    }
+    // Behind what is already drawn at every pixel it could cover (the
+    // frame's depth read, within GL's scissor): no fragment would pass.
+    if (const DepthTiles* drawn = scene.depthRead()) {
+        WindowPoint outline[5];
+        const int corners = view->windowPolygon(squareClip, 4, outline);
+        if (corners >= 3 && drawn->hidesPolygon(outline, corners, scene.scissorBox())) return true;
     }
     const float* mesh = panelMesh();
     double wx[kPanelMeshVertices];
@@ -336,7 +348,7 @@ void Room::drawPanel(Scene& scene, const ViewVolume* view, const ScreenRect& rec
             clip[r] = corner[0][r] + x * (corner[1][r] - corner[0][r]) + y * (corner[2][r] - corner[0][r]);
         if (!view->clipToWindow(clip, wx[v], wy[v])) {
             panel.draw(scene);
-            return;
+            return false;
         }
     }
     const uint8_t* triangles = panelTriangles();
@@ -353,9 +365,9 @@ void Room::drawPanel(Scene& scene, const ViewVolume* view, const ScreenRect& rec
     }
     if (keptCount == kPanelTriangles) {
         panel.draw(scene);
-        return;
+        return false;
     }
-    if (keptCount == 0) return;
+    if (keptCount == 0) return false;
     glPushMatrix();
     glMultMatrixf(m);
     scene.setColour(panel.colourIndex());
@@ -366,6 +378,7 @@ void Room::drawPanel(Scene& scene, const ViewVolume* view, const ScreenRect& rec
     glVertexPointer(3, GL_FLOAT, stride, mesh + 2);
     glDrawElements(GL_TRIANGLES, keptCount * 3, GL_UNSIGNED_BYTE, kept);
     glPopMatrix();
+    return false;
 }
 
 // A wall thousands of times taller than the drawn room is wide reaches
@@ -374,7 +387,7 @@ void Room::drawPanel(Scene& scene, const ViewVolume* view, const ScreenRect& rec
 // part near the eye is sent: the walls' square is stretched over zLow..zHigh
 // instead of the whole height, and the texture matrix picks out the same
 // part of the texture, so what shows is what the whole wall would show.
-void Room::drawCutWalls(Scene& scene, const ViewVolume* view, const ScreenRect& rect, float zLow, float zHigh) const {
+int Room::drawCutWalls(Scene& scene, const ViewVolume* view, const ScreenRect& rect, float zLow, float zHigh) const {
     const double top = maxCorner_.z;
     const double floor = minCorner_.z;
     const double height = top - floor;
@@ -395,6 +408,7 @@ void Room::drawCutWalls(Scene& scene, const ViewVolume* view, const ScreenRect& 
     glScalef(extent(0) * 0.5f, extent(1) * 0.5f, float(zHalf));
     glMatrixMode(GL_TEXTURE);
     glPushMatrix();
+    int hidden = 0;
     for (int wall = WallMinX; wall <= WallMinY; ++wall) {
         const Up& up = ups[wall];
         const float c = float((1.0 - a) / 2.0 + up.sign * b / 2.0);
@@ -402,12 +416,13 @@ void Room::drawCutWalls(Scene& scene, const ViewVolume* view, const ScreenRect& 
         glTranslatef(up.texAxis == 0 ? c : 0.0f, up.texAxis == 1 ? c : 0.0f, 0.0f);
         glScalef(up.texAxis == 0 ? float(a) : 1.0f, up.texAxis == 1 ? float(a) : 1.0f, 1.0f);
         glMatrixMode(GL_MODELVIEW);
-        drawPanel(scene, view, rect, wall, zCentre, zHalf);
+        hidden += drawPanel(scene, view, rect, wall, zCentre, zHalf);
         glMatrixMode(GL_TEXTURE);
     }
     glPopMatrix();
     glMatrixMode(GL_MODELVIEW);
     glPopMatrix();
+    return hidden;
 }
 
 // GL's scissor for drawing this room in rect. Every fragment the culled
@@ -489,21 +504,31 @@ void Room::drawSurfaces(Scene& scene, const ViewVolume* view, const ScreenRect& 
 // Seen from outside, from below a floor the near plane has cut away, a
 // box shows its walls only: its floor and blocks are inside, and the floors
 // below it face up, away from a line of sight that is going down.
-void Room::drawOutsideWalls(Scene& scene, const ViewVolume& view, const ScreenRect& rect,
+int Room::drawOutsideWalls(Scene& scene, const ViewVolume& view, const ScreenRect& rect,
                             std::vector<ScreenRect>& slits) const {
     scene.setScissor(rect.pixels());
     glState().apply(GlState::kRoomSurfaces);
     float zLow = 0.0f, zHigh = 0.0f;
     const bool cutWalls = scene.wallRange(*this, zLow, zHigh);
+    int hidden = 0;
     if (!cutWalls) {
         glPushMatrix();
         glTranslatef(centre_.x, centre_.y, centre_.z);
         glScalef(extent(0) * 0.5f, extent(1) * 0.5f, extent(2) * 0.5f);
-        for (int wall = WallMinX; wall <= WallMinY; ++wall) drawPanel(scene, &view, rect, wall);
+        for (int wall = WallMinX; wall <= WallMinY; ++wall) hidden += drawPanel(scene, &view, rect, wall);
         glPopMatrix();
     } else if (zLow < zHigh) {
-        drawCutWalls(scene, &view, rect, zLow, zHigh);
+        hidden = drawCutWalls(scene, &view, rect, zLow, zHigh);
     }
     scene.surfacesQueued(WallMinY - WallMinX + 1);
+    // What a seam shows lies inside the box, behind the walls along it; a
+    // seam pixel lies within the slit's width of a wall, which for a box
+    // under kSeamHiddenPixels wide on screen is within the slack the depth
+    // test gave each wall. So with every wall hidden, so are its seams.
+    if (hidden == WallMinY - WallMinX + 1) {
+        const ScreenRect box = view.projectBox(minCorner_, maxCorner_);
+        if (std::max(box.x1 - box.x0, box.y1 - box.y0) < kSeamHiddenPixels) return hidden;
+    }
     addSeamSlits(view, rect, slits);
+    return hidden;
 }

@@ -52,6 +52,46 @@ TEST(ViewVolumeTest, ProjectsQuadsAndClipsThemToTheNearPlane) {
     expectRect(view.projectBox(Vector3(-0.5f, -0.5f, -2), Vector3(0.5f, 0.5f, -2)), 240, 180, 400, 300);
 }
 
+// The outline GL rasterizes of a flat polygon: corners in front kept as
+// projected, the near plane's cut added at depth 0, nothing for a polygon
+// wholly behind it.
+TEST(ViewVolumeTest, WindowPolygonClipsToTheNearPlaneAsGlDoes) {
+    const ViewVolume view(kIdentity, kProjection, kViewport);
+    auto clipOf = [&view](double x, double y, double z, double* out) { view.clipOf(x, y, z, out); };
+    // The floor of the test above: one unit below the eye from 0.5 to 3 units ahead.
+    double floor[4][4];
+    clipOf(-1, -1, -0.5, floor[0]);
+    clipOf(1, -1, -0.5, floor[1]);
+    clipOf(1, -1, -3, floor[2]);
+    clipOf(-1, -1, -3, floor[3]);
+    WindowPoint out[5];
+    ASSERT_EQ(view.windowPolygon(floor, 4, out), 4);
+    // The cut at one unit ahead meets the screen's bottom corners at depth 0.
+    EXPECT_NEAR(out[0].x, 640, 1e-9);
+    EXPECT_NEAR(out[0].y, 0, 1e-9);
+    EXPECT_EQ(out[0].depth, 0.0);
+    double x = 0, y = 0, depth = 0;
+    ASSERT_TRUE(view.projectPoint(Vector3(1, -1, -3), x, y, depth));
+    EXPECT_NEAR(out[1].x, x, 1e-9);
+    EXPECT_NEAR(out[1].y, y, 1e-9);
+    EXPECT_NEAR(out[1].depth, depth, 1e-12);
+    EXPECT_NEAR(out[3].x, 0, 1e-9);
+    EXPECT_EQ(out[3].depth, 0.0);
+    // One corner behind the eye's near plane: five corners.
+    double corner[4][4];
+    clipOf(-1, -1, -3, corner[0]);
+    clipOf(1, -1, -3, corner[1]);
+    clipOf(1, 1, -0.5, corner[2]);
+    clipOf(-1, 1, -3, corner[3]);
+    EXPECT_EQ(view.windowPolygon(corner, 4, out), 5);
+    double behind[4][4];
+    clipOf(-1, -1, -0.5, behind[0]);
+    clipOf(1, -1, -0.5, behind[1]);
+    clipOf(1, 1, 2, behind[2]);
+    clipOf(-1, 1, 2, behind[3]);
+    EXPECT_EQ(view.windowPolygon(behind, 4, out), 0);
+}
+
 // The nearest window depth of a box is that of its nearest corner, however
 // the box is turned to the view, and 0 once it reaches the near plane.
 TEST(ViewVolumeTest, NearestDepthOfABoxIsItsNearestCornersAndZeroAtTheNearPlane) {

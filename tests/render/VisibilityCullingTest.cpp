@@ -285,6 +285,7 @@ TEST_F(VisibilityCullingTest, ReadsOnlyTheFoldersItShows) {
     // covers the ones passed over as hidden behind the nearest.
     EXPECT_GT(culled.scene->belowCutRooms(), Scene::kBelowCutBeforeDepthRead);
     EXPECT_GT(culled.scene->belowCutHidden(), 0u);
+    EXPECT_GT(culled.scene->belowCutWallsHidden(), 0u);
 
     // A pose deep inside a room never seen: the rooms down to it are built
     // in that frame, and the picture is the full one.
