@@ -50,7 +50,9 @@ uint16_t Scene::currentColour() const {
 // such a frame is cut only every kSteadyFlushSurfaces. Nothing on screen
 // changes. A view heavier than that (the last frame sent more) goes every
 // kHeavyFlushSurfaces, so that the rasterizer does not wait for the whole
-// frame's traversal before it starts.
+// frame's traversal before it starts; so does a frame that has already
+// sent more than kSteadyFlushSurfaces (the first of a heavy view, which
+// took about 60 % longer than the same view drawn again).
 void Scene::surfacesQueued(size_t count, size_t draws) {
     queuedSurfaces_ += count;
     frameSurfaces_ += count;
@@ -61,7 +63,8 @@ void Scene::surfacesQueued(size_t count, size_t draws) {
         queuedDraws_ = 0;
         return;
     }
-    const size_t steady = lastFrameSurfaces_ > kSteadyFlushSurfaces ? kHeavyFlushSurfaces : kSteadyFlushSurfaces;
+    const bool heavy = lastFrameSurfaces_ > kSteadyFlushSurfaces || frameSurfaces_ > kSteadyFlushSurfaces;
+    const size_t steady = heavy ? kHeavyFlushSurfaces : kSteadyFlushSurfaces;
     if (queuedSurfaces_ < (builtThisFrame_ ? kFlushSurfaces : steady)) return;
     glFlush();
     queuedSurfaces_ = 0;

@@ -29,12 +29,14 @@ protected:
 TEST_F(SceneFlushTest, FlushesEachTimeTheCountReachesTheThreshold) {
     // Outside a frame nothing is built: the steady threshold holds.
     const size_t k = Scene::kSteadyFlushSurfaces;
+    const size_t heavy = Scene::kHeavyFlushSurfaces;  // once more than k were sent
     struct Case {
         std::vector<size_t> batches;
         size_t flushes;
     } cases[] = {
         {{k - 1}, 0},    {{k}, 1},     {{k - 1, 1}, 1},  // counted across calls
-        {{k, k - 1}, 1},                                 // the count starts again after a flush
+        {{k, heavy - 1}, 1},                             // the count starts again after a flush
+        {{k, heavy}, 2},
         {{k, k}, 2},     {{3 * k}, 1},                   // one big room: one flush, not three
         {{0, 0, 0}, 0},
     };
@@ -145,9 +147,11 @@ TEST_F(SceneFlushTest, AFrameThatBuildsRoomsWaitsForTheDriverEveryThresholdOfDra
 }
 
 // A view heavier than the steady threshold (rooms of many openings and
-// blocks) goes in pieces of kHeavyFlushSurfaces from the frame after the
-// first heavy one, so the rasterizer can start before the traversal ends.
-TEST_F(SceneFlushTest, AHeavyViewIsHandedOverInSmallerPiecesFromItsSecondFrame) {
+// blocks) goes in pieces of kHeavyFlushSurfaces, so the rasterizer can
+// start before the traversal ends: from the frame after a heavy one, and
+// in the first heavy frame after light ones once it has passed the steady
+// threshold.
+TEST_F(SceneFlushTest, AHeavyViewIsHandedOverInSmallerPieces) {
     TempTree tree;
     const int rooms = 40, files = 120;
     for (int i = 0; i < rooms; ++i) {
@@ -173,6 +177,17 @@ TEST_F(SceneFlushTest, AHeavyViewIsHandedOverInSmallerPiecesFromItsSecondFrame) 
         EXPECT_GE(rec.count("glFlush"), perFrame / (Scene::kHeavyFlushSurfaces + largestReport)) << frame;
         EXPECT_LE(rec.count("glFlush"), perFrame / Scene::kHeavyFlushSurfaces) << frame;
     }
+    // A light frame (the culled view looking up, away from every room), then the heavy view again.
+    fresh.setDrawAll(false);
+    const Vector3 up(180, 0, 0);
+    const Camera away(nullptr, &up);
+    fresh.drawFrame(away, reader);
+    fresh.setDrawAll(true);
+    GlRecorder rec;
+    fresh.drawFrame(camera, reader);
+    const size_t rest = perFrame - Scene::kSteadyFlushSurfaces;
+    EXPECT_GE(rec.count("glFlush"), 1 + rest / (Scene::kHeavyFlushSurfaces + largestReport));
+    EXPECT_LE(rec.count("glFlush"), 1 + rest / Scene::kHeavyFlushSurfaces);
 }
 
 }  // namespace
