@@ -31,9 +31,15 @@ void DepthTiles::read(const PixelBox& viewport) {
     }
 }
 
+bool DepthTiles::holds(const PixelBox& area) const {
+    return area.x >= viewport_.x && area.y >= viewport_.y && area.x + area.width <= viewport_.x + viewport_.width &&
+           area.y + area.height <= viewport_.y + viewport_.height;
+}
+
 bool DepthTiles::hides(const PixelBox& area, double nearestDepth) const {
     if (area.width <= 0 || area.height <= 0) return true;
     if (farthest_.empty()) return false;  // nothing read: nothing known to be in front
+    if (!holds(area)) return false;       // pixels not read: nothing known there
     const int x0 = std::max(area.x - viewport_.x, 0) / kTile;
     const int y0 = std::max(area.y - viewport_.y, 0) / kTile;
     const int x1 = std::min((area.x + area.width - 1 - viewport_.x) / kTile, tilesX_ - 1);
@@ -53,11 +59,9 @@ bool DepthTiles::hides(const PixelBox& area, double nearestDepth) const {
 // its nearest corner bounds every fragment instead.
 bool DepthTiles::hidesPolygon(const WindowPoint* corners, int count, const PixelBox& area) const {
     if (farthest_.empty() || count < 3) return false;
-    const int x0 = std::max(area.x, viewport_.x);
-    const int y0 = std::max(area.y, viewport_.y);
-    const int x1 = std::min(area.x + area.width, viewport_.x + viewport_.width);  // past the last
-    const int y1 = std::min(area.y + area.height, viewport_.y + viewport_.height);
-    if (x0 >= x1 || y0 >= y1) return true;
+    if (area.width <= 0 || area.height <= 0) return true;
+    const int x0 = area.x, y0 = area.y;
+    const int x1 = area.x + area.width, y1 = area.y + area.height;  // past the last
 
     double nearest = corners[0].depth, top = corners[0].y, bottom = corners[0].y;
     for (int i = 1; i < count; ++i) {
@@ -86,8 +90,11 @@ bool DepthTiles::hidesPolygon(const WindowPoint* corners, int count, const Pixel
     flat = flat && residual < margin_ && std::isfinite(slopeX) && std::isfinite(slopeY);
     const double slack = (std::fabs(slopeX) + std::fabs(slopeY)) * kEdgeSlack + residual;
 
-    const int rowFirst = std::max(y0, int(std::ceil(bottom - kEdgeSlack - 0.5)));
-    const int rowLast = std::min(y1 - 1, int(std::floor(top + kEdgeSlack - 0.5)));
+    // Clamped before converting: a corner the near plane cut can lie far off screen.
+    auto firstCentre = [](double from, int lo, int hi) { return int(std::ceil(std::clamp(from - 0.5, lo - 1.0, hi + 1.0))); };
+    auto lastCentre = [](double to, int lo, int hi) { return int(std::floor(std::clamp(to - 0.5, lo - 1.0, hi + 1.0))); };
+    const int rowFirst = std::max(y0, firstCentre(bottom - kEdgeSlack, y0, y1));
+    const int rowLast = std::min(y1 - 1, lastCentre(top + kEdgeSlack, y0, y1));
     for (int row = rowFirst; row <= rowLast; ++row) {
         // The polygon's reach along this row of centres, give or take the slack.
         const double yc = row + 0.5, band0 = yc - kEdgeSlack, band1 = yc + kEdgeSlack;
@@ -109,8 +116,13 @@ bool DepthTiles::hidesPolygon(const WindowPoint* corners, int count, const Pixel
             right = std::max({right, xa, xb});
         }
         if (left > right) continue;
-        const int first = std::max(x0, int(std::ceil(left - kEdgeSlack - 0.5)));
-        const int last = std::min(x1 - 1, int(std::floor(right + kEdgeSlack - 0.5)));
+        const int first = std::max(x0, firstCentre(left - kEdgeSlack, x0, x1));
+        const int last = std::min(x1 - 1, lastCentre(right + kEdgeSlack, x0, x1));
+        if (first > last) continue;
+        // A pixel it could cover that was not read: nothing known there.
+        if (row < viewport_.y || row >= viewport_.y + viewport_.height || first < viewport_.x ||
+            last >= viewport_.x + viewport_.width)
+            return false;
         const uint32_t* stored = &depth_[size_t(row - viewport_.y) * size_t(viewport_.width)];
         for (int x = first; x <= last; ++x) {
             double bound = nearest;

@@ -20,13 +20,15 @@ public:
     // drawing queued so far, as any read-back does.
     void read(const PixelBox& viewport);
     // True when nothing at window depth nearestDepth or farther can pass the
-    // depth test at any pixel of `area`, which must lie in the viewport read.
+    // depth test at any pixel of `area`; false when `area` reaches past the
+    // pixels read.
     bool hides(const PixelBox& area, double nearestDepth) const;
 
     // True when no fragment of the flat convex polygon with these corners
     // (in order round it, all in front of the near plane) can pass the
     // depth test at any pixel of `area`: each pixel centre it could cover
-    // is tested against the depth read there. False when nothing was read.
+    // is tested against the depth read there. False when nothing was read
+    // or when it could cover a pixel of `area` that was not.
     bool hidesPolygon(const WindowPoint* corners, int count, const PixelBox& area) const;
 
     static constexpr int kTile = 16;  // pixels a side
@@ -40,7 +42,9 @@ public:
     static constexpr double kEdgeSlack = 0.05;
 
 private:
-    PixelBox viewport_;
+    bool holds(const PixelBox& area) const;  // every pixel of area was read
+
+    PixelBox viewport_;  // the pixels read
     double margin_ = kMargin;
     int tilesX_ = 0;
     int tilesY_ = 0;

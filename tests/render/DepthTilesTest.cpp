@@ -108,6 +108,14 @@ TEST_F(PolygonDepthTest, HidesAFlatPolygonOnlyBehindEveryPixelItCouldCover) {
     EXPECT_FALSE(tiles.hidesPolygon(quad(10, 400, 0.9, 0.9).data(), 4, PixelBox{0, 0, 321, 480}));
     // Outside the area altogether: nothing to draw.
     EXPECT_TRUE(tiles.hidesPolygon(quad(400, 500, 0.1, 0.1).data(), 4, PixelBox{0, 0, 320, 480}));
+
+    // Only the drawn half read: what may reach past it is not known to be hidden.
+    DepthTiles half;
+    half.read(PixelBox{0, 0, 320, 480});
+    EXPECT_TRUE(half.hidesPolygon(quad(10, 300, 0.9, 0.9).data(), 4, all));
+    EXPECT_FALSE(half.hidesPolygon(quad(10, 400, 0.9, 0.9).data(), 4, all));
+    EXPECT_TRUE(half.hides(PixelBox{16, 100, 200, 50}, 0.6));
+    EXPECT_FALSE(half.hides(PixelBox{16, 100, 400, 50}, 0.6));
 }
 
 // Against the rasterizer itself: level occluders at random depths, then
