@@ -13,6 +13,13 @@ struct PixelBox {
     int y = 0;
     int width = 0;
     int height = 0;
+
+    PixelBox intersected(const PixelBox& o) const {
+        const int left = std::max(x, o.x), bottom = std::max(y, o.y);
+        const int right = std::min(x + width, o.x + o.width), top = std::min(y + height, o.y + o.height);
+        if (right <= left || top <= bottom) return PixelBox();
+        return PixelBox{left, bottom, right - left, top - bottom};
+    }
 };
 
 struct ScreenRect {

@@ -136,6 +136,12 @@ public:
     // is read back: the nearest walls hide most of the rest, and each read
     // waits for the rasterizer.
     static constexpr size_t kBelowCutBeforeDepthRead = 16;
+    // Seam lines from which on the seam pass reads the depth buffer first
+    // (where none was read yet): rooms drawn behind a line are drawn inside
+    // the bounds of all the lines they may show in, mostly behind the
+    // floors already there, and the read lets their walls, floors and
+    // blocks be passed over one by one.
+    static constexpr size_t kSeamsBeforeDepthRead = 16;
 
     // The room of the folder `relative` below `from` ("a/b", "./a/b/"),
     // building the rooms on the way; null when a step names no subfolder

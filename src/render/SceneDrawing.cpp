@@ -165,6 +165,12 @@ void Scene::drawVisibleFrom(Room& room, const Vector3& eye, DirectoryReader& rea
     slits_.erase(
         std::remove_if(slits_.begin(), slits_.end(), [](const ScreenRect& r) { return r.x0 == r.x1 && r.y0 == r.y1; }),
         slits_.end());
+    if (slits_.size() >= kSeamsBeforeDepthRead && !depthReadThisFrame_) {
+        ScreenRect lines;
+        for (const ScreenRect& r : slits_) lines = lines.united(r);
+        depthTiles_.read(lines.pixels().intersected(view.viewportRect().pixels()));
+        depthReadThisFrame_ = true;
+    }
     if (!slits_.empty()) room.drawThroughSlits(view, slits_, 0, slits_.size(), *this);
     glState().apply(GlState::kScissorOff);
 }

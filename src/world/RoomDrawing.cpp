@@ -63,12 +63,24 @@ void blockBox(const Vector3& p, float s, const Vector3& centre, const Vector3& h
                  centre.z + (p.z + 0.5f * s) * half.z);
 }
 
-// Whether that block can cover a pixel centre of rect.
+// Whether the box (world units) can cover a pixel centre of rect and,
+// after the frame's depth read, pass the depth test at one (within GL's
+// scissor).
+bool boxMayShow(const Vector3& lo, const Vector3& hi, const ViewVolume& view, const ScreenRect& rect,
+                const Scene& scene) {
+    const ScreenRect onScreen = view.projectBox(lo, hi).intersected(rect);
+    if (!onScreen.coversPixelCentre()) return false;
+    const DepthTiles* drawn = scene.depthRead();
+    return !drawn || !drawn->hides(onScreen.pixels().intersected(scene.scissorBox()), view.nearestDepth(lo, hi));
+}
+
+// Whether that block can cover a pixel centre of rect and, after the
+// frame's depth read, pass the depth test there (within GL's scissor).
 bool blockMayShow(const Vector3& p, float s, const Vector3& centre, const Vector3& half, const ViewVolume& view,
-                  const ScreenRect& rect) {
+                  const ScreenRect& rect, const Scene& scene) {
     Vector3 lo, hi;
     blockBox(p, s, centre, half, lo, hi);
-    return view.projectBox(lo, hi).intersected(rect).coversPixelCentre();
+    return boxMayShow(lo, hi, view, rect, scene);
 }
 
 bool openingCoversPixel(const ViewVolume& view, const Portal& portal, const ScreenRect& rect) {
@@ -112,7 +124,7 @@ size_t Room::drawBlocks(Scene& scene, const ViewVolume* view, const ScreenRect& 
             Vector3 lo, hi, unused;
             blockBox(grid.position(first), kBlockSize, centre_, half, lo, unused);
             blockBox(grid.position(first + perLayer - 1), kBlockSize, centre_, half, unused, hi);
-            if (!view->projectBox(lo, hi).intersected(rect).coversPixelCentre()) {
+            if (!boxMayShow(lo, hi, *view, rect, scene)) {
                 if (first == 0) break;
                 k = first;  // the loop steps on to the layer below
                 continue;
@@ -120,7 +132,7 @@ size_t Room::drawBlocks(Scene& scene, const ViewVolume* view, const ScreenRect& 
         }
         const Vector3 at = grid.position(k);
         const float size = shownBlockSize(k);
-        if (view && !blockMayShow(at, size, centre_, half, *view, rect)) continue;
+        if (view && !blockMayShow(at, size, centre_, half, *view, rect, scene)) continue;
         ++drawn;
         if (!batched) {
             FileBlock(at, scene.blockColour(), scene.blockTexture(), size, files_[k].name.data(), scene.blockList())
