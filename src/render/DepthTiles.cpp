@@ -91,8 +91,12 @@ bool DepthTiles::hidesPolygon(const WindowPoint* corners, int count, const Pixel
     const double slack = (std::fabs(slopeX) + std::fabs(slopeY)) * kEdgeSlack + residual;
 
     // Clamped before converting: a corner the near plane cut can lie far off screen.
-    auto firstCentre = [](double from, int lo, int hi) { return int(std::ceil(std::clamp(from - 0.5, lo - 1.0, hi + 1.0))); };
-    auto lastCentre = [](double to, int lo, int hi) { return int(std::floor(std::clamp(to - 0.5, lo - 1.0, hi + 1.0))); };
+    auto firstCentre = [](double from, int lo, int hi) {
+        return int(std::ceil(std::clamp(from - 0.5, lo - 1.0, hi + 1.0)));
+    };
+    auto lastCentre = [](double to, int lo, int hi) {
+        return int(std::floor(std::clamp(to - 0.5, lo - 1.0, hi + 1.0)));
+    };
     const int rowFirst = std::max(y0, firstCentre(bottom - kEdgeSlack, y0, y1));
     const int rowLast = std::min(y1 - 1, lastCentre(top + kEdgeSlack, y0, y1));
     for (int row = rowFirst; row <= rowLast; ++row) {

@@ -256,7 +256,7 @@ private:
     size_t belowCutWallsHidden_ = 0;      // this frame's
     DepthTiles depthTiles_;
     bool depthReadThisFrame_ = false;
-    PixelBox scissor_;  // the last one set
+    PixelBox scissor_;                       // the last one set
     Vector3 frameEye_;                       // this frame's eye, in the current frame's units
     const BitmapFont* labelFont_ = nullptr;  // not owned; null: no names
     FolderTotals folderTotals_;

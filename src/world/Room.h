@@ -112,7 +112,7 @@ public:
     // along the box's edges go to `slits` for the seam pass. Returns how
     // many walls the frame's depth read showed hidden (none sent).
     int drawOutsideWalls(Scene& scene, const ViewVolume& view, const ScreenRect& rect,
-                          std::vector<ScreenRect>& slits) const;
+                         std::vector<ScreenRect>& slits) const;
     const DirEntryArray& files() const { return files_; }
     // One per opening, in the same order.
     const DirEntryArray& subfolders() const { return subfolders_; }

@@ -517,7 +517,7 @@ void Room::drawSurfaces(Scene& scene, const ViewVolume* view, const ScreenRect& 
 // box shows its walls only: its floor and blocks are inside, and the floors
 // below it face up, away from a line of sight that is going down.
 int Room::drawOutsideWalls(Scene& scene, const ViewVolume& view, const ScreenRect& rect,
-                            std::vector<ScreenRect>& slits) const {
+                           std::vector<ScreenRect>& slits) const {
     scene.setScissor(rect.pixels());
     glState().apply(GlState::kRoomSurfaces);
     float zLow = 0.0f, zHigh = 0.0f;

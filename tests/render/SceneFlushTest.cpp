@@ -34,10 +34,9 @@ TEST_F(SceneFlushTest, FlushesEachTimeTheCountReachesTheThreshold) {
         std::vector<size_t> batches;
         size_t flushes;
     } cases[] = {
-        {{k - 1}, 0},    {{k}, 1},     {{k - 1, 1}, 1},  // counted across calls
-        {{k, heavy - 1}, 1},                             // the count starts again after a flush
-        {{k, heavy}, 2},
-        {{k, k}, 2},     {{3 * k}, 1},                   // one big room: one flush, not three
+        {{k - 1}, 0},        {{k}, 1},    {{k - 1, 1}, 1},  // counted across calls
+        {{k, heavy - 1}, 1},                                // the count starts again after a flush
+        {{k, heavy}, 2},     {{k, k}, 2}, {{3 * k}, 1},     // one big room: one flush, not three
         {{0, 0, 0}, 0},
     };
     for (const Case& c : cases) {
