@@ -89,6 +89,8 @@ public:
     uint32_t boundTexture() const { return texture_; }
     bool colourKnown() const { return colourKnown_; }
     const float* colour() const { return colour_; }  // RGBA
+    bool scissorKnown() const { return scissorKnown_; }
+    const int* scissor() const { return scissor_; }  // x, y, width, height
 
     // Whether the end-of-frame check runs: always in a build without NDEBUG,
     // otherwise when KELVANE_GL_CHECKS is set to a non-empty value other than 0.

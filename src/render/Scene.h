@@ -150,7 +150,9 @@ public:
 
     // GL's scissor box, set only when it changes.
     void setScissor(const PixelBox& box);
-    const PixelBox& scissorBox() const { return scissor_; }
+    // The scissor box the GL state cache holds; when it knows none, a box
+    // past every pixel, which no depth test takes as read.
+    PixelBox scissorBox() const;
     // The depth buffer as read in this frame's drawing (everything drawn
     // before the read is in it); null before any read of this frame.
     const DepthTiles* depthRead() const { return depthReadThisFrame_ ? &depthTiles_ : nullptr; }
@@ -255,8 +257,7 @@ private:
     size_t belowCutHidden_ = 0;           // this frame's
     size_t belowCutWallsHidden_ = 0;      // this frame's
     DepthTiles depthTiles_;
-    bool depthReadThisFrame_ = false;
-    PixelBox scissor_;                       // the last one set
+    bool depthReadThisFrame_ = false;  // cleared as each frame ends
     Vector3 frameEye_;                       // this frame's eye, in the current frame's units
     const BitmapFont* labelFont_ = nullptr;  // not owned; null: no names
     FolderTotals folderTotals_;

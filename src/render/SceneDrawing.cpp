@@ -70,9 +70,12 @@ void Scene::surfacesQueued(size_t count, size_t draws) {
     queuedSurfaces_ = 0;
 }
 
-void Scene::setScissor(const PixelBox& box) {
-    scissor_ = box;
-    glState().setScissor(box.x, box.y, box.width, box.height);
+void Scene::setScissor(const PixelBox& box) { glState().setScissor(box.x, box.y, box.width, box.height); }
+
+PixelBox Scene::scissorBox() const {
+    const GlState& gl = glState();
+    if (!gl.scissorKnown()) return PixelBox{-(1 << 29), -(1 << 29), 1 << 30, 1 << 30};
+    return PixelBox{gl.scissor()[0], gl.scissor()[1], gl.scissor()[2], gl.scissor()[3]};
 }
 
 namespace {
@@ -154,7 +157,6 @@ void Scene::drawVisibleFrom(Room& room, const Vector3& eye, DirectoryReader& rea
     belowCut_.clear();
     belowCutHidden_ = 0;
     belowCutWallsHidden_ = 0;
-    depthReadThisFrame_ = false;
     room.drawVisible(view, region, *this, reader, slits_);
     drawBelowCut(view);
     // A seam slit that holds a single pixel centre shows at most that pixel

@@ -66,7 +66,7 @@ void blockBox(const Vector3& p, float s, const Vector3& centre, const Vector3& h
 // Whether the box (world units) can cover a pixel centre of rect and,
 // after the frame's depth read, pass the depth test at one (within GL's
 // scissor).
-bool boxMayShow(const Vector3& lo, const Vector3& hi, const ViewVolume& view, const ScreenRect& rect,
+bool boxMayCover(const Vector3& lo, const Vector3& hi, const ViewVolume& view, const ScreenRect& rect,
                 const Scene& scene) {
     const ScreenRect onScreen = view.projectBox(lo, hi).intersected(rect);
     if (!onScreen.coversPixelCentre()) return false;
@@ -80,7 +80,7 @@ bool blockMayShow(const Vector3& p, float s, const Vector3& centre, const Vector
                   const ScreenRect& rect, const Scene& scene) {
     Vector3 lo, hi;
     blockBox(p, s, centre, half, lo, hi);
-    return boxMayShow(lo, hi, view, rect, scene);
+    return boxMayCover(lo, hi, view, rect, scene);
 }
 
 bool openingCoversPixel(const ViewVolume& view, const Portal& portal, const ScreenRect& rect) {
@@ -124,7 +124,7 @@ size_t Room::drawBlocks(Scene& scene, const ViewVolume* view, const ScreenRect& 
             Vector3 lo, hi, unused;
             blockBox(grid.position(first), kBlockSize, centre_, half, lo, unused);
             blockBox(grid.position(first + perLayer - 1), kBlockSize, centre_, half, unused, hi);
-            if (!boxMayShow(lo, hi, *view, rect, scene)) {
+            if (!boxMayCover(lo, hi, *view, rect, scene)) {
                 if (first == 0) break;
                 k = first;  // the loop steps on to the layer below
                 continue;
