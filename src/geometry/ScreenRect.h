@@ -69,4 +69,11 @@ struct ScreenRect {
     }
 
     bool coversPixelCentre() const { return pixels().width > 0; }
+    // The pixels whose centres lie inside the rectangle by the margin or
+    // more: a triangle that can cover one is one that meets the rectangle.
+    PixelBox innerPixels() const {
+        const ScreenRect inner(x0 + 2.0f * kCentreMargin, y0 + 2.0f * kCentreMargin, x1 - 2.0f * kCentreMargin,
+                               y1 - 2.0f * kCentreMargin);
+        return inner.pixels();
+    }
 };

@@ -57,7 +57,7 @@ bool DepthTiles::hides(const PixelBox& area, double nearestDepth) const {
 // snapped corners and so can come nearer by at most the plane's slope over
 // kEdgeSlack. Where the polygon is seen edge on, the slope says little and
 // its nearest corner bounds every fragment instead.
-bool DepthTiles::hidesPolygon(const WindowPoint* corners, int count, const PixelBox& area) const {
+bool DepthTiles::hidesPolygon(const WindowPoint* corners, int count, const PixelBox& area, const PixelBox& done) const {
     if (farthest_.empty() || count < 3) return false;
     if (area.width <= 0 || area.height <= 0) return true;
     const int x0 = area.x, y0 = area.y;
@@ -128,7 +128,12 @@ bool DepthTiles::hidesPolygon(const WindowPoint* corners, int count, const Pixel
             last >= viewport_.x + viewport_.width)
             return false;
         const uint32_t* stored = &depth_[size_t(row - viewport_.y) * size_t(viewport_.width)];
+        const bool doneRow = row >= done.y && row < done.y + done.height;
         for (int x = first; x <= last; ++x) {
+            if (doneRow && x >= done.x && x < done.x + done.width) {
+                x = done.x + done.width - 1;
+                continue;
+            }
             double bound = nearest;
             if (flat) bound = std::max(bound, o.depth + slopeX * (x + 0.5 - o.x) + slopeY * (yc - o.y) - slack);
             if (double(stored[x - viewport_.x]) >= (bound - margin_) * kDepthScale) return false;

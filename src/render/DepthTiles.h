@@ -28,8 +28,11 @@ public:
     // (in order round it, all in front of the near plane) can pass the
     // depth test at any pixel of `area`: each pixel centre it could cover
     // is tested against the depth read there. False when nothing was read
-    // or when it could cover a pixel of `area` that was not.
-    bool hidesPolygon(const WindowPoint* corners, int count, const PixelBox& area) const;
+    // or when it could cover a pixel of `area` that was not. Pixels of
+    // `done` are passed over: the caller has already sent every fragment
+    // the polygon has there.
+    bool hidesPolygon(const WindowPoint* corners, int count, const PixelBox& area,
+                      const PixelBox& done = PixelBox()) const;
 
     static constexpr int kTile = 16;  // pixels a side
     // A fragment's depth is interpolated in float and rounded to the depth

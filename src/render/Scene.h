@@ -123,9 +123,10 @@ public:
     // A room seen only where the near plane cuts a floor away is seen from
     // outside, from between the rooms below that floor, and is drawn after
     // every other room (drawBelowCut). False while names or size frames are
-    // shown, which are drawn with each room's surfaces.
+    // shown, which are drawn with each room's surfaces. `drawn`: where the
+    // room was drawn whole already (seen through its openings as well).
     bool defersBelowCut() const;
-    void deferBelowCut(const Room& room, const ScreenRect& rect);
+    void deferBelowCut(const Room& room, const ScreenRect& rect, const ScreenRect& drawn);
     // The last frame's rooms seen only below a cut floor, and how many of
     // them were found hidden behind what was drawn before them.
     size_t belowCutRooms() const { return belowCut_.size(); }
@@ -156,6 +157,10 @@ public:
     // The depth buffer as read in this frame's drawing (everything drawn
     // before the read is in it); null before any read of this frame.
     const DepthTiles* depthRead() const { return depthReadThisFrame_ ? &depthTiles_ : nullptr; }
+    // The pixels where the room whose walls are being drawn from below a
+    // cut has had every fragment of its walls sent already: the depth test
+    // of each wall passes over them.
+    const PixelBox& wallsSent() const { return wallsSent_; }
 
     // When the eye is in no built room, builds the rooms down from the
     // start room whose columns hold the eye, so that the room holding it
@@ -251,8 +256,10 @@ private:
     struct BelowCutRoom {
         const Room* room;
         ScreenRect rect;  // where it may show
+        PixelBox sent;    // where its surfaces were drawn whole already
         float distance;   // squared, from the eye to its box, world units
     };
+    PixelBox wallsSent_;                  // while a room of belowCut_ is drawn
     std::vector<BelowCutRoom> belowCut_;  // this frame's; kept to reuse its memory
     size_t belowCutHidden_ = 0;           // this frame's
     size_t belowCutWallsHidden_ = 0;      // this frame's

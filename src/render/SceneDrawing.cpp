@@ -179,13 +179,13 @@ void Scene::drawVisibleFrom(Room& room, const Vector3& eye, DirectoryReader& rea
 
 bool Scene::defersBelowCut() const { return !displayFlags.showNames && !displayFlags.sizeMode; }
 
-void Scene::deferBelowCut(const Room& room, const ScreenRect& rect) {
+void Scene::deferBelowCut(const Room& room, const ScreenRect& rect, const ScreenRect& drawn) {
     const Vector3& lo = room.minCorner();
     const Vector3& hi = room.maxCorner();
     const float dx = std::max({lo.x - frameEye_.x, 0.0f, frameEye_.x - hi.x});
     const float dy = std::max({lo.y - frameEye_.y, 0.0f, frameEye_.y - hi.y});
     const float dz = std::max({lo.z - frameEye_.z, 0.0f, frameEye_.z - hi.z});
-    belowCut_.push_back({&room, rect, dx * dx + dy * dy + dz * dz});
+    belowCut_.push_back({&room, rect, drawn.innerPixels(), dx * dx + dy * dy + dz * dz});
 }
 
 // Where the near plane cuts a floor away, the eye looks between the rooms
@@ -196,17 +196,31 @@ void Scene::deferBelowCut(const Room& room, const ScreenRect& rect) {
 // draws that). They are drawn nearest first; once the nearest few are in,
 // the depth buffer is read back, and a room whose box lies behind every
 // stored depth where it could show has no fragment that would pass the
-// depth test: it is passed over.
+// depth test: it is passed over. A room also seen through its openings (the
+// one under the eye, its children) has had its walls drawn there already,
+// at the very depths they would have again: before the read its walls
+// would be drawn whole over the screen for nothing (at the end of a descent
+// into /usr/share that was as much fill as the rest of the frame), after it
+// the wall test passes over those pixels. Such rooms wait for the read.
 void Scene::drawBelowCut(const ViewVolume& view) {
     std::stable_sort(belowCut_.begin(), belowCut_.end(),
                      [](const BelowCutRoom& a, const BelowCutRoom& b) { return a.distance < b.distance; });
+    // The nearest kBelowCutBeforeDepthRead rooms seen from outside only go
+    // first, the others after them as they stood.
+    size_t before = 0, end = 0;
+    while (end < belowCut_.size() && before < kBelowCutBeforeDepthRead) {
+        if (belowCut_[end].sent.width == 0) ++before;
+        ++end;
+    }
+    std::stable_partition(belowCut_.begin(), belowCut_.begin() + ptrdiff_t(end),
+                          [](const BelowCutRoom& r) { return r.sent.width == 0; });
     for (size_t i = 0; i < belowCut_.size(); ++i) {
         const BelowCutRoom& r = belowCut_[i];
-        if (i == kBelowCutBeforeDepthRead) {
+        if (i == before) {
             depthTiles_.read(view.viewportRect().pixels());
             depthReadThisFrame_ = true;
         }
-        if (i >= kBelowCutBeforeDepthRead) {
+        if (i >= before) {
             const Vector3& lo = r.room->minCorner();
             const Vector3& hi = r.room->maxCorner();
             if (depthTiles_.hides(view.projectBox(lo, hi).intersected(r.rect).pixels(), view.nearestDepth(lo, hi))) {
@@ -214,7 +228,9 @@ void Scene::drawBelowCut(const ViewVolume& view) {
                 continue;
             }
         }
+        wallsSent_ = r.sent;
         belowCutWallsHidden_ += size_t(r.room->drawOutsideWalls(*this, view, r.rect, slits_));
+        wallsSent_ = PixelBox();
     }
 }
 

@@ -154,9 +154,11 @@ private:
     void layOutPortals();
     // The stencil-cut floor, the walls and the blocks; with a view, blocks
     // that cover no pixel centre of `rect` are left out.
-    // setsScissor: set GL's scissor for rect first (scissorFor).
-    void drawSurfaces(Scene& scene, const ViewVolume* view, const ScreenRect& rect, bool setsScissor) const;
-    PixelBox scissorFor(const ViewVolume& view, const ScreenRect& rect, bool marks) const;
+    // scissorRegion: when set, GL's scissor is set first, for rect within
+    // that region (scissorFor); null leaves it as the caller set it.
+    void drawSurfaces(Scene& scene, const ViewVolume* view, const ScreenRect& rect,
+                      const ScreenRect* scissorRegion) const;
+    PixelBox scissorFor(const ViewVolume& view, const ScreenRect& rect, const ScreenRect& region, bool marks) const;
     // zCentre and zHalf: the part of the box's height the panel is drawn
     // over (the whole box by default), world units. True when the frame's
     // depth read shows the panel hidden: nothing of it was sent.

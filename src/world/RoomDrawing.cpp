@@ -171,7 +171,7 @@ void Room::draw(const Frustum& frustum, Scene& scene, DirectoryReader& reader) {
     for (auto it = portals_.rbegin(); it != portals_.rend(); ++it) {
         if (it->isVisible(frustum)) it->drawThrough(frustum, scene, reader);
     }
-    drawSurfaces(scene, nullptr, ScreenRect(), false);
+    drawSurfaces(scene, nullptr, ScreenRect(), nullptr);
 }
 
 void Room::drawVisible(const ViewVolume& view, const VisibleRegion& region, Scene& scene, DirectoryReader& reader,
@@ -197,12 +197,22 @@ void Room::drawVisible(const ViewVolume& view, const VisibleRegion& region, Scen
     }
     // The children have set their own scissor; outside this room's region
     // its surfaces would be covered by the floors above it anyway.
+    // What the cut lets the eye see of this room from outside is its walls
+    // only, and those wait for the depth read like any room below the cut;
+    // its inside shows only through its openings. Culled by the union of
+    // both, a room just under the eye (a hundred openings, its children
+    // hanging below it) sent walls, floors and blocks over most of the
+    // screen that its own floor then covered. The scissor still holds the
+    // union: held to the openings' part it lost a row of pixels along the
+    // cut line where the full drawing shows this room's inside.
     const ScreenRect bounds = region.bounds();
-    if (region.onlyBelowCut() && scene.defersBelowCut()) {
-        scene.deferBelowCut(*this, bounds);
-        return;
+    ScreenRect inside = bounds;
+    if (region.anyWayBelowCut && scene.defersBelowCut()) {
+        scene.deferBelowCut(*this, region.anyWay, region.throughOpenings);
+        if (region.throughOpenings.empty()) return;
+        inside = region.throughOpenings;
     }
-    drawSurfaces(scene, &view, bounds, true);
+    drawSurfaces(scene, &view, inside, &bounds);
     // Names and size frames, inside the same scissor: they show where the
     // room shows.
     scene.drawRoomMarks(*this, view, bounds);
@@ -283,7 +293,7 @@ void Room::drawThroughSlits(const ViewVolume& view, std::vector<ScreenRect>& rec
         if (view.boxMayShow(minCorner_, maxCorner_, rects[k])) bounds = bounds.united(rects[k]);
     if (bounds.empty()) return;
     scene.setScissor(bounds.pixels());
-    drawSurfaces(scene, &view, bounds, false);
+    drawSurfaces(scene, &view, bounds, nullptr);
 }
 
 // A small room on screen still sends every one of a panel's 32 triangles,
@@ -347,7 +357,7 @@ bool Room::drawPanel(Scene& scene, const ViewVolume* view, const ScreenRect& rec
     if (const DepthTiles* drawn = scene.depthRead()) {
         WindowPoint outline[5];
         const int corners = view->windowPolygon(squareClip, 4, outline);
-        if (corners >= 3 && drawn->hidesPolygon(outline, corners, scene.scissorBox())) return true;
+        if (corners >= 3 && drawn->hidesPolygon(outline, corners, scene.scissorBox(), scene.wallsSent())) return true;
     }
     const float* mesh = panelMesh();
     double wx[kPanelMeshVertices];
@@ -447,24 +457,28 @@ int Room::drawCutWalls(Scene& scene, const ViewVolume* view, const ScreenRect& r
 // each change of the scissor makes the rasterizer store a new copy of its
 // per-draw state (tens of kilobytes), which for a view of a hundred small
 // rooms was a tenth of the frame. Names and size frames are drawn in the
-// same scissor after the surfaces and must stay inside the rect.
-PixelBox Room::scissorFor(const ViewVolume& view, const ScreenRect& rect, bool marks) const {
-    const PixelBox tight = rect.pixels();
-    if (marks || displayFlags.showNames || displayFlags.sizeMode) return tight;
+// same scissor after the surfaces and must stay inside the rect. `region`
+// (rect or more): where the room shows by any way; without marks, that is
+// the least the scissor holds.
+PixelBox Room::scissorFor(const ViewVolume& view, const ScreenRect& rect, const ScreenRect& region, bool marks) const {
+    if (marks || displayFlags.showNames || displayFlags.sizeMode) return rect.pixels();
+    const PixelBox tight = region.pixels();
     const PixelBox reach = view.projectBox(minCorner_, maxCorner_).intersected(view.viewportRect()).pixels();
     const long spill = long(reach.width) * reach.height - long(tight.width) * tight.height;
     if (spill > kScissorSpillPixels) return tight;
     return view.viewportRect().pixels();
 }
 
-void Room::drawSurfaces(Scene& scene, const ViewVolume* view, const ScreenRect& rect, bool setsScissor) const {
+void Room::drawSurfaces(Scene& scene, const ViewVolume* view, const ScreenRect& rect,
+                        const ScreenRect* scissorRegion) const {
     const bool floorOn = displayFlags.portalStencil;
     // The newest opening that covers a pixel centre of rect (all of them
     // without a view): the marks start there.
     auto firstMarked = portals_.rbegin();
     if (floorOn && view)
         while (firstMarked != portals_.rend() && !openingCoversPixel(*view, *firstMarked, rect)) ++firstMarked;
-    if (setsScissor) scene.setScissor(scissorFor(*view, rect, floorOn && firstMarked != portals_.rend()));
+    if (scissorRegion)
+        scene.setScissor(scissorFor(*view, rect, *scissorRegion, floorOn && firstMarked != portals_.rend()));
     bool cutFloor = false;
     if (floorOn) {
         // Mark every opening (seen or not) in the stencil only.

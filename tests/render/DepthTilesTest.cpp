@@ -108,6 +108,12 @@ TEST_F(PolygonDepthTest, HidesAFlatPolygonOnlyBehindEveryPixelItCouldCover) {
     EXPECT_FALSE(tiles.hidesPolygon(quad(10, 400, 0.9, 0.9).data(), 4, PixelBox{0, 0, 321, 480}));
     // Outside the area altogether: nothing to draw.
     EXPECT_TRUE(tiles.hidesPolygon(quad(400, 500, 0.1, 0.1).data(), 4, PixelBox{0, 0, 320, 480}));
+    // Where the caller has sent the polygon already, its pixels are passed
+    // over: the rest decides, up to the last column the polygon reaches.
+    EXPECT_TRUE(tiles.hidesPolygon(quad(10, 400, 0.9, 0.9).data(), 4, all, PixelBox{320, 0, 80, 480}));
+    EXPECT_FALSE(tiles.hidesPolygon(quad(10, 400, 0.9, 0.9).data(), 4, all, PixelBox{321, 0, 79, 480}));
+    EXPECT_FALSE(tiles.hidesPolygon(quad(10, 401, 0.9, 0.9).data(), 4, all, PixelBox{320, 0, 80, 480}));
+    EXPECT_FALSE(tiles.hidesPolygon(quad(10, 400, 0.9, 0.9).data(), 4, all, PixelBox{320, 101, 80, 480}));
 
     // Only the drawn half read: what may reach past it is not known to be hidden.
     DepthTiles half;
