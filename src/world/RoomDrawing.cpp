@@ -6,6 +6,7 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "geometry/ConvexPolygon.h"
 #include "geometry/Frustum.h"
@@ -81,6 +82,26 @@ bool blockMayShow(const Vector3& p, float s, const Vector3& centre, const Vector
     Vector3 lo, hi;
     blockBox(p, s, centre, half, lo, hi);
     return boxMayCover(lo, hi, view, rect, scene);
+}
+
+// Whether the triangle (window coordinates of corners c) may cover one of
+// the pixel centres of box: no edge has every centre of the box beyond it
+// by more than the margin a rasterizer's snapping leaves.
+bool triangleMayCover(const double* wx, const double* wy, const uint8_t* c, const PixelBox& box) {
+    const double cx[2] = {box.x + 0.5, box.x + box.width - 0.5};
+    const double cy[2] = {box.y + 0.5, box.y + box.height - 0.5};
+    for (int e = 0; e < 3; ++e) {
+        const int a = c[e], b = c[(e + 1) % 3], o = c[(e + 2) % 3];
+        const double nx = wy[a] - wy[b], ny = wx[b] - wx[a];
+        const double inward = nx * (wx[o] - wx[a]) + ny * (wy[o] - wy[a]);
+        if (inward == 0.0) continue;  // no area: the bounds decided
+        const double sign = inward > 0.0 ? 1.0 : -1.0;
+        // The box corner furthest to the triangle's side of this edge.
+        const double reach = sign * nx * (sign * nx > 0.0 ? cx[1] - wx[a] : cx[0] - wx[a]) +
+                             sign * ny * (sign * ny > 0.0 ? cy[1] - wy[a] : cy[0] - wy[a]);
+        if (reach < -double(ScreenRect::kCentreMargin) * std::sqrt(nx * nx + ny * ny)) return false;
+    }
+    return true;
 }
 
 bool openingCoversPixel(const ViewVolume& view, const Portal& portal, const ScreenRect& rect) {
@@ -381,7 +402,11 @@ bool Room::drawPanel(Scene& scene, const ViewVolume* view, const ScreenRect& rec
         const ScreenRect bounds(
             float(std::min({wx[c[0]], wx[c[1]], wx[c[2]]})), float(std::min({wy[c[0]], wy[c[1]], wy[c[2]]})),
             float(std::max({wx[c[0]], wx[c[1]], wx[c[2]]})), float(std::max({wy[c[0]], wy[c[1]], wy[c[2]]})));
-        if (!bounds.intersected(rect).coversPixelCentre()) continue;
+        const ScreenRect both = bounds.intersected(rect);
+        // Bounds that meet the rect can belong to a triangle that passes it
+        // by on a slant: a third of those the start view of /usr sent
+        // covered none of its pixel centres.
+        if (!both.coversPixelCentre() || !triangleMayCover(wx, wy, c, both.pixels())) continue;
         for (int k = 0; k < 3; ++k) kept[keptCount * 3 + k] = c[k];
         ++keptCount;
     }
