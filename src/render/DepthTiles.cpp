@@ -128,15 +128,28 @@ bool DepthTiles::hidesPolygon(const WindowPoint* corners, int count, const Pixel
             last >= viewport_.x + viewport_.width)
             return false;
         const uint32_t* stored = &depth_[size_t(row - viewport_.y) * size_t(viewport_.width)];
+        const uint32_t* tiles = &farthest_[size_t((row - viewport_.y) / kTile) * size_t(tilesX_)];
         const bool doneRow = row >= done.y && row < done.y + done.height;
+        auto boundAt = [&](int x) {
+            return flat ? std::max(nearest, o.depth + slopeX * (x + 0.5 - o.x) + slopeY * (yc - o.y) - slack) : nearest;
+        };
         for (int x = first; x <= last; ++x) {
-            if (doneRow && x >= done.x && x < done.x + done.width) {
-                x = done.x + done.width - 1;
+            // The rest of this row within the tile: the bound is affine
+            // along it (or constant), so its least value is at an end; when
+            // even that lies behind the tile's farthest stored depth, every
+            // pixel of the run is hidden (a tall wall behind nearer ones
+            // covers tens of thousands of pixels).
+            const int runEnd = std::min(last, viewport_.x + ((x - viewport_.x) / kTile + 1) * kTile - 1);
+            const double runBound = std::min(boundAt(x), boundAt(runEnd));
+            if (double(tiles[(x - viewport_.x) / kTile]) < (runBound - margin_) * kDepthScale) {
+                x = runEnd;
                 continue;
             }
-            double bound = nearest;
-            if (flat) bound = std::max(bound, o.depth + slopeX * (x + 0.5 - o.x) + slopeY * (yc - o.y) - slack);
-            if (double(stored[x - viewport_.x]) >= (bound - margin_) * kDepthScale) return false;
+            for (; x <= runEnd; ++x) {
+                if (doneRow && x >= done.x && x < done.x + done.width) continue;
+                if (double(stored[x - viewport_.x]) >= (boundAt(x) - margin_) * kDepthScale) return false;
+            }
+            x = runEnd;
         }
     }
     return true;
