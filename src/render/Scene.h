@@ -161,6 +161,8 @@ public:
     // cut has had every fragment of its walls sent already: the depth test
     // of each wall passes over them.
     const PixelBox& wallsSent() const { return wallsSent_; }
+    // The eye of the frame being drawn, in the rooms' current frame.
+    const Vector3& frameEye() const { return frameEye_; }
 
     // When the eye is in no built room, builds the rooms down from the
     // start room whose columns hold the eye, so that the room holding it

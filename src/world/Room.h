@@ -165,8 +165,16 @@ private:
     bool drawPanel(Scene& scene, const ViewVolume* view, const ScreenRect& rect, int index) const;
     bool drawPanel(Scene& scene, const ViewVolume* view, const ScreenRect& rect, int index, double zCentre,
                    double zHalf) const;
-    // Returns how many of the four walls were hidden (drawPanel).
-    int drawCutWalls(Scene& scene, const ViewVolume* view, const ScreenRect& rect, float zLow, float zHigh) const;
+    // The walls in `order`; returns how many of them were hidden (drawPanel).
+    int drawCutWalls(Scene& scene, const ViewVolume* view, const ScreenRect& rect, float zLow, float zHigh,
+                     const std::array<int, 4>& order) const;
+    // The walls whose outer side faces `eye` first: seen from outside, the
+    // others lie behind them but at their seams, and drawn after them their
+    // hidden fragments fail the depth test, which costs the rasterizer less
+    // than drawing them (a tenth of the straight-down frame between the
+    // rooms below a cut floor).
+    std::array<int, 4> wallsFacingFirst(const Vector3& eye) const;
+    static constexpr std::array<int, 4> kWallsInOrder = {WallMinX, WallMaxX, WallMaxY, WallMinY};
     size_t drawBlocks(Scene& scene, const ViewVolume* view, const ScreenRect& rect) const;
     ScreenRect cutAwayBetweenOpenings(const ViewVolume& view, const ConvexPolygon& cutAway) const;
     void addSeamSlits(const ViewVolume& view, const ScreenRect& clip, std::vector<ScreenRect>& slits) const;

@@ -434,7 +434,8 @@ bool Room::drawPanel(Scene& scene, const ViewVolume* view, const ScreenRect& rec
 // part near the eye is sent: the walls' square is stretched over zLow..zHigh
 // instead of the whole height, and the texture matrix picks out the same
 // part of the texture, so what shows is what the whole wall would show.
-int Room::drawCutWalls(Scene& scene, const ViewVolume* view, const ScreenRect& rect, float zLow, float zHigh) const {
+int Room::drawCutWalls(Scene& scene, const ViewVolume* view, const ScreenRect& rect, float zLow, float zHigh,
+                       const std::array<int, 4>& order) const {
     const double top = maxCorner_.z;
     const double floor = minCorner_.z;
     const double height = top - floor;
@@ -456,7 +457,7 @@ int Room::drawCutWalls(Scene& scene, const ViewVolume* view, const ScreenRect& r
     glMatrixMode(GL_TEXTURE);
     glPushMatrix();
     int hidden = 0;
-    for (int wall = WallMinX; wall <= WallMinY; ++wall) {
+    for (int wall : order) {
         const Up& up = ups[wall];
         const float c = float((1.0 - a) / 2.0 + up.sign * b / 2.0);
         glLoadIdentity();
@@ -543,13 +544,23 @@ void Room::drawSurfaces(Scene& scene, const ViewVolume* view, const ScreenRect& 
         for (int wall = WallMinX; wall <= WallMinY; ++wall) drawPanel(scene, view, rect, wall);
     const size_t blocksDrawn = drawBlocks(scene, view, rect);
     glPopMatrix();
-    if (cutWalls && zLow < zHigh) drawCutWalls(scene, view, rect, zLow, zHigh);
+    if (cutWalls && zLow < zHigh) drawCutWalls(scene, view, rect, zLow, zHigh, kWallsInOrder);
     // Batched blocks reach the driver up to kBatchBlocks to a draw, but the
     // driver keeps a copy of each batch's vertices: for what it holds, a
     // batch weighs one draw per kBlocksPerDrawWeight blocks.
     const size_t blockDraws =
         scene.blockList() != 0 ? (blocksDrawn + kBlocksPerDrawWeight - 1) / kBlocksPerDrawWeight : blocksDrawn;
     scene.surfacesQueued(PanelCount + blocksDrawn, PanelCount + blockDraws);
+}
+
+std::array<int, 4> Room::wallsFacingFirst(const Vector3& eye) const {
+    const bool facing[4] = {eye.x<minCorner_.x, eye.x> maxCorner_.x, eye.y > maxCorner_.y, eye.y < minCorner_.y};
+    std::array<int, 4> order{};
+    int n = 0;
+    for (int pass = 0; pass < 2; ++pass)
+        for (int wall = WallMinX; wall <= WallMinY; ++wall)
+            if (facing[wall] == (pass == 0)) order[size_t(n++)] = wall;
+    return order;
 }
 
 // Seen from outside, from below a floor the near plane has cut away, a
@@ -566,10 +577,10 @@ int Room::drawOutsideWalls(Scene& scene, const ViewVolume& view, const ScreenRec
         glPushMatrix();
         glTranslatef(centre_.x, centre_.y, centre_.z);
         glScalef(extent(0) * 0.5f, extent(1) * 0.5f, extent(2) * 0.5f);
-        for (int wall = WallMinX; wall <= WallMinY; ++wall) hidden += drawPanel(scene, &view, rect, wall);
+        for (int wall : wallsFacingFirst(scene.frameEye())) hidden += drawPanel(scene, &view, rect, wall);
         glPopMatrix();
     } else if (zLow < zHigh) {
-        hidden = drawCutWalls(scene, &view, rect, zLow, zHigh);
+        hidden = drawCutWalls(scene, &view, rect, zLow, zHigh, wallsFacingFirst(scene.frameEye()));
     }
     scene.surfacesQueued(WallMinY - WallMinX + 1);
     // What a seam shows lies inside the box, behind the walls along it; a
