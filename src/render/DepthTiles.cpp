@@ -139,9 +139,10 @@ bool DepthTiles::hidesPolygon(const WindowPoint* corners, int count, const Pixel
             // even that lies behind the tile's farthest stored depth, every
             // pixel of the run is hidden (a tall wall behind nearer ones
             // covers tens of thousands of pixels).
-            const int runEnd = std::min(last, viewport_.x + ((x - viewport_.x) / kTile + 1) * kTile - 1);
+            const int tile = (x - viewport_.x) / kTile;
+            const int runEnd = std::min(last, viewport_.x + (tile + 1) * kTile - 1);
             const double runBound = std::min(boundAt(x), boundAt(runEnd));
-            if (double(tiles[(x - viewport_.x) / kTile]) < (runBound - margin_) * kDepthScale) {
+            if (double(tiles[tile]) < (runBound - margin_) * kDepthScale) {
                 x = runEnd;
                 continue;
             }

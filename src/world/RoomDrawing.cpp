@@ -217,10 +217,10 @@ void Room::drawVisible(const ViewVolume& view, const VisibleRegion& region, Scen
         if (!behind.throughOpenings.empty()) child.addSeamSlits(view, behind.throughOpenings, slits);
     }
     // The children have set their own scissor; outside this room's region
-    // its surfaces would be covered by the floors above it anyway.
-    // What the cut lets the eye see of this room from outside is its walls
-    // only, and those wait for the depth read like any room below the cut;
-    // its inside shows only through its openings. Culled by the union of
+    // its surfaces would be covered by the floors above it anyway. What the
+    // cut lets the eye see of this room from outside is its walls only, and
+    // those wait for the depth read like any room below the cut; its inside
+    // shows only through its openings. Culled by the union of
     // both, a room just under the eye (a hundred openings, its children
     // hanging below it) sent walls, floors and blocks over most of the
     // screen that its own floor then covered. The scissor still holds the
@@ -554,7 +554,9 @@ void Room::drawSurfaces(Scene& scene, const ViewVolume* view, const ScreenRect& 
 }
 
 std::array<int, 4> Room::wallsFacingFirst(const Vector3& eye) const {
-    const bool facing[4] = {eye.x<minCorner_.x, eye.x> maxCorner_.x, eye.y > maxCorner_.y, eye.y < minCorner_.y};
+    // In PanelIndex order: each wall's outer side.
+    const bool facing[4] = {(eye.x < minCorner_.x), (eye.x > maxCorner_.x), (eye.y > maxCorner_.y),
+                            (eye.y < minCorner_.y)};
     std::array<int, 4> order{};
     int n = 0;
     for (int pass = 0; pass < 2; ++pass)
