@@ -69,8 +69,8 @@ struct ScreenRect {
     }
 
     bool coversPixelCentre() const { return pixels().width > 0; }
-    // The pixels whose centres lie inside the rectangle by the margin or
-    // more: a triangle that can cover one is one that meets the rectangle.
+    // The pixels whose centres lie inside the rectangle by twice the margin
+    // or more: a triangle that can cover one is one that meets the rectangle.
     PixelBox innerPixels() const {
         const ScreenRect inner(x0 + 2.0f * kCentreMargin, y0 + 2.0f * kCentreMargin, x1 - 2.0f * kCentreMargin,
                                y1 - 2.0f * kCentreMargin);
