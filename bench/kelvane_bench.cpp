@@ -74,7 +74,7 @@
 #include "app/AppObjects.h"
 #include "app/Application.h"
 #include "app/RootPath.h"
-#include "app/SceneColours.h"
+#include "render/SceneColours.h"
 #include "folders/DirectoryReader.h"
 #include "geometry/Matrix.h"
 #include "input/DisplayFlags.h"

@@ -12,9 +12,9 @@
 
 #include "app/DataFiles.h"
 #include "app/RootPath.h"
-#include "app/SceneColours.h"
+#include "render/SceneColours.h"
 #include "app/Tunables.h"
-#include "render/DisplayLists.h"
+#include "gl/DisplayLists.h"
 #include "scan/TreeIndex.h"
 #include "world/Room.h"
 

@@ -23,6 +23,7 @@
 #include "app/Summary.h"
 #include "app/TitleText.h"
 #include "app/Tunables.h"
+#include "gl/ViewConstants.h"
 #include "image/PngWriter.h"
 #include "input/Controls.h"
 #include "input/DisplayFlags.h"
@@ -30,8 +31,8 @@
 #include "platform/GlWindow.h"
 #include "platform/MessagePump.h"
 #include "platform/QuitRequest.h"
-#include "render/GlState.h"
-#include "render/WindowView.h"
+#include "gl/GlState.h"
+#include "gl/WindowView.h"
 #include "scan/TreeScan.h"
 #include "world/Room.h"
 

@@ -2,6 +2,7 @@
 // positions scale by 0.8 while the bitmap glyphs keep their pixel size. The
 // area always spans the whole window, so in a resized window the lines keep
 // their places relative to its edges.
+#include "render/SceneColours.h"
 #include "app/Overlay.h"
 
 #include <GL/gl.h>
@@ -14,7 +15,7 @@
 #include "app/Tunables.h"
 #include "input/Controls.h"
 #include "input/DisplayFlags.h"
-#include "render/GlState.h"
+#include "gl/GlState.h"
 #include "world/Room.h"
 #include "world/SizeRamp.h"
 

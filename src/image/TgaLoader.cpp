@@ -12,7 +12,7 @@
 
 #include "image/TgaDecoder.h"
 #include "platform/RegularFile.h"
-#include "render/GlState.h"
+#include "gl/GlState.h"
 
 namespace {
 // Closes the file on every way out of load.

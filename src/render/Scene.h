@@ -15,7 +15,7 @@
 
 #include "geometry/ScreenRect.h"
 #include "geometry/Vector3.h"
-#include "render/DepthTiles.h"
+#include "gl/DepthTiles.h"
 #include "render/SurfaceStyle.h"
 #include "world/Panel.h"
 
@@ -58,6 +58,14 @@ public:
     // eye is nearer), so floats near the eye keep a fraction of the room's
     // width. Only translations: every world-unit length keeps its meaning.
     //
+    // Below this fraction of the start room's width the room holding the eye
+    // becomes the origin of the scene's frame (Scene::followEye). Near 1, floats
+    // are 1.2e-7 apart: in a room 1/1000 of the 2-unit root wide that is 6e-5
+    // of its width, under a tenth of a pixel even with the room filling the
+    // view, so down to there the world's frame draws the same pixels as ever;
+    // one level further (rooms shrink to 0.13 to 0.4 of their parent) it would
+    // not be long before walls ran together.
+    static constexpr float kFrameRoomFraction = 1e-3f;
     // Before a frame's drawing: picks the frame for the eye (the world's
     // while the room holding it is at least kFrameRoomFraction of the start
     // room's width, else that room's) and moves every built room and
@@ -73,6 +81,11 @@ public:
     // anchor's top corner, which should be near the positions to keep.
     void moveToFrame(const Room* room, bool atFloor, const Room& anchor, double shift[3]);
     const Room* frameRoom() const { return frameRoom_; }
+    // While the scene's frame is moved, walls are sent only within this many
+    // drawn-room widths of the eye (20 times the far plane's fifty): a shaft
+    // 1e-8 wide and 0.2 tall would otherwise reach 1e8 eye units past the far
+    // plane, and the rasterizer drops triangles reaching that far.
+    static constexpr float kWallReachWidths = 1000.0f;
     // While the frame is moved, for a room more than kWallReachWidths drawn
     // room widths taller than that: true, with the part of its height
     // within that many widths of this frame's eye, to which its walls are

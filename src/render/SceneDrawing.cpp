@@ -6,8 +6,8 @@
 
 #include "render/Scene.h"
 
-#include "app/Tunables.h"
-#include "render/GlState.h"
+#include "gl/ViewConstants.h"
+#include "gl/GlState.h"
 
 #include "camera/Camera.h"
 #include "geometry/Matrix.h"

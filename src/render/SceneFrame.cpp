@@ -18,7 +18,6 @@
 
 #include "render/Scene.h"
 
-#include "app/Tunables.h"
 #include "world/Room.h"
 
 namespace {

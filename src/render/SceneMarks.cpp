@@ -4,10 +4,10 @@
 // are gathered in the small functions at the top.
 #include <GL/gl.h>
 
-#include "app/Tunables.h"
+#include "render/SceneColours.h"
 #include "geometry/ViewVolume.h"
 #include "input/DisplayFlags.h"
-#include "render/GlState.h"
+#include "gl/GlState.h"
 #include "render/Scene.h"
 #include "text/BitmapFont.h"
 #include "world/LabelPlacement.h"

@@ -18,7 +18,7 @@
 #include <cstring>
 #include <vector>
 
-#include "render/GlState.h"
+#include "gl/GlState.h"
 #include "text/FontFile.h"
 
 namespace {

@@ -19,7 +19,7 @@
 
 #include "app/AppObjects.h"
 #include "app/Application.h"
-#include "app/SceneColours.h"
+#include "render/SceneColours.h"
 #include "folders/DirectoryReader.h"
 #include "render/Scene.h"
 #include "support/GlContext.h"

@@ -9,7 +9,7 @@
 
 #include "app/AppObjects.h"
 #include "app/Overlay.h"
-#include "app/SceneColours.h"
+#include "render/SceneColours.h"
 #include "input/Controls.h"
 #include "input/DisplayFlags.h"
 #include "input/InputDevices.h"

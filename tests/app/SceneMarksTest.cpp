@@ -16,7 +16,7 @@
 #include "geometry/ViewVolume.h"
 #include "input/Controls.h"
 #include "input/DisplayFlags.h"
-#include "render/WindowView.h"
+#include "gl/WindowView.h"
 #include "support/GlContext.h"
 #include "support/GlRecorder.h"
 #include "support/TempTree.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "render/GlState.h"
+#include "gl/GlState.h"
 #include "support/GlContext.h"
 #include "support/GlRecorder.h"
 #include "support/TempTree.h"

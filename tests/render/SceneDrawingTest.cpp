@@ -6,10 +6,10 @@
 #include <cmath>
 #include <memory>
 
-#include "app/SceneColours.h"
+#include "render/SceneColours.h"
 #include "camera/Camera.h"
 #include "folders/DirectoryReader.h"
-#include "render/GlState.h"
+#include "gl/GlState.h"
 #include "render/Scene.h"
 #include "support/GlContext.h"
 #include "support/GlRecorder.h"

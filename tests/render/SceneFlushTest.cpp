@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "app/SceneColours.h"
+#include "render/SceneColours.h"
 #include "camera/Camera.h"
 #include "folders/DirectoryReader.h"
 #include "geometry/Frustum.h"

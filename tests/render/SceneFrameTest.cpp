@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "app/Overlay.h"
-#include "app/SceneColours.h"
+#include "render/SceneColours.h"
 #include "camera/Camera.h"
 #include "folders/DirectoryReader.h"
 #include "render/Scene.h"

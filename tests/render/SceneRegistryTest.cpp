@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "app/SceneColours.h"
+#include "render/SceneColours.h"
 #include "folders/DirectoryReader.h"
 #include "render/Scene.h"
 #include "support/GlContext.h"

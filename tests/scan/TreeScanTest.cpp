@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "app/SceneColours.h"
+#include "render/SceneColours.h"
 #include "folders/DirectoryReader.h"
 #include "render/Scene.h"
 #include "support/ChildProcess.h"

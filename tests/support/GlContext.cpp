@@ -1,7 +1,7 @@
 // Hidden GL context shared by the GL tests of one process.
 #include "support/GlContext.h"
 
-#include "render/GlState.h"
+#include "gl/GlState.h"
 
 #include <GL/gl.h>
 #include <SDL.h>

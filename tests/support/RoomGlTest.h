@@ -7,7 +7,7 @@
 
 #include <memory>
 
-#include "app/SceneColours.h"
+#include "render/SceneColours.h"
 #include "folders/DirectoryReader.h"
 #include "geometry/Frustum.h"
 #include "input/DisplayFlags.h"

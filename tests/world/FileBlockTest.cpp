@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/SceneColours.h"
+#include "render/SceneColours.h"
 #include "render/Scene.h"
 #include "support/GlContext.h"
 #include "support/GlRecorder.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/SceneColours.h"
+#include "render/SceneColours.h"
 #include "camera/Camera.h"
 #include "folders/DirectoryReader.h"
 #include "geometry/Frustum.h"

@@ -11,7 +11,7 @@
 #include "folders/DirectoryReader.h"
 #include "geometry/Frustum.h"
 #include "input/DisplayFlags.h"
-#include "render/DisplayLists.h"
+#include "gl/DisplayLists.h"
 #include "render/Scene.h"
 #include "support/GlContext.h"
 #include "support/GlRecorder.h"

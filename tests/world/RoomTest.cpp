@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/SceneColours.h"
+#include "render/SceneColours.h"
 #include "folders/DirectoryReader.h"
 #include "geometry/Matrix.h"
 #include "render/Scene.h"

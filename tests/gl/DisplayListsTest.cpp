@@ -4,7 +4,7 @@
 
 #include <set>
 
-#include "render/DisplayLists.h"
+#include "gl/DisplayLists.h"
 #include "support/GlContext.h"
 #include "support/GlRecorder.h"
 

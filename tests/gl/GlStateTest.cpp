@@ -2,7 +2,7 @@
 // GL's state, forgetting makes every request go to GL again, and the
 // end-of-frame check finds state broken behind the cache's back, while the
 // viewer's real frames pass it.
-#include "render/GlState.h"
+#include "gl/GlState.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>

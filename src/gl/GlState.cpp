@@ -1,6 +1,6 @@
 // The GL state cache: compares each request with what GL is known to hold,
 // and in a debug run checks at the end of a frame that the cache and GL agree.
-#include "render/GlState.h"
+#include "gl/GlState.h"
 
 #include <GL/gl.h>
 

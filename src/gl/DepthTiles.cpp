@@ -1,5 +1,5 @@
 // DepthTiles: one depth read-back, reduced to the farthest depth per tile.
-#include "render/DepthTiles.h"
+#include "gl/DepthTiles.h"
 
 #include <GL/gl.h>
 

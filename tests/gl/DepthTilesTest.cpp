@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <random>
 
-#include "render/DepthTiles.h"
+#include "gl/DepthTiles.h"
 #include "support/GlContext.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The two shared meshes. Both are compiled once and replayed with glCallList
 // for every wall, floor and file block, so a frame sends no geometry itself.
-#include "render/DisplayLists.h"
+#include "gl/DisplayLists.h"
 
 #include <GL/gl.h>
 

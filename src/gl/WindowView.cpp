@@ -1,9 +1,9 @@
 // WindowView: the viewport and frustum for a window size.
-#include "render/WindowView.h"
+#include "gl/WindowView.h"
 
 #include <GL/gl.h>
 
-#include "app/Tunables.h"
+#include "gl/ViewConstants.h"
 
 double viewHalfWidth(int width, int height) {
     // Written as one division of whole products so that every 4:3 size

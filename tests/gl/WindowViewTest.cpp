@@ -1,7 +1,7 @@
 // WindowView: the frustum's half width for window sizes, and a frame that
 // follows the window: exactly the first picture at 640 x 480, and the same
 // scale (more or less of the world at the sides) at other sizes.
-#include "render/WindowView.h"
+#include "gl/WindowView.h"
 
 #include <GL/gl.h>
 
