@@ -407,7 +407,7 @@ int runApplicationWith(const RunOptions& options) {
         // The driver frees a frame's textures, uploads and queued work only
         // once it knows the frame's rendering is done. A window's swap waits
         // for that; the offscreen window's swap does not, so without this
-        // wait the resident size grew by most of a megabyte a frame.
+        // wait the resident size grew with every frame, without end.
         if (screenshot) glFinish();
         swapBuffers();
         updateTitle(objects, timeGetTime());

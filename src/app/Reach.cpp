@@ -1,7 +1,8 @@
-// Reach: the new keys' state, the flights they start and the speed mode.
-// The original controls run between beforeControls and afterControls and
-// are left exactly as they are: with none of these keys used, the move
-// scale stays 1 and no flight ever touches the camera.
+// Reach: the reach keys' state, the flights they start and the speed mode.
+// The move, turn and toggle controls (input/Controls) run between
+// beforeControls and afterControls and are left exactly as they are: with
+// none of these keys used, the move scale stays 1 and no flight ever
+// touches the camera.
 #include "app/Reach.h"
 
 #include <cstdio>
@@ -200,8 +201,8 @@ void Reach::prepareLanding(AppObjects& objects) {
 
 void Reach::afterControls(float frameSeconds, AppObjects& objects) {
     Camera& camera = *objects.camera;
-    // The original controls have already moved or turned the camera from the
-    // pose the flight left it in; they win.
+    // The move and turn keys have already moved or turned the camera from
+    // the pose the flight left it in; they win.
     if (flight_.active() && moveOrTurnHeld()) flight_.cancel();
 
     // While the search prompt is open the keys type into it; their latches

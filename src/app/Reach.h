@@ -38,13 +38,15 @@ class Reach {
 public:
     Reach();  // reads the room trace's environment variable
 
-    // Before the original controls: the move keys' speed for this frame. The
-    // first call also takes the camera's pose as the start pose for Home.
+    // Before the move, turn and toggle controls: the move keys' speed for
+    // this frame. The first call also takes the camera's pose as the start
+    // pose for Home.
     void beforeControls(const Camera& camera, const Scene& scene);
-    // After the original controls: the X and V toggles (on release, as the
-    // others), G, U, Home and the left click (on press), a flight ended by
-    // any move or turn of the original controls (which then act from the
-    // pose the flight had reached), and the flight's step to this frame.
+    // After the move, turn and toggle controls: the X and V toggles (on
+    // release, as the others), G, U, Home and the left click (on press), a
+    // flight ended by any move or turn of those controls (which then act
+    // from the pose the flight had reached), and the flight's step to this
+    // frame.
     void afterControls(float frameSeconds, AppObjects& objects);
     // With KELVANE_TRACE_ROOM set (a test hook), prints "room: FOLDER" on
     // standard output whenever the room holding the eye changes ("room: -"

@@ -3,8 +3,8 @@
 //
 // Why not glBitmap: the driver here (Mesa llvmpipe) makes a texture and a
 // vertex upload for every glBitmap it draws and keeps them until the frame's
-// rendering has finished; at the overlay's few hundred glyphs a frame that
-// was most of the resident size's growth, and slow. The quads land on the
+// rendering has finished, so every glyph of the overlay cost memory and
+// time of its own (docs/rendering.md has the figures). The quads land on the
 // same pixels: the pen starts at the pixel glBitmap would choose for the
 // raster position, and each glyph is an integer number of pixels further on.
 #include "text/BitmapFont.h"
