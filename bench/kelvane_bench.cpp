@@ -237,7 +237,7 @@ void buildBelow(Room& room, DirectoryReader& reader, Scene& scene, WorldCount& c
     count.entries += room.files().size() + room.portals().size();
     std::vector<Portal>& portals = room.portals();
     for (auto it = portals.rbegin(); it != portals.rend(); ++it) {
-        it->buildChildRoom(reader, scene);
+        scene.rooms().buildChild(*it, reader);
         if (it->childRoom()) buildBelow(*it->childRoom(), reader, scene, count);
     }
 }
@@ -248,12 +248,13 @@ Timing buildWorld(const std::string& root, WorldCount& count) {
     DirectoryReader reader;
     const SurfaceStyle roomStyle{1, 1, 0};
     const SurfaceStyle blockStyle{2, 2, 1};
-    std::unique_ptr<Scene> scene(new Scene(kSceneColours, kSceneColourCount, roomStyle, blockStyle));
+    RoomTree rooms;
+    std::unique_ptr<Scene> scene(new Scene(rooms, kSceneColours, kSceneColourCount, roomStyle, blockStyle));
     const Timing timing = timeIt([&]() {
         std::unique_ptr<Room> rootRoom(
-            new Room(root, reader, Vector3(-1.0f, -1.0f, -1.0f), Vector3(1.0f, 1.0f, 1.0f), *scene));
-        Room* first = scene->registerRoom(std::move(rootRoom));
-        scene->setStartRoom(first);
+            new Room(root, reader, Vector3(-1.0f, -1.0f, -1.0f), Vector3(1.0f, 1.0f, 1.0f)));
+        Room* first = scene->rooms().registerRoom(std::move(rootRoom));
+        scene->rooms().setStartRoom(first);
         count = WorldCount();
         buildBelow(*first, reader, *scene, count);
     });
@@ -282,16 +283,17 @@ int benchWorld(const std::string& root, int reps) {
 // world's, each move timed. The move walks every room and opening once.
 int benchFrameMove(const std::string& root, int reps) {
     DirectoryReader reader;
-    const auto scene =
-        std::make_unique<Scene>(kSceneColours, kSceneColourCount, SurfaceStyle{1, 1, 0}, SurfaceStyle{2, 2, 1});
-    Room* first = scene->registerRoom(
-        std::make_unique<Room>(root, reader, Vector3(-1.0f, -1.0f, -1.0f), Vector3(1.0f, 1.0f, 1.0f), *scene));
-    scene->setStartRoom(first);
+    RoomTree rooms;
+    const auto scene = std::make_unique<Scene>(rooms, kSceneColours, kSceneColourCount, SurfaceStyle{1, 1, 0},
+                                               SurfaceStyle{2, 2, 1});
+    Room* first = scene->rooms().registerRoom(
+        std::make_unique<Room>(root, reader, Vector3(-1.0f, -1.0f, -1.0f), Vector3(1.0f, 1.0f, 1.0f)));
+    scene->rooms().setStartRoom(first);
     WorldCount count;
     buildBelow(*first, reader, *scene, count);
     const Room* deepest = first;
     int deepestLevel = 0;
-    for (const Room* r = scene->firstRoom(); r; r = r->nextRoom()) {
+    for (const Room* r = scene->rooms().firstRoom(); r; r = r->nextRoom()) {
         int level = 0;
         for (const Room* up = r->parent(); up; up = up->parent()) ++level;
         if (level > deepestLevel) {
@@ -302,8 +304,8 @@ int benchFrameMove(const std::string& root, int reps) {
     std::vector<Timing> in, out;
     double shift[3];
     for (int r = 0; r < reps; ++r) {
-        in.push_back(timeIt([&]() { scene->moveToFrame(deepest, false, *deepest, shift); }));
-        out.push_back(timeIt([&]() { scene->moveToFrame(nullptr, false, *deepest, shift); }));
+        in.push_back(timeIt([&]() { scene->rooms().moveToFrame(deepest, false, *deepest, shift); }));
+        out.push_back(timeIt([&]() { scene->rooms().moveToFrame(nullptr, false, *deepest, shift); }));
     }
     const Timing a = median(in), b = median(out);
     std::printf(
@@ -438,13 +440,13 @@ GLuint buildFloorList(Scene& scene, const float* colours) {
     glColor3fv(colours + 3 * scene.roomColour());
     glBindTexture(GL_TEXTURE_2D, scene.roomTexture());
     glBegin(GL_TRIANGLES);
-    for (Room* room = scene.firstRoom(); room; room = room->nextRoom())
+    for (Room* room = scene.rooms().firstRoom(); room; room = room->nextRoom())
         for (int i = 0; i < Room::PanelCount; ++i) emitPanel(*room, room->panel(i), panel);
     glEnd();
     glColor3fv(colours + 3 * scene.blockColour());
     glBindTexture(GL_TEXTURE_2D, scene.blockTexture());
     glBegin(GL_TRIANGLES);
-    for (Room* room = scene.firstRoom(); room; room = room->nextRoom())
+    for (Room* room = scene.rooms().firstRoom(); room; room = room->nextRoom())
         for (const FileBlock& b : room->blocks()) emitBlock(*room, b, block);
     glEnd();
     glEndList();
@@ -486,7 +488,7 @@ int benchFrame(const std::string& root, int frames) {
     };
     const Timing first = timeIt(kelvaneFrame);  // builds every room
     size_t rooms = 0, blocks = 0;
-    for (Room* room = scene.firstRoom(); room; room = room->nextRoom()) {
+    for (Room* room = scene.rooms().firstRoom(); room; room = room->nextRoom()) {
         ++rooms;
         blocks += room->blocks().size();
     }
@@ -512,7 +514,7 @@ int benchFrame(const std::string& root, int frames) {
         floor.push_back(timeIt(floorFrame));
     }
     size_t roomsAfter = 0;
-    for (Room* room = scene.firstRoom(); room; room = room->nextRoom()) ++roomsAfter;
+    for (Room* room = scene.rooms().firstRoom(); room; room = room->nextRoom()) ++roomsAfter;
     char what[160];
     std::snprintf(
         what, sizeof what,
@@ -576,7 +578,7 @@ Room* biggestChild(Room& room, DirectoryReader& reader, Scene& scene) {
     Room* best = nullptr;
     size_t bestSize = 0;
     for (Portal& portal : room.portals()) {
-        if (!portal.hasChildRoom()) portal.buildChildRoom(reader, scene);
+        if (!portal.hasChildRoom()) scene.rooms().buildChild(portal, reader);
         Room* child = portal.childRoom();
         if (!child) continue;
         const size_t size = child->portals().size() * 1000000 + child->files().size();
@@ -824,7 +826,7 @@ int benchReach(const std::string& root, const std::string& path, int fps) {
             // Like a person, the pilot clicks a part of the opening that no
             // block hides: the middle first, then points of a 5 x 5 grid on it.
             const Vector3 eye = objects.camera->position();
-            const Room* eyeRoom = objects.scene->roomAt(eye);
+            const Room* eyeRoom = objects.rooms->roomAt(eye);
             if (!eyeRoom) eyeRoom = objects.root;
             const Vector3& n = portal->nearCorner();
             const Vector3& f = portal->farCorner();
@@ -852,7 +854,7 @@ int benchReach(const std::string& root, const std::string& path, int fps) {
             ++clicks;
             frame();
             for (int i = 0; i < 100000 && objects.reach.flying(); ++i) frame();
-            now = objects.scene->roomAt(objects.camera->position());
+            now = objects.rooms->roomAt(objects.camera->position());
             if (now && wanted == now->path()) break;
         }
         const double seconds = secondsSince(start);

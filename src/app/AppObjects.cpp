@@ -12,6 +12,7 @@
 
 #include "app/DataFiles.h"
 #include "app/RootPath.h"
+#include "platform/QuitRequest.h"
 #include "render/SceneColours.h"
 #include "app/Tunables.h"
 #include "gl/DisplayLists.h"
@@ -24,9 +25,9 @@ bool createAppObjectsOrThrow(AppObjects& objects);
 
 }  // namespace
 
-void searchBuiltRooms(const Scene& scene, const std::string& rootPath, const std::string& query,
+void searchBuiltRooms(const RoomTree& rooms, const std::string& rootPath, const std::string& query,
                       std::vector<std::string>& paths) {
-    for (const Room* room = scene.firstRoom(); room; room = room->nextRoom()) {
+    for (const Room* room = rooms.firstRoom(); room; room = room->nextRoom()) {
         const std::string folder = room->path();
         if (folder.compare(0, rootPath.size(), rootPath) != 0) continue;
         const std::string relative = folder.substr(rootPath.size());
@@ -48,10 +49,10 @@ namespace {
 constexpr size_t kIndexSearchLimit = 100000;
 
 FolderSearch::MatchSource builtRoomsSource(const AppObjects& objects) {
-    const Scene* scene = objects.scene.get();
+    const RoomTree* rooms = objects.rooms.get();
     const std::string rootPath = objects.root ? objects.root->path() : "";
-    return [scene, rootPath](const std::string& query, std::vector<std::string>& paths) {
-        searchBuiltRooms(*scene, rootPath, query, paths);
+    return [rooms, rootPath](const std::string& query, std::vector<std::string>& paths) {
+        searchBuiltRooms(*rooms, rootPath, query, paths);
     };
 }
 
@@ -114,12 +115,12 @@ void startBackgroundScan(AppObjects& objects, int threads) {
     if (objects.search && objects.scene) connectIndex(objects, index);
 }
 
-Room* buildRootRoom(const std::string& rootPath, DirectoryReader& reader, Scene& scene) {
+Room* buildRootRoom(const std::string& rootPath, DirectoryReader& reader, RoomTree& rooms) {
     const Vector3 boundsMin(-1.0f, -1.0f, -1.0f);
     const Vector3 boundsMax(1.0f, 1.0f, 1.0f);
     try {
         // Lists the root folder; a folder that cannot be listed gives an empty room.
-        return scene.registerRoom(std::make_unique<Room>(rootPath, reader, boundsMin, boundsMax, scene));
+        return rooms.registerRoom(std::make_unique<Room>(rootPath, reader, boundsMin, boundsMax));
     } catch (const std::bad_alloc&) {
         std::fprintf(stderr, "kelvane: not enough memory to show the root folder %s\n", rootPath.c_str());
         return nullptr;
@@ -183,18 +184,23 @@ bool createAppObjectsOrThrow(AppObjects& objects) {
     blockStyle.texture = objects.textures[1];
     blockStyle.colourIndex = kBlockColour;
 
-    objects.scene.reset(new (std::nothrow) Scene(kSceneColours, kSceneColourCount, roomStyle, blockStyle));
+    objects.rooms.reset(new (std::nothrow) RoomTree());
+    // Once a quit is asked for, no more folders are listed.
+    if (objects.rooms) objects.rooms->setStopCheck(quitRequested);
+    if (objects.rooms)
+        objects.scene.reset(new (std::nothrow)
+                                Scene(*objects.rooms, kSceneColours, kSceneColourCount, roomStyle, blockStyle));
     if (!objects.scene) {
         destroyAppObjects(objects);
         return false;
     }
 
-    objects.root = buildRootRoom(rootPath, *objects.reader, *objects.scene);
+    objects.root = buildRootRoom(rootPath, *objects.reader, *objects.rooms);
     if (!objects.root) {
         destroyAppObjects(objects);
         return false;
     }
-    objects.scene->setStartRoom(objects.root);
+    objects.rooms->setStartRoom(objects.root);
     objects.scene->setLabelFont(objects.font.get());
     objects.search = std::make_unique<FolderSearch>(builtRoomsSource(objects));
     return true;

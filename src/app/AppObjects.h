@@ -16,6 +16,7 @@
 #include "folders/DirectoryReader.h"
 #include "image/TgaLoader.h"
 #include "render/Scene.h"
+#include "world/RoomTree.h"
 #include "scan/TreeScan.h"
 #include "text/BitmapFont.h"
 
@@ -29,8 +30,9 @@ struct AppObjects {
     std::unique_ptr<Camera> camera;
     std::unique_ptr<TgaLoader> loader;
     uint32_t textures[2] = {0, 0};  // room surfaces, file blocks
+    std::unique_ptr<RoomTree> rooms;        // every room; outlives the scene that draws them
     std::unique_ptr<Scene> scene;
-    Room* root = nullptr;                   // owned by the scene's registry
+    Room* root = nullptr;                   // owned by rooms
     SearchPrompt prompt;                    // the search prompt's text; open or not
     std::unique_ptr<FolderSearch> search;   // over the rooms built so far
     std::string searchStatus;               // the prompt line's last result ("2 of 5", "no match")
@@ -43,7 +45,7 @@ struct AppObjects {
 // The search over the rooms the scene has built: the paths (relative to the
 // root's path, folders ending with "/") of their openings and files whose
 // name holds query.
-void searchBuiltRooms(const Scene& scene, const std::string& rootPath, const std::string& query,
+void searchBuiltRooms(const RoomTree& rooms, const std::string& rootPath, const std::string& query,
                       std::vector<std::string>& paths);
 
 // Hands the search and the size mode's folder totals to the index of the
@@ -64,4 +66,4 @@ void startBackgroundScan(AppObjects& objects, int threads);
 // Lists the root folder into the root room and registers it with the scene.
 // Null, after a one-line message, when memory runs out on the way: without
 // its root room the viewer has nothing to show, so start-up ends there.
-Room* buildRootRoom(const std::string& rootPath, DirectoryReader& reader, Scene& scene);
+Room* buildRootRoom(const std::string& rootPath, DirectoryReader& reader, RoomTree& rooms);

@@ -34,6 +34,7 @@
 #include "gl/GlState.h"
 #include "gl/WindowView.h"
 #include "scan/TreeScan.h"
+#include "world/RoomTree.h"
 #include "world/Room.h"
 
 namespace {
@@ -184,7 +185,7 @@ void showTitle(const std::string& title) {
 
 // The folder under the camera, as the overlay names it.
 std::string currentFolder(const AppObjects& objects) {
-    const Room* room = objects.scene->roomAt(Vector3(objects.camera->eyePosition()));
+    const Room* room = objects.rooms->roomAt(Vector3(objects.camera->eyePosition()));
     return room ? room->path() : "";
 }
 
@@ -234,18 +235,18 @@ void markFrameStart(const AppObjects& objects) {
 
 void followEyeWithFrame(AppObjects& objects) {
     double shift[3];
-    if (!objects.scene->followEye(Vector3(objects.camera->eyePosition()), shift)) return;
+    if (!objects.rooms->followEye(Vector3(objects.camera->eyePosition()), shift)) return;
     objects.camera->shift(shift);
     objects.reach.frameMoved(shift);
 }
 
 bool placeCameraInFolder(AppObjects& objects, const std::string& relative) {
-    Room* room = objects.scene->buildRoomAtPath(*objects.root, relative, *objects.reader);
+    Room* room = objects.rooms->buildRoomAtPath(*objects.root, relative, *objects.reader);
     if (!room) return false;
     // A deep room first becomes the frame's origin, so that the eye is
     // placed to a fraction of its width.
     double shift[3];
-    if (objects.scene->followRoom(*room, false, shift)) objects.reach.frameMoved(shift);
+    if (objects.rooms->followRoom(*room, false, shift)) objects.reach.frameMoved(shift);
     const Vector3 eye = roomEntryEye(*room);
     std::unique_ptr<Camera> camera(new (std::nothrow) Camera(&eye, nullptr));
     if (!camera) return false;
@@ -320,12 +321,12 @@ bool renderFrame(AppObjects& objects, uint32_t& lastTick) {
     const uint32_t frameMs = advanceFrameClock(lastTick, timeGetTime());
     const float frameSeconds = float(frameMs) / 1000.0f;
     takeTypedKeys(objects);
-    objects.reach.beforeControls(*objects.camera, *objects.scene);
+    objects.reach.beforeControls(*objects.camera, *objects.rooms);
     if (!applyControls(frameSeconds, *objects.camera, *objects.scene)) return false;
     objects.reach.afterControls(frameSeconds, objects);
     followEyeWithFrame(objects);
     objects.scene->drawFrame(*objects.camera, *objects.reader);
-    objects.reach.traceRoom(*objects.camera, *objects.scene);
+    objects.reach.traceRoom(*objects.camera, *objects.rooms);
     // The info line names what the crosshair points at, while it shows.
     displayFlags.showInfoLine = objects.reach.crosshairOn();
     if (overlayWanted() || objects.reach.wantsOverlay()) drawOverlay(objects, frameMs);

@@ -16,6 +16,7 @@
 #include "input/Controls.h"
 #include "input/DisplayFlags.h"
 #include "gl/GlState.h"
+#include "world/RoomTree.h"
 #include "world/Room.h"
 #include "world/SizeRamp.h"
 
@@ -53,7 +54,7 @@ void drawPrompt(const AppObjects& objects) {
 // What the middle of the view points at, from the eye in its room.
 void drawInfoLine(AppObjects& objects) {
     const Vector3 eye(objects.camera->eyePosition());
-    const Room* room = objects.scene->roomAt(eye);
+    const Room* room = objects.rooms->roomAt(eye);
     if (!room) room = objects.root;
     if (!room) return;
     const Vector3 ahead = directionThroughPixel(objects.camera->data(), 0.5, 0.5, 1, 1);
@@ -83,21 +84,21 @@ void drawCameraInfo(AppObjects& objects) {
     font.printFormatted(kOverlayLeft, kCameraInfoTop, 0.0f, "Camera transformation:");
     // Row r of the column-major matrix; the first row stands on the heading's line.
     float m[16];
-    shownCameraMatrix(*objects.camera, *objects.scene, m);
+    shownCameraMatrix(*objects.camera, *objects.rooms, m);
     for (int r = 0; r < 4; ++r) {
         font.printFormatted(kCameraMatrixLeft, kCameraInfoTop - kOverlayLineStep * float(r), 0.0f, "%f %f %f %f",
                             double(m[r]), double(m[4 + r]), double(m[8 + r]), double(m[12 + r]));
     }
-    const Room* room = objects.scene->roomAt(Vector3(objects.camera->eyePosition()));
+    const Room* room = objects.rooms->roomAt(Vector3(objects.camera->eyePosition()));
     if (room) font.print(kOverlayLeft, kFolderLine, 0.0f, room->path().c_str());
 }
 
 }  // namespace
 
-void shownCameraMatrix(const Camera& camera, const Scene& scene, float out[16]) {
+void shownCameraMatrix(const Camera& camera, const RoomTree& rooms, float out[16]) {
     const float* pose = camera.data();
     for (int i = 0; i < 16; ++i) out[i] = pose[i];
-    const Vector3 eye = scene.worldPosition(Vector3(pose[12], pose[13], pose[14]));
+    const Vector3 eye = rooms.worldPosition(Vector3(pose[12], pose[13], pose[14]));
     for (int i = 0; i < 3; ++i) out[12 + i] = eye[i];
 }
 

@@ -6,12 +6,12 @@
 
 struct AppObjects;
 class Camera;
-class Scene;
+class RoomTree;
 
 // The camera matrix the overlay prints, column-major: the camera's pose,
 // its eye in the world's frame (the pose as it is while the scene's frame
 // is the world's).
-void shownCameraMatrix(const Camera& camera, const Scene& scene, float out[16]);
+void shownCameraMatrix(const Camera& camera, const RoomTree& rooms, float out[16]);
 
 // Draws what showCameraInfo, showFps and the reach keys ask for, and the
 // help, the search prompt and the size legend while they are on; frameMs in

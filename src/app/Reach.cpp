@@ -14,6 +14,7 @@
 #include "input/DisplayFlags.h"
 #include "input/InputDevices.h"
 #include "platform/PlatformState.h"
+#include "world/RoomTree.h"
 #include "world/Picking.h"
 #include "world/Room.h"
 
@@ -43,9 +44,9 @@ bool keyDown(unsigned char key) { return (inputState.keyState[key] & 0x80) != 0;
 
 // The room holding the eye, or the start room when the eye is in none
 // (above the root at the start): a ray from there can still enter it.
-const Room* eyeRoom(const Scene& scene, const Vector3& eye) {
-    const Room* room = scene.roomAt(eye);
-    return room ? room : scene.startRoom();
+const Room* eyeRoom(const RoomTree& rooms, const Vector3& eye) {
+    const Room* room = rooms.roomAt(eye);
+    return room ? room : rooms.startRoom();
 }
 
 // The folder one level up: "/a/b/" gives "/a/"; empty at the top.
@@ -97,7 +98,7 @@ Reach::Reach() {
     tracedRoom_ = "\n";
 }
 
-void Reach::beforeControls(const Camera& camera, const Scene& scene) {
+void Reach::beforeControls(const Camera& camera, const RoomTree& rooms) {
     if (!started_) {
         startPosition_ = camera.position();
         startAngles_ = camera.angles();
@@ -107,8 +108,8 @@ void Reach::beforeControls(const Camera& camera, const Scene& scene) {
         setMoveScale(1.0f);
         return;
     }
-    const Room* root = scene.startRoom();
-    const Room* room = scene.roomAt(camera.position());
+    const Room* root = rooms.startRoom();
+    const Room* room = rooms.roomAt(camera.position());
     const float rootWidth = root ? root->extent(0) : 1.0f;
     const float roomWidth = room ? room->extent(0) : rootWidth;
     setMoveScale(roomSpeedScale(roomWidth, rootWidth, keyDown(kKeyLeftShift) || keyDown(kKeyRightShift),
@@ -158,7 +159,7 @@ void Reach::frameMoved(const double shift[3]) {
 
 void Reach::flyThroughOpening(const Vector3& direction, AppObjects& objects) {
     const Camera& camera = *objects.camera;
-    const Room* room = eyeRoom(*objects.scene, camera.position());
+    const Room* room = eyeRoom(*objects.rooms, camera.position());
     if (!room) return;
     const PickResult hit = pickRay(*room, camera.position(), direction);
     if (hit.kind == PickKind::Nothing) return;
@@ -166,9 +167,9 @@ void Reach::flyThroughOpening(const Vector3& direction, AppObjects& objects) {
         flyTo(roomFloorEye(*hit.room), Vector3(), hit.room, Landing::Floor, camera);
         return;
     }
-    // The scene owns every room and lets them change; picking only reads.
+    // The room tree owns every room and lets them change; picking only reads.
     Portal& portal = const_cast<Room*>(hit.room)->portals()[size_t(hit.index)];
-    if (!portal.hasChildRoom()) portal.buildChildRoom(*objects.reader, *objects.scene);
+    if (!portal.hasChildRoom()) objects.rooms->buildChild(portal, *objects.reader);
     const Room* child = portal.childRoom();
     if (child) flyTo(roomEntryEye(*child), Vector3(), child, Landing::Entry, camera);
 }
@@ -176,14 +177,14 @@ void Reach::flyThroughOpening(const Vector3& direction, AppObjects& objects) {
 void Reach::flyUp(AppObjects& objects) {
     const Camera& camera = *objects.camera;
     // Pressed again during a flight, U goes on up from where that flight lands.
-    const Room* room = flight_.active() ? flightRoom_ : objects.scene->roomAt(camera.position());
+    const Room* room = flight_.active() ? flightRoom_ : objects.rooms->roomAt(camera.position());
     if (!room) return;
-    if (room == objects.scene->startRoom()) {
+    if (room == objects.rooms->startRoom()) {
         flyTo(startPosition_, startAngles_, nullptr, Landing::Start, camera);
         return;
     }
     const std::string wanted = parentPath(room->path());
-    for (const Room* r = objects.scene->firstRoom(); r; r = r->nextRoom()) {
+    for (const Room* r = objects.rooms->firstRoom(); r; r = r->nextRoom()) {
         if (r != room && wanted == r->path()) {
             flyTo(roomEntryEye(*r), Vector3(), r, Landing::Entry, camera);
             return;
@@ -194,7 +195,7 @@ void Reach::flyUp(AppObjects& objects) {
 void Reach::prepareLanding(AppObjects& objects) {
     double shift[3];
     const bool nearFloor = flight_.targetPosition().z < flightRoom_->centre().z;
-    if (!objects.scene->followRoom(*flightRoom_, nearFloor, shift)) return;
+    if (!objects.rooms->followRoom(*flightRoom_, nearFloor, shift)) return;
     objects.camera->shift(shift);
     frameMoved(shift);
 }
@@ -236,9 +237,9 @@ void Reach::afterControls(float frameSeconds, AppObjects& objects) {
     }
 }
 
-void Reach::traceRoom(const Camera& camera, const Scene& scene) {
+void Reach::traceRoom(const Camera& camera, const RoomTree& rooms) {
     if (!trace_) return;
-    const Room* room = scene.roomAt(Vector3(camera.eyePosition()));
+    const Room* room = rooms.roomAt(Vector3(camera.eyePosition()));
     const std::string now = room ? room->path() : "-";
     if (now == tracedRoom_) return;
     tracedRoom_ = now;

@@ -15,7 +15,7 @@
 struct AppObjects;
 class Camera;
 class Room;
-class Scene;
+class RoomTree;
 
 // Where --goto and the flights put the eye in a room: over its middle, a
 // tenth of its width under its top, looking down (all angles zero).
@@ -41,7 +41,7 @@ public:
     // Before the move, turn and toggle controls: the move keys' speed for
     // this frame. The first call also takes the camera's pose as the start
     // pose for Home.
-    void beforeControls(const Camera& camera, const Scene& scene);
+    void beforeControls(const Camera& camera, const RoomTree& rooms);
     // After the move, turn and toggle controls: the X and V toggles (on
     // release, as the others), G, U, Home and the left click (on press), a
     // flight ended by any move or turn of those controls (which then act
@@ -51,9 +51,9 @@ public:
     // With KELVANE_TRACE_ROOM set (a test hook), prints "room: FOLDER" on
     // standard output whenever the room holding the eye changes ("room: -"
     // for none).
-    void traceRoom(const Camera& camera, const Scene& scene);
+    void traceRoom(const Camera& camera, const RoomTree& rooms);
 
-    // The scene's frame has moved by shift (Scene::followEye): the start
+    // The scene's frame has moved by shift (RoomTree::followEye): the start
     // pose and a flight's start move with it, and a flight's target is
     // worked out again from its room, where the new frame's floats are
     // finer.

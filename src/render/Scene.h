@@ -1,7 +1,9 @@
-// Scene: the one drawing context. It carries the shared style (colour table,
-// room and block styles), hands texture, colour and scissor requests to the
-// GL state cache (GlState) so that GL only hears of real changes, owns every
-// room through its registry, and draws a frame.
+// Scene: the frame. It carries the shared style (colour table, room and
+// block styles), hands texture, colour and scissor requests to the GL state
+// cache (GlState) so that GL only hears of real changes, and draws a frame
+// of the rooms of a RoomTree (which it reads and asks to build what comes
+// into view): the traversal through openings with its budgets, the rooms
+// below a cut floor, the seam pass, the hand-over to the driver, the marks.
 #pragma once
 
 #include <array>
@@ -17,7 +19,7 @@
 #include "geometry/Vector3.h"
 #include "gl/DepthTiles.h"
 #include "render/SurfaceStyle.h"
-#include "world/Panel.h"
+#include "world/RoomTree.h"
 
 class Portal;
 
@@ -29,9 +31,10 @@ class ViewVolume;
 
 class Scene {
 public:
-    // colours: colourCount RGB triples (floats 0..1), copied.
-    Scene(const float* colours, uint16_t colourCount, const SurfaceStyle& roomStyle, const SurfaceStyle& blockStyle);
-    ~Scene();  // destroys every registered room once
+    // colours: colourCount RGB triples (floats 0..1), copied. rooms: not
+    // owned, outlives the scene.
+    Scene(RoomTree& rooms, const float* colours, uint16_t colourCount, const SurfaceStyle& roomStyle,
+          const SurfaceStyle& blockStyle);
     Scene(const Scene&) = delete;
     Scene& operator=(const Scene&) = delete;
 
@@ -44,44 +47,13 @@ public:
     uint32_t roomList() const { return roomStyle_.displayList; }
     uint32_t roomTexture() const { return roomStyle_.texture; }
     uint16_t roomColour() const { return roomStyle_.colourIndex; }
-    // The walls and the floor every room draws, in the room's local frame.
-    const Panel* roomPanels() const { return roomPanels_.data(); }
     uint32_t blockList() const { return blockStyle_.displayList; }
     uint32_t blockTexture() const { return blockStyle_.texture; }
     uint16_t blockColour() const { return blockStyle_.colourIndex; }
 
-    // The frame every float position (rooms, openings, the camera) is
-    // given in. The world's own is the layout as built, bit for bit; deep
-    // down, where floats near 1 cannot tell a room's walls apart, the frame
-    // moves to the room holding the eye: x and y then count from that
-    // room's minimum corner and z from its top or its floor (whichever the
-    // eye is nearer), so floats near the eye keep a fraction of the room's
-    // width. Only translations: every world-unit length keeps its meaning.
-    //
-    // Below this fraction of the start room's width the room holding the eye
-    // becomes the origin of the scene's frame (Scene::followEye). Near 1, floats
-    // are 1.2e-7 apart: in a room 1/1000 of the 2-unit root wide that is 6e-5
-    // of its width, under a tenth of a pixel even with the room filling the
-    // view, so down to there the world's frame draws the same pixels as ever;
-    // one level further (rooms shrink to 0.13 to 0.4 of their parent) it would
-    // not be long before walls ran together.
-    static constexpr float kFrameRoomFraction = 1e-3f;
-    // Before a frame's drawing: picks the frame for the eye (the world's
-    // while the room holding it is at least kFrameRoomFraction of the start
-    // room's width, else that room's) and moves every built room and
-    // opening into it when it changes. Returns true then, with `shift` what
-    // every position kept in frame units (the camera, a flight, the start
-    // pose) must be moved by to keep its place among the rooms.
-    bool followEye(const Vector3& eye, double shift[3]);
-    // The same for a room about to hold the eye (a jump to a folder), the
-    // eye near its top, or near its floor with nearFloor.
-    bool followRoom(const Room& room, bool nearFloor, double shift[3]);
-    // Moves every room and opening into the frame of `room` (null: the
-    // world's), z counted from its floor when atFloor. shift is taken from
-    // anchor's top corner, which should be near the positions to keep.
-    void moveToFrame(const Room* room, bool atFloor, const Room& anchor, double shift[3]);
-    const Room* frameRoom() const { return frameRoom_; }
-    // While the scene's frame is moved, walls are sent only within this many
+    RoomTree& rooms() const { return rooms_; }
+
+    // While the tree's frame is moved, walls are sent only within this many
     // drawn-room widths of the eye (20 times the far plane's fifty): a shaft
     // 1e-8 wide and 0.2 tall would otherwise reach 1e8 eye units past the far
     // plane, and the rasterizer drops triangles reaching that far.
@@ -91,19 +63,6 @@ public:
     // within that many widths of this frame's eye, to which its walls are
     // cut (zLow >= zHigh: none of them). False: walls drawn whole.
     bool wallRange(const Room& room, float& zLow, float& zHigh) const;
-    bool frameAtFloor() const { return frameAtFloor_; }
-    // A position given in the current frame, in the world's frame (exact
-    // while the frame is the world's).
-    Vector3 worldPosition(const Vector3& framePosition) const;
-
-    // Registry: newest first. The scene owns every registered room; the
-    // returned pointer stays valid for the scene's life.
-    Room* registerRoom(std::unique_ptr<Room> room);
-    void setStartRoom(Room* room);
-    Room* roomAt(const Vector3& point) const;
-    Room* firstRoom() const { return firstRoom_; }
-    Room* startRoom() const { return startRoom_; }
-
     // Draws one frame from the camera. By default only what can be seen is
     // drawn, and folders are read when their opening first covers a pixel;
     // with drawAll every opening that the camera's unmoved eye-space frustum
@@ -112,7 +71,6 @@ public:
     void drawFrame(const Camera& camera, DirectoryReader& reader);
     void setDrawAll(bool on) { drawAll_ = on; }
     bool drawAll() const { return drawAll_; }
-    size_t roomCount() const { return rooms_.size(); }
 
     // Rooms seen only where the near plane cuts a floor away, between its
     // openings, are built a few a frame: as the eye comes within a
@@ -157,11 +115,6 @@ public:
     // blocks be passed over one by one.
     static constexpr size_t kSeamsBeforeDepthRead = 16;
 
-    // The room of the folder `relative` below `from` ("a/b", "./a/b/"),
-    // building the rooms on the way; null when a step names no subfolder
-    // of its room or climbs out with "..".
-    Room* buildRoomAtPath(Room& from, const std::string& relative, DirectoryReader& reader);
-
     // GL's scissor box, set only when it changes.
     void setScissor(const PixelBox& box);
     // The scissor box the GL state cache holds; when it knows none, a box
@@ -177,11 +130,6 @@ public:
     // The eye of the frame being drawn, in the rooms' current frame.
     const Vector3& frameEye() const { return frameEye_; }
 
-    // When the eye is in no built room, builds the rooms down from the
-    // start room whose columns hold the eye, so that the room holding it
-    // exists (a set pose or a long frame can put the eye deep in an unseen
-    // room). Returns that room, or null when the eye is in none.
-    Room* buildRoomHoldingEye(const Vector3& eye, DirectoryReader& reader);
     // Room drawing reports the panels, blocks and opening marks it has
     // just sent, and in how many draws (a batch of blocks is one; by
     // default each surface is its own). In a frame that has built a room
@@ -239,31 +187,19 @@ private:
     void drawNames(const Room& room, const ViewVolume& view, const ScreenRect& clip);
     void drawSizeFrames(const Room& room, const ViewVolume& view, const ScreenRect& clip);
 
-    // A room built from a path and the bounds it was built with (world
-    // frame): the top of one tree of rooms, from which moving the frame
-    // lays the rest out again.
-    struct TreeTop {
-        Room* room;
-        Vector3 boundsMin;  // x/y minimum and the top
-        Vector3 boundsMax;  // x/y maximum
-    };
-    void placeWorldFrame();
-    void placeRoomFrame(const Room& frame, bool atFloor);
 
     std::vector<float> colours_;  // colourCount_ x 3
     uint16_t colourCount_;
     SurfaceStyle roomStyle_;
     SurfaceStyle blockStyle_;
-    std::array<Panel, 5> roomPanels_;           // one per face of the local cube, for every room
-    std::vector<std::unique_ptr<Room>> rooms_;  // ownership, in registration order
-    Room* firstRoom_ = nullptr;                 // newest; the walk goes on through Room::nextRoom
-    Room* startRoom_ = nullptr;
+    RoomTree& rooms_;               // not owned
     size_t queuedSurfaces_ = 0;     // sent since the last flush
     size_t queuedDraws_ = 0;        // sent since the last wait, in a frame that builds
     size_t frameSurfaces_ = 0;      // sent in this frame
     size_t lastFrameSurfaces_ = 0;  // sent in the frame before
     bool inFrame_ = false;          // drawFrame is running
-    bool builtThisFrame_ = false;   // a room was registered during this frame
+    bool builtThisFrame_ = false;   // a room was built during this frame
+    size_t buildsBefore_ = 0;       // the tree's builds as this frame began
     bool drawAll_ = false;
     int buildsBelowCutLeft_ = 0;     // this frame's
     size_t deferredBuilds_ = 0;      // this frame's
@@ -283,9 +219,5 @@ private:
     Vector3 frameEye_;                       // this frame's eye, in the current frame's units
     const BitmapFont* labelFont_ = nullptr;  // not owned; null: no names
     FolderTotals folderTotals_;
-    std::vector<TreeTop> treeTops_;      // registration order
-    const Room* frameRoom_ = nullptr;    // null: the world's frame
-    bool frameAtFloor_ = false;          // z counts from frameRoom_'s floor, not its top
-    double frameOrigin_[3] = {0, 0, 0};  // the frame's origin in the world's frame, world units
     float drawnWidth_ = 0.0f;            // this frame's drawn room's width, world units
 };

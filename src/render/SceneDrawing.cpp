@@ -6,6 +6,9 @@
 
 #include "render/Scene.h"
 
+#include "render/RoomPainter.h"
+#include "world/RoomTree.h"
+
 #include "gl/ViewConstants.h"
 #include "gl/GlState.h"
 
@@ -54,6 +57,8 @@ uint16_t Scene::currentColour() const {
 // sent more than kSteadyFlushSurfaces (the first of a heavy view, which
 // took about 60 % longer than the same view drawn again).
 void Scene::surfacesQueued(size_t count, size_t draws) {
+    // Rooms are built only while a frame is drawn.
+    if (inFrame_ && rooms_.builds() != buildsBefore_) builtThisFrame_ = true;
     queuedSurfaces_ += count;
     frameSurfaces_ += count;
     queuedDraws_ = builtThisFrame_ ? queuedDraws_ + draws : 0;
@@ -99,14 +104,15 @@ ViewVolume viewVolumeFromGl() {
 // projection and the fog see.
 void Scene::drawFrame(const Camera& camera, DirectoryReader& reader) {
     const Vector3 eye(camera.eyePosition());
-    Room* room = roomAt(eye);
-    if (!room && !drawAll_) room = buildRoomHoldingEye(eye, reader);
-    if (!room) room = startRoom_;
-    if (!room) room = firstRoom_;
+    Room* room = rooms_.roomAt(eye);
+    if (!room && !drawAll_) room = rooms_.buildRoomHoldingEye(eye, reader);
+    if (!room) room = rooms_.startRoom();
+    if (!room) room = rooms_.firstRoom();
     if (!room) return;
 
     inFrame_ = true;
     builtThisFrame_ = false;
+    buildsBefore_ = rooms_.builds();
     // The last frame's end (its swap, or the wait before a screenshot's)
     // handed everything over: a frame under the steady threshold is never
     // cut, wherever the count stood.
@@ -124,7 +130,7 @@ void Scene::drawFrame(const Camera& camera, DirectoryReader& reader) {
     if (drawAll_) {
         // The eye-space frustum goes down unchanged: portal corners are
         // tested against its planes as they stand.
-        room->draw(camera.frustum(), *this, reader);
+        RoomPainter(*this).draw(*room, camera.frustum(), reader);
         if (displayFlags.showNames || displayFlags.sizeMode) drawMarksBelow(*room, viewVolumeFromGl(), 0);
     } else {
         drawVisibleFrom(*room, eye, reader);
@@ -157,7 +163,7 @@ void Scene::drawVisibleFrom(Room& room, const Vector3& eye, DirectoryReader& rea
     belowCut_.clear();
     belowCutHidden_ = 0;
     belowCutWallsHidden_ = 0;
-    room.drawVisible(view, region, *this, reader, slits_);
+    RoomPainter(*this).drawVisible(room, view, region, reader, slits_);
     drawBelowCut(view);
     // A seam slit that holds a single pixel centre shows at most that pixel
     // of what lies behind; one that runs along a pixel row or column (a box
@@ -173,7 +179,7 @@ void Scene::drawVisibleFrom(Room& room, const Vector3& eye, DirectoryReader& rea
         depthTiles_.read(lines.pixels().intersected(view.viewportRect().pixels()));
         depthReadThisFrame_ = true;
     }
-    if (!slits_.empty()) room.drawThroughSlits(view, slits_, 0, slits_.size(), *this);
+    if (!slits_.empty()) RoomPainter(*this).drawThroughSlits(room, view, slits_, 0, slits_.size());
     glState().apply(GlState::kScissorOff);
 }
 
@@ -229,27 +235,16 @@ void Scene::drawBelowCut(const ViewVolume& view) {
             }
         }
         wallsSent_ = r.sent;
-        belowCutWallsHidden_ += size_t(r.room->drawOutsideWalls(*this, view, r.rect, slits_));
+        belowCutWallsHidden_ += size_t(RoomPainter(*this).drawOutsideWalls(*r.room, view, r.rect, slits_));
         wallsSent_ = PixelBox();
     }
 }
 
-Room* Scene::buildRoomHoldingEye(const Vector3& eye, DirectoryReader& reader) {
-    Room* room = startRoom_ ? startRoom_ : firstRoom_;
-    while (room && !room->containsPoint(eye)) {
-        // Below the floor, inside one opening's column: that room or one of
-        // its own children holds the eye, if any does.
-        if (!(eye.z < room->floorZ())) return nullptr;
-        Portal* under = nullptr;
-        for (Portal& portal : room->portals()) {
-            if (portal.columnHolds(eye.x, eye.y)) {
-                under = &portal;
-                break;
-            }
-        }
-        if (!under) return nullptr;
-        if (!under->hasChildRoom()) under->buildChildRoom(reader, *this);
-        room = under->childRoom();
-    }
-    return room;
+bool Scene::wallRange(const Room& room, float& zLow, float& zHigh) const {
+    if (!rooms_.frameRoom()) return false;
+    const float reach = kWallReachWidths * drawnWidth_;
+    if (!(room.extent(2) > 4.0f * reach)) return false;
+    zLow = std::max(room.minCorner().z, frameEye_.z - reach);
+    zHigh = std::min(room.maxCorner().z, frameEye_.z + reach);
+    return true;
 }

@@ -132,7 +132,7 @@ void Scene::drawNames(const Room& room, const ViewVolume& view, const ScreenRect
         const char* name = blocks[i].name();
         if (!name) continue;
         Vector3 lo, hi;
-        room.blockBounds(i, lo, hi);
+        room.blockBounds(i, displayFlags.sizeMode, lo, hi);
         LabelSpot spot;
         if (placeBlockLabel(view, lo, hi, float(font.textWidth(name)), height, clip, spot)) print(spot, name);
     }

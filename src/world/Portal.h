@@ -2,25 +2,24 @@
 // knows its rectangle (world units, in the parent's floor plane) and the
 // room it opens from, whose listing names the subfolder (the opening's
 // index among the room's openings is the subfolder's among its folders);
-// the room behind it is built the first time the opening passes the
-// visibility test while its parent is drawn. An opening made on its own
-// keeps its subfolder's path instead.
+// the room behind it is built (RoomTree::buildChild) the first time it
+// shows while its parent is drawn. An opening made on its own keeps its
+// subfolder's path instead.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 
 #include "geometry/Vector3.h"
 
-class DirectoryReader;
 class Frustum;
 class Room;
-class Scene;
 
 class Portal {
 public:
     // farCorner has the larger x and y, nearCorner the smaller; same z.
-    // childRoom is not owned (the Scene's registry owns every room).
+    // childRoom is not owned (the RoomTree owns every room).
     Portal(const Vector3& farCorner, const Vector3& nearCorner, const std::string& path, Room* childRoom = nullptr);
     // An opening in parent's floor, the next one the parent lays out; the
     // parent (not owned) must outlive it.
@@ -28,6 +27,13 @@ public:
 
     bool hasChildRoom() const { return childRoom_ != nullptr; }
     Room* childRoom() const { return childRoom_; }
+    // Only the RoomTree sets it, as it builds the room.
+    void setChildRoom(Room* room) { childRoom_ = room; }
+    // The room whose floor holds the opening, and the opening's index among
+    // its openings (its subfolder's among its folders); null and 0 for an
+    // opening made on its own.
+    const Room* parentRoom() const { return parent_; }
+    size_t index() const;
 
     // Whether the point (x, y) lies over the opening's rectangle, edges included.
     bool columnHolds(float x, float y) const {
@@ -35,19 +41,9 @@ public:
     }
     // Conservative: hidden only when all four corners lie behind one plane.
     bool isVisible(const Frustum& frustum) const;
-    // The rectangle as one quad in world units, for marking it in the stencil.
-    void drawStencilQuad() const;
-
-    // Builds the subfolder's room below the opening and registers it; on
-    // running out of memory nothing is kept and the next call tries again.
-    // Does nothing once a quit has been asked for.
-    void buildChildRoom(DirectoryReader& reader, Scene& scene);
-    // Builds the child room if needed, then draws it with the same frustum.
-    void drawThrough(const Frustum& frustum, Scene& scene, DirectoryReader& reader);
-
     const Vector3& farCorner() const { return farCorner_; }
     const Vector3& nearCorner() const { return nearCorner_; }
-    // Moves the rectangle (the scene's frame has moved); same order as the constructor's.
+    // Moves the rectangle (the tree's frame has moved); same order as the constructor's.
     void place(const Vector3& farCorner, const Vector3& nearCorner) {
         farCorner_ = farCorner;
         nearCorner_ = nearCorner;

@@ -1,6 +1,6 @@
 // Room construction: listing the folder once and laying out its openings,
-// blocks and panels, plus the room's spatial queries. Drawing is in
-// RoomDrawing.cpp.
+// blocks and panels, plus the room's spatial queries. Drawing is
+// render/RoomPainter's.
 #include "world/Room.h"
 
 #include <cmath>
@@ -9,7 +9,7 @@
 
 #include "folders/DirectoryReader.h"
 #include "geometry/Matrix.h"
-#include "render/Scene.h"
+#include "world/SizeRamp.h"
 #include "world/BlockGrid.h"
 
 namespace {
@@ -25,31 +25,29 @@ size_t portalGridSide(size_t count) {
 
 // The square mesh placed on one face of the local cube: turned first, then
 // moved out to the face, so placement = translation x rotation.
-Panel makePanel(uint32_t displayList, uint32_t texture, uint16_t colourIndex, float angleDegrees, int axis, float x,
-                float y, float z) {
+Panel makePanel(float angleDegrees, int axis, float x, float y, float z) {
     Matrix placement;
     placement.loadIdentity();
     if (angleDegrees != 0.0f) placement.rotate(angleDegrees, axis);
     placement.translate(x, y, z);
-    return Panel(displayList, texture, colourIndex, placement);
+    return Panel(placement);
 }
 
 }  // namespace
 
-std::array<Panel, Room::PanelCount> Room::facePanels(uint32_t displayList, uint32_t texture, uint16_t colourIndex) {
-    const uint32_t l = displayList;
-    const uint32_t t = texture;
-    const uint16_t c = colourIndex;
-    return {makePanel(l, t, c, -90.0f, 1, -1.0f, 0.0f, 0.0f),  // wall x = -1
-            makePanel(l, t, c, 90.0f, 1, 1.0f, 0.0f, 0.0f),    // wall x = +1
-            makePanel(l, t, c, -90.0f, 0, 0.0f, 1.0f, 0.0f),   // wall y = +1
-            makePanel(l, t, c, 90.0f, 0, 0.0f, -1.0f, 0.0f),   // wall y = -1
-            makePanel(l, t, c, 0.0f, 0, 0.0f, 0.0f, -1.0f)};   // floor z = -1
+const Panel& Room::panel(int index) {
+    // Made once, never changed: the same five faces for every room.
+    static const std::array<Panel, PanelCount> faces = {
+        makePanel(-90.0f, 1, -1.0f, 0.0f, 0.0f),  // wall x = -1
+        makePanel(90.0f, 1, 1.0f, 0.0f, 0.0f),    // wall x = +1
+        makePanel(-90.0f, 0, 0.0f, 1.0f, 0.0f),   // wall y = +1
+        makePanel(90.0f, 0, 0.0f, -1.0f, 0.0f),   // wall y = -1
+        makePanel(0.0f, 0, 0.0f, 0.0f, -1.0f)};   // floor z = -1
+    return faces[size_t(index)];
 }
 
-Room::Room(const std::string& path, DirectoryReader& reader, const Vector3& boundsMin, const Vector3& boundsMax,
-           Scene& scene)
-    : ownPath_(new char[path.size() + 1]), scene_(&scene) {
+Room::Room(const std::string& path, DirectoryReader& reader, const Vector3& boundsMin, const Vector3& boundsMax)
+    : ownPath_(new char[path.size() + 1]) {
     path.copy(ownPath_.get(), path.size());
     ownPath_[path.size()] = '\0';
     name_ = ownPath_.get();
@@ -57,8 +55,8 @@ Room::Room(const std::string& path, DirectoryReader& reader, const Vector3& boun
 }
 
 Room::Room(const Room& parent, size_t opening, DirectoryReader& reader, const Vector3& boundsMin,
-           const Vector3& boundsMax, Scene& scene)
-    : parent_(&parent), name_(parent.subfolders_[opening].name.data()), scene_(&scene) {
+           const Vector3& boundsMax)
+    : parent_(&parent), name_(parent.subfolders_[opening].name.data()) {
     build(path().c_str(), reader, boundsMin, boundsMax);
 }
 
@@ -159,12 +157,19 @@ std::vector<FileBlock> Room::blocks() const {
     std::vector<FileBlock> out;
     out.reserve(files_.size());
     for (size_t k = 0; k < files_.size(); ++k)
-        out.emplace_back(grid.position(k), scene_->blockColour(), scene_->blockTexture(), kBlockSize,
-                         files_[k].name.data(), scene_->blockList());
+        out.emplace_back(grid.position(k), kBlockSize, files_[k].name.data());
     return out;
 }
 
-const Panel& Room::panel(int index) const { return scene_->roomPanels()[size_t(index)]; }
+float Room::shownBlockSize(size_t index, bool sizeMode) const {
+    if (!sizeMode || index >= files_.size()) return kBlockSize;
+    return kBlockSize * blockScaleForBytes(files_[index].size);
+}
+
+void Room::blockBounds(size_t index, bool sizeMode, Vector3& lo, Vector3& hi) const {
+    localFrame().blockBox(BlockGrid(files_.size()).position(index), shownBlockSize(index, sizeMode), lo, hi);
+}
+
 bool Room::containsPoint(const Vector3& point) const {
     // Written as <= so that NaN fails every comparison.
     return minCorner_.x <= point.x && minCorner_.y <= point.y && minCorner_.z <= point.z && point.x <= maxCorner_.x &&

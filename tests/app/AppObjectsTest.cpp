@@ -52,8 +52,8 @@ TEST_F(AppObjectsTest, BuildsTheWorldFromPathCfg) {
     ASSERT_TRUE(createAppObjects(objects));
     ASSERT_NE(objects.root, nullptr);
     EXPECT_EQ(std::string(objects.root->path()), world);
-    EXPECT_EQ(objects.scene->firstRoom(), objects.root);
-    EXPECT_EQ(objects.scene->startRoom(), objects.root);
+    EXPECT_EQ(objects.rooms->firstRoom(), objects.root);
+    EXPECT_EQ(objects.rooms->startRoom(), objects.root);
     EXPECT_EQ(objects.root->portals().size(), 2u);
     EXPECT_EQ(objects.root->blocks().size(), 3u);
     EXPECT_EQ(objects.root->extent(0), 2.0f);

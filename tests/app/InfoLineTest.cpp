@@ -13,6 +13,7 @@
 #include "render/Scene.h"
 #include "scan/TreeIndex.h"
 #include "support/TempTree.h"
+#include "world/RoomTree.h"
 #include "world/Room.h"
 
 namespace {
@@ -39,8 +40,8 @@ protected:
         tree.file("docs/b.txt", 512);
         tree.mkdir("docs/inner");
         tree.file("photo.png", 3u << 20);
-        root = scene.registerRoom(
-            std::make_unique<Room>(tree.root(), reader, Vector3(-1, -1, -1), Vector3(1, 1, 1), scene));
+        root = scene.rooms().registerRoom(
+            std::make_unique<Room>(tree.root(), reader, Vector3(-1, -1, -1), Vector3(1, 1, 1)));
     }
     int portalIndex(const std::string& name) const {
         for (size_t i = 0; i < root->portals().size(); ++i)
@@ -62,7 +63,7 @@ protected:
 
     TempTree tree;
     DirectoryReader reader;
-    Scene scene{kSceneColours, kSceneColourCount, SurfaceStyle{}, SurfaceStyle{}};
+    RoomTree rooms; Scene scene{rooms, kSceneColours, kSceneColourCount, SurfaceStyle{}, SurfaceStyle{}};
     Room* root = nullptr;
 };
 
@@ -71,7 +72,7 @@ TEST_F(InfoLineRoomTest, FilesAndFoldersWithoutTheIndex) {
               "photo.png  PNG image  3.0 MiB");
     const PickResult docs = pick(PickKind::Opening, portalIndex("docs"));
     EXPECT_EQ(describePick(docs, tree.root(), nullptr), "docs/  folder  not read yet");
-    root->portals()[size_t(docs.index)].buildChildRoom(reader, scene);
+    scene.rooms().buildChild(root->portals()[size_t(docs.index)], reader);
     EXPECT_EQ(describePick(docs, tree.root(), nullptr), "docs/  folder  2.0 KiB in 2 files here, 1 folders");
     // Walls, floors, nothing, and indexes out of range say nothing.
     for (const PickResult& p : {pick(PickKind::Wall, 0), pick(PickKind::Floor, 0), PickResult(),

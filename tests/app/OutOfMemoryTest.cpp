@@ -24,6 +24,7 @@
 #include "render/Scene.h"
 #include "support/GlContext.h"
 #include "support/TempTree.h"
+#include "world/RoomTree.h"
 #include "text/FontFile.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -123,10 +124,10 @@ TEST(OutOfMemoryTest, ARootRoomThatDoesNotFitEndsStartUpWithOneLine) {
 
     auto build = [&root](size_t headroom) {
         return inChild([&]() {
-            Scene scene(kSceneColours, kSceneColourCount, SurfaceStyle{1, 1, 0}, SurfaceStyle{2, 2, 1});
+            RoomTree rooms; Scene scene(rooms, kSceneColours, kSceneColourCount, SurfaceStyle{1, 1, 0}, SurfaceStyle{2, 2, 1});
             DirectoryReader reader(root);
             if (headroom && !limitAddressSpace(headroom)) return 77;
-            Room* room = buildRootRoom(root, reader, scene);
+            Room* room = buildRootRoom(root, reader, rooms);
             return room ? 0 : 1;
         });
     };

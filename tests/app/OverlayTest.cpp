@@ -40,10 +40,11 @@ protected:
         objects.reader = std::make_unique<DirectoryReader>();
         objects.font = std::make_unique<BitmapFont>(tree.path("Font.txt").c_str());
         objects.camera = std::make_unique<Camera>();
-        objects.scene = std::make_unique<Scene>(kSceneColours, kSceneColourCount, SurfaceStyle{}, SurfaceStyle{});
-        objects.root = objects.scene->registerRoom(std::make_unique<Room>(
-            tree.mkdir("root"), *objects.reader, Vector3(-1, -1, -1), Vector3(1, 1, 1), *objects.scene));
-        objects.scene->setStartRoom(objects.root);
+        objects.rooms = std::make_unique<RoomTree>();
+        objects.scene = std::make_unique<Scene>(*objects.rooms, kSceneColours, kSceneColourCount, SurfaceStyle{}, SurfaceStyle{});
+        objects.root = objects.rooms->registerRoom(std::make_unique<Room>(
+            tree.mkdir("root"), *objects.reader, Vector3(-1, -1, -1), Vector3(1, 1, 1)));
+        objects.rooms->setStartRoom(objects.root);
         displayFlags = DisplayFlags{};
     }
 
@@ -177,9 +178,9 @@ TEST_F(OverlayTest, InfoLineNamesTheOpeningAhead) {
     const std::string one = tree.mkdir("one");
     tree.mkdir("one/inside");
     // Its top at z = 5, its floor 0.8 below.
-    objects.root = objects.scene->registerRoom(
-        std::make_unique<Room>(one, *objects.reader, Vector3(-1, -1, 5), Vector3(1, 1, 6), *objects.scene));
-    objects.scene->setStartRoom(objects.root);
+    objects.root = objects.rooms->registerRoom(
+        std::make_unique<Room>(one, *objects.reader, Vector3(-1, -1, 5), Vector3(1, 1, 6)));
+    objects.rooms->setStartRoom(objects.root);
     const Vector3 eye(0.0f, 0.0f, 4.5f);  // inside that room; the camera looks down -z at the start
     objects.camera = std::make_unique<Camera>(&eye, nullptr);
     displayFlags.showFps = false;

@@ -50,15 +50,16 @@ protected:
     void open() {
         objects.reader = std::make_unique<DirectoryReader>();
         objects.camera = std::make_unique<Camera>();
-        objects.scene = std::make_unique<Scene>(kSceneColours, kSceneColourCount, SurfaceStyle{}, SurfaceStyle{});
-        objects.root = objects.scene->registerRoom(std::make_unique<Room>(
-            tree.root(), *objects.reader, Vector3(-1, -1, -1), Vector3(1, 1, 1), *objects.scene));
-        objects.scene->setStartRoom(objects.root);
+        objects.rooms = std::make_unique<RoomTree>();
+        objects.scene = std::make_unique<Scene>(*objects.rooms, kSceneColours, kSceneColourCount, SurfaceStyle{}, SurfaceStyle{});
+        objects.root = objects.rooms->registerRoom(std::make_unique<Room>(
+            tree.root(), *objects.reader, Vector3(-1, -1, -1), Vector3(1, 1, 1)));
+        objects.rooms->setStartRoom(objects.root);
     }
 
     // One frame of the main loop's input steps.
     void frame(float seconds) {
-        objects.reach.beforeControls(*objects.camera, *objects.scene);
+        objects.reach.beforeControls(*objects.camera, *objects.rooms);
         EXPECT_TRUE(applyControls(seconds, *objects.camera, *objects.scene));
         objects.reach.afterControls(seconds, objects);
         followEyeWithFrame(objects);         // as the main loop does before drawing
@@ -86,7 +87,7 @@ protected:
         frame(0.016f);
     }
 
-    const Room* eyeRoom() const { return objects.scene->roomAt(objects.camera->position()); }
+    const Room* eyeRoom() const { return objects.rooms->roomAt(objects.camera->position()); }
     const Room* childAt(const Room& room, float x, float y) const {
         for (const Portal& p : room.portals())
             if (p.columnHolds(x, y)) return p.childRoom();
@@ -156,7 +157,7 @@ TEST_F(ReachTest, WStillFliesHalfAUnitASecondInTheRootAndInAChildRoom) {
     frames(40, 0.05f);  // into the root, then through its opening to z -2
     EXPECT_NEAR(objects.camera->position().z, -2.0f, 1e-4);
     // The drawing builds the room the eye has reached.
-    const Room* child = objects.scene->buildRoomHoldingEye(objects.camera->position(), *objects.reader);
+    const Room* child = objects.rooms->buildRoomHoldingEye(objects.camera->position(), *objects.reader);
     ASSERT_NE(child, nullptr);
     EXPECT_NE(child, objects.root);
     const float z0 = objects.camera->position().z;
@@ -249,7 +250,7 @@ TEST_F(ReachTest, GOnAFloorFliesDownToSeeTheWholeFloorAndOnNothingStaysPut) {
 
     // In the tall room, the floor is too far below its entry pose: one
     // width above the floor instead, over its middle.
-    Room* deep = objects.scene->buildRoomAtPath(*objects.root, "a/deep", *objects.reader);
+    Room* deep = objects.rooms->buildRoomAtPath(*objects.root, "a/deep", *objects.reader);
     ASSERT_NE(deep, nullptr);
     ASSERT_NEAR(deep->extent(2), 4.6f, 1e-5);
     objects.camera->setPose(roomEntryEye(*deep), Vector3(0, 30, 0));
@@ -277,7 +278,7 @@ TEST_F(ReachTest, OverATallRoomsFloorTheEyeSeesEveryOpeningPastTheBlocks) {
     tree.files("d7", 63);
     tree.folders("d7", 4);
     open();
-    Room* room = objects.scene->buildRoomAtPath(*objects.root, "d7", *objects.reader);
+    Room* room = objects.rooms->buildRoomAtPath(*objects.root, "d7", *objects.reader);
     ASSERT_NE(room, nullptr);
     ASSERT_NEAR(room->extent(0), 0.08f, 1e-6);
     ASSERT_NEAR(room->extent(2), 1.6f, 1e-5);
@@ -332,12 +333,12 @@ TEST_F(ReachTest, UFliesUpRoomByRoomAndHomeBackToTheStart) {
     objects.camera->setPose(start, startAngles);
     frame(0.016f);  // the first frame takes the start pose
     // Down to c on a path, as --goto does.
-    Room* c = objects.scene->buildRoomAtPath(*objects.root, "a/b/c", *objects.reader);
+    Room* c = objects.rooms->buildRoomAtPath(*objects.root, "a/b/c", *objects.reader);
     ASSERT_NE(c, nullptr);
     objects.camera->setPose(roomEntryEye(*c), Vector3(0, 45, 0));
 
-    const Room* b = objects.scene->buildRoomAtPath(*objects.root, "a/b", *objects.reader);
-    const Room* a = objects.scene->buildRoomAtPath(*objects.root, "a", *objects.reader);
+    const Room* b = objects.rooms->buildRoomAtPath(*objects.root, "a/b", *objects.reader);
+    const Room* a = objects.rooms->buildRoomAtPath(*objects.root, "a", *objects.reader);
     for (const Room* up : {b, a, static_cast<const Room*>(objects.root)}) {
         tap(kKeyU);
         land(0.1f);
@@ -478,7 +479,7 @@ TEST_F(ReachTest, GGoesOnDownWhereRoomsAreFarSmallerThanFloatsNearOne) {
             EXPECT_EQ(room->path(), tree.root() + relative);
             expectAt(roomEntryEye(*room), Vector3(), "at the entry pose");
             EXPECT_GT(room->extent(0), 0.0f);
-            EXPECT_EQ(objects.scene->frameRoom(), depth >= 4 ? room : nullptr);
+            EXPECT_EQ(objects.rooms->frameRoom(), depth >= 4 ? room : nullptr);
         }
         const Room* bottom = eyeRoom();
         tap(kKeyU, seconds);
@@ -488,7 +489,7 @@ TEST_F(ReachTest, GGoesOnDownWhereRoomsAreFarSmallerThanFloatsNearOne) {
         expectAt(roomEntryEye(*bottom->parent()), Vector3(), "one up");
         tap(kKeyHome, seconds);
         land(seconds);
-        EXPECT_EQ(objects.scene->frameRoom(), nullptr);
+        EXPECT_EQ(objects.rooms->frameRoom(), nullptr);
         for (int a = 0; a < 3; ++a) EXPECT_NEAR(objects.camera->position()[a], start[a], 1e-6) << a;
     }
 }

@@ -176,7 +176,7 @@ TEST_F(SceneMarksTest, BlockNamesOnlyWhereTheyCanBeRead) {
     for (size_t i = 0; i < room.blocks().size(); ++i) {
         if (std::string(room.blocks()[i].name()) != "m") continue;
         Vector3 lo, hi;
-        room.blockBounds(i, lo, hi);
+        room.blockBounds(i, displayFlags.sizeMode, lo, hi);
         shortBlock = startView().projectBox(lo, hi);
     }
     ASSERT_FALSE(shortBlock.empty());

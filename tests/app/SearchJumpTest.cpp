@@ -59,7 +59,7 @@ protected:
     }
 
     std::string eyeFolder() const {
-        const Room* room = objects_.scene->roomAt(Vector3(objects_.camera->eyePosition()));
+        const Room* room = objects_.rooms->roomAt(Vector3(objects_.camera->eyePosition()));
         return room ? std::string(room->path()).substr(tree_.root().size()) : "(none)";
     }
 

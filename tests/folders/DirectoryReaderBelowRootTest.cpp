@@ -25,6 +25,7 @@
 #include "render/Scene.h"
 #include "support/TempTree.h"
 #include "support/ViewerProcess.h"
+#include "world/RoomTree.h"
 #include "world/Room.h"
 
 namespace {
@@ -257,15 +258,15 @@ TEST_P(BelowRootTest, RoomsBuiltWhileFoldersAreSwappedForLinksNeverShowTheOutsid
     });
 
     const float colours[] = {0, 0, 0.7f, 0, 0.7f, 0.7f, 1, 1, 1};
-    Scene scene(colours, 3, SurfaceStyle{1, 1, 0}, SurfaceStyle{2, 2, 1});
+    RoomTree rooms; Scene scene(rooms, colours, 3, SurfaceStyle{1, 1, 0}, SurfaceStyle{2, 2, 1});
     size_t shownInside = 0;
     size_t shownOutside = 0;
     const int kRounds = 20;
     for (int round = 0; round < kRounds; ++round) {
         std::unique_ptr<DirectoryReader> r = reader();
-        Room* top = scene.registerRoom(std::make_unique<Room>(root, *r, Vector3(-1, -1, -1), Vector3(1, 1, 1), scene));
+        Room* top = scene.rooms().registerRoom(std::make_unique<Room>(root, *r, Vector3(-1, -1, -1), Vector3(1, 1, 1)));
         for (Portal& portal : top->portals()) {
-            portal.buildChildRoom(*r, scene);
+            scene.rooms().buildChild(portal, *r);
             if (!portal.childRoom()) continue;
             const std::set<std::string> shown = names(portal.childRoom()->files());
             shownInside += shown.count("inside");

@@ -29,6 +29,7 @@
 #include "support/GlContext.h"
 #include "support/TempTree.h"
 #include "support/ViewerProcess.h"
+#include "world/RoomTree.h"
 #include "world/Room.h"
 
 namespace {
@@ -96,13 +97,13 @@ protected:
     }
 
     std::unique_ptr<Room> room(const std::string& path) {
-        return std::make_unique<Room>(path, reader, Vector3(-1, -1, -1), Vector3(1, 1, 1), scene);
+        return std::make_unique<Room>(path, reader, Vector3(-1, -1, -1), Vector3(1, 1, 1));
     }
 
     TempTree tree;
     std::string root, work, data;
     DirectoryReader reader;
-    Scene scene{kSceneColours, kSceneColourCount, kRoomStyle, kBlockStyle};
+    RoomTree rooms; Scene scene{rooms, kSceneColours, kSceneColourCount, kRoomStyle, kBlockStyle};
 };
 
 }  // namespace
@@ -200,7 +201,7 @@ TEST_F(HostileTreeTest, UnreadableFoldersAreEmptyRooms) {
         if (!dropFilePermissionOverride()) return 77;
         std::unique_ptr<Room> top = room(root);
         if (top->portals().size() != 4) return 10;
-        for (Portal& portal : top->portals()) portal.buildChildRoom(reader, scene);
+        for (Portal& portal : top->portals()) scene.rooms().buildChild(portal, reader);
         for (const Portal& portal : top->portals()) {
             const Room& child = *portal.childRoom();
             const std::string path = portal.path();
@@ -211,7 +212,7 @@ TEST_F(HostileTreeTest, UnreadableFoldersAreEmptyRooms) {
                 // Its names are listed; what lies below them cannot be reached.
                 if (names(child.files()) != std::set<std::string>{"seen"}) return 14;
                 if (portalPaths(child) != std::set<std::string>{root + "listonly/sub/"}) return 15;
-                Room sub(root + "listonly/sub/", reader, Vector3(0, 0, 0), Vector3(1, 1, 0), scene);
+                Room sub(root + "listonly/sub/", reader, Vector3(0, 0, 0), Vector3(1, 1, 0));
                 if (!sub.files().empty() || !sub.portals().empty()) return 16;
             }
         }
@@ -273,12 +274,12 @@ TEST_F(HostileTreeTest, PathsLongerThanTheSystemLimitList) {
     while (shorter.size() + name.size() + 1 < size_t(PATH_MAX) - 1) shorter += name + "/";
     for (const std::string& at : {shorter, shorter + name + "/", shorter + name + "/" + name + "/"}) {
         std::unique_ptr<Room> listed =
-            std::make_unique<Room>(at, fromRoot, Vector3(-1, -1, -1), Vector3(1, 1, 1), scene);
+            std::make_unique<Room>(at, fromRoot, Vector3(-1, -1, -1), Vector3(1, 1, 1));
         EXPECT_EQ(names(listed->files()), std::set<std::string>{"f"}) << at.size();
         EXPECT_EQ(listed->portals().size(), 1u) << at.size();
     }
     std::unique_ptr<Room> deepest =
-        std::make_unique<Room>(path, fromRoot, Vector3(-1, -1, -1), Vector3(1, 1, 1), scene);
+        std::make_unique<Room>(path, fromRoot, Vector3(-1, -1, -1), Vector3(1, 1, 1));
     EXPECT_TRUE(deepest->files().empty());
     EXPECT_TRUE(deepest->portals().empty());
 
@@ -314,20 +315,20 @@ protected:
     // folder of the hostile tree is read at once.
     Room* buildRoot() {
         scene.setDrawAll(true);
-        Room* top = scene.registerRoom(
-            std::make_unique<Room>(tree.root(), reader, Vector3(-1, -1, -1), Vector3(1, 1, 1), scene));
-        scene.setStartRoom(top);
+        Room* top = scene.rooms().registerRoom(
+            std::make_unique<Room>(tree.root(), reader, Vector3(-1, -1, -1), Vector3(1, 1, 1)));
+        scene.rooms().setStartRoom(top);
         return top;
     }
     size_t roomCount() const {
         size_t count = 0;
-        for (const Room* r = scene.firstRoom(); r; r = r->nextRoom()) ++count;
+        for (const Room* r = scene.rooms().firstRoom(); r; r = r->nextRoom()) ++count;
         return count;
     }
 
     TempTree tree;
     DirectoryReader reader;
-    Scene scene{kSceneColours, kSceneColourCount, kRoomStyle, kBlockStyle};
+    RoomTree rooms; Scene scene{rooms, kSceneColours, kSceneColourCount, kRoomStyle, kBlockStyle};
     Camera camera;
 };
 
@@ -373,8 +374,8 @@ TEST_F(HostileTreeGlTest, FourHundredNestedFoldersAreAllBuiltInTheFirstFrame) {
     buildRoot();
     scene.drawFrame(camera, reader);
     EXPECT_EQ(roomCount(), size_t(depth + 1));
-    EXPECT_EQ(std::string(scene.firstRoom()->path()), tree.root() + relative);
-    EXPECT_EQ(scene.firstRoom()->files().size(), 1u);
+    EXPECT_EQ(std::string(scene.rooms().firstRoom()->path()), tree.root() + relative);
+    EXPECT_EQ(scene.rooms().firstRoom()->files().size(), 1u);
 
     // And by the real viewer.
     const std::string shot = tree.path("shot.png");

@@ -15,6 +15,7 @@
 #include "input/InputDevices.h"
 #include "platform/GlWindow.h"
 #include "platform/MessagePump.h"
+#include "world/RoomTree.h"
 #include "render/Scene.h"
 
 namespace {
@@ -77,7 +78,7 @@ protected:
     float pitch() const { return camera_.angles().x; }
 
     Camera camera_;
-    Scene scene_{kColour, 1, SurfaceStyle(), SurfaceStyle()};
+    RoomTree scene_Rooms; Scene scene_{scene_Rooms, kColour, 1, SurfaceStyle(), SurfaceStyle()};
 };
 
 // Signed difference b - a of two yaw angles, brought into (-180, 180].

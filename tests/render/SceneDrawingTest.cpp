@@ -14,18 +14,19 @@
 #include "support/GlContext.h"
 #include "support/GlRecorder.h"
 #include "support/TempTree.h"
+#include "world/RoomTree.h"
 #include "world/Room.h"
 
 namespace {
 
 class SceneDrawingTest : public GlTest {
 protected:
-    Scene scene{kSceneColours, kSceneColourCount, SurfaceStyle{0, 0, 0}, SurfaceStyle{0, 0, 1}};
+    RoomTree rooms; Scene scene{rooms, kSceneColours, kSceneColourCount, SurfaceStyle{0, 0, 0}, SurfaceStyle{0, 0, 1}};
     DirectoryReader reader;
     TempTree tree;
 
     Room* addRoom(const std::string& folder, Vector3 lo, Vector3 hi) {
-        return scene.registerRoom(std::make_unique<Room>(folder, reader, lo, hi, scene));
+        return scene.rooms().registerRoom(std::make_unique<Room>(folder, reader, lo, hi));
     }
 };
 
@@ -39,7 +40,7 @@ TEST_F(SceneDrawingTest, ColourCacheLetsOnlyChangesThrough) {
         {{0xFFFF, 0, 0}, 1},
     };
     for (const Case& c : cases) {
-        Scene fresh(kSceneColours, kSceneColourCount, SurfaceStyle{}, SurfaceStyle{});
+        RoomTree freshRooms; Scene fresh(freshRooms, kSceneColours, kSceneColourCount, SurfaceStyle{}, SurfaceStyle{});
         glState().forget();  // the cache is the process's: start each case knowing no colour
         GlRecorder rec;
         for (uint16_t index : c.requests) fresh.setColour(index);
@@ -78,7 +79,7 @@ TEST_F(SceneDrawingTest, NoRoomMeansNoGlCall) {
 // drawn, scaled by 20 / 2, and the modelview comes back unchanged.
 TEST_F(SceneDrawingTest, StartPositionDrawsRootScaledByTen) {
     Room* root = addRoom(tree.root(), Vector3(-1, -1, -1), Vector3(1, 1, 1));
-    scene.setStartRoom(root);
+    scene.rooms().setStartRoom(root);
     Camera camera;
     float before[16], after[16];
     glGetFloatv(GL_MODELVIEW_MATRIX, before);
@@ -117,9 +118,9 @@ TEST_F(SceneDrawingTest, ScaleFollowsTheRoomHoldingTheEyeByXExtentOnly) {
         {{0, 0, -1}, {0.4f, 0.4f, 1}, {0.2f, 0.2f, -1.0f}, 50},  // eye on the top face
     };
     for (const Case& c : cases) {
-        Scene local(kSceneColours, kSceneColourCount, SurfaceStyle{}, SurfaceStyle{});
-        Room* room = local.registerRoom(std::make_unique<Room>(tree.root(), reader, c.lo, c.hi, local));
-        local.setStartRoom(nullptr);
+        RoomTree localRooms; Scene local(localRooms, kSceneColours, kSceneColourCount, SurfaceStyle{}, SurfaceStyle{});
+        Room* room = local.rooms().registerRoom(std::make_unique<Room>(tree.root(), reader, c.lo, c.hi));
+        local.rooms().setStartRoom(nullptr);
         ASSERT_TRUE(room->containsPoint(c.eye));
         Camera camera(&c.eye, nullptr);
         GlRecorder rec;
@@ -132,7 +133,7 @@ TEST_F(SceneDrawingTest, ScaleFollowsTheRoomHoldingTheEyeByXExtentOnly) {
 // The view is the inverse of the camera pose: the eye maps to the origin.
 TEST_F(SceneDrawingTest, ViewIsInverseOfCameraPose) {
     Room* root = addRoom(tree.root(), Vector3(-1, -1, -1), Vector3(1, 1, 1));
-    scene.setStartRoom(root);
+    scene.rooms().setStartRoom(root);
     const Vector3 eye(0.25f, -0.5f, 2.0f);
     const Vector3 angles(30, 45, 10);
     Camera camera(&eye, &angles);

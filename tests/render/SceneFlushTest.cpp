@@ -13,17 +13,19 @@
 #include "folders/DirectoryReader.h"
 #include "geometry/Frustum.h"
 #include "input/DisplayFlags.h"
+#include "render/RoomPainter.h"
 #include "render/Scene.h"
 #include "support/GlContext.h"
 #include "support/GlRecorder.h"
 #include "support/TempTree.h"
+#include "world/RoomTree.h"
 #include "world/Room.h"
 
 namespace {
 
 class SceneFlushTest : public GlTest {
 protected:
-    Scene scene{kSceneColours, kSceneColourCount, SurfaceStyle{0, 0, 0}, SurfaceStyle{0, 0, 1}};
+    RoomTree roomTree; Scene scene{roomTree, kSceneColours, kSceneColourCount, SurfaceStyle{0, 0, 0}, SurfaceStyle{0, 0, 1}};
 };
 
 TEST_F(SceneFlushTest, FlushesEachTimeTheCountReachesTheThreshold) {
@@ -40,7 +42,7 @@ TEST_F(SceneFlushTest, FlushesEachTimeTheCountReachesTheThreshold) {
         {{0, 0, 0}, 0},
     };
     for (const Case& c : cases) {
-        Scene fresh(kSceneColours, kSceneColourCount, SurfaceStyle{0, 0, 0}, SurfaceStyle{0, 0, 1});
+        RoomTree freshRooms; Scene fresh(freshRooms, kSceneColours, kSceneColourCount, SurfaceStyle{0, 0, 0}, SurfaceStyle{0, 0, 1});
         GlRecorder rec;
         for (size_t n : c.batches) fresh.surfacesQueued(n);
         EXPECT_EQ(rec.count("glFlush"), c.flushes) << c.batches.size() << " batches";
@@ -53,15 +55,15 @@ TEST_F(SceneFlushTest, RoomDrawingCountsItsPanelsAndBlocks) {
     tree.files("", int(Scene::kSteadyFlushSurfaces) - Room::PanelCount);
     DirectoryReader reader;
     Room* room =
-        scene.registerRoom(std::make_unique<Room>(tree.root(), reader, Vector3(-1, -1, -1), Vector3(1, 1, 1), scene));
+        scene.rooms().registerRoom(std::make_unique<Room>(tree.root(), reader, Vector3(-1, -1, -1), Vector3(1, 1, 1)));
     const Frustum eyeFrustum(-1, 1, -1, 1, 1, 100);
 
     GlRecorder rec;
-    room->draw(eyeFrustum, scene, reader);
+    RoomPainter(scene).draw(*room, eyeFrustum, reader);
     ASSERT_EQ(rec.count("glFlush"), 1u);
     // The flush comes after everything the room drew.
     EXPECT_EQ(rec.names().back(), "glFlush");
-    room->draw(eyeFrustum, scene, reader);
+    RoomPainter(scene).draw(*room, eyeFrustum, reader);
     EXPECT_EQ(rec.count("glFlush"), 2u);
 }
 
@@ -73,15 +75,15 @@ TEST_F(SceneFlushTest, OpeningMarksCountTowardsTheFlush) {
     tree.folders("", int(Scene::kSteadyFlushSurfaces));
     DirectoryReader reader;
     Room* room =
-        scene.registerRoom(std::make_unique<Room>(tree.root(), reader, Vector3(-1, -1, -1), Vector3(1, 1, 1), scene));
+        scene.rooms().registerRoom(std::make_unique<Room>(tree.root(), reader, Vector3(-1, -1, -1), Vector3(1, 1, 1)));
     ASSERT_EQ(room->portals().size(), Scene::kSteadyFlushSurfaces);
     // A frustum that starts far beyond the room: no opening is seen, so no
     // room is built or drawn below, yet the floor marks all of them.
     const Frustum nothingSeen(-1, 1, -1, 1, 1000, 2000);
     displayFlags.portalStencil = true;
     GlRecorder rec;
-    room->draw(nothingSeen, scene, reader);
-    EXPECT_EQ(scene.roomCount(), 1u);
+    RoomPainter(scene).draw(*room, nothingSeen, reader);
+    EXPECT_EQ(scene.rooms().roomCount(), 1u);
     EXPECT_EQ(rec.count("glBegin"), Scene::kSteadyFlushSurfaces);
     EXPECT_EQ(rec.count("glFlush"), 1u);
 }
@@ -114,16 +116,16 @@ TEST_F(SceneFlushTest, AFrameThatBuildsRoomsWaitsForTheDriverEveryThresholdOfDra
         DirectoryReader reader;
         // A block list that is not 0 sends blocks in batches (the list
         // itself is never called; the batches are vertex arrays).
-        Scene fresh(kSceneColours, kSceneColourCount, SurfaceStyle{0, 0, 0}, SurfaceStyle{1, 0, 1});
-        Room* root = fresh.registerRoom(
-            std::make_unique<Room>(tree.root(), reader, Vector3(-1, -1, -1), Vector3(1, 1, 1), fresh));
-        fresh.setStartRoom(root);
+        RoomTree freshRooms; Scene fresh(freshRooms, kSceneColours, kSceneColourCount, SurfaceStyle{0, 0, 0}, SurfaceStyle{1, 0, 1});
+        Room* root = fresh.rooms().registerRoom(
+            std::make_unique<Room>(tree.root(), reader, Vector3(-1, -1, -1), Vector3(1, 1, 1)));
+        fresh.rooms().setStartRoom(root);
         fresh.setDrawAll(true);
         const Camera camera;
         {
             GlRecorder rec;
             fresh.drawFrame(camera, reader);
-            ASSERT_GT(fresh.roomCount(), 1u);  // the frame built rooms
+            ASSERT_GT(fresh.rooms().roomCount(), 1u);  // the frame built rooms
             if (c.waits) {
                 EXPECT_GE(rec.count("glFinish"), 1u);
                 EXPECT_EQ(rec.count("glFlush"), 0u);
@@ -132,14 +134,14 @@ TEST_F(SceneFlushTest, AFrameThatBuildsRoomsWaitsForTheDriverEveryThresholdOfDra
                 EXPECT_EQ(rec.count("glFlush"), 1u);
             }
         }
-        const size_t built = fresh.roomCount();
+        const size_t built = fresh.rooms().roomCount();
         GlRecorder rec;
         // Together more surfaces than the steady threshold: each frame's
         // count starts again, since the frame before was handed over whole.
         const int frames = 20;
         ASSERT_GT(size_t(frames * (c.files + c.folders)), Scene::kSteadyFlushSurfaces);  // a block or mark each
         for (int f = 0; f < frames; ++f) fresh.drawFrame(camera, reader);
-        EXPECT_EQ(fresh.roomCount(), built);
+        EXPECT_EQ(fresh.rooms().roomCount(), built);
         EXPECT_EQ(rec.count("glFinish"), 0u);
         EXPECT_EQ(rec.count("glFlush"), 0u);
     }
@@ -158,14 +160,14 @@ TEST_F(SceneFlushTest, AHeavyViewIsHandedOverInSmallerPieces) {
         tree.files("d" + std::to_string(i), files);
     }
     DirectoryReader reader;
-    Scene fresh(kSceneColours, kSceneColourCount, SurfaceStyle{0, 0, 0}, SurfaceStyle{1, 0, 1});
+    RoomTree freshRooms; Scene fresh(freshRooms, kSceneColours, kSceneColourCount, SurfaceStyle{0, 0, 0}, SurfaceStyle{1, 0, 1});
     Room* root =
-        fresh.registerRoom(std::make_unique<Room>(tree.root(), reader, Vector3(-1, -1, -1), Vector3(1, 1, 1), fresh));
-    fresh.setStartRoom(root);
+        fresh.rooms().registerRoom(std::make_unique<Room>(tree.root(), reader, Vector3(-1, -1, -1), Vector3(1, 1, 1)));
+    fresh.rooms().setStartRoom(root);
     fresh.setDrawAll(true);
     const Camera camera;
     fresh.drawFrame(camera, reader);  // builds every room
-    ASSERT_EQ(fresh.roomCount(), size_t(rooms) + 1);
+    ASSERT_EQ(fresh.rooms().roomCount(), size_t(rooms) + 1);
     // Each room reports its panels and blocks at once, its marks one by one.
     const size_t perFrame = size_t(rooms) * (Room::PanelCount + files) + Room::PanelCount + rooms;
     ASSERT_GT(perFrame, 2 * Scene::kSteadyFlushSurfaces);

@@ -161,7 +161,7 @@ protected:
 
     Room* room(const std::string& relative) const {
         const std::string path = tree.root() + relative;
-        for (Room* r = everything.scene->firstRoom(); r; r = r->nextRoom())
+        for (Room* r = everything.rooms->firstRoom(); r; r = r->nextRoom())
             if (path == r->path()) return r;
         ADD_FAILURE() << "no room for " << relative;
         return everything.root;
@@ -215,7 +215,7 @@ protected:
 
     bool hasRoom(const Scene& scene, const std::string& relative) const {
         const std::string path = tree.root() + relative;
-        for (Room* r = scene.firstRoom(); r; r = r->nextRoom())
+        for (Room* r = scene.rooms().firstRoom(); r; r = r->nextRoom())
             if (path == r->path()) return true;
         return false;
     }
@@ -265,9 +265,9 @@ TEST_F(VisibilityCullingTest, FlightsDownThroughOpeningsMatch) {
 // The culled frame reads only the folders it shows: from the start pose a
 // handful of the tree's rooms, and the rooms along a descent as it goes.
 TEST_F(VisibilityCullingTest, ReadsOnlyTheFoldersItShows) {
-    const size_t all = everything.scene->roomCount();
+    const size_t all = everything.rooms->roomCount();
     render(culled, {"start", Vector3(), Vector3(), true});
-    const size_t atStart = culled.scene->roomCount();
+    const size_t atStart = culled.rooms->roomCount();
     EXPECT_LT(atStart * 4, all) << atStart << " of " << all;
     // Just above a floor the near plane cuts it away and a whole level of
     // rooms shows between its openings: they come in a few a frame.
@@ -276,10 +276,10 @@ TEST_F(VisibilityCullingTest, ReadsOnlyTheFoldersItShows) {
     const Pose nearFloor{"near the floor of wide",
                          Vector3(wide->centre().x + 0.2f * w, wide->centre().y, wide->floorZ() + 0.02f * w), Vector3(),
                          true};
-    const size_t before = culled.scene->roomCount();
+    const size_t before = culled.rooms->roomCount();
     render(culled, nearFloor);
     EXPECT_GT(culled.scene->deferredBuilds(), 0u);
-    EXPECT_LE(culled.scene->roomCount() - before, 3u * Scene::kBuildsBelowCutPerFrame);
+    EXPECT_LE(culled.rooms->roomCount() - before, 3u * Scene::kBuildsBelowCutPerFrame);
     check(nearFloor);
     // Those rooms are drawn last, nearest first, and the comparison above
     // covers the ones passed over as hidden behind the nearest.
@@ -293,7 +293,7 @@ TEST_F(VisibilityCullingTest, ReadsOnlyTheFoldersItShows) {
     ASSERT_FALSE(hasRoom(*culled.scene, deep));
     check({"teleported deep", room(deep)->centre(), Vector3(), true});
     EXPECT_TRUE(hasRoom(*culled.scene, deep));
-    EXPECT_LT(culled.scene->roomCount(), all);
+    EXPECT_LT(culled.rooms->roomCount(), all);
 }
 
 }  // namespace
@@ -306,7 +306,7 @@ TEST_F(VisibilityCullingTest, SeededPosesAnywhere) {
         return float((seed >> 8) & 0xFFFF) / 65535.0f;
     };
     std::vector<Room*> rooms;
-    for (Room* r = everything.scene->firstRoom(); r; r = r->nextRoom()) rooms.push_back(r);
+    for (Room* r = everything.rooms->firstRoom(); r; r = r->nextRoom()) rooms.push_back(r);
     const int count = getenv("SWEEP") ? atoi(getenv("SWEEP")) : 40;
     for (int i = 0; i < count; ++i) {
         const Room* r = rooms[size_t(next() * float(rooms.size() - 1))];

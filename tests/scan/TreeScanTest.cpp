@@ -24,6 +24,7 @@
 #include "support/ChildProcess.h"
 #include "support/TempTree.h"
 #include "support/ViewerProcess.h"
+#include "world/RoomTree.h"
 #include "world/Room.h"
 
 namespace {
@@ -231,7 +232,7 @@ TEST(TreeScanTest, RoomsFromTheIndexEqualRoomsFromReadingWithoutASecondRead) {
     });
     const SurfaceStyle roomStyle{11, 12, 0};
     const SurfaceStyle blockStyle{21, 22, 1};
-    Scene scene(kSceneColours, kSceneColourCount, roomStyle, blockStyle);
+    RoomTree rooms; Scene scene(rooms, kSceneColours, kSceneColourCount, roomStyle, blockStyle);
     const Vector3 low(-1, -1, -1);
     const Vector3 high(1, 1, 1);
 
@@ -240,13 +241,13 @@ TEST(TreeScanTest, RoomsFromTheIndexEqualRoomsFromReadingWithoutASecondRead) {
         paths.push_back(fixture.root + sub);
     std::vector<std::unique_ptr<Room>> readRooms;
     for (const std::string& path : paths)
-        readRooms.push_back(std::make_unique<Room>(path, plainReader, low, high, scene));
+        readRooms.push_back(std::make_unique<Room>(path, plainReader, low, high));
     // Changes on disk after the scan show only in rooms that read again.
     std::filesystem::remove(fixture.root + "a.txt");
     std::filesystem::remove_all(fixture.root + "many");
     const size_t readBefore = indexedReader.foldersListed();
     for (size_t i = 0; i < paths.size(); ++i) {
-        const Room fromIndex(paths[i], indexedReader, low, high, scene);
+        const Room fromIndex(paths[i], indexedReader, low, high);
         const Room& fromDisk = *readRooms[i];
         ASSERT_EQ(fromIndex.files().size(), fromDisk.files().size()) << paths[i];
         for (size_t f = 0; f < fromDisk.files().size(); ++f) {

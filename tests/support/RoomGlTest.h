@@ -28,7 +28,7 @@ protected:
 
     // A root room over the temporary tree, owned and registered by the scene.
     Room* makeRoot(Scene& s) {
-        return s.registerRoom(std::make_unique<Room>(tree.root(), reader, Vector3(-1, -1, -1), Vector3(1, 1, 1), s));
+        return s.rooms().registerRoom(std::make_unique<Room>(tree.root(), reader, Vector3(-1, -1, -1), Vector3(1, 1, 1)));
     }
 
     TempTree tree;

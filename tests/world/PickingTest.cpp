@@ -17,6 +17,7 @@
 #include "folders/DirectoryReader.h"
 #include "render/Scene.h"
 #include "support/TempTree.h"
+#include "world/RoomTree.h"
 #include "world/Picking.h"
 #include "world/Room.h"
 
@@ -34,11 +35,11 @@ protected:
             tree.file(std::string(name) + "/g");
         }
         tree.file("f0");
-        root = scene.registerRoom(
-            std::make_unique<Room>(tree.root(), reader, Vector3(-1, -1, -1), Vector3(1, 1, 1), scene));
+        root = scene.rooms().registerRoom(
+            std::make_unique<Room>(tree.root(), reader, Vector3(-1, -1, -1), Vector3(1, 1, 1)));
     }
     void buildChildren() {
-        for (Portal& p : root->portals()) p.buildChildRoom(reader, scene);
+        for (Portal& p : root->portals()) scene.rooms().buildChild(p, reader);
     }
     // The opening of the root whose rectangle starts at (x, y).
     int openingStartingAt(float x, float y) const {
@@ -52,7 +53,7 @@ protected:
 
     TempTree tree;
     DirectoryReader reader;
-    Scene scene{kSceneColours, kSceneColourCount, kRoomStyle, kBlockStyle};
+    RoomTree rooms; Scene scene{rooms, kSceneColours, kSceneColourCount, kRoomStyle, kBlockStyle};
     Room* root = nullptr;
 };
 

@@ -12,10 +12,12 @@
 #include "folders/DirectoryReader.h"
 #include "geometry/Frustum.h"
 #include "platform/QuitRequest.h"
+#include "render/RoomPainter.h"
 #include "render/Scene.h"
 #include "support/GlContext.h"
 #include "support/GlRecorder.h"
 #include "support/TempTree.h"
+#include "world/RoomTree.h"
 #include "world/Portal.h"
 #include "world/Room.h"
 
@@ -67,16 +69,16 @@ TEST(PortalTest, BuildChildRoomHangsTheRoomUnderTheOpeningAndRegistersIt) {
     tree.mkdir("sub");
     tree.files("sub", 2);
     DirectoryReader reader;
-    Scene scene(kSceneColours, kSceneColourCount, kRoomStyle, kBlockStyle);
+    RoomTree rooms; Scene scene(rooms, kSceneColours, kSceneColourCount, kRoomStyle, kBlockStyle);
     Room* root =
-        scene.registerRoom(std::make_unique<Room>(tree.root(), reader, Vector3(-1, -1, -1), Vector3(1, 1, 1), scene));
+        scene.rooms().registerRoom(std::make_unique<Room>(tree.root(), reader, Vector3(-1, -1, -1), Vector3(1, 1, 1)));
     ASSERT_EQ(root->portals().size(), 1u);
     Portal& opening = root->portals()[0];
-    opening.buildChildRoom(reader, scene);
+    scene.rooms().buildChild(opening, reader);
 
     ASSERT_TRUE(opening.hasChildRoom());
     Room* child = opening.childRoom();
-    EXPECT_EQ(scene.firstRoom(), child);
+    EXPECT_EQ(scene.rooms().firstRoom(), child);
     EXPECT_EQ(child->nextRoom(), root);
     EXPECT_EQ(std::string(child->path()), tree.root() + "sub/");
     EXPECT_EQ(child->files().size(), 2u);
@@ -101,9 +103,9 @@ TEST(PortalTest, RoomsBuiltThroughOpeningsNameTheirFolderFromTheParentChain) {
     }
     tree.file(rel + "inside");
     DirectoryReader reader;
-    Scene scene(kSceneColours, kSceneColourCount, kRoomStyle, kBlockStyle);
+    RoomTree rooms; Scene scene(rooms, kSceneColours, kSceneColourCount, kRoomStyle, kBlockStyle);
     Room* room =
-        scene.registerRoom(std::make_unique<Room>(tree.root(), reader, Vector3(-1, -1, -1), Vector3(1, 1, 1), scene));
+        scene.rooms().registerRoom(std::make_unique<Room>(tree.root(), reader, Vector3(-1, -1, -1), Vector3(1, 1, 1)));
     std::string expected = tree.root();
     for (const std::string& name : names) {
         expected += name + "/";
@@ -114,26 +116,26 @@ TEST(PortalTest, RoomsBuiltThroughOpeningsNameTheirFolderFromTheParentChain) {
         ASSERT_NE(step, nullptr) << name;
         EXPECT_EQ(step->path(), expected);
         EXPECT_EQ(room->childPath(size_t(step - room->portals().data())), expected);
-        step->buildChildRoom(reader, scene);
+        scene.rooms().buildChild(*step, reader);
         ASSERT_TRUE(step->hasChildRoom());
         room = step->childRoom();
         EXPECT_EQ(room->path(), expected);
     }
     ASSERT_EQ(room->files().size(), 1u);
     EXPECT_EQ(room->files()[0].name, "inside");
-    EXPECT_EQ(scene.roomCount(), names.size() + 1);
+    EXPECT_EQ(scene.rooms().roomCount(), names.size() + 1);
 }
 
 TEST(PortalTest, VanishedSubfolderStillGetsAnEmptyRoom) {
     TempTree tree;
     DirectoryReader reader;
-    Scene scene(kSceneColours, kSceneColourCount, kRoomStyle, kBlockStyle);
+    RoomTree rooms; Scene scene(rooms, kSceneColours, kSceneColourCount, kRoomStyle, kBlockStyle);
     Portal portal(Vector3(0.4f, 0.4f, -1.8f), Vector3(-0.4f, -0.4f, -1.8f), tree.path("gone/"));
-    portal.buildChildRoom(reader, scene);
+    scene.rooms().buildChild(portal, reader);
     ASSERT_TRUE(portal.hasChildRoom());
     EXPECT_TRUE(portal.childRoom()->files().empty());
     EXPECT_TRUE(portal.childRoom()->portals().empty());
-    EXPECT_EQ(scene.firstRoom(), portal.childRoom());
+    EXPECT_EQ(scene.rooms().firstRoom(), portal.childRoom());
 }
 
 class PortalGlTest : public GlTest {};
@@ -141,7 +143,7 @@ class PortalGlTest : public GlTest {};
 TEST_F(PortalGlTest, StencilQuadRunsAroundTheRectangleInWorldUnits) {
     const Portal portal(Vector3(0.6f, 0.8f, -1.8f), Vector3(-0.2f, 0.1f, -1.8f), "x/");
     GlRecorder rec;
-    portal.drawStencilQuad();
+    RoomPainter::drawStencilQuad(portal);
     const std::vector<std::string> expectedNames = {"glBegin",    "glVertex3f", "glVertex3f",
                                                     "glVertex3f", "glVertex3f", "glEnd"};
     ASSERT_EQ(rec.names(), expectedNames);
@@ -173,7 +175,7 @@ protected:
     }
     size_t roomCount() const {
         size_t count = 0;
-        for (const Room* r = scene.firstRoom(); r; r = r->nextRoom()) ++count;
+        for (const Room* r = scene.rooms().firstRoom(); r; r = r->nextRoom()) ++count;
         return count;
     }
     void SetUp() override {
@@ -181,10 +183,11 @@ protected:
         // The frame that reads every folder it can reach, where a long
         // first frame is most likely.
         scene.setDrawAll(true);
+        rooms.setStopCheck(quitRequested);
     }
     TempTree tree;
     DirectoryReader reader;
-    Scene scene{kSceneColours, kSceneColourCount, kRoomStyle, kBlockStyle};
+    RoomTree rooms; Scene scene{rooms, kSceneColours, kSceneColourCount, kRoomStyle, kBlockStyle};
     Camera camera;
 };
 
@@ -196,8 +199,8 @@ protected:
 TEST_F(PortalQuitTest, AQuitDuringAFrameStopsTheRoomBuildsAtOnce) {
     tree.folders("", 6);
     Room* top =
-        scene.registerRoom(std::make_unique<Room>(tree.root(), reader, Vector3(-1, -1, -1), Vector3(1, 1, 1), scene));
-    scene.setStartRoom(top);
+        scene.rooms().registerRoom(std::make_unique<Room>(tree.root(), reader, Vector3(-1, -1, -1), Vector3(1, 1, 1)));
+    scene.rooms().setStartRoom(top);
     setQuitPollInterval(0);
     gPollsBeforeQuit = 3;  // two rooms built, the third poll finds the quit
     setQuitPoller(quitOnNthPoll);

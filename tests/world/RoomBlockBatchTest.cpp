@@ -12,11 +12,13 @@
 #include "geometry/Frustum.h"
 #include "input/DisplayFlags.h"
 #include "gl/DisplayLists.h"
+#include "render/RoomPainter.h"
 #include "render/Scene.h"
 #include "support/GlContext.h"
 #include "support/GlRecorder.h"
 #include "support/RoomGlTest.h"
 #include "support/TempTree.h"
+#include "world/RoomTree.h"
 #include "world/Room.h"
 
 namespace {
@@ -28,12 +30,12 @@ class RoomBlockBatchTest : public RoomGlTest {};
 TEST_F(RoomBlockBatchTest, BatchesSplitAtTheirLimitInNewestFirstOrder) {
     const int files = 300;  // more than one batch of 256
     tree.files("", files);
-    Scene scene(kColours, 3, SurfaceStyle{11, 12, 0}, SurfaceStyle{21, 22, 1});
+    RoomTree rooms; Scene scene(rooms, kColours, 3, SurfaceStyle{11, 12, 0}, SurfaceStyle{21, 22, 1});
     Room* root = makeRoot(scene);
     ASSERT_EQ(root->blocks().size(), size_t(files));
 
     GlRecorder rec;
-    root->draw(eyeFrustum, scene, reader);
+    RoomPainter(scene).draw(*root, eyeFrustum, reader);
     const std::vector<GlCall> draws = rec.named("glDrawArrays");
     ASSERT_EQ(draws.size(), 2u);
     EXPECT_EQ(draws[0].args[2], 256.0 * kBlockMeshVertices);
@@ -52,24 +54,24 @@ TEST_F(RoomBlockBatchTest, BatchesSplitAtTheirLimitInNewestFirstOrder) {
 TEST_F(RoomBlockBatchTest, BlocksWithoutTheScenesMeshAreDrawnOneByOne) {
     tree.files("", 3);
     // A scene whose block list is 0 (none could be had): the blocks call list
-    // 0 as FileBlock::draw does, which draws nothing.
-    Scene scene(kColours, 3, SurfaceStyle{11, 12, 0}, SurfaceStyle{0, 22, 1});
+    // 0 as RoomPainter::drawBlock does, which draws nothing.
+    RoomTree rooms; Scene scene(rooms, kColours, 3, SurfaceStyle{11, 12, 0}, SurfaceStyle{0, 22, 1});
     Room* root = makeRoot(scene);
     GlRecorder rec;
-    root->draw(eyeFrustum, scene, reader);
+    RoomPainter(scene).draw(*root, eyeFrustum, reader);
     EXPECT_EQ(rec.count("glDrawArrays"), 0u);
     EXPECT_EQ(rec.count("glCallList"), 5u + 3u);
     EXPECT_EQ(rec.named("glCallList").back().args[0], 0.0);
 }
 
-// The same blocks, batched by the room and one by one through FileBlock::draw
+// The same blocks, batched by the room and one by one through RoomPainter::drawBlock
 // in the room's frame, give the same pixels.
 TEST_F(RoomBlockBatchTest, BatchedBlocksLookLikeBlockByBlock) {
     tree.files("", 40);
     const uint32_t blockList = buildBlockList();
     ASSERT_NE(blockList, 0u);
     // Panels use list 0 (nothing drawn) and the floor is off: only blocks show.
-    Scene scene(kColours, 3, SurfaceStyle{0, 0, 0}, SurfaceStyle{blockList, 0, 1});
+    RoomTree rooms; Scene scene(rooms, kColours, 3, SurfaceStyle{0, 0, 0}, SurfaceStyle{blockList, 0, 1});
     Room* root = makeRoot(scene);
     displayFlags.portalStencil = false;
     glEnable(GL_DEPTH_TEST);
@@ -79,7 +81,7 @@ TEST_F(RoomBlockBatchTest, BatchedBlocksLookLikeBlockByBlock) {
     // Look down at the room from above, as the first frame does.
     glScalef(10, 10, 10);
 
-    root->draw(eyeFrustum, scene, reader);
+    RoomPainter(scene).draw(*root, eyeFrustum, reader);
     const std::vector<uint8_t> batched = readBackBuffer(0, 0, 640, 480);
 
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -88,7 +90,7 @@ TEST_F(RoomBlockBatchTest, BatchedBlocksLookLikeBlockByBlock) {
     glTranslatef(c.x, c.y, c.z);
     glScalef(root->extent(0) * 0.5f, root->extent(1) * 0.5f, root->extent(2) * 0.5f);
     const std::vector<FileBlock> blocks = root->blocks();
-    for (auto it = blocks.rbegin(); it != blocks.rend(); ++it) it->draw(scene);
+    for (auto it = blocks.rbegin(); it != blocks.rend(); ++it) RoomPainter(scene).drawBlock(it->position(), it->size());
     glPopMatrix();
     const std::vector<uint8_t> oneByOne = readBackBuffer(0, 0, 640, 480);
     glDeleteLists(blockList, 1);

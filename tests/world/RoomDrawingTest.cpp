@@ -15,11 +15,13 @@
 #include "input/DisplayFlags.h"
 #include "gl/DisplayLists.h"
 #include "gl/GlState.h"
+#include "render/RoomPainter.h"
 #include "render/Scene.h"
 #include "support/GlContext.h"
 #include "support/GlRecorder.h"
 #include "support/RoomGlTest.h"
 #include "support/TempTree.h"
+#include "world/RoomTree.h"
 #include "world/Room.h"
 
 namespace {
@@ -30,11 +32,11 @@ class RoomDrawingTest : public RoomGlTest {
 protected:
     static size_t registered(const Scene& s) {
         size_t n = 0;
-        for (Room* r = s.firstRoom(); r; r = r->nextRoom()) ++n;
+        for (Room* r = s.rooms().firstRoom(); r; r = r->nextRoom()) ++n;
         return n;
     }
 
-    Scene scene{kColours, 3, SurfaceStyle{11, 12, 0}, SurfaceStyle{21, 22, 1}};
+    RoomTree rooms; Scene scene{rooms, kColours, 3, SurfaceStyle{11, 12, 0}, SurfaceStyle{21, 22, 1}};
 };
 
 using Names = std::vector<std::string>;
@@ -84,7 +86,7 @@ TEST_F(RoomDrawingTest, DrawsChildRoomsThenStencilMarksThenFloorWallsAndBlocks) 
     ASSERT_EQ(root->blocks().size(), 2u);
 
     GlRecorder rec;
-    root->draw(eyeFrustum, scene, reader);
+    RoomPainter(scene).draw(*root, eyeFrustum, reader);
 
     Names expected = roomCalls(0, 0, true, false);    // the newest opening's room
     append(expected, roomCalls(0, 0, false, false));  // the older opening's room
@@ -162,7 +164,7 @@ TEST_F(RoomDrawingTest, BlockArraysGoOnOnceAndStayOn) {
     tree.files("d1", 2);
     Room* root = makeRoot(scene);
     GlRecorder rec;
-    root->draw(eyeFrustum, scene, reader);
+    RoomPainter(scene).draw(*root, eyeFrustum, reader);
     EXPECT_EQ(rec.count("glDrawArrays"), 3u);
     EXPECT_EQ(rec.count("glEnableClientState"), 2u);
     EXPECT_EQ(rec.count("glDisableClientState"), 0u);
@@ -171,7 +173,7 @@ TEST_F(RoomDrawingTest, BlockArraysGoOnOnceAndStayOn) {
     EXPECT_TRUE(glIsEnabled(GL_TEXTURE_COORD_ARRAY));
     EXPECT_EQ(glState().checkCacheMatchesGl(), "");
     rec.clear();
-    root->draw(eyeFrustum, scene, reader);
+    RoomPainter(scene).draw(*root, eyeFrustum, reader);
     EXPECT_EQ(rec.count("glDrawArrays"), 3u);
     EXPECT_EQ(rec.count("glEnableClientState"), 0u);
     EXPECT_EQ(rec.count("glStencilFunc"), 2u);
@@ -184,7 +186,7 @@ TEST_F(RoomDrawingTest, WithoutPortalStencilNoFloorAndNoStencilCalls) {
     displayFlags.portalStencil = false;
 
     GlRecorder rec;
-    root->draw(eyeFrustum, scene, reader);
+    RoomPainter(scene).draw(*root, eyeFrustum, reader);
     for (const char* name : {"glEnable", "glDisable", "glStencilFunc", "glStencilOp", "glDepthMask", "glColorMask",
                              "glBegin", "glVertex3f"}) {
         EXPECT_EQ(rec.count(name), 0u) << name;
@@ -209,7 +211,7 @@ TEST_F(RoomDrawingTest, HiddenOpeningIsMarkedButItsRoomIsNeitherBuiltNorDrawn) {
     ASSERT_TRUE(root->portals()[1].isVisible(rightHalf));
 
     GlRecorder rec;
-    root->draw(rightHalf, scene, reader);
+    RoomPainter(scene).draw(*root, rightHalf, reader);
     EXPECT_FALSE(root->portals()[0].hasChildRoom());
     EXPECT_TRUE(root->portals()[1].hasChildRoom());
     EXPECT_EQ(registered(scene), 2u);
@@ -221,7 +223,7 @@ TEST_F(RoomDrawingTest, HiddenOpeningIsMarkedButItsRoomIsNeitherBuiltNorDrawn) {
 TEST_F(RoomDrawingTest, SecondDrawingReusesChildRoomsWithoutListingAgain) {
     tree.folders("", 1);
     Room* root = makeRoot(scene);
-    root->draw(eyeFrustum, scene, reader);
+    RoomPainter(scene).draw(*root, eyeFrustum, reader);
     Room* child = root->portals()[0].childRoom();
     ASSERT_NE(child, nullptr);
     EXPECT_TRUE(child->files().empty());
@@ -229,15 +231,15 @@ TEST_F(RoomDrawingTest, SecondDrawingReusesChildRoomsWithoutListingAgain) {
     // A change on disk after the first sight is not picked up.
     tree.files("d0", 3);
     GlRecorder rec;
-    root->draw(eyeFrustum, scene, reader);
+    RoomPainter(scene).draw(*root, eyeFrustum, reader);
     EXPECT_EQ(root->portals()[0].childRoom(), child);
     EXPECT_TRUE(child->files().empty());
     EXPECT_EQ(registered(scene), 2u);
     EXPECT_EQ(rec.count("glScalef"), 2u);
 
     // Even after the opening has been out of view, the same room comes back.
-    root->draw(Frustum(-1, 1, -1, 1, 1, 1.5f), scene, reader);
-    root->draw(eyeFrustum, scene, reader);
+    RoomPainter(scene).draw(*root, Frustum(-1, 1, -1, 1, 1, 1.5f), reader);
+    RoomPainter(scene).draw(*root, eyeFrustum, reader);
     EXPECT_EQ(root->portals()[0].childRoom(), child);
     EXPECT_EQ(registered(scene), 2u);
 }
@@ -257,10 +259,11 @@ protected:
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LEQUAL);
         // The real meshes; they need the context, so not before SetUp.
-        styledScene = std::make_unique<Scene>(kColours, 3, SurfaceStyle{buildPanelList(), 0, 0},
+        styledScene = std::make_unique<Scene>(styledRooms, kColours, 3, SurfaceStyle{buildPanelList(), 0, 0},
                                               SurfaceStyle{buildBlockList(), 0, 1});
     }
 
+    RoomTree styledRooms;
     std::unique_ptr<Scene> styledScene;
 };
 
@@ -288,7 +291,7 @@ TEST_F(RoomPixelTest, ChildRoomShowsThroughTheOpeningAndTheStencilEndsClean) {
     Scene& styled = *styledScene;
     Room* root = makeRoot(styled);
 
-    root->draw(eyeFrustum, styled, reader);
+    RoomPainter(styled).draw(*root, eyeFrustum, reader);
     ASSERT_TRUE(root->portals()[0].hasChildRoom());
     EXPECT_TRUE(isCyan(pixelAt(309, 232))) << std::hex << pixelAt(309, 232);
     EXPECT_TRUE(isBlue(pixelAt(400, 240))) << std::hex << pixelAt(400, 240);  // the root's floor
@@ -302,7 +305,7 @@ TEST_F(RoomPixelTest, WithoutPortalStencilTheFloorIsMissing) {
     Room* root = makeRoot(styled);
     displayFlags.portalStencil = false;
 
-    root->draw(eyeFrustum, styled, reader);
+    RoomPainter(styled).draw(*root, eyeFrustum, reader);
     EXPECT_TRUE(isCyan(pixelAt(309, 232))) << std::hex << pixelAt(309, 232);
     EXPECT_EQ(pixelAt(400, 240), 0u);  // nothing below the root outside the opening
     EXPECT_TRUE(allZero(readStencil()));
@@ -317,7 +320,7 @@ TEST_F(RoomPixelTest, StencilIsCleanAfterEveryRoomOfADeeperTree) {
     Room* root = makeRoot(styled);
     for (int frame = 0; frame < 2; ++frame) {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);  // never the stencil
-        root->draw(eyeFrustum, styled, reader);
+        RoomPainter(styled).draw(*root, eyeFrustum, reader);
         EXPECT_TRUE(allZero(readStencil())) << "frame " << frame;
     }
     EXPECT_EQ(registered(styled), 1u + 5u + 3u + 2u);

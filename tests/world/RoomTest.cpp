@@ -19,20 +19,15 @@
 namespace {
 
 const float kTol = 1e-4f;
-const SurfaceStyle kRoomStyle{11, 12, 0};
-const SurfaceStyle kBlockStyle{21, 22, 1};
 
 class RoomTest : public ::testing::Test {
 protected:
-    RoomTest() : scene(kSceneColours, kSceneColourCount, kRoomStyle, kBlockStyle) {}
-
     std::unique_ptr<Room> root(const std::string& path) {
-        return std::make_unique<Room>(path, reader, Vector3(-1, -1, -1), Vector3(1, 1, 1), scene);
+        return std::make_unique<Room>(path, reader, Vector3(-1, -1, -1), Vector3(1, 1, 1));
     }
 
     TempTree tree;
     DirectoryReader reader;
-    Scene scene;
 };
 
 // Block centres along x or y for a grid of side g, in room-local units.
@@ -75,9 +70,6 @@ TEST_F(RoomTest, BlockLayersGridAndHeightFollowTheFileCount) {
             EXPECT_NEAR(b.position().z, -1.0f + float(layer + 1) / float(c.layers), kTol) << k;
             EXPECT_LT(layer, c.layers);
             EXPECT_NEAR(b.size(), 0.16f, 1e-6f);
-            EXPECT_EQ(b.displayList(), 21u);
-            EXPECT_EQ(b.texture(), 22u);
-            EXPECT_EQ(b.colourIndex(), 1);
         }
     }
 }
@@ -153,7 +145,7 @@ TEST_F(RoomTest, OpeningsNeverOverlapNorTouchAWallForEveryGridUpTo12) {
         const std::string dir = tree.mkdir("n" + std::to_string(n));
         tree.folders(dir.substr(tree.root().size()), n * n);
         // A room that is not square, so x and y are checked separately.
-        Room room(dir, reader, Vector3(-0.3f, 0.1f, -2), Vector3(0.5f, 0.35f, 0), scene);
+        Room room(dir, reader, Vector3(-0.3f, 0.1f, -2), Vector3(0.5f, 0.35f, 0));
         const std::vector<Portal>& ps = room.portals();
         ASSERT_EQ(ps.size(), size_t(n * n));
         for (size_t a = 0; a < ps.size(); ++a) {
@@ -189,7 +181,7 @@ TEST_F(RoomTest, ChildPathsHaveNoLengthLimitAndTheirFoldersStillList) {
         Room& parent = chain.empty() ? *room : *chain.back();
         ASSERT_EQ(parent.portals().size(), 1u);
         const Portal& p = parent.portals()[0];
-        chain.push_back(std::make_unique<Room>(p.path(), reader, p.nearCorner(), p.farCorner(), scene));
+        chain.push_back(std::make_unique<Room>(p.path(), reader, p.nearCorner(), p.farCorner()));
     }
     EXPECT_EQ(std::string(chain.back()->path()), tree.root() + rel);
     EXPECT_GT(std::string(chain.back()->path()).size(), 1024u);
@@ -206,7 +198,7 @@ TEST_F(RoomTest, ChildRoomUnderAnOpeningHangsBelowItAndKeepsAMinimumHeight) {
     EXPECT_NEAR(opening.nearCorner().x, -0.4f, kTol);
     EXPECT_NEAR(opening.farCorner().x, 0.4f, kTol);
 
-    Room child(opening.path(), reader, opening.nearCorner(), opening.farCorner(), scene);
+    Room child(opening.path(), reader, opening.nearCorner(), opening.farCorner());
     EXPECT_EQ(std::string(child.path()), tree.root() + "d0/");
     EXPECT_NEAR(child.minCorner().x, -0.4f, kTol);
     EXPECT_NEAR(child.maxCorner().y, 0.4f, kTol);
@@ -218,7 +210,7 @@ TEST_F(RoomTest, ChildRoomUnderAnOpeningHangsBelowItAndKeepsAMinimumHeight) {
     ASSERT_EQ(child.portals().size(), 1u);
     const Portal& inner = child.portals()[0];
     EXPECT_NEAR(inner.farCorner().x - inner.nearCorner().x, 0.32f, kTol);
-    Room grandchild(inner.path(), reader, inner.nearCorner(), inner.farCorner(), scene);
+    Room grandchild(inner.path(), reader, inner.nearCorner(), inner.farCorner());
     EXPECT_NEAR(grandchild.extent(0), 0.32f, kTol);
     EXPECT_NEAR(grandchild.extent(1), 0.32f, kTol);
     EXPECT_GE(grandchild.extent(2), 0.2f - kTol);
@@ -226,8 +218,8 @@ TEST_F(RoomTest, ChildRoomUnderAnOpeningHangsBelowItAndKeepsAMinimumHeight) {
 }
 
 TEST_F(RoomTest, MissingFolderGivesAnEmptyRoomAndBoundsMaxZIsIgnored) {
-    Room a(tree.path("missing/"), reader, Vector3(-1, -1, -1), Vector3(1, 1, 1), scene);
-    Room b(tree.path("missing/"), reader, Vector3(-1, -1, -1), Vector3(1, 1, -500), scene);
+    Room a(tree.path("missing/"), reader, Vector3(-1, -1, -1), Vector3(1, 1, 1));
+    Room b(tree.path("missing/"), reader, Vector3(-1, -1, -1), Vector3(1, 1, -500));
     for (const Room* r : {&a, &b}) {
         EXPECT_TRUE(r->portals().empty());
         EXPECT_TRUE(r->blocks().empty());
@@ -237,7 +229,7 @@ TEST_F(RoomTest, MissingFolderGivesAnEmptyRoomAndBoundsMaxZIsIgnored) {
         EXPECT_NEAR(r->centre().y, 0.0f, kTol);
     }
     // A small room gets its height from the layer term.
-    Room small(tree.path("missing/"), reader, Vector3(0, 0, 0), Vector3(0.5f, 0.5f, 0), scene);
+    Room small(tree.path("missing/"), reader, Vector3(0, 0, 0), Vector3(0.5f, 0.5f, 0));
     EXPECT_NEAR(small.extent(2), 0.2f, kTol);
     EXPECT_NEAR(small.centre().z, -0.1f, kTol);
 }
@@ -254,9 +246,6 @@ TEST_F(RoomTest, PanelsCarryTheRoomStyleAndLandOnTheirFaces) {
     for (int k = 0; k < Room::PanelCount; ++k) {
         SCOPED_TRACE("panel " + std::to_string(k));
         const Panel& p = room->panel(k);
-        EXPECT_EQ(p.displayList(), 11u);
-        EXPECT_EQ(p.texture(), 12u);
-        EXPECT_EQ(p.colourIndex(), 0);
         const float* m = p.placement().data();
         for (const Vector3& v :
              {Vector3(0, 0, 0), Vector3(1, 0, 0), Vector3(0, 1, 0), Vector3(-1, -1, 0), Vector3(1, 1, 0)}) {

@@ -1,7 +1,7 @@
-// Room drawing: the rooms behind its openings, then its stencil-cut floor,
+// Room painting: the rooms behind its openings, then its stencil-cut floor,
 // walls and blocks, either all of it (the draw-everything frame) or only
 // what can cover a pixel of the view.
-#include "world/Room.h"
+#include "render/RoomPainter.h"
 
 #include <GL/gl.h>
 
@@ -19,7 +19,8 @@
 #include "gl/GlState.h"
 #include "render/Scene.h"
 #include "world/BlockGrid.h"
-#include "world/SizeRamp.h"
+#include "world/Room.h"
+#include "world/RoomTree.h"
 
 namespace {
 
@@ -54,16 +55,6 @@ void drawBatch(Scene& scene, size_t blocks) {
     glDrawArrays(GL_TRIANGLES, 0, GLsizei(blocks * kBlockMeshVertices));
 }
 
-// The box (world units) of a block at p (room-local) of the given size: its
-// mesh spans half its size across and its full size up (the mesh's y, the
-// room's y axis).
-void blockBox(const Vector3& p, float s, const Vector3& centre, const Vector3& half, Vector3& lo, Vector3& hi) {
-    lo = Vector3(centre.x + (p.x - 0.5f * s) * half.x, centre.y + (p.y - s) * half.y,
-                 centre.z + (p.z - 0.5f * s) * half.z);
-    hi = Vector3(centre.x + (p.x + 0.5f * s) * half.x, centre.y + (p.y + s) * half.y,
-                 centre.z + (p.z + 0.5f * s) * half.z);
-}
-
 // Whether the box (world units) can cover a pixel centre of rect and,
 // after the frame's depth read, pass the depth test at one (within GL's
 // scissor).
@@ -77,10 +68,10 @@ bool boxMayCover(const Vector3& lo, const Vector3& hi, const ViewVolume& view, c
 
 // Whether that block can cover a pixel centre of rect and, after the
 // frame's depth read, pass the depth test there (within GL's scissor).
-bool blockMayShow(const Vector3& p, float s, const Vector3& centre, const Vector3& half, const ViewVolume& view,
-                  const ScreenRect& rect, const Scene& scene) {
+bool blockMayShow(const Vector3& p, float s, const LocalFrame& frame, const ViewVolume& view, const ScreenRect& rect,
+                  const Scene& scene) {
     Vector3 lo, hi;
-    blockBox(p, s, centre, half, lo, hi);
+    frame.blockBox(p, s, lo, hi);
     return boxMayCover(lo, hi, view, rect, scene);
 }
 
@@ -104,6 +95,24 @@ bool triangleMayCover(const double* wx, const double* wy, const uint8_t* c, cons
     return true;
 }
 
+// The walls in PanelIndex order.
+constexpr std::array<int, 4> kWallsInOrder = {Room::WallMinX, Room::WallMaxX, Room::WallMaxY, Room::WallMinY};
+
+}  // namespace
+
+void RoomPainter::drawStencilQuad(const Portal& portal) {
+    const Vector3& n = portal.nearCorner();
+    const Vector3& f = portal.farCorner();
+    glBegin(GL_QUADS);
+    glVertex3f(n.x, n.y, n.z);
+    glVertex3f(n.x, f.y, n.z);
+    glVertex3f(f.x, f.y, n.z);
+    glVertex3f(f.x, n.y, n.z);
+    glEnd();
+}
+
+namespace {
+
 bool openingCoversPixel(const ViewVolume& view, const Portal& portal, const ScreenRect& rect) {
     const Vector3& n = portal.nearCorner();
     const Vector3& f = portal.farCorner();
@@ -114,23 +123,44 @@ bool openingCoversPixel(const ViewVolume& view, const Portal& portal, const Scre
 
 }  // namespace
 
+// Colour before texture, both through the Scene's caches.
+void RoomPainter::drawWholePanel(const Panel& panel) {
+    glPushMatrix();
+    glMultMatrixf(panel.placement().data());
+    scene_.setColour(scene_.roomColour());
+    scene_.bindTexture(scene_.roomTexture());
+    glCallList(scene_.roomList());
+    glPopMatrix();
+}
+
+// Texture and colour through the Scene's caches, then the shared mesh moved
+// to the block's place and scaled to its size.
+void RoomPainter::drawBlock(const Vector3& position, float size) {
+    scene_.bindTexture(scene_.blockTexture());
+    scene_.setColour(scene_.blockColour());
+    glPushMatrix();
+    glTranslatef(position.x, position.y, position.z);
+    glScalef(size, size, size);
+    glCallList(scene_.blockList());
+    glPopMatrix();
+}
+
 // Every block is the Scene's block mesh moved and scaled, so blocks are sent
 // up to kBatchBlocks at a time, already placed, as one draw: per block the
 // driver otherwise handles four matrix calls and a draw of its own, which
 // was most of a frame's time on a large tree. Same triangles, texture and
 // colour, in the same order (newest first), each block placed from its
 // index in the listing as it is sent. When the Scene has no block mesh
-// (list 0), each block goes through FileBlock::draw on its own.
-size_t Room::drawBlocks(Scene& scene, const ViewVolume* view, const ScreenRect& rect) const {
+// (list 0), each block goes through drawBlock on its own.
+size_t RoomPainter::drawBlocks(const Room& room, const ViewVolume* view, const ScreenRect& rect) {
     const float* mesh = blockMesh();
-    // The local frame maps onto the box: world = centre + local x half extent.
-    const Vector3 half(extent(0) * 0.5f, extent(1) * 0.5f, extent(2) * 0.5f);
-    const BlockGrid grid(files_.size());
-    const bool batched = scene.blockList() != 0;
+    const LocalFrame frame = room.localFrame();
+    const BlockGrid grid(room.files().size());
+    const bool batched = scene_.blockList() != 0;
     size_t drawn = 0;
     size_t filled = 0;
     auto send = [&]() {
-        if (filled > 0) drawBatch(scene, filled);
+        if (filled > 0) drawBatch(scene_, filled);
         filled = 0;
     };
     // Blocks of one size fill whole layers: a layer whose box shows nowhere
@@ -139,25 +169,24 @@ size_t Room::drawBlocks(Scene& scene, const ViewVolume* view, const ScreenRect& 
     // of its hundreds of layers).
     const size_t perLayer = grid.side * grid.side;
     const bool layered = view && !displayFlags.sizeMode;
-    for (size_t k = files_.size(); k-- > 0;) {
-        if (layered && (k + 1 == files_.size() || (k + 1) % perLayer == 0)) {
+    for (size_t k = room.files().size(); k-- > 0;) {
+        if (layered && (k + 1 == room.files().size() || (k + 1) % perLayer == 0)) {
             const size_t first = k - k % perLayer;
             Vector3 lo, hi, unused;
-            blockBox(grid.position(first), kBlockSize, centre_, half, lo, unused);
-            blockBox(grid.position(first + perLayer - 1), kBlockSize, centre_, half, unused, hi);
-            if (!boxMayCover(lo, hi, *view, rect, scene)) {
+            frame.blockBox(grid.position(first), kBlockSize, lo, unused);
+            frame.blockBox(grid.position(first + perLayer - 1), kBlockSize, unused, hi);
+            if (!boxMayCover(lo, hi, *view, rect, scene_)) {
                 if (first == 0) break;
                 k = first;  // the loop steps on to the layer below
                 continue;
             }
         }
         const Vector3 at = grid.position(k);
-        const float size = shownBlockSize(k);
-        if (view && !blockMayShow(at, size, centre_, half, *view, rect, scene)) continue;
+        const float size = room.shownBlockSize(k, displayFlags.sizeMode);
+        if (view && !blockMayShow(at, size, frame, *view, rect, scene_)) continue;
         ++drawn;
         if (!batched) {
-            FileBlock(at, scene.blockColour(), scene.blockTexture(), size, files_[k].name.data(), scene.blockList())
-                .draw(scene);
+            drawBlock(at, size);
             continue;
         }
         float* out = batchVertices + filled * kBlockMeshVertices * kBlockMeshFloats;
@@ -175,46 +204,37 @@ size_t Room::drawBlocks(Scene& scene, const ViewVolume* view, const ScreenRect& 
     return drawn;
 }
 
-float Room::shownBlockSize(size_t index) const {
-    if (!displayFlags.sizeMode || index >= files_.size()) return kBlockSize;
-    return kBlockSize * blockScaleForBytes(files_[index].size);
-}
-
-// The local frame maps onto the box: world = centre + local x half extent.
-void Room::blockBounds(size_t index, Vector3& lo, Vector3& hi) const {
-    const Vector3 half(extent(0) * 0.5f, extent(1) * 0.5f, extent(2) * 0.5f);
-    blockBox(BlockGrid(files_.size()).position(index), shownBlockSize(index), centre_, half, lo, hi);
-}
-
-void Room::draw(const Frustum& frustum, Scene& scene, DirectoryReader& reader) {
+void RoomPainter::draw(Room& room, const Frustum& frustum, DirectoryReader& reader) {
     // The rooms below go into colour and depth first; the floor drawn later
     // covers them everywhere but inside the openings.
-    for (auto it = portals_.rbegin(); it != portals_.rend(); ++it) {
-        if (it->isVisible(frustum)) it->drawThrough(frustum, scene, reader);
+    for (auto it = room.portals().rbegin(); it != room.portals().rend(); ++it) {
+        if (!it->isVisible(frustum)) continue;
+        if (!it->hasChildRoom()) scene_.rooms().buildChild(*it, reader);
+        if (it->hasChildRoom()) draw(*it->childRoom(), frustum, reader);
     }
-    drawSurfaces(scene, nullptr, ScreenRect(), nullptr);
+    drawSurfaces(room, nullptr, ScreenRect(), nullptr);
 }
 
-void Room::drawVisible(const ViewVolume& view, const VisibleRegion& region, Scene& scene, DirectoryReader& reader,
-                       std::vector<ScreenRect>& slits) {
+void RoomPainter::drawVisible(Room& room, const ViewVolume& view, const VisibleRegion& region,
+                              DirectoryReader& reader, std::vector<ScreenRect>& slits) {
     const bool floorOn = displayFlags.portalStencil;
     // Where the near plane has cut this room's floor away.
     ConvexPolygon cutAway;
     ScreenRect cutAwayAnyWay;
     if (floorOn && !region.nearPiece.empty()) {
-        cutAway = region.nearPiece.keptWhere(0, 0, -1, double(floorZ()));
-        if (!cutAway.empty()) cutAwayAnyWay = cutAwayBetweenOpenings(view, cutAway);
+        cutAway = region.nearPiece.keptWhere(0, 0, -1, double(room.floorZ()));
+        if (!cutAway.empty()) cutAwayAnyWay = cutAwayBetweenOpenings(room, view, cutAway);
     }
-    for (auto it = portals_.rbegin(); it != portals_.rend(); ++it) {
+    for (auto it = room.portals().rbegin(); it != room.portals().rend(); ++it) {
         const VisibleRegion behind =
             region.behindOpening(view, it->nearCorner(), it->farCorner(), floorOn, cutAway, cutAwayAnyWay);
         if (!behind.showsAnything()) continue;
-        if (!it->hasChildRoom() && (!behind.onlyBelowCut() || scene.takeBuildBelowCut()))
-            it->buildChildRoom(reader, scene);
+        if (!it->hasChildRoom() && (!behind.onlyBelowCut() || scene_.takeBuildBelowCut()))
+            scene_.rooms().buildChild(*it, reader);
         if (!it->hasChildRoom()) continue;
         Room& child = *it->childRoom();
-        child.drawVisible(view, behind, scene, reader, slits);
-        if (!behind.throughOpenings.empty()) child.addSeamSlits(view, behind.throughOpenings, slits);
+        drawVisible(child, view, behind, reader, slits);
+        if (!behind.throughOpenings.empty()) addSeamSlits(child, view, behind.throughOpenings, slits);
     }
     // The children have set their own scissor; outside this room's region
     // its surfaces would be covered by the floors above it anyway. What the
@@ -228,29 +248,30 @@ void Room::drawVisible(const ViewVolume& view, const VisibleRegion& region, Scen
     // cut line where the full drawing shows this room's inside.
     const ScreenRect bounds = region.bounds();
     ScreenRect inside = bounds;
-    if (region.anyWayBelowCut && scene.defersBelowCut()) {
-        scene.deferBelowCut(*this, region.anyWay, region.throughOpenings);
+    if (region.anyWayBelowCut && scene_.defersBelowCut()) {
+        scene_.deferBelowCut(room, region.anyWay, region.throughOpenings);
         if (region.throughOpenings.empty()) return;
         inside = region.throughOpenings;
     }
-    drawSurfaces(scene, &view, inside, &bounds);
+    drawSurfaces(room, &view, inside, &bounds);
     // Names and size frames, inside the same scissor: they show where the
     // room shows.
-    scene.drawRoomMarks(*this, view, bounds);
+    scene_.drawRoomMarks(room, view, bounds);
 }
 
 // Below the cut-away floor the view starts between the rooms: anything
 // there may be seen from the side. The part of the cut inside the opening
 // under the middle of the cut sees only that room; the rest (up to four
 // strips around that opening) counts as any way, when it holds a pixel.
-ScreenRect Room::cutAwayBetweenOpenings(const ViewVolume& view, const ConvexPolygon& cutAway) const {
+ScreenRect RoomPainter::cutAwayBetweenOpenings(const Room& room, const ViewVolume& view,
+                                               const ConvexPolygon& cutAway) {
     Vector3 middle;
     for (int i = 0; i < cutAway.count; ++i) {
         middle.x += cutAway.corners[i].x / float(cutAway.count);
         middle.y += cutAway.corners[i].y / float(cutAway.count);
     }
     const Portal* under = nullptr;
-    for (const Portal& p : portals_)
+    for (const Portal& p : room.portals())
         if (p.columnHolds(middle.x, middle.y)) under = &p;
     if (!under) return view.projectNearPiece(cutAway);
     const double x0 = under->nearCorner().x, x1 = under->farCorner().x;
@@ -276,12 +297,13 @@ ScreenRect Room::cutAwayBetweenOpenings(const ViewVolume& view, const ConvexPoly
 // box: whatever is there must be drawn, as the full drawing does. Slits
 // whose pixels can only stand alone are not listed: the seam pass leaves
 // single pixels (Scene::drawVisibleFrom), and most edges run slanted.
-void Room::addSeamSlits(const ViewVolume& view, const ScreenRect& clip, std::vector<ScreenRect>& slits) const {
+void RoomPainter::addSeamSlits(const Room& room, const ViewVolume& view, const ScreenRect& clip,
+                               std::vector<ScreenRect>& slits) {
     // A margin over the widest slit the tilt opens: 2.3e-5 of the box's width.
-    const float width = kSeamWidth * std::max(extent(0), extent(1));
-    const float xs[2] = {minCorner_.x, maxCorner_.x};
-    const float ys[2] = {minCorner_.y, maxCorner_.y};
-    const float zs[2] = {minCorner_.z, maxCorner_.z};
+    const float width = kSeamWidth * std::max(room.extent(0), room.extent(1));
+    const float xs[2] = {room.minCorner().x, room.maxCorner().x};
+    const float ys[2] = {room.minCorner().y, room.maxCorner().y};
+    const float zs[2] = {room.minCorner().z, room.maxCorner().z};
     for (float z : zs) {
         for (int side = 0; side < 2; ++side) {
             slits.reserve(slits.size() + 4);
@@ -293,9 +315,9 @@ void Room::addSeamSlits(const ViewVolume& view, const ScreenRect& clip, std::vec
         for (float y : ys) view.slitPixels(Vector3(x, y, zs[0]), Vector3(x, y, zs[1]), width, clip, slits, true);
 }
 
-void Room::drawThroughSlits(const ViewVolume& view, std::vector<ScreenRect>& rects, size_t first, size_t last,
-                            Scene& scene) {
-    for (auto it = portals_.rbegin(); it != portals_.rend(); ++it) {
+void RoomPainter::drawThroughSlits(const Room& room, const ViewVolume& view, std::vector<ScreenRect>& rects,
+                                   size_t first, size_t last) {
+    for (auto it = room.portals().rbegin(); it != room.portals().rend(); ++it) {
         if (!it->hasChildRoom()) continue;
         const Vector3 lo(it->nearCorner().x, it->nearCorner().y, -VisibleRegion::kBottomless);
         const Vector3 hi(it->farCorner().x, it->farCorner().y, it->nearCorner().z);
@@ -303,7 +325,7 @@ void Room::drawThroughSlits(const ViewVolume& view, std::vector<ScreenRect>& rec
         const size_t mine = rects.size();
         for (size_t k = first; k < last; ++k)
             if (view.boxMayShow(lo, hi, rects[k])) rects.push_back(rects[k]);
-        if (rects.size() > mine) it->childRoom()->drawThroughSlits(view, rects, mine, rects.size(), scene);
+        if (rects.size() > mine) drawThroughSlits(*it->childRoom(), view, rects, mine, rects.size());
         rects.resize(mine);
     }
     // The rectangles reached this room through its column, which holds its
@@ -311,10 +333,10 @@ void Room::drawThroughSlits(const ViewVolume& view, std::vector<ScreenRect>& rec
     // thin seam lines through a room of hundreds of openings pass by.
     ScreenRect bounds;
     for (size_t k = first; k < last; ++k)
-        if (view.boxMayShow(minCorner_, maxCorner_, rects[k])) bounds = bounds.united(rects[k]);
+        if (view.boxMayShow(room.minCorner(), room.maxCorner(), rects[k])) bounds = bounds.united(rects[k]);
     if (bounds.empty()) return;
-    scene.setScissor(bounds.pixels());
-    drawSurfaces(scene, &view, bounds, nullptr);
+    scene_.setScissor(bounds.pixels());
+    drawSurfaces(room, &view, bounds, nullptr);
 }
 
 // A small room on screen still sends every one of a panel's 32 triangles,
@@ -325,15 +347,15 @@ void Room::drawThroughSlits(const ViewVolume& view, std::vector<ScreenRect>& rec
 // matrices as the panel's display list. Without a view (the draw-everything
 // frame and rooms large on screen), or with a vertex not in front of the
 // near plane, or when every triangle may show, the list is called as it is.
-bool Room::drawPanel(Scene& scene, const ViewVolume* view, const ScreenRect& rect, int index) const {
-    return drawPanel(scene, view, rect, index, centre_.z, extent(2) * 0.5);
+bool RoomPainter::drawPanel(const Room& room, const ViewVolume* view, const ScreenRect& rect, int index) {
+    return drawPanel(room, view, rect, index, room.centre().z, room.extent(2) * 0.5);
 }
 
-bool Room::drawPanel(Scene& scene, const ViewVolume* view, const ScreenRect& rect, int index, double zCentre,
-                     double zHalf) const {
-    const Panel& panel = this->panel(index);
-    if (!view || panel.displayList() != scene.roomList()) {
-        panel.draw(scene);
+bool RoomPainter::drawPanel(const Room& room, const ViewVolume* view, const ScreenRect& rect, int index,
+                            double zCentre, double zHalf) {
+    const Panel& panel = Room::panel(index);
+    if (!view) {
+        drawWholePanel(panel);
         return false;
     }
     // The panel's square maps affinely to the world (placement, then the
@@ -341,8 +363,8 @@ bool Room::drawPanel(Scene& scene, const ViewVolume* view, const ScreenRect& rec
     // clip space, so a vertex's clip coordinates follow from the square's
     // origin and its two unit steps.
     const float* m = panel.placement().data();  // column-major
-    const double centre[3] = {centre_.x, centre_.y, zCentre};
-    const double half[3] = {extent(0) * 0.5, extent(1) * 0.5, zHalf};
+    const double centre[3] = {room.centre().x, room.centre().y, zCentre};
+    const double half[3] = {room.extent(0) * 0.5, room.extent(1) * 0.5, zHalf};
     double corner[3][4];  // clip coordinates of square (0,0), (1,0), (0,1)
     const double square[3][2] = {{0, 0}, {1, 0}, {0, 1}};
     for (int k = 0; k < 3; ++k) {
@@ -375,10 +397,10 @@ bool Room::drawPanel(Scene& scene, const ViewVolume* view, const ScreenRect& rec
     }
     // Behind what is already drawn at every pixel it could cover (the
     // frame's depth read, within GL's scissor): no fragment would pass.
-    if (const DepthTiles* drawn = scene.depthRead()) {
+    if (const DepthTiles* drawn = scene_.depthRead()) {
         WindowPoint outline[5];
         const int corners = view->windowPolygon(squareClip, 4, outline);
-        if (corners >= 3 && drawn->hidesPolygon(outline, corners, scene.scissorBox(), scene.wallsSent())) return true;
+        if (corners >= 3 && drawn->hidesPolygon(outline, corners, scene_.scissorBox(), scene_.wallsSent())) return true;
     }
     const float* mesh = panelMesh();
     double wx[kPanelMeshVertices];
@@ -390,7 +412,7 @@ bool Room::drawPanel(Scene& scene, const ViewVolume* view, const ScreenRect& rec
         for (int r = 0; r < 4; ++r)
             clip[r] = corner[0][r] + x * (corner[1][r] - corner[0][r]) + y * (corner[2][r] - corner[0][r]);
         if (!view->clipToWindow(clip, wx[v], wy[v])) {
-            panel.draw(scene);
+            drawWholePanel(panel);
             return false;
         }
     }
@@ -411,14 +433,14 @@ bool Room::drawPanel(Scene& scene, const ViewVolume* view, const ScreenRect& rec
         ++keptCount;
     }
     if (keptCount == kPanelTriangles) {
-        panel.draw(scene);
+        drawWholePanel(panel);
         return false;
     }
     if (keptCount == 0) return false;
     glPushMatrix();
     glMultMatrixf(m);
-    scene.setColour(panel.colourIndex());
-    scene.bindTexture(panel.texture());
+    scene_.setColour(scene_.roomColour());
+    scene_.bindTexture(scene_.roomTexture());
     const GLsizei stride = GLsizei(kPanelMeshFloats * sizeof(float));
     glState().apply(GlState::kBlocks);  // the same client arrays the blocks use
     glTexCoordPointer(2, GL_FLOAT, stride, mesh);
@@ -434,10 +456,10 @@ bool Room::drawPanel(Scene& scene, const ViewVolume* view, const ScreenRect& rec
 // part near the eye is sent: the walls' square is stretched over zLow..zHigh
 // instead of the whole height, and the texture matrix picks out the same
 // part of the texture, so what shows is what the whole wall would show.
-int Room::drawCutWalls(Scene& scene, const ViewVolume* view, const ScreenRect& rect, float zLow, float zHigh,
-                       const std::array<int, 4>& order) const {
-    const double top = maxCorner_.z;
-    const double floor = minCorner_.z;
+int RoomPainter::drawCutWalls(const Room& room, const ViewVolume* view, const ScreenRect& rect, float zLow,
+                              float zHigh, const std::array<int, 4>& order) {
+    const double top = room.maxCorner().z;
+    const double floor = room.minCorner().z;
     const double height = top - floor;
     const double zCentre = (double(zLow) + double(zHigh)) / 2.0;
     const double zHalf = (double(zHigh) - double(zLow)) / 2.0;
@@ -452,8 +474,8 @@ int Room::drawCutWalls(Scene& scene, const ViewVolume* view, const ScreenRect& r
     };
     const Up ups[4] = {{0, 1.0}, {0, -1.0}, {1, -1.0}, {1, 1.0}};  // PanelIndex order
     glPushMatrix();
-    glTranslatef(centre_.x, centre_.y, float(zCentre));
-    glScalef(extent(0) * 0.5f, extent(1) * 0.5f, float(zHalf));
+    glTranslatef(room.centre().x, room.centre().y, float(zCentre));
+    glScalef(room.extent(0) * 0.5f, room.extent(1) * 0.5f, float(zHalf));
     glMatrixMode(GL_TEXTURE);
     glPushMatrix();
     int hidden = 0;
@@ -464,7 +486,7 @@ int Room::drawCutWalls(Scene& scene, const ViewVolume* view, const ScreenRect& r
         glTranslatef(up.texAxis == 0 ? c : 0.0f, up.texAxis == 1 ? c : 0.0f, 0.0f);
         glScalef(up.texAxis == 0 ? float(a) : 1.0f, up.texAxis == 1 ? float(a) : 1.0f, 1.0f);
         glMatrixMode(GL_MODELVIEW);
-        hidden += drawPanel(scene, view, rect, wall, zCentre, zHalf);
+        hidden += drawPanel(room, view, rect, wall, zCentre, zHalf);
         glMatrixMode(GL_TEXTURE);
     }
     glPopMatrix();
@@ -486,48 +508,49 @@ int Room::drawCutWalls(Scene& scene, const ViewVolume* view, const ScreenRect& r
 // same scissor after the surfaces and must stay inside the rect. `region`
 // (rect or more): where the room shows by any way; without marks, that is
 // the least the scissor holds.
-PixelBox Room::scissorFor(const ViewVolume& view, const ScreenRect& rect, const ScreenRect& region, bool marks) const {
+PixelBox RoomPainter::scissorFor(const Room& room, const ViewVolume& view, const ScreenRect& rect,
+                                 const ScreenRect& region, bool marks) const {
     if (marks || displayFlags.showNames || displayFlags.sizeMode) return rect.pixels();
     const PixelBox tight = region.pixels();
-    const PixelBox reach = view.projectBox(minCorner_, maxCorner_).intersected(view.viewportRect()).pixels();
+    const PixelBox reach = view.projectBox(room.minCorner(), room.maxCorner()).intersected(view.viewportRect()).pixels();
     const long spill = long(reach.width) * reach.height - long(tight.width) * tight.height;
     if (spill > kScissorSpillPixels) return tight;
     return view.viewportRect().pixels();
 }
 
-void Room::drawSurfaces(Scene& scene, const ViewVolume* view, const ScreenRect& rect,
-                        const ScreenRect* scissorRegion) const {
+void RoomPainter::drawSurfaces(const Room& room, const ViewVolume* view, const ScreenRect& rect,
+                               const ScreenRect* scissorRegion) {
     const bool floorOn = displayFlags.portalStencil;
     // The newest opening that covers a pixel centre of rect (all of them
     // without a view): the marks start there.
-    auto firstMarked = portals_.rbegin();
+    auto firstMarked = room.portals().rbegin();
     if (floorOn && view)
-        while (firstMarked != portals_.rend() && !openingCoversPixel(*view, *firstMarked, rect)) ++firstMarked;
+        while (firstMarked != room.portals().rend() && !openingCoversPixel(*view, *firstMarked, rect)) ++firstMarked;
     if (scissorRegion)
-        scene.setScissor(scissorFor(*view, rect, *scissorRegion, floorOn && firstMarked != portals_.rend()));
+        scene_.setScissor(scissorFor(room, *view, rect, *scissorRegion, floorOn && firstMarked != room.portals().rend()));
     bool cutFloor = false;
     if (floorOn) {
         // Mark every opening (seen or not) in the stencil only.
-        for (auto it = firstMarked; it != portals_.rend(); ++it) {
+        for (auto it = firstMarked; it != room.portals().rend(); ++it) {
             // An opening that covers no pixel centre marks nothing.
             if (view && it != firstMarked && !openingCoversPixel(*view, *it, rect)) continue;
             if (!cutFloor) glState().apply(GlState::kMarkOpenings);
             cutFloor = true;
-            it->drawStencilQuad();
-            scene.surfacesQueued(1);
+            drawStencilQuad(*it);
+            scene_.surfacesQueued(1);
         }
     }
 
     glPushMatrix();
-    glTranslatef(centre_.x, centre_.y, centre_.z);
-    glScalef(extent(0) * 0.5f, extent(1) * 0.5f, extent(2) * 0.5f);
+    glTranslatef(room.centre().x, room.centre().y, room.centre().z);
+    glScalef(room.extent(0) * 0.5f, room.extent(1) * 0.5f, room.extent(2) * 0.5f);
 
     if (cutFloor) {
         // The floor passes only where nothing is marked (0 >= stored value),
         // and every marked or floor-covered pixel goes back to 0, so the
         // stencil is clean for the next room without ever being cleared.
         glState().apply(GlState::kCutFloor);
-        drawPanel(scene, view, rect, Floor);
+        drawPanel(room, view, rect, Room::Floor);
         glState().apply(GlState::kRoomSurfaces);
     } else if (floorOn) {
         // Nothing marked: the stencil holds 0 everywhere between rooms, so
@@ -535,32 +558,32 @@ void Room::drawSurfaces(Scene& scene, const ViewVolume* view, const ScreenRect& 
         // plainly it gives the same pixels without the two passes' state
         // changes, which most rooms (those without a visible opening) save.
         glState().apply(GlState::kRoomSurfaces);
-        drawPanel(scene, view, rect, Floor);
+        drawPanel(room, view, rect, Room::Floor);
     }
 
     float zLow = 0.0f, zHigh = 0.0f;
-    const bool cutWalls = scene.wallRange(*this, zLow, zHigh);
+    const bool cutWalls = scene_.wallRange(room, zLow, zHigh);
     if (!cutWalls)
-        for (int wall = WallMinX; wall <= WallMinY; ++wall) drawPanel(scene, view, rect, wall);
-    const size_t blocksDrawn = drawBlocks(scene, view, rect);
+        for (int wall = Room::WallMinX; wall <= Room::WallMinY; ++wall) drawPanel(room, view, rect, wall);
+    const size_t blocksDrawn = drawBlocks(room, view, rect);
     glPopMatrix();
-    if (cutWalls && zLow < zHigh) drawCutWalls(scene, view, rect, zLow, zHigh, kWallsInOrder);
+    if (cutWalls && zLow < zHigh) drawCutWalls(room, view, rect, zLow, zHigh, kWallsInOrder);
     // Batched blocks reach the driver up to kBatchBlocks to a draw, but the
     // driver keeps a copy of each batch's vertices: for what it holds, a
     // batch weighs one draw per kBlocksPerDrawWeight blocks.
     const size_t blockDraws =
-        scene.blockList() != 0 ? (blocksDrawn + kBlocksPerDrawWeight - 1) / kBlocksPerDrawWeight : blocksDrawn;
-    scene.surfacesQueued(PanelCount + blocksDrawn, PanelCount + blockDraws);
+        scene_.blockList() != 0 ? (blocksDrawn + kBlocksPerDrawWeight - 1) / kBlocksPerDrawWeight : blocksDrawn;
+    scene_.surfacesQueued(Room::PanelCount + blocksDrawn, Room::PanelCount + blockDraws);
 }
 
-std::array<int, 4> Room::wallsFacingFirst(const Vector3& eye) const {
+std::array<int, 4> RoomPainter::wallsFacingFirst(const Room& room, const Vector3& eye) {
     // In PanelIndex order: each wall's outer side.
-    const bool facing[4] = {(eye.x < minCorner_.x), (eye.x > maxCorner_.x), (eye.y > maxCorner_.y),
-                            (eye.y < minCorner_.y)};
+    const bool facing[4] = {(eye.x < room.minCorner().x), (eye.x > room.maxCorner().x), (eye.y > room.maxCorner().y),
+                            (eye.y < room.minCorner().y)};
     std::array<int, 4> order{};
     int n = 0;
     for (int pass = 0; pass < 2; ++pass)
-        for (int wall = WallMinX; wall <= WallMinY; ++wall)
+        for (int wall = Room::WallMinX; wall <= Room::WallMinY; ++wall)
             if (facing[wall] == (pass == 0)) order[size_t(n++)] = wall;
     return order;
 }
@@ -568,31 +591,31 @@ std::array<int, 4> Room::wallsFacingFirst(const Vector3& eye) const {
 // Seen from outside, from below a floor the near plane has cut away, a
 // box shows its walls only: its floor and blocks are inside, and the floors
 // below it face up, away from a line of sight that is going down.
-int Room::drawOutsideWalls(Scene& scene, const ViewVolume& view, const ScreenRect& rect,
-                           std::vector<ScreenRect>& slits) const {
-    scene.setScissor(rect.pixels());
+int RoomPainter::drawOutsideWalls(const Room& room, const ViewVolume& view, const ScreenRect& rect,
+                                  std::vector<ScreenRect>& slits) {
+    scene_.setScissor(rect.pixels());
     glState().apply(GlState::kRoomSurfaces);
     float zLow = 0.0f, zHigh = 0.0f;
-    const bool cutWalls = scene.wallRange(*this, zLow, zHigh);
+    const bool cutWalls = scene_.wallRange(room, zLow, zHigh);
     int hidden = 0;
     if (!cutWalls) {
         glPushMatrix();
-        glTranslatef(centre_.x, centre_.y, centre_.z);
-        glScalef(extent(0) * 0.5f, extent(1) * 0.5f, extent(2) * 0.5f);
-        for (int wall : wallsFacingFirst(scene.frameEye())) hidden += drawPanel(scene, &view, rect, wall);
+        glTranslatef(room.centre().x, room.centre().y, room.centre().z);
+        glScalef(room.extent(0) * 0.5f, room.extent(1) * 0.5f, room.extent(2) * 0.5f);
+        for (int wall : wallsFacingFirst(room, scene_.frameEye())) hidden += drawPanel(room, &view, rect, wall);
         glPopMatrix();
     } else if (zLow < zHigh) {
-        hidden = drawCutWalls(scene, &view, rect, zLow, zHigh, wallsFacingFirst(scene.frameEye()));
+        hidden = drawCutWalls(room, &view, rect, zLow, zHigh, wallsFacingFirst(room, scene_.frameEye()));
     }
-    scene.surfacesQueued(WallMinY - WallMinX + 1);
+    scene_.surfacesQueued(Room::WallMinY - Room::WallMinX + 1);
     // What a seam shows lies inside the box, behind the walls along it; a
     // seam pixel lies within the slit's width of a wall, which for a box
     // under kSeamHiddenPixels wide on screen is within the slack the depth
     // test gave each wall. So with every wall hidden, so are its seams.
-    if (hidden == WallMinY - WallMinX + 1) {
-        const ScreenRect box = view.projectBox(minCorner_, maxCorner_);
+    if (hidden == Room::WallMinY - Room::WallMinX + 1) {
+        const ScreenRect box = view.projectBox(room.minCorner(), room.maxCorner());
         if (std::max(box.x1 - box.x0, box.y1 - box.y0) < kSeamHiddenPixels) return hidden;
     }
-    addSeamSlits(view, rect, slits);
+    addSeamSlits(room, view, rect, slits);
     return hidden;
 }

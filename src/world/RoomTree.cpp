@@ -1,6 +1,7 @@
-// The Scene's frame: which origin the float positions of every room, opening
-// and the camera count from, and the walk that lays the rooms out again when
-// it moves. Plain arithmetic, no GL.
+// The room tree: its registry, the building of rooms on demand, and the
+// frame: which origin the float positions of every room, opening and the
+// camera count from, and the walk that lays the rooms out again when it
+// moves. Plain arithmetic, no GL.
 //
 // Rooms keep floats only. In the world's frame they are laid out again with
 // the very float arithmetic that built them, from the bounds each tree's top
@@ -12,11 +13,14 @@
 // its floats hold a fraction of its own width. Heights are floats of at
 // least 0.2, so the sums of them that give each room's top are exact in
 // double.
+#include "world/RoomTree.h"
+
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <new>
+#include <utility>
 #include <vector>
-
-#include "render/Scene.h"
 
 #include "world/Room.h"
 
@@ -49,19 +53,19 @@ size_t openingOf(const Room& parent, const Room& child) {
 
 }  // namespace
 
-Vector3 Scene::worldPosition(const Vector3& framePosition) const {
+Vector3 RoomTree::worldPosition(const Vector3& framePosition) const {
     if (!frameRoom_) return framePosition;
     return Vector3(float(double(framePosition.x) + frameOrigin_[0]), float(double(framePosition.y) + frameOrigin_[1]),
                    float(double(framePosition.z) + frameOrigin_[2]));
 }
 
-bool Scene::followEye(const Vector3& eye, double shift[3]) {
+bool RoomTree::followEye(const Vector3& eye, double shift[3]) {
     // In no room (outside the tree, or at a seam): the frame stays as it is.
     const Room* room = roomAt(eye);
     return room && followRoom(*room, eye.z < room->centre().z, shift);
 }
 
-bool Scene::followRoom(const Room& room, bool nearFloor, double shift[3]) {
+bool RoomTree::followRoom(const Room& room, bool nearFloor, double shift[3]) {
     const Room* top = startRoom_ ? startRoom_ : firstRoom_;
     if (!top) return false;
     // A room whose walls have run together in the world's frame has no
@@ -74,7 +78,7 @@ bool Scene::followRoom(const Room& room, bool nearFloor, double shift[3]) {
     return true;
 }
 
-void Scene::moveToFrame(const Room* room, bool atFloor, const Room& anchor, double shift[3]) {
+void RoomTree::moveToFrame(const Room* room, bool atFloor, const Room& anchor, double shift[3]) {
     const Vector3 before(anchor.minCorner().x, anchor.minCorner().y, anchor.maxCorner().z);
     if (room)
         placeRoomFrame(*room, atFloor);
@@ -84,18 +88,9 @@ void Scene::moveToFrame(const Room* room, bool atFloor, const Room& anchor, doub
     for (int a = 0; a < 3; ++a) shift[a] = double(after[a]) - double(before[a]);
 }
 
-bool Scene::wallRange(const Room& room, float& zLow, float& zHigh) const {
-    if (!frameRoom_) return false;
-    const float reach = kWallReachWidths * drawnWidth_;
-    if (!(room.extent(2) > 4.0f * reach)) return false;
-    zLow = std::max(room.minCorner().z, frameEye_.z - reach);
-    zHigh = std::min(room.maxCorner().z, frameEye_.z + reach);
-    return true;
-}
-
 // The float layout as build made it: each tree's top from its bounds, then
 // every room's openings from its box and every child's box from its opening.
-void Scene::placeWorldFrame() {
+void RoomTree::placeWorldFrame() {
     frameRoom_ = nullptr;
     frameAtFloor_ = false;
     for (double& o : frameOrigin_) o = 0.0;
@@ -117,7 +112,7 @@ void Scene::placeWorldFrame() {
     }
 }
 
-void Scene::placeRoomFrame(const Room& frame, bool atFloor) {
+void RoomTree::placeRoomFrame(const Room& frame, bool atFloor) {
     // The chain from the frame room up to its tree's top: chain[0] is the
     // frame room. Widths and offsets go down it as the layout makes them.
     std::vector<const Room*> chain;
@@ -209,4 +204,91 @@ void Scene::placeRoomFrame(const Room& frame, bool atFloor) {
             }
         }
     }
+}
+
+// Rooms own no rooms, so the vector releases them one by one without any
+// recursion, however large the tree.
+RoomTree::RoomTree() = default;
+RoomTree::~RoomTree() = default;
+
+Room* RoomTree::registerRoom(std::unique_ptr<Room> room) {
+    if (!room) return nullptr;
+    Room* raw = room.get();
+    // Only the reserve and the push may throw; the links are set after. A
+    // room from a path is given its bounds in the world's frame.
+    if (!raw->parent()) treeTops_.reserve(treeTops_.size() + 1);
+    rooms_.push_back(std::move(room));
+    if (!raw->parent())
+        treeTops_.push_back(TreeTop{raw, Vector3(raw->minCorner().x, raw->minCorner().y, raw->maxCorner().z),
+                                    Vector3(raw->maxCorner().x, raw->maxCorner().y, raw->maxCorner().z)});
+    raw->setNextRoom(firstRoom_);
+    ++builds_;
+    firstRoom_ = raw;
+    return raw;
+}
+
+Room* RoomTree::roomAt(const Vector3& point) const {
+    for (Room* room = firstRoom_; room; room = room->nextRoom()) {
+        if (room->containsPoint(point)) return room;
+    }
+    return nullptr;
+}
+
+Room* RoomTree::buildRoomAtPath(Room& from, const std::string& relative, DirectoryReader& reader) {
+    Room* room = &from;
+    size_t start = 0;
+    while (room && start <= relative.size()) {
+        size_t end = relative.find('/', start);
+        if (end == std::string::npos) end = relative.size();
+        const std::string name = relative.substr(start, end - start);
+        start = end + 1;
+        if (name.empty() || name == ".") continue;
+        if (name == "..") return nullptr;
+        // The openings follow the room's subfolders one for one.
+        Portal* step = nullptr;
+        const DirEntryArray& subfolders = room->subfolders();
+        for (size_t k = 0; k < subfolders.size(); ++k)
+            if (subfolders[k].name == name) step = &room->portals()[k];
+        if (!step) return nullptr;
+        if (!step->hasChildRoom()) buildChild(*step, reader);
+        room = step->childRoom();
+    }
+    return room;
+}
+
+void RoomTree::buildChild(Portal& opening, DirectoryReader& reader) {
+    // Once a quit is asked for, no more folders are listed: the frame ends
+    // with the rooms it has, and the loop ends after it.
+    if (stopAsked_ && stopAsked_()) return;
+    // Rooms are built inside a frame; a failed allocation must not escape the
+    // frame loop, so the opening just stays empty until it is seen again.
+    try {
+        const Room* parent = opening.parentRoom();
+        std::unique_ptr<Room> room =
+            parent ? std::make_unique<Room>(*parent, opening.index(), reader, opening.nearCorner(), opening.farCorner())
+                   : std::make_unique<Room>(opening.path(), reader, opening.nearCorner(), opening.farCorner());
+        opening.setChildRoom(registerRoom(std::move(room)));
+    } catch (const std::bad_alloc&) {
+        opening.setChildRoom(nullptr);
+    }
+}
+
+Room* RoomTree::buildRoomHoldingEye(const Vector3& eye, DirectoryReader& reader) {
+    Room* room = startRoom_ ? startRoom_ : firstRoom_;
+    while (room && !room->containsPoint(eye)) {
+        // Below the floor, inside one opening's column: that room or one of
+        // its own children holds the eye, if any does.
+        if (!(eye.z < room->floorZ())) return nullptr;
+        Portal* under = nullptr;
+        for (Portal& portal : room->portals()) {
+            if (portal.columnHolds(eye.x, eye.y)) {
+                under = &portal;
+                break;
+            }
+        }
+        if (!under) return nullptr;
+        if (!under->hasChildRoom()) buildChild(*under, reader);
+        room = under->childRoom();
+    }
+    return room;
 }

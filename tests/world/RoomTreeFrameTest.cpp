@@ -1,4 +1,4 @@
-// The scene's frame on a deep chain: thirty levels, every folder with six
+// The room tree's frame on a deep chain: thirty levels, every folder with six
 // subfolders (a 3 x 3 grid, each opening 0.4/3 of its room's width) and
 // three files, so the deepest room is about 1e-26 units wide. Rooms are
 // built in the world's frame (where floats near 1 run the deep walls
@@ -60,10 +60,10 @@ protected:
     // A scene over the tree; the chain d0/d0/... built down to the bottom
     // (chain[d] is the room at depth d), and with `siblings` every room
     // beside the chain too.
-    std::unique_ptr<Scene> open(std::vector<Room*>& chain, bool siblings) {
-        auto scene = std::make_unique<Scene>(kSceneColours, kSceneColourCount, SurfaceStyle{}, SurfaceStyle{});
+    std::unique_ptr<RoomTree> open(std::vector<Room*>& chain, bool siblings) {
+        auto scene = std::make_unique<RoomTree>();
         Room* root = scene->registerRoom(
-            std::make_unique<Room>(tree.root(), reader, Vector3(-1, -1, -1), Vector3(1, 1, 1), *scene));
+            std::make_unique<Room>(tree.root(), reader, Vector3(-1, -1, -1), Vector3(1, 1, 1)));
         scene->setStartRoom(root);
         chain.assign(1, root);
         for (int level = 1; level <= kLevels; ++level) {
@@ -72,13 +72,13 @@ protected:
             if (!room) break;
             if (siblings)
                 for (Portal& p : chain.back()->portals())
-                    if (!p.hasChildRoom()) p.buildChildRoom(reader, *scene);
+                    if (!p.hasChildRoom()) scene->buildChild(p, reader);
             chain.push_back(room);
         }
         return scene;
     }
 
-    static std::map<std::string, std::vector<uint32_t>> snapshot(const Scene& scene) {
+    static std::map<std::string, std::vector<uint32_t>> snapshot(const RoomTree& scene) {
         std::map<std::string, std::vector<uint32_t>> out;
         for (const Room* r = scene.firstRoom(); r; r = r->nextRoom()) out[r->path()] = floatsOf(*r);
         return out;
@@ -200,7 +200,7 @@ TEST_F(SceneFrameTest, BackInTheWorldsFrameEveryFloatIsAsBuilt) {
     part->moveToFrame(partChain[6], false, *partChain[6], shift);
     for (const Room* r : partChain)
         for (const Portal& p : r->portals())
-            if (!p.hasChildRoom()) const_cast<Portal&>(p).buildChildRoom(reader, *part);
+            if (!p.hasChildRoom()) part->buildChild(const_cast<Portal&>(p), reader);
     part->moveToFrame(nullptr, false, *partChain[6], shift);
     EXPECT_TRUE(snapshot(*part) == built);
 }

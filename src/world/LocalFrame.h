@@ -1,0 +1,29 @@
+// LocalFrame: the mapping of a room's local cube (-1..+1 on each axis, where
+// its panels and blocks are laid out) onto the room's box in world units:
+// world = centre + local x half, per axis. Drawing loads the same mapping
+// into GL (translate by centre, scale by half); picking, culling and labels
+// use it on the CPU, so all of them agree float for float.
+#pragma once
+
+#include "geometry/Vector3.h"
+
+struct LocalFrame {
+    LocalFrame(const Vector3& boxCentre, float width, float depth, float height)
+        : centre(boxCentre), half(width * 0.5f, depth * 0.5f, height * 0.5f) {}
+
+    Vector3 centre;  // the box's centre, world units
+    Vector3 half;    // half the box's extent on each axis, world units
+
+    Vector3 toWorld(const Vector3& local) const {
+        return Vector3(centre.x + local.x * half.x, centre.y + local.y * half.y, centre.z + local.z * half.z);
+    }
+    // The box (world units) a block of the given size at local position p
+    // can cover: the block mesh spans half its size across x and z and its
+    // full size either way along y.
+    void blockBox(const Vector3& p, float size, Vector3& lo, Vector3& hi) const {
+        lo = Vector3(centre.x + (p.x - 0.5f * size) * half.x, centre.y + (p.y - size) * half.y,
+                     centre.z + (p.z - 0.5f * size) * half.z);
+        hi = Vector3(centre.x + (p.x + 0.5f * size) * half.x, centre.y + (p.y + size) * half.y,
+                     centre.z + (p.z + 0.5f * size) * half.z);
+    }
+};

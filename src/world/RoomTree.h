@@ -1,0 +1,116 @@
+// RoomTree: every room of the world and the frame their positions are
+// given in. It owns each room it is handed or builds, finds the room that
+// holds a point, builds rooms on demand (behind an opening, down a path,
+// down to the eye) and moves the whole layout into another origin when the
+// eye goes deep. Plain data and arithmetic: no GL. The frame drawing
+// (render/Scene) reads the tree and asks it to build what comes into view.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "geometry/Vector3.h"
+
+class DirectoryReader;
+class Portal;
+class Room;
+
+class RoomTree {
+public:
+    RoomTree();
+    ~RoomTree();  // destroys every room once, without recursion
+    RoomTree(const RoomTree&) = delete;
+    RoomTree& operator=(const RoomTree&) = delete;
+
+    // Newest first. The tree owns every room handed to it; the returned
+    // pointer stays valid for the tree's life. Null is kept out.
+    Room* registerRoom(std::unique_ptr<Room> room);
+    void setStartRoom(Room* room) { startRoom_ = room; }
+    // The newest room that holds the point (a child, always newer than its
+    // parent, wins on the floor they share); null when none does.
+    Room* roomAt(const Vector3& point) const;
+    Room* firstRoom() const { return firstRoom_; }
+    Room* startRoom() const { return startRoom_; }
+    size_t roomCount() const { return rooms_.size(); }
+    // Rooms built or registered so far: a frame compares it before and
+    // after to know whether it listed a folder.
+    size_t builds() const { return builds_; }
+
+    // Builds the subfolder's room below `opening` and registers it; on
+    // running out of memory nothing is kept and the next call tries again.
+    // Does nothing once the stop check (if set) says so: a quit has been
+    // asked for, and no more folders are listed.
+    void buildChild(Portal& opening, DirectoryReader& reader);
+    void setStopCheck(bool (*stopAsked)()) { stopAsked_ = stopAsked; }
+
+    // The room of the folder `relative` below `from` ("a/b", "./a/b/"),
+    // building the rooms on the way; null when a step names no subfolder
+    // of its room or climbs out with "..".
+    Room* buildRoomAtPath(Room& from, const std::string& relative, DirectoryReader& reader);
+    // When the eye is in no built room, builds the rooms down from the
+    // start room whose columns hold the eye, so that the room holding it
+    // exists (a set pose or a long frame can put the eye deep in an unseen
+    // room). Returns that room, or null when the eye is in none.
+    Room* buildRoomHoldingEye(const Vector3& eye, DirectoryReader& reader);
+
+    // The frame every float position (rooms, openings, the camera) is
+    // given in. The world's own is the layout as built, bit for bit; deep
+    // down, where floats near 1 cannot tell a room's walls apart, the frame
+    // moves to the room holding the eye: x and y then count from that
+    // room's minimum corner and z from its top or its floor (whichever the
+    // eye is nearer), so floats near the eye keep a fraction of the room's
+    // width. Only translations: every world-unit length keeps its meaning.
+    //
+    // Below this fraction of the start room's width the room holding the
+    // eye becomes the origin. Near 1, floats are 1.2e-7 apart: in a room
+    // 1/1000 of the 2-unit root wide that is 6e-5 of its width, under a
+    // tenth of a pixel even with the room filling the view, so down to there
+    // the world's frame draws the same pixels as ever; one level further
+    // (rooms shrink to 0.13 to 0.4 of their parent) it would not be long
+    // before walls ran together.
+    static constexpr float kFrameRoomFraction = 1e-3f;
+    // Before a frame's drawing: picks the frame for the eye (the world's
+    // while the room holding it is at least kFrameRoomFraction of the start
+    // room's width, else that room's) and moves every built room and
+    // opening into it when it changes. Returns true then, with `shift` what
+    // every position kept in frame units (the camera, a flight, the start
+    // pose) must be moved by to keep its place among the rooms.
+    bool followEye(const Vector3& eye, double shift[3]);
+    // The same for a room about to hold the eye (a jump to a folder), the
+    // eye near its top, or near its floor with nearFloor.
+    bool followRoom(const Room& room, bool nearFloor, double shift[3]);
+    // Moves every room and opening into the frame of `room` (null: the
+    // world's), z counted from its floor when atFloor. shift is taken from
+    // anchor's top corner, which should be near the positions to keep.
+    void moveToFrame(const Room* room, bool atFloor, const Room& anchor, double shift[3]);
+    // Null: the world's frame.
+    const Room* frameRoom() const { return frameRoom_; }
+    bool frameAtFloor() const { return frameAtFloor_; }
+    // A position given in the current frame, in the world's frame (exact
+    // while the frame is the world's).
+    Vector3 worldPosition(const Vector3& framePosition) const;
+
+private:
+    // A room built from a path and the bounds it was built with (world
+    // frame): the top of one tree of rooms, from which moving the frame
+    // lays the rest out again.
+    struct TreeTop {
+        Room* room;
+        Vector3 boundsMin;  // x/y minimum and the top
+        Vector3 boundsMax;  // x/y maximum
+    };
+    void placeWorldFrame();
+    void placeRoomFrame(const Room& frame, bool atFloor);
+
+    std::vector<std::unique_ptr<Room>> rooms_;  // ownership, in registration order
+    Room* firstRoom_ = nullptr;                 // newest; the walk goes on through Room::nextRoom
+    Room* startRoom_ = nullptr;
+    size_t builds_ = 0;
+    bool (*stopAsked_)() = nullptr;      // null: never
+    std::vector<TreeTop> treeTops_;      // registration order
+    const Room* frameRoom_ = nullptr;    // null: the world's frame
+    bool frameAtFloor_ = false;          // z counts from frameRoom_'s floor, not its top
+    double frameOrigin_[3] = {0, 0, 0};  // the frame's origin in the world's frame, world units
+};
