@@ -1,0 +1,58 @@
+# The layering rule: which folders of src/ each folder may include from.
+# Run by the build before the core library compiles (cmake -P, with
+# SOURCE_DIR and STAMP set); an include that reaches upward fails the build
+# with the file, the line and the rule it breaks.
+#
+#   geometry, folders          the bottom: plain arithmetic, POSIX listing
+#   scan                       the background count of a tree
+#   camera                     the eye and its flights
+#   world                      rooms, openings, the room tree, layout: no GL
+#   platform, input            SDL and the keys (they report to each other)
+#   gl                         GL state and resources
+#   image, text                textures and glyphs, through gl
+#   render                     the frame: traversal and painting
+#   app                        wires one context through all of them
+set(ALLOWED_geometry "")
+set(ALLOWED_folders "")
+set(ALLOWED_scan folders)
+set(ALLOWED_camera geometry)
+set(ALLOWED_world geometry folders scan)
+set(ALLOWED_platform input)
+set(ALLOWED_input camera platform)
+set(ALLOWED_gl geometry)
+set(ALLOWED_image gl platform)
+set(ALLOWED_text gl platform)
+set(ALLOWED_render geometry folders scan camera world gl text input)
+set(ALLOWED_app geometry folders scan camera world platform input gl image text render)
+
+file(GLOB LAYERS RELATIVE ${SOURCE_DIR}/src ${SOURCE_DIR}/src/*)
+set(FAILURES "")
+foreach(layer IN LISTS LAYERS)
+  if(NOT IS_DIRECTORY ${SOURCE_DIR}/src/${layer})
+    continue()
+  endif()
+  if(NOT DEFINED ALLOWED_${layer})
+    string(APPEND FAILURES "src/${layer}/: a folder with no place in the layering rule (cmake/CheckLayers.cmake)\n")
+    continue()
+  endif()
+  file(GLOB_RECURSE FILES ${SOURCE_DIR}/src/${layer}/*.h ${SOURCE_DIR}/src/${layer}/*.cpp)
+  foreach(path IN LISTS FILES)
+    file(STRINGS ${path} LINES REGEX "^[ \t]*#[ \t]*include[ \t]*\"[A-Za-z0-9_]+/")
+    foreach(line IN LISTS LINES)
+      string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([A-Za-z0-9_]+)/.*" "\\1" target "${line}")
+      if(target STREQUAL layer)
+        continue()
+      endif()
+      list(FIND ALLOWED_${layer} ${target} found)
+      if(found EQUAL -1)
+        file(RELATIVE_PATH rel ${SOURCE_DIR} ${path})
+        string(REPLACE ";" " " allowed "${layer};${ALLOWED_${layer}}")
+        string(APPEND FAILURES "${rel}: ${line}: src/${layer}/ may include only from: ${allowed}\n")
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+if(FAILURES)
+  message(FATAL_ERROR "Layering rule broken:\n${FAILURES}")
+endif()
+file(WRITE ${STAMP} "layers checked\n")
