@@ -12,10 +12,12 @@
 
 #include "app/DataFiles.h"
 #include "app/RootPath.h"
-#include "platform/QuitRequest.h"
-#include "render/SceneColours.h"
 #include "app/Tunables.h"
 #include "gl/DisplayLists.h"
+#include "gl/ViewConstants.h"
+#include "gl/WindowView.h"
+#include "platform/QuitRequest.h"
+#include "render/SceneColours.h"
 #include "scan/TreeIndex.h"
 #include "world/Room.h"
 
@@ -201,6 +203,8 @@ bool createAppObjectsOrThrow(AppObjects& objects) {
         return false;
     }
     objects.rooms->setStartRoom(objects.root);
+    // The first window's view, as setFixedGlState loads it.
+    objects.scene->setWindowView(WindowView::forWindow(kWindowWidth, kWindowHeight));
     objects.scene->setLabelFont(objects.font.get());
     objects.search = std::make_unique<FolderSearch>(builtRoomsSource(objects));
     return true;

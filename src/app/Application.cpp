@@ -312,7 +312,7 @@ bool renderFrame(AppObjects& objects, uint32_t& lastTick) {
     // At the first size nothing is set again, so the picture stays the same.
     const int width = platformState.windowWidth, height = platformState.windowHeight;
     if (width > 0 && height > 0 && (width != objects.viewWidth || height != objects.viewHeight)) {
-        fitViewToWindow(width, height);
+        objects.scene->setWindowView(fitViewToWindow(width, height));
         objects.viewWidth = width;
         objects.viewHeight = height;
     }

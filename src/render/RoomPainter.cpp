@@ -13,10 +13,10 @@
 #include "geometry/ScreenRect.h"
 #include "geometry/ViewVolume.h"
 #include "geometry/VisibleRegion.h"
-#include "input/DisplayFlags.h"
 #include "gl/DepthTiles.h"
 #include "gl/DisplayLists.h"
 #include "gl/GlState.h"
+#include "input/DisplayFlags.h"
 #include "render/Scene.h"
 #include "world/BlockGrid.h"
 #include "world/Room.h"
@@ -59,7 +59,7 @@ void drawBatch(Scene& scene, size_t blocks) {
 // after the frame's depth read, pass the depth test at one (within GL's
 // scissor).
 bool boxMayCover(const Vector3& lo, const Vector3& hi, const ViewVolume& view, const ScreenRect& rect,
-                const Scene& scene) {
+                 const Scene& scene) {
     const ScreenRect onScreen = view.projectBox(lo, hi).intersected(rect);
     if (!onScreen.coversPixelCentre()) return false;
     const DepthTiles* drawn = scene.depthRead();
@@ -215,8 +215,8 @@ void RoomPainter::draw(Room& room, const Frustum& frustum, DirectoryReader& read
     drawSurfaces(room, nullptr, ScreenRect(), nullptr);
 }
 
-void RoomPainter::drawVisible(Room& room, const ViewVolume& view, const VisibleRegion& region,
-                              DirectoryReader& reader, std::vector<ScreenRect>& slits) {
+void RoomPainter::drawVisible(Room& room, const ViewVolume& view, const VisibleRegion& region, DirectoryReader& reader,
+                              std::vector<ScreenRect>& slits) {
     const bool floorOn = displayFlags.portalStencil;
     // Where the near plane has cut this room's floor away.
     ConvexPolygon cutAway;
@@ -263,8 +263,7 @@ void RoomPainter::drawVisible(Room& room, const ViewVolume& view, const VisibleR
 // there may be seen from the side. The part of the cut inside the opening
 // under the middle of the cut sees only that room; the rest (up to four
 // strips around that opening) counts as any way, when it holds a pixel.
-ScreenRect RoomPainter::cutAwayBetweenOpenings(const Room& room, const ViewVolume& view,
-                                               const ConvexPolygon& cutAway) {
+ScreenRect RoomPainter::cutAwayBetweenOpenings(const Room& room, const ViewVolume& view, const ConvexPolygon& cutAway) {
     Vector3 middle;
     for (int i = 0; i < cutAway.count; ++i) {
         middle.x += cutAway.corners[i].x / float(cutAway.count);
@@ -351,8 +350,8 @@ bool RoomPainter::drawPanel(const Room& room, const ViewVolume* view, const Scre
     return drawPanel(room, view, rect, index, room.centre().z, room.extent(2) * 0.5);
 }
 
-bool RoomPainter::drawPanel(const Room& room, const ViewVolume* view, const ScreenRect& rect, int index,
-                            double zCentre, double zHalf) {
+bool RoomPainter::drawPanel(const Room& room, const ViewVolume* view, const ScreenRect& rect, int index, double zCentre,
+                            double zHalf) {
     const Panel& panel = Room::panel(index);
     if (!view) {
         drawWholePanel(panel);
@@ -456,8 +455,8 @@ bool RoomPainter::drawPanel(const Room& room, const ViewVolume* view, const Scre
 // part near the eye is sent: the walls' square is stretched over zLow..zHigh
 // instead of the whole height, and the texture matrix picks out the same
 // part of the texture, so what shows is what the whole wall would show.
-int RoomPainter::drawCutWalls(const Room& room, const ViewVolume* view, const ScreenRect& rect, float zLow,
-                              float zHigh, const std::array<int, 4>& order) {
+int RoomPainter::drawCutWalls(const Room& room, const ViewVolume* view, const ScreenRect& rect, float zLow, float zHigh,
+                              const std::array<int, 4>& order) {
     const double top = room.maxCorner().z;
     const double floor = room.minCorner().z;
     const double height = top - floor;
@@ -512,7 +511,8 @@ PixelBox RoomPainter::scissorFor(const Room& room, const ViewVolume& view, const
                                  const ScreenRect& region, bool marks) const {
     if (marks || displayFlags.showNames || displayFlags.sizeMode) return rect.pixels();
     const PixelBox tight = region.pixels();
-    const PixelBox reach = view.projectBox(room.minCorner(), room.maxCorner()).intersected(view.viewportRect()).pixels();
+    const PixelBox reach =
+        view.projectBox(room.minCorner(), room.maxCorner()).intersected(view.viewportRect()).pixels();
     const long spill = long(reach.width) * reach.height - long(tight.width) * tight.height;
     if (spill > kScissorSpillPixels) return tight;
     return view.viewportRect().pixels();
@@ -527,7 +527,8 @@ void RoomPainter::drawSurfaces(const Room& room, const ViewVolume* view, const S
     if (floorOn && view)
         while (firstMarked != room.portals().rend() && !openingCoversPixel(*view, *firstMarked, rect)) ++firstMarked;
     if (scissorRegion)
-        scene_.setScissor(scissorFor(room, *view, rect, *scissorRegion, floorOn && firstMarked != room.portals().rend()));
+        scene_.setScissor(
+            scissorFor(room, *view, rect, *scissorRegion, floorOn && firstMarked != room.portals().rend()));
     bool cutFloor = false;
     if (floorOn) {
         // Mark every opening (seen or not) in the stencil only.

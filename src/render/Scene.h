@@ -18,12 +18,15 @@
 #include "geometry/ScreenRect.h"
 #include "geometry/Vector3.h"
 #include "gl/DepthTiles.h"
+#include "gl/ViewConstants.h"
+#include "gl/WindowView.h"
 #include "render/SurfaceStyle.h"
 #include "world/RoomTree.h"
 
 class Portal;
 
 class BitmapFont;
+class Matrix;
 class Camera;
 class DirectoryReader;
 class Room;
@@ -70,6 +73,13 @@ public:
     // first frame. Both give the same picture.
     void drawFrame(const Camera& camera, DirectoryReader& reader);
     void setDrawAll(bool on) { drawAll_ = on; }
+    // The viewport and projection frames are drawn with (GL's start, the
+    // identity over 640 x 480, until set); each frame loads them into GL.
+    void setWindowView(const WindowView& view) { windowView_ = view; }
+    const WindowView& windowView() const { return windowView_; }
+    // The modelview a frame is drawn with: the uniform scale about the eye,
+    // then the world-to-eye matrix, column-major.
+    static void frameModelview(float scale, const Matrix& worldToEye, float out[16]);
     bool drawAll() const { return drawAll_; }
 
     // Rooms seen only where the near plane cuts a floor away, between its
@@ -178,7 +188,7 @@ public:
     uint16_t colourCount() const { return colourCount_; }
 
 private:
-    void drawVisibleFrom(Room& room, const Vector3& eye, DirectoryReader& reader);
+    void drawVisibleFrom(Room& room, const Vector3& eye, const ViewVolume& view, DirectoryReader& reader);
     void drawBelowCut(const ViewVolume& view);
     // drawRoomMarks for the drawn room and every built room below it whose
     // opening is big enough on screen to hold a readable mark (the
@@ -186,7 +196,6 @@ private:
     void drawMarksBelow(const Room& room, const ViewVolume& view, int depth);
     void drawNames(const Room& room, const ViewVolume& view, const ScreenRect& clip);
     void drawSizeFrames(const Room& room, const ViewVolume& view, const ScreenRect& clip);
-
 
     std::vector<float> colours_;  // colourCount_ x 3
     uint16_t colourCount_;
@@ -215,9 +224,10 @@ private:
     size_t belowCutHidden_ = 0;           // this frame's
     size_t belowCutWallsHidden_ = 0;      // this frame's
     DepthTiles depthTiles_;
-    bool depthReadThisFrame_ = false;  // cleared as each frame ends
+    bool depthReadThisFrame_ = false;        // cleared as each frame ends
     Vector3 frameEye_;                       // this frame's eye, in the current frame's units
     const BitmapFont* labelFont_ = nullptr;  // not owned; null: no names
     FolderTotals folderTotals_;
-    float drawnWidth_ = 0.0f;            // this frame's drawn room's width, world units
+    WindowView windowView_ = WindowView::identity(kWindowWidth, kWindowHeight);
+    float drawnWidth_ = 0.0f;  // this frame's drawn room's width, world units
 };

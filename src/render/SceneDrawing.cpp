@@ -9,8 +9,8 @@
 #include "render/RoomPainter.h"
 #include "world/RoomTree.h"
 
-#include "gl/ViewConstants.h"
 #include "gl/GlState.h"
+#include "gl/ViewConstants.h"
 
 #include "camera/Camera.h"
 #include "geometry/Matrix.h"
@@ -83,25 +83,21 @@ PixelBox Scene::scissorBox() const {
     return PixelBox{gl.scissor()[0], gl.scissor()[1], gl.scissor()[2], gl.scissor()[3]};
 }
 
-namespace {
-
-// The view GL will draw with: its modelview, projection and viewport now.
-ViewVolume viewVolumeFromGl() {
-    float modelview[16];
-    float projection[16];
-    int viewport[4];
-    glGetFloatv(GL_MODELVIEW_MATRIX, modelview);
-    glGetFloatv(GL_PROJECTION_MATRIX, projection);
-    glGetIntegerv(GL_VIEWPORT, viewport);
-    return ViewVolume(modelview, projection, viewport);
+// Draws the room that holds the eye (or the start room, or the newest room),
+// scaled so that it is always kDrawnRoomWidth units wide in eye space: the
+// scale acts about the eye, so it moves nothing on screen and only sets the
+// depths the projection and the fog see. The viewport, the projection and
+// the modelview are loaded from the values the culling works with.
+// The scale's matrix times the inverse pose: the pose's first three rows
+// scaled, each element rounded once, as GL's own scale and product give
+// them (WindowViewTest compares the two).
+void Scene::frameModelview(float scale, const Matrix& worldToEye, float out[16]) {
+    const float* v = worldToEye.data();
+    for (int column = 0; column < 4; ++column)
+        for (int row = 0; row < 4; ++row)
+            out[column * 4 + row] = row < 3 ? scale * v[column * 4 + row] : v[column * 4 + row];
 }
 
-}  // namespace
-
-// Draws the room that holds the eye (or the start room, or the newest room),
-// scaled so that it is always kDrawnRoomWidth (20) units wide in eye space: the scale acts
-// about the eye, so it moves nothing on screen and only sets the depths the
-// projection and the fog see.
 void Scene::drawFrame(const Camera& camera, DirectoryReader& reader) {
     const Vector3 eye(camera.eyePosition());
     Room* room = rooms_.roomAt(eye);
@@ -119,34 +115,34 @@ void Scene::drawFrame(const Camera& camera, DirectoryReader& reader) {
     queuedSurfaces_ = 0;
     lastFrameSurfaces_ = frameSurfaces_;
     frameSurfaces_ = 0;
-    glPushMatrix();
     const float scale = kDrawnRoomWidth / room->extent(0);
     frameEye_ = eye;
     drawnWidth_ = room->extent(0);
-    glScalef(scale, scale, scale);
-    Matrix view(camera.data());
-    view.invertRigid();  // camera pose -> world-to-eye
-    glMultMatrixf(view.data());
+    Matrix worldToEye(camera.data());
+    worldToEye.invertRigid();
+    float modelview[16];
+    frameModelview(scale, worldToEye, modelview);
+    windowView_.load();
+    glPushMatrix();
+    glLoadMatrixf(modelview);
+    const ViewVolume view(modelview, windowView_.projection, windowView_.viewport);
     if (drawAll_) {
         // The eye-space frustum goes down unchanged: portal corners are
         // tested against its planes as they stand.
         RoomPainter(*this).draw(*room, camera.frustum(), reader);
-        if (displayFlags.showNames || displayFlags.sizeMode) drawMarksBelow(*room, viewVolumeFromGl(), 0);
+        if (displayFlags.showNames || displayFlags.sizeMode) drawMarksBelow(*room, view, 0);
     } else {
-        drawVisibleFrom(*room, eye, reader);
+        drawVisibleFrom(*room, eye, view, reader);
     }
     glPopMatrix();
     depthReadThisFrame_ = false;
     inFrame_ = false;
 }
 
-// Visibility is worked out from the matrices GL holds, so it sees exactly
-// the scale, near and far planes the rasterizer does. The region starts as
-// the whole viewport; it narrows through openings only when the eye looks
-// down into the room from inside its column with floors on.
-void Scene::drawVisibleFrom(Room& room, const Vector3& eye, DirectoryReader& reader) {
-    const ViewVolume view = viewVolumeFromGl();
-
+// The region starts as the whole viewport; it narrows through openings only
+// when the eye looks down into the room from inside its column with floors
+// on.
+void Scene::drawVisibleFrom(Room& room, const Vector3& eye, const ViewVolume& view, DirectoryReader& reader) {
     VisibleRegion region;
     if (displayFlags.portalStencil && room.columnHoldsAbove(eye)) {
         region.throughOpenings = view.viewportRect();

@@ -4,11 +4,11 @@
 // are gathered in the small functions at the top.
 #include <GL/gl.h>
 
-#include "render/SceneColours.h"
 #include "geometry/ViewVolume.h"
-#include "input/DisplayFlags.h"
 #include "gl/GlState.h"
+#include "input/DisplayFlags.h"
 #include "render/Scene.h"
+#include "render/SceneColours.h"
 #include "text/BitmapFont.h"
 #include "world/LabelPlacement.h"
 #include "world/Room.h"

@@ -9,8 +9,8 @@
 
 #include "folders/DirectoryReader.h"
 #include "geometry/Matrix.h"
-#include "world/SizeRamp.h"
 #include "world/BlockGrid.h"
+#include "world/SizeRamp.h"
 
 namespace {
 
@@ -37,12 +37,11 @@ Panel makePanel(float angleDegrees, int axis, float x, float y, float z) {
 
 const Panel& Room::panel(int index) {
     // Made once, never changed: the same five faces for every room.
-    static const std::array<Panel, PanelCount> faces = {
-        makePanel(-90.0f, 1, -1.0f, 0.0f, 0.0f),  // wall x = -1
-        makePanel(90.0f, 1, 1.0f, 0.0f, 0.0f),    // wall x = +1
-        makePanel(-90.0f, 0, 0.0f, 1.0f, 0.0f),   // wall y = +1
-        makePanel(90.0f, 0, 0.0f, -1.0f, 0.0f),   // wall y = -1
-        makePanel(0.0f, 0, 0.0f, 0.0f, -1.0f)};   // floor z = -1
+    static const std::array<Panel, PanelCount> faces = {makePanel(-90.0f, 1, -1.0f, 0.0f, 0.0f),  // wall x = -1
+                                                        makePanel(90.0f, 1, 1.0f, 0.0f, 0.0f),    // wall x = +1
+                                                        makePanel(-90.0f, 0, 0.0f, 1.0f, 0.0f),   // wall y = +1
+                                                        makePanel(90.0f, 0, 0.0f, -1.0f, 0.0f),   // wall y = -1
+                                                        makePanel(0.0f, 0, 0.0f, 0.0f, -1.0f)};   // floor z = -1
     return faces[size_t(index)];
 }
 
@@ -156,8 +155,7 @@ std::vector<FileBlock> Room::blocks() const {
     const BlockGrid grid(files_.size());
     std::vector<FileBlock> out;
     out.reserve(files_.size());
-    for (size_t k = 0; k < files_.size(); ++k)
-        out.emplace_back(grid.position(k), kBlockSize, files_[k].name.data());
+    for (size_t k = 0; k < files_.size(); ++k) out.emplace_back(grid.position(k), kBlockSize, files_[k].name.data());
     return out;
 }
 

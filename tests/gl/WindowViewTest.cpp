@@ -6,14 +6,18 @@
 #include <GL/gl.h>
 
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "app/AppObjects.h"
 #include "app/Application.h"
 #include "app/RootPath.h"
+#include "camera/Camera.h"
+#include "geometry/Matrix.h"
 #include "input/Controls.h"
 #include "input/DisplayFlags.h"
 #include "platform/GlWindow.h"
+#include "render/Scene.h"
 #include "support/GlContext.h"
 #include "support/GlRecorder.h"
 #include "support/TempTree.h"
@@ -32,6 +36,47 @@ TEST(WindowViewTest, HalfWidthKeepsTheFirstLook) {
         EXPECT_DOUBLE_EQ(viewHalfWidth(c.width, c.height), c.halfWidth) << c.width << "x" << c.height;
     // Every 4:3 size is exactly 1, as the first projection's.
     for (int h = 3; h < 3000; h += 3) EXPECT_EQ(viewHalfWidth(h / 3 * 4, h), 1.0) << h;
+}
+
+class WindowViewGlTest : public GlTest {};
+
+// The frame culls with the matrices it loads; they are the very floats
+// GL's own frustum, scale and product would make, so the picture is the
+// one those calls drew.
+TEST_F(WindowViewGlTest, TheLoadedMatricesAreGlsOwnFloatForFloat) {
+    for (const auto& size : {std::pair<int, int>{640, 480}, {320, 480}, {1920, 1080}, {2560, 1440}, {333, 1000}}) {
+        const double halfWidth = viewHalfWidth(size.first, size.second);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glFrustum(-halfWidth, halfWidth, -1, 1, 1, 1000);
+        float gl[16];
+        glGetFloatv(GL_PROJECTION_MATRIX, gl);
+        glMatrixMode(GL_MODELVIEW);
+        const WindowView view = WindowView::forWindow(size.first, size.second);
+        for (int i = 0; i < 16; ++i)
+            EXPECT_EQ(view.projection[i], gl[i]) << size.first << "x" << size.second << " " << i;
+        EXPECT_EQ(view.viewport[2], size.first);
+        EXPECT_EQ(view.viewport[3], size.second);
+    }
+    const Vector3 positions[] = {Vector3(0, 0, 0), Vector3(0.37f, -1.21f, -7.3f), Vector3(1e-6f, 3e5f, -0.1f)};
+    const Vector3 angles[] = {Vector3(0, 0, 0), Vector3(-37.5f, 12.25f, 0), Vector3(-89.9f, 181.3f, 0)};
+    for (const float scale : {10.0f, 1.0f / 3.0f, 2.0e7f, 20.0f / 0.0137f}) {
+        for (const Vector3& position : positions) {
+            for (const Vector3& angle : angles) {
+                const Camera camera(&position, &angle);
+                Matrix worldToEye(camera.data());
+                worldToEye.invertRigid();
+                glLoadIdentity();
+                glScalef(scale, scale, scale);
+                glMultMatrixf(worldToEye.data());
+                float gl[16], ours[16];
+                glGetFloatv(GL_MODELVIEW_MATRIX, gl);
+                Scene::frameModelview(scale, worldToEye, ours);
+                for (int i = 0; i < 16; ++i) EXPECT_EQ(ours[i], gl[i]) << "scale " << scale << " element " << i;
+            }
+        }
+    }
+    glLoadIdentity();
 }
 
 class WindowFrameTest : public GlTest {
@@ -74,8 +119,10 @@ TEST_F(WindowFrameTest, AtTheFirstSizeNothingIsSetAgainAndThePictureIsTheSame) {
     {
         GlRecorder recorder;
         frame(640, 480);
-        EXPECT_EQ(recorder.count("glViewport"), 0u);
         EXPECT_EQ(recorder.count("glFrustum"), 0u);
+        // The frame loads its view as it stands: the whole window.
+        for (const auto& call : recorder.named("glViewport"))
+            EXPECT_EQ(call.args, (std::vector<double>{0, 0, 640, 480}));
     }
     // Away and back: the frustum set for 640 x 480 draws the same pixels.
     frame(320, 480);

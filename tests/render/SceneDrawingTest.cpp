@@ -6,22 +6,23 @@
 #include <cmath>
 #include <memory>
 
-#include "render/SceneColours.h"
 #include "camera/Camera.h"
 #include "folders/DirectoryReader.h"
 #include "gl/GlState.h"
 #include "render/Scene.h"
+#include "render/SceneColours.h"
 #include "support/GlContext.h"
 #include "support/GlRecorder.h"
 #include "support/TempTree.h"
-#include "world/RoomTree.h"
 #include "world/Room.h"
+#include "world/RoomTree.h"
 
 namespace {
 
 class SceneDrawingTest : public GlTest {
 protected:
-    RoomTree rooms; Scene scene{rooms, kSceneColours, kSceneColourCount, SurfaceStyle{0, 0, 0}, SurfaceStyle{0, 0, 1}};
+    RoomTree rooms;
+    Scene scene{rooms, kSceneColours, kSceneColourCount, SurfaceStyle{0, 0, 0}, SurfaceStyle{0, 0, 1}};
     DirectoryReader reader;
     TempTree tree;
 
@@ -40,7 +41,8 @@ TEST_F(SceneDrawingTest, ColourCacheLetsOnlyChangesThrough) {
         {{0xFFFF, 0, 0}, 1},
     };
     for (const Case& c : cases) {
-        RoomTree freshRooms; Scene fresh(freshRooms, kSceneColours, kSceneColourCount, SurfaceStyle{}, SurfaceStyle{});
+        RoomTree freshRooms;
+        Scene fresh(freshRooms, kSceneColours, kSceneColourCount, SurfaceStyle{}, SurfaceStyle{});
         glState().forget();  // the cache is the process's: start each case knowing no colour
         GlRecorder rec;
         for (uint16_t index : c.requests) fresh.setColour(index);
@@ -77,6 +79,22 @@ TEST_F(SceneDrawingTest, NoRoomMeansNoGlCall) {
 
 // From the start position the eye is above the root room: the start room is
 // drawn, scaled by 20 / 2, and the modelview comes back unchanged.
+// The modelview the frame loads: the first matrix loaded after it pushes
+// the caller's; empty when there is none.
+std::vector<double> loadedModelview(const GlRecorder& rec) {
+    const auto& calls = rec.calls();
+    for (size_t k = 0; k + 1 < calls.size(); ++k)
+        if (calls[k].name == "glPushMatrix" && calls[k + 1].name == "glLoadMatrixf") return calls[k + 1].args;
+    return {};
+}
+
+// The frame's uniform scale: the length of the modelview's first column
+// (a rotation's is 1).
+double loadedScale(const GlRecorder& rec) {
+    const std::vector<double> m = loadedModelview(rec);
+    return m.size() == 16 ? std::sqrt(m[0] * m[0] + m[1] * m[1] + m[2] * m[2]) : 0.0;
+}
+
 TEST_F(SceneDrawingTest, StartPositionDrawsRootScaledByTen) {
     Room* root = addRoom(tree.root(), Vector3(-1, -1, -1), Vector3(1, 1, 1));
     scene.rooms().setStartRoom(root);
@@ -86,11 +104,9 @@ TEST_F(SceneDrawingTest, StartPositionDrawsRootScaledByTen) {
     GlRecorder rec;
     scene.drawFrame(camera, reader);
     glGetFloatv(GL_MODELVIEW_MATRIX, after);
-    ASSERT_GE(rec.calls().size(), 3u);
-    EXPECT_EQ(rec.calls()[0].name, "glPushMatrix");
-    EXPECT_EQ(rec.calls()[1].name, "glScalef");
-    EXPECT_EQ(rec.calls()[1].args, (std::vector<double>{10, 10, 10}));
-    EXPECT_EQ(rec.calls()[2].name, "glMultMatrixf");
+    // The start pose is the identity: the modelview is the scale alone.
+    EXPECT_EQ(loadedModelview(rec), (std::vector<double>{10, 0, 0, 0, 0, 10, 0, 0, 0, 0, 10, 0, 0, 0, 0, 1}));
+    ASSERT_FALSE(rec.calls().empty());
     EXPECT_EQ(rec.calls().back().name, "glPopMatrix");
     for (int i = 0; i < 16; ++i) EXPECT_EQ(before[i], after[i]);
 }
@@ -102,8 +118,7 @@ TEST_F(SceneDrawingTest, FallsBackToNewestRoomWithoutStartRoom) {
     Camera camera;
     GlRecorder rec;
     scene.drawFrame(camera, reader);
-    ASSERT_EQ(rec.count("glScalef"), 2u);  // the frame's, then the room's local frame
-    EXPECT_EQ(rec.named("glScalef")[0].args[0], 5.0);
+    EXPECT_DOUBLE_EQ(loadedScale(rec), 5.0);
 }
 
 // The eye inside a room picks that room; only its x extent sets the scale.
@@ -118,15 +133,15 @@ TEST_F(SceneDrawingTest, ScaleFollowsTheRoomHoldingTheEyeByXExtentOnly) {
         {{0, 0, -1}, {0.4f, 0.4f, 1}, {0.2f, 0.2f, -1.0f}, 50},  // eye on the top face
     };
     for (const Case& c : cases) {
-        RoomTree localRooms; Scene local(localRooms, kSceneColours, kSceneColourCount, SurfaceStyle{}, SurfaceStyle{});
+        RoomTree localRooms;
+        Scene local(localRooms, kSceneColours, kSceneColourCount, SurfaceStyle{}, SurfaceStyle{});
         Room* room = local.rooms().registerRoom(std::make_unique<Room>(tree.root(), reader, c.lo, c.hi));
         local.rooms().setStartRoom(nullptr);
         ASSERT_TRUE(room->containsPoint(c.eye));
         Camera camera(&c.eye, nullptr);
         GlRecorder rec;
         local.drawFrame(camera, reader);
-        ASSERT_FALSE(rec.named("glScalef").empty());
-        EXPECT_NEAR(rec.named("glScalef")[0].args[0], c.scale, 1e-4) << "width " << c.hi.x - c.lo.x;
+        EXPECT_NEAR(loadedScale(rec), c.scale, 1e-4) << "width " << c.hi.x - c.lo.x;
     }
 }
 
@@ -139,8 +154,9 @@ TEST_F(SceneDrawingTest, ViewIsInverseOfCameraPose) {
     Camera camera(&eye, &angles);
     GlRecorder rec;
     scene.drawFrame(camera, reader);
-    ASSERT_EQ(rec.count("glMultMatrixf"), 1u + 5u);  // the view, then five panel placements
-    const std::vector<double> v = rec.named("glMultMatrixf")[0].args;
+    EXPECT_EQ(rec.count("glMultMatrixf"), 5u);  // the five panel placements
+    const std::vector<double> v = loadedModelview(rec);
+    ASSERT_EQ(v.size(), 16u);
     for (int r = 0; r < 3; ++r) {
         const double mapped = v[r] * eye.x + v[4 + r] * eye.y + v[8 + r] * eye.z + v[12 + r];
         EXPECT_NEAR(mapped, 0.0, 1e-5);

@@ -76,6 +76,8 @@ void REAL(glPopMatrix)(void);
 void REAL(glTranslatef)(GLfloat, GLfloat, GLfloat);
 void REAL(glScalef)(GLfloat, GLfloat, GLfloat);
 void REAL(glMultMatrixf)(const GLfloat*);
+void REAL(glLoadMatrixf)(const GLfloat*);
+void REAL(glViewport)(GLint, GLint, GLsizei, GLsizei);
 void REAL(glLoadIdentity)(void);
 void REAL(glMatrixMode)(GLenum);
 void REAL(glOrtho)(GLdouble, GLdouble, GLdouble, GLdouble, GLdouble, GLdouble);
@@ -235,6 +237,14 @@ void WRAP(glScalef)(GLfloat x, GLfloat y, GLfloat z) {
 void WRAP(glMultMatrixf)(const GLfloat* m) {
     rec("glMultMatrixf", std::vector<double>(m, m + 16));
     REAL(glMultMatrixf)(m);
+}
+void WRAP(glLoadMatrixf)(const GLfloat* m) {
+    rec("glLoadMatrixf", std::vector<double>(m, m + 16));
+    REAL(glLoadMatrixf)(m);
+}
+void WRAP(glViewport)(GLint x, GLint y, GLsizei width, GLsizei height) {
+    rec("glViewport", {double(x), double(y), double(width), double(height)});
+    REAL(glViewport)(x, y, width, height);
 }
 void WRAP(glLoadIdentity)(void) {
     rec("glLoadIdentity", {});

@@ -7,20 +7,21 @@
 #include <string>
 #include <vector>
 
-#include "render/SceneColours.h"
 #include "render/RoomPainter.h"
 #include "render/Scene.h"
+#include "render/SceneColours.h"
 #include "support/GlContext.h"
 #include "support/GlRecorder.h"
-#include "world/RoomTree.h"
 #include "world/FileBlock.h"
 #include "world/Room.h"
+#include "world/RoomTree.h"
 
 namespace {
 
 class FileBlockTest : public GlTest {
 protected:
-    RoomTree rooms; Scene scene{rooms, kSceneColours, kSceneColourCount, SurfaceStyle{11, 12, 0}, SurfaceStyle{21, 22, 1}};
+    RoomTree rooms;
+    Scene scene{rooms, kSceneColours, kSceneColourCount, SurfaceStyle{11, 12, 0}, SurfaceStyle{21, 22, 1}};
 };
 
 }  // namespace

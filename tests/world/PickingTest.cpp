@@ -13,13 +13,13 @@
 #include <memory>
 #include <string>
 
-#include "render/SceneColours.h"
 #include "folders/DirectoryReader.h"
 #include "render/Scene.h"
+#include "render/SceneColours.h"
 #include "support/TempTree.h"
-#include "world/RoomTree.h"
 #include "world/Picking.h"
 #include "world/Room.h"
+#include "world/RoomTree.h"
 
 namespace {
 
@@ -53,7 +53,8 @@ protected:
 
     TempTree tree;
     DirectoryReader reader;
-    RoomTree rooms; Scene scene{rooms, kSceneColours, kSceneColourCount, kRoomStyle, kBlockStyle};
+    RoomTree rooms;
+    Scene scene{rooms, kSceneColours, kSceneColourCount, kRoomStyle, kBlockStyle};
     Room* root = nullptr;
 };
 

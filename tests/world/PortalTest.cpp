@@ -7,19 +7,19 @@
 #include <string>
 #include <vector>
 
-#include "render/SceneColours.h"
 #include "camera/Camera.h"
 #include "folders/DirectoryReader.h"
 #include "geometry/Frustum.h"
 #include "platform/QuitRequest.h"
 #include "render/RoomPainter.h"
 #include "render/Scene.h"
+#include "render/SceneColours.h"
 #include "support/GlContext.h"
 #include "support/GlRecorder.h"
 #include "support/TempTree.h"
-#include "world/RoomTree.h"
 #include "world/Portal.h"
 #include "world/Room.h"
+#include "world/RoomTree.h"
 
 namespace {
 
@@ -69,7 +69,8 @@ TEST(PortalTest, BuildChildRoomHangsTheRoomUnderTheOpeningAndRegistersIt) {
     tree.mkdir("sub");
     tree.files("sub", 2);
     DirectoryReader reader;
-    RoomTree rooms; Scene scene(rooms, kSceneColours, kSceneColourCount, kRoomStyle, kBlockStyle);
+    RoomTree rooms;
+    Scene scene(rooms, kSceneColours, kSceneColourCount, kRoomStyle, kBlockStyle);
     Room* root =
         scene.rooms().registerRoom(std::make_unique<Room>(tree.root(), reader, Vector3(-1, -1, -1), Vector3(1, 1, 1)));
     ASSERT_EQ(root->portals().size(), 1u);
@@ -103,7 +104,8 @@ TEST(PortalTest, RoomsBuiltThroughOpeningsNameTheirFolderFromTheParentChain) {
     }
     tree.file(rel + "inside");
     DirectoryReader reader;
-    RoomTree rooms; Scene scene(rooms, kSceneColours, kSceneColourCount, kRoomStyle, kBlockStyle);
+    RoomTree rooms;
+    Scene scene(rooms, kSceneColours, kSceneColourCount, kRoomStyle, kBlockStyle);
     Room* room =
         scene.rooms().registerRoom(std::make_unique<Room>(tree.root(), reader, Vector3(-1, -1, -1), Vector3(1, 1, 1)));
     std::string expected = tree.root();
@@ -129,7 +131,8 @@ TEST(PortalTest, RoomsBuiltThroughOpeningsNameTheirFolderFromTheParentChain) {
 TEST(PortalTest, VanishedSubfolderStillGetsAnEmptyRoom) {
     TempTree tree;
     DirectoryReader reader;
-    RoomTree rooms; Scene scene(rooms, kSceneColours, kSceneColourCount, kRoomStyle, kBlockStyle);
+    RoomTree rooms;
+    Scene scene(rooms, kSceneColours, kSceneColourCount, kRoomStyle, kBlockStyle);
     Portal portal(Vector3(0.4f, 0.4f, -1.8f), Vector3(-0.4f, -0.4f, -1.8f), tree.path("gone/"));
     scene.rooms().buildChild(portal, reader);
     ASSERT_TRUE(portal.hasChildRoom());
@@ -187,7 +190,8 @@ protected:
     }
     TempTree tree;
     DirectoryReader reader;
-    RoomTree rooms; Scene scene{rooms, kSceneColours, kSceneColourCount, kRoomStyle, kBlockStyle};
+    RoomTree rooms;
+    Scene scene{rooms, kSceneColours, kSceneColourCount, kRoomStyle, kBlockStyle};
     Camera camera;
 };
 

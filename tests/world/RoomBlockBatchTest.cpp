@@ -10,16 +10,16 @@
 
 #include "folders/DirectoryReader.h"
 #include "geometry/Frustum.h"
-#include "input/DisplayFlags.h"
 #include "gl/DisplayLists.h"
+#include "input/DisplayFlags.h"
 #include "render/RoomPainter.h"
 #include "render/Scene.h"
 #include "support/GlContext.h"
 #include "support/GlRecorder.h"
 #include "support/RoomGlTest.h"
 #include "support/TempTree.h"
-#include "world/RoomTree.h"
 #include "world/Room.h"
+#include "world/RoomTree.h"
 
 namespace {
 
@@ -30,7 +30,8 @@ class RoomBlockBatchTest : public RoomGlTest {};
 TEST_F(RoomBlockBatchTest, BatchesSplitAtTheirLimitInNewestFirstOrder) {
     const int files = 300;  // more than one batch of 256
     tree.files("", files);
-    RoomTree rooms; Scene scene(rooms, kColours, 3, SurfaceStyle{11, 12, 0}, SurfaceStyle{21, 22, 1});
+    RoomTree rooms;
+    Scene scene(rooms, kColours, 3, SurfaceStyle{11, 12, 0}, SurfaceStyle{21, 22, 1});
     Room* root = makeRoot(scene);
     ASSERT_EQ(root->blocks().size(), size_t(files));
 
@@ -55,7 +56,8 @@ TEST_F(RoomBlockBatchTest, BlocksWithoutTheScenesMeshAreDrawnOneByOne) {
     tree.files("", 3);
     // A scene whose block list is 0 (none could be had): the blocks call list
     // 0 as RoomPainter::drawBlock does, which draws nothing.
-    RoomTree rooms; Scene scene(rooms, kColours, 3, SurfaceStyle{11, 12, 0}, SurfaceStyle{0, 22, 1});
+    RoomTree rooms;
+    Scene scene(rooms, kColours, 3, SurfaceStyle{11, 12, 0}, SurfaceStyle{0, 22, 1});
     Room* root = makeRoot(scene);
     GlRecorder rec;
     RoomPainter(scene).draw(*root, eyeFrustum, reader);
@@ -71,7 +73,8 @@ TEST_F(RoomBlockBatchTest, BatchedBlocksLookLikeBlockByBlock) {
     const uint32_t blockList = buildBlockList();
     ASSERT_NE(blockList, 0u);
     // Panels use list 0 (nothing drawn) and the floor is off: only blocks show.
-    RoomTree rooms; Scene scene(rooms, kColours, 3, SurfaceStyle{0, 0, 0}, SurfaceStyle{blockList, 0, 1});
+    RoomTree rooms;
+    Scene scene(rooms, kColours, 3, SurfaceStyle{0, 0, 0}, SurfaceStyle{blockList, 0, 1});
     Room* root = makeRoot(scene);
     displayFlags.portalStencil = false;
     glEnable(GL_DEPTH_TEST);

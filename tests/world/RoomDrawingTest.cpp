@@ -12,17 +12,17 @@
 
 #include "folders/DirectoryReader.h"
 #include "geometry/Frustum.h"
-#include "input/DisplayFlags.h"
 #include "gl/DisplayLists.h"
 #include "gl/GlState.h"
+#include "input/DisplayFlags.h"
 #include "render/RoomPainter.h"
 #include "render/Scene.h"
 #include "support/GlContext.h"
 #include "support/GlRecorder.h"
 #include "support/RoomGlTest.h"
 #include "support/TempTree.h"
-#include "world/RoomTree.h"
 #include "world/Room.h"
+#include "world/RoomTree.h"
 
 namespace {
 
@@ -36,7 +36,8 @@ protected:
         return n;
     }
 
-    RoomTree rooms; Scene scene{rooms, kColours, 3, SurfaceStyle{11, 12, 0}, SurfaceStyle{21, 22, 1}};
+    RoomTree rooms;
+    Scene scene{rooms, kColours, 3, SurfaceStyle{11, 12, 0}, SurfaceStyle{21, 22, 1}};
 };
 
 using Names = std::vector<std::string>;

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "render/SceneColours.h"
 #include "folders/DirectoryReader.h"
 #include "geometry/Matrix.h"
 #include "render/Scene.h"
+#include "render/SceneColours.h"
 #include "support/TempTree.h"
 #include "world/Room.h"
 

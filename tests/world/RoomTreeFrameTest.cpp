@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "app/Overlay.h"
-#include "render/SceneColours.h"
 #include "camera/Camera.h"
 #include "folders/DirectoryReader.h"
 #include "render/Scene.h"
+#include "render/SceneColours.h"
 #include "support/TempTree.h"
 #include "world/Room.h"
 
@@ -62,8 +62,8 @@ protected:
     // beside the chain too.
     std::unique_ptr<RoomTree> open(std::vector<Room*>& chain, bool siblings) {
         auto scene = std::make_unique<RoomTree>();
-        Room* root = scene->registerRoom(
-            std::make_unique<Room>(tree.root(), reader, Vector3(-1, -1, -1), Vector3(1, 1, 1)));
+        Room* root =
+            scene->registerRoom(std::make_unique<Room>(tree.root(), reader, Vector3(-1, -1, -1), Vector3(1, 1, 1)));
         scene->setStartRoom(root);
         chain.assign(1, root);
         for (int level = 1; level <= kLevels; ++level) {
