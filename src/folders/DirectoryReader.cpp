@@ -215,8 +215,7 @@ struct ListingTarget {
 
 void collectEntry(void* context, const ListedEntry& entry) {
     auto& target = *static_cast<ListingTarget*>(context);
-    // Only the low 32 bits of a file's size are kept for the rooms.
-    const DirEntry made{std::string_view(entry.name, entry.nameLength), entry.folder ? 0 : uint32_t(entry.size)};
+    const DirEntry made{std::string_view(entry.name, entry.nameLength), entry.folder ? 0 : entry.size};
     (entry.folder ? target.folders : target.files)->push_back(made);
 }
 

@@ -252,6 +252,9 @@ TEST(TreeScanTest, RoomsFromTheIndexEqualRoomsFromReadingWithoutASecondRead) {
         for (size_t f = 0; f < fromDisk.files().size(); ++f) {
             EXPECT_EQ(fromIndex.files()[f].name, fromDisk.files()[f].name) << paths[i];
             EXPECT_EQ(fromIndex.files()[f].size, fromDisk.files()[f].size) << paths[i];
+            if (fromDisk.files()[f].name == "big.bin") {
+                EXPECT_EQ(fromDisk.files()[f].size, 5000000000ull);
+            }
             EXPECT_EQ(fromIndex.blocks()[f].position().x, fromDisk.blocks()[f].position().x);
         }
         ASSERT_EQ(fromIndex.portals().size(), fromDisk.portals().size()) << paths[i];
