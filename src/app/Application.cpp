@@ -331,6 +331,12 @@ bool renderFrame(AppObjects& objects, uint32_t& lastTick) {
     return true;
 }
 
+namespace {
+// The frame loop over created objects until a quit, a failure or the
+// screenshot; the exit code.
+int runFrameLoop(AppObjects& objects, const RunOptions& options);
+}  // namespace
+
 int runApplicationWith(const RunOptions& options) {
     const bool screenshot = !options.screenshotPath.empty();
     if (screenshot) setHeadless(true);
@@ -352,23 +358,45 @@ int runApplicationWith(const RunOptions& options) {
     displayFlags.sizeMode = false;
     displayFlags.searchPrompt = false;
 
+    // A close of the window is seen inside long work too (building rooms),
+    // and a long frame says what it is reading.
+    gTitle = TitleState();
+    setQuitPoller(pollDuringFrame);
     AppObjects objects;
-    if (!createAppObjects(objects)) return 1;
+    if (!createAppObjects(objects)) {
+        setQuitPoller(nullptr);
+        return 1;
+    }
+    gTitle.objects = &objects;
+    const int result = runFrameLoop(objects, options);
+    // The one way out of the loop, whatever ended it: the scan's workers
+    // are stopped and joined here, the rest of the objects go on return,
+    // and the window after them (in main).
+    setQuitPoller(nullptr);
+    gTitle.objects = nullptr;
+    destroyAppObjects(objects);
+    return result;
+}
+
+namespace {
+
+int runFrameLoop(AppObjects& objects, const RunOptions& options) {
+    const bool screenshot = !options.screenshotPath.empty();
+    const char kStopped[] = "kelvane: stopped before the screenshot was taken\n";
     objects.scene->setDrawAll(options.drawAll);
     if (!options.gotoFolder.empty() && !startAtFolder(objects, options.gotoFolder)) {
+        // A quit on the way there is a quit, not a wrong folder.
+        if (quitFlagSet()) {
+            if (screenshot) std::fputs(kStopped, stderr);
+            return screenshot ? 1 : 0;
+        }
         std::fprintf(stderr, "kelvane: --goto: %s is no folder below %s\n", options.gotoFolder.c_str(),
                      objects.root->path().c_str());
-        destroyAppObjects(objects);
         return 2;
     }
 
     uint32_t lastTick = timeGetTime();
     setFixedGlState();
-    gTitle = TitleState();
-    gTitle.objects = &objects;
-    // A close of the window is then seen between room builds too, and a
-    // long frame says what it is reading.
-    setQuitPoller(pollDuringFrame);
 
     // A screenshot run that ends before its last frame has written nothing,
     // and says so.
@@ -377,7 +405,6 @@ int runApplicationWith(const RunOptions& options) {
     // Debug builds (and runs with KELVANE_GL_CHECKS set) check the GL state
     // each frame leaves behind; a fault ends the run with exit code 1.
     const bool checkFrames = GlState::checksEnabled();
-    const char kStopped[] = "kelvane: stopped before the screenshot was taken\n";
     for (;;) {
         markFrameStart(objects);
         if (!renderFrame(objects, lastTick)) break;
@@ -418,11 +445,10 @@ int runApplicationWith(const RunOptions& options) {
             break;
         }
     }
-    setQuitPoller(nullptr);
-    gTitle.objects = nullptr;
-    destroyAppObjects(objects);
     return result;
 }
+
+}  // namespace
 
 int runKelvane(int argc, char** argv) {
     RunOptions options;

@@ -4,9 +4,10 @@
 
 #include <cstdint>
 
-// 0: keep running; 2: a quit request from outside the window was taken
-// (or the quit flag is set). Never waits. The window's close box ends the
-// process (exit code 0) in here; a resize updates platformState's size.
+// 0: keep running; 2: a quit request from outside the window or a close
+// of the window was taken (or the quit flag is set). Never waits, and never
+// ends the process: the caller ends its loop and tears down in order. A
+// resize updates platformState's size.
 int pumpMessages();
 
 // The quit poller: fetches the window system's events into the queue
@@ -15,8 +16,8 @@ int pumpMessages();
 void pollQuitEvents();
 
 // Asks for the window to close as its close box does: the next pump (or
-// the quit poller during a long frame) takes it and the program ends with
-// exit code 0. Nothing without a window.
+// the quit poller during a long frame) reports it as a quit. Nothing
+// without a window.
 void postWindowClose();
 
 // Puts the cursor at (dx, dy) from the window's centre; dx, dy are taken as

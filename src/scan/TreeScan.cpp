@@ -5,6 +5,7 @@
 #include "scan/TreeScan.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -24,6 +25,9 @@ namespace {
 // The background workers' niceness: enough that the frame loop wins the
 // processor whenever it wants it, while the scan still uses idle time.
 const int kBackgroundNice = 19;
+// What a worker is called in the system's thread list (at most 15 bytes), so
+// a person or a test can see whether any is still there.
+const char kWorkerName[] = "kelvane-scan";
 
 // What the per-folder read hands over, collected into a FolderListing.
 struct ListingCollector {
@@ -149,6 +153,7 @@ void TreeScan::work(bool lowPriority) {
 }
 
 void TreeScan::workOrThrow(bool lowPriority) {
+    ::pthread_setname_np(::pthread_self(), kWorkerName);
     // Niceness is per thread on Linux; the frame thread keeps its own.
     if (lowPriority) ::setpriority(PRIO_PROCESS, id_t(::syscall(SYS_gettid)), kBackgroundNice);
     DirectoryReader reader(rootPath_);

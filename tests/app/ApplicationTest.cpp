@@ -6,12 +6,15 @@
 #include <GL/gl.h>
 #include <SDL.h>
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/AppObjects.h"
@@ -21,6 +24,7 @@
 #include "input/Controls.h"
 #include "input/DisplayFlags.h"
 #include "platform/GlWindow.h"
+#include "platform/QuitRequest.h"
 #include "support/GlContext.h"
 #include "support/GlRecorder.h"
 #include "support/TempTree.h"
@@ -238,6 +242,7 @@ protected:
     void TearDown() override {
         resetPlatformState();
         setRootFolder("");
+        clearQuitRequest();  // a quit taken during a frame stays set for the process
     }
 };
 
@@ -378,6 +383,67 @@ TEST_F(ScreenshotTest, StoppedBeforeTheLastFrameGivesOne) {
     EXPECT_NE(err.find("stopped before the screenshot"), std::string::npos) << err;
     EXPECT_TRUE(readFile(options.screenshotPath).empty());
     setRootFolder("");
+}
+
+}  // namespace
+
+namespace {
+
+// The scan's worker threads of this process, by the name they give
+// themselves.
+int scanWorkerThreads() {
+    int count = 0;
+    DIR* tasks = ::opendir("/proc/self/task");
+    if (!tasks) return -1;
+    while (const dirent* task = ::readdir(tasks)) {
+        if (task->d_name[0] == '.') continue;
+        std::FILE* comm = std::fopen((std::string("/proc/self/task/") + task->d_name + "/comm").c_str(), "r");
+        if (!comm) continue;
+        char name[32] = {};
+        if (std::fgets(name, sizeof name, comm) && std::strcmp(name, "kelvane-scan\n") == 0) ++count;
+        std::fclose(comm);
+    }
+    ::closedir(tasks);
+    return count;
+}
+
+// True once a scan worker runs in this process; false after a minute.
+bool waitForScanWorker() {
+    for (int tries = 0; tries < 6000; ++tries) {
+        if (scanWorkerThreads() > 0) return true;
+        ::usleep(10000);
+    }
+    return false;
+}
+
+// A close of the window while the background scan runs ends the run the one
+// orderly way: the loop returns, the workers are stopped and joined before
+// the run returns, and the process goes on. In a child, so that a close that
+// ended the process fails the test instead of ending it.
+TEST(OrderlyQuitTest, ACloseWhileScanningJoinsTheWorkersAndReturns) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            ASSERT_TRUE(setRootFolder("/usr/"));
+            RunOptions options;
+            options.screenshotPath = "/nonexistent/never-written.png";
+            options.frames = 1000000;
+            // The close comes once a worker is seen reading the tree.
+            std::atomic<bool> sawWorker{false};
+            std::thread closer([&] {
+                sawWorker = waitForScanWorker();
+                SDL_Event close = {};
+                close.type = SDL_WINDOWEVENT;
+                close.window.event = SDL_WINDOWEVENT_CLOSE;
+                SDL_PushEvent(&close);
+            });
+            const int result = runApplicationWith(options);
+            closer.join();
+            const int left = scanWorkerThreads();
+            std::fprintf(stderr, "result %d, saw a worker %d, workers left %d\n", result, int(sawWorker), left);
+            std::_Exit(result == 1 && sawWorker && left == 0 ? 7 : 4);
+        },
+        ::testing::ExitedWithCode(7), "");
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 
 #include <SDL.h>
 
+#include <cstdlib>
+
 #include "input/InputDevices.h"
 #include "platform/GlWindow.h"
 #include "platform/MessagePump.h"
@@ -189,36 +191,35 @@ TEST_F(MessagePumpTest, ResizeKeepsTheSizeAndMovesTheRecentringPoint) {
     }
 }
 
-// The quit keys' close goes through the queue as the close box's does, and
-// ends the process with 0 at the next pump.
-TEST(MessagePumpCloseTest, PostedCloseEndsTheProcessWithZero) {
+// A close, posted by the quit keys or from the close box, is reported as a
+// quit and nothing more: the process goes on, its window still there, for
+// the application to tear down in order. In a child, so that a pump that
+// ended the process fails the test instead of ending it.
+TEST(MessagePumpCloseTest, ACloseIsReportedAsAQuitAndTheProcessGoesOn) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            setHeadless(true);
-            if (createGlWindow("Kelvane", 22, 0, 0, 640, 480) != 0) std::exit(3);
-            postWindowClose();
-            pumpMessages();
-            std::exit(4);  // not reached when the posted close works
-        },
-        ::testing::ExitedWithCode(0), "");
-}
-
-TEST(MessagePumpCloseTest, CloseBoxEndsTheProcessWithZero) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            setHeadless(true);
-            if (createGlWindow("Kelvane", 22, 0, 0, 640, 480) != 0) std::exit(3);
-            SDL_Event e = {};
-            e.type = SDL_WINDOWEVENT;
-            e.window.event = SDL_WINDOWEVENT_CLOSE;
-            e.window.windowID = SDL_GetWindowID(SDL_GL_GetCurrentWindow());
-            SDL_PushEvent(&e);
-            pumpMessages();
-            std::exit(4);  // not reached when the close box works
-        },
-        ::testing::ExitedWithCode(0), "");
+    for (const bool posted : {true, false}) {
+        EXPECT_EXIT(
+            {
+                setHeadless(true);
+                if (createGlWindow("Kelvane", 22, 0, 0, 640, 480) != 0) std::_Exit(3);
+                while (pumpMessages() != 0) {}
+                if (posted) {
+                    postWindowClose();
+                } else {
+                    SDL_Event e = {};
+                    e.type = SDL_WINDOWEVENT;
+                    e.window.event = SDL_WINDOWEVENT_CLOSE;
+                    e.window.windowID = SDL_GetWindowID(SDL_GL_GetCurrentWindow());
+                    SDL_PushEvent(&e);
+                }
+                const int first = pumpMessages();
+                const bool windowKept = platformState.window != nullptr;
+                const int second = pumpMessages();
+                std::_Exit(first == 2 && windowKept && second == 0 ? 7 : 4);
+            },
+            ::testing::ExitedWithCode(7), "")
+            << (posted ? "posted close" : "close box");
+    }
 }
 
 }  // namespace
@@ -245,7 +246,7 @@ TEST_F(MessagePumpTest, QuitPollerSetsTheFlagForAQuitOrACloseAndLeavesTheQueue) 
         e.type = c.type;
         if (c.type == SDL_WINDOWEVENT) {
             e.window.event = c.windowEvent;
-            e.window.windowID = 0;  // no window of ours: pumping it exits nothing
+            e.window.windowID = 0;  // no window of ours
         }
         ASSERT_EQ(SDL_PushEvent(&e), 1);
         const int queued = pendingEvents();
@@ -260,3 +261,4 @@ TEST_F(MessagePumpTest, QuitPollerSetsTheFlagForAQuitOrACloseAndLeavesTheQueue) 
     clearQuitRequest();
     EXPECT_EQ(pumpMessages(), 0);
 }
+
