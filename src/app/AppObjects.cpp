@@ -14,6 +14,7 @@
 #include "app/RootPath.h"
 #include "app/SceneColours.h"
 #include "app/Tunables.h"
+#include "platform/QuitRequest.h"
 #include "render/DisplayLists.h"
 #include "scan/TreeIndex.h"
 #include "world/Room.h"
@@ -155,6 +156,9 @@ bool loadTexture(TgaLoader& loader, const char* name, uint32_t texture) {
 bool createAppObjectsOrThrow(AppObjects& objects) {
     const std::string rootPath = rootFolder();
     objects.reader.reset(new DirectoryReader(rootPath));
+    // A quit is seen inside a folder of a million entries too, not only
+    // between two rooms' folders.
+    objects.reader->setStopCheck(quitRequested);
     const std::string fontPath = dataFilePath("Font.txt");
     objects.font.reset(new BitmapFont(fontPath.c_str()));
     if (!objects.font->problem().empty())

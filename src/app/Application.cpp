@@ -28,6 +28,7 @@
 #include "input/DisplayFlags.h"
 #include "input/InputState.h"
 #include "platform/GlWindow.h"
+#include "platform/InputEvent.h"
 #include "platform/MessagePump.h"
 #include "platform/QuitRequest.h"
 #include "render/GlState.h"
@@ -205,11 +206,32 @@ void updateTitle(const AppObjects& objects, uint32_t now) {
     showTitle(titleText(currentFolder(objects), progress));
 }
 
-// Runs between room builds inside a frame: the window's close, and once a
+// Whether the keys waiting in the queue quit, read as the next frame's
+// typed keys will be: Esc with the search prompt closed, or Ctrl+Q.
+bool quitKeyQueued(const SearchPrompt& prompt) {
+    InputEvent queued[kTypedBufferSize];
+    const int count = peekQueuedKeys(queued, kTypedBufferSize);
+    TypedKey keys[kTypedBufferSize];
+    int typed = 0;
+    for (int i = 0; i < count; ++i) {
+        const InputEvent& event = queued[i];
+        if (event.kind == InputEvent::KeyDown && typed < kTypedBufferSize)
+            keys[typed++] = {event.key, event.modifiers, 0};
+        if (event.kind != InputEvent::Text) continue;
+        for (const char* c = event.text; c < event.text + InputEvent::kTextBytes && *c && typed < kTypedBufferSize; ++c)
+            keys[typed++] = {0, 0, *c};
+    }
+    SearchPrompt trial = prompt;  // the real prompt takes them in the next frame
+    return trial.take(keys, typed).quit;
+}
+
+// Runs between room builds inside a frame and every so many entries of a
+// folder being listed: the window's close and the quit keys, and once a
 // frame has taken longer than the announcement delay, the folders it has
 // read so far in the title.
 void pollDuringFrame() {
     pollQuitEvents();
+    if (!quitFlagSet() && quitKeyQueued(gTitle.objects ? gTitle.objects->prompt : SearchPrompt())) requestQuit();
     if (!gTitle.objects) return;
     const uint32_t now = timeGetTime();
     const uint32_t spent = now - gTitle.frameStart;
@@ -358,8 +380,9 @@ int runApplicationWith(const RunOptions& options) {
     displayFlags.sizeMode = false;
     displayFlags.searchPrompt = false;
 
-    // A close of the window is seen inside long work too (building rooms),
-    // and a long frame says what it is reading.
+    // A close of the window or a quit key is seen inside long work too
+    // (listing the root, building rooms), and a long frame says what it is
+    // reading.
     gTitle = TitleState();
     setQuitPoller(pollDuringFrame);
     AppObjects objects;

@@ -267,7 +267,14 @@ bool DirectoryReader::listFolder(const char* folderPath, DirEntryArray& files, D
     scratchFiles_.clear();
     scratchFolders_.clear();
     ListingTarget found{&scratchFiles_, &scratchFolders_};
-    readOpenFolder(fd, prefix, collectEntry, &found);
+    const bool whole = readOpenFolder(fd, prefix, collectEntry, &found, stopCheck_);
+    if (!whole) {
+        // Given up part-way: nothing of it is handed out, and a huge
+        // folder's scratch goes with it.
+        scratchFiles_ = DirEntryArray();
+        scratchFolders_ = DirEntryArray();
+        return false;
+    }
     ++foldersListed_;
     entriesListed_ += scratchFiles_.size() + scratchFolders_.size();
 

@@ -18,6 +18,9 @@ namespace {
 // Window events looked at per poll; a close behind more than this many
 // resizes and exposes is seen by the next frame's pump instead.
 const int kPeekedWindowEvents = 256;
+// Key and text events looked at per peek: more than a person types between
+// two polls of a long frame.
+const int kPeekedKeyEvents = 64;
 
 // The window's own events: a close is reported to the caller as a quit (true
 // here); a new size is kept for the frame loop, which fits its view to it
@@ -76,6 +79,20 @@ void pollQuitEvents() {
     for (int i = 0; i < count; ++i) {
         if (events[i].window.event == SDL_WINDOWEVENT_CLOSE) requestQuit();
     }
+}
+
+int peekQueuedKeys(InputEvent* out, int capacity) {
+    if (!SDL_WasInit(SDL_INIT_EVENTS) || capacity <= 0) return 0;
+    // Presses, releases, text being composed and typed text are neighbours
+    // among SDL's event types, so one peek keeps their order.
+    SDL_Event events[kPeekedKeyEvents];
+    const int wanted = capacity < kPeekedKeyEvents ? capacity : kPeekedKeyEvents;
+    const int queued = SDL_PeepEvents(events, wanted, SDL_PEEKEVENT, SDL_KEYDOWN, SDL_TEXTINPUT);
+    int count = 0;
+    for (int i = 0; i < queued; ++i) {
+        if (translateInputEvent(events[i], out[count])) ++count;
+    }
+    return count;
 }
 
 // The close goes into the queue as the window system's own close would, so

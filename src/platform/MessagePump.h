@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "platform/InputEvent.h"
+
 // 0: keep running; 2: a quit request from outside the window or a close
 // of the window was taken (or the quit flag is set). Never waits, and never
 // ends the process: the caller ends its loop and tears down in order. A
@@ -14,6 +16,12 @@ int pumpMessages();
 // without handling them, and sets the quit flag when a quit request or a
 // close of the window is among them. Lets a long frame notice a close.
 void pollQuitEvents();
+
+// Copies the key presses, releases and typed text that wait in the queue
+// (as the last fetch left it: call after pollQuitEvents), translated and
+// in order, up to `capacity` of them, without taking them; the count.
+// Lets a long frame see a quit key before the next pump hands it out.
+int peekQueuedKeys(InputEvent* out, int capacity);
 
 // Asks for the window to close as its close box does: the next pump (or
 // the quit poller during a long frame) reports it as a quit. Nothing

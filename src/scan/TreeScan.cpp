@@ -213,8 +213,12 @@ void TreeScan::readFolder(DirectoryReader& reader, const PendingFolder& pending,
     }
     std::vector<std::pair<size_t, uint64_t>> linked;
     ListingCollector collector{&listing, &linked};
-    readOpenFolder(fd, "", collect, &collector);
+    // A stop is seen inside a folder too, so a worker in the middle of a
+    // million entries ends as soon as one between two folders does. The
+    // folder given up stays pending: the index holds no part of it.
+    const bool whole = readOpenFolder(fd, "", collect, &collector, [this] { return stopping_.load(); });
     ::close(fd);
+    if (!whole) return;
     if (!linked.empty()) markRepeatLinks(device, listing, linked);
 
     uint32_t firstSubfolder = 0;

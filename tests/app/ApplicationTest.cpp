@@ -416,6 +416,67 @@ bool waitForScanWorker() {
     return false;
 }
 
+void pushKeyDown(SDL_Scancode code, Uint16 modifiers) {
+    SDL_Event key = {};
+    key.type = SDL_KEYDOWN;
+    key.key.state = SDL_PRESSED;
+    key.key.keysym.scancode = code;
+    key.key.keysym.mod = modifiers;
+    ASSERT_EQ(SDL_PushEvent(&key), 1);
+}
+
+void pushText(const char* text) {
+    SDL_Event typed = {};
+    typed.type = SDL_TEXTINPUT;
+    std::strncpy(typed.text.text, text, sizeof typed.text.text - 1);
+    ASSERT_EQ(SDL_PushEvent(&typed), 1);
+}
+
+// Quit keys typed while the first frame is being drawn stop that frame (no
+// screenshot, 1) instead of waiting for it to end; an Esc that closes the
+// search prompt is no quit.
+TEST_F(ScreenshotTest, AQuitKeyTypedDuringTheFirstFrameStopsIt) {
+    TempTree tree;
+    tree.folders("", 3);
+    tree.files("d1", 4);
+    const struct {
+        const char* what;
+        std::vector<const char*> keys;  // "esc", "ctrl-q", or text
+        int result;
+    } cases[] = {
+        {"Esc", {"esc"}, 1},
+        {"Ctrl+Q", {"ctrl-q"}, 1},
+        {"Esc closing the prompt", {"/", "esc"}, 0},
+        {"Esc after the prompt closed", {"/", "esc", "esc"}, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RunOptions options;
+        options.screenshotPath = tree.path("shot.png");
+        options.frames = 1;
+        std::remove(options.screenshotPath.c_str());
+        ASSERT_TRUE(setRootFolder(tree.root()));
+        // Queued before start-up: the first frame's room building sees them.
+        ASSERT_EQ(SDL_Init(SDL_INIT_EVENTS), 0);
+        for (const char* key : c.keys) {
+            if (std::strcmp(key, "esc") == 0)
+                pushKeyDown(SDL_SCANCODE_ESCAPE, KMOD_NONE);
+            else if (std::strcmp(key, "ctrl-q") == 0)
+                pushKeyDown(SDL_SCANCODE_Q, KMOD_LCTRL);
+            else
+                pushText(key);
+        }
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(runApplicationWith(options), c.result);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(readFile(options.screenshotPath).empty(), c.result != 0) << err;
+        resetPlatformState();
+        clearQuitRequest();
+        SDL_Quit();
+    }
+    setRootFolder("");
+}
+
 // A close of the window while the background scan runs ends the run the one
 // orderly way: the loop returns, the workers are stopped and joined before
 // the run returns, and the process goes on. In a child, so that a close that

@@ -260,3 +260,43 @@ TEST(DirectoryReaderTest, ManyEntriesKeepTheSystemOrderWithinEachList) {
     EXPECT_EQ(listedFiles.size(), 3000u);
     EXPECT_EQ(listedFolders.size(), 400u);
 }
+
+// The stop check is asked every so many entries of a folder being read: a
+// true gives the listing up with the outputs untouched, a false lets it go
+// on; a smaller folder never asks.
+TEST(DirectoryReaderTest, AStopCheckGivesUpABigFolderPartWay) {
+    TempTree tree;
+    tree.mkdir("big");
+    tree.files("big", 3 * int(kEntriesPerStopCheck));
+    tree.mkdir("small");
+    tree.files("small", int(kEntriesPerStopCheck) - 1);
+    const struct {
+        const char* folder;
+        int stopAtCall;  // 0: never stops
+        bool listed;
+        int calls;
+    } cases[] = {
+        {"big/", 1, false, 1},
+        {"big/", 2, false, 2},
+        {"big/", 0, true, 3},
+        {"small/", 1, true, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.folder) + " stop at call " + std::to_string(c.stopAtCall));
+        int calls = 0;
+        DirectoryReader reader;
+        reader.setStopCheck([&] { return ++calls == c.stopAtCall; });
+        DirEntryArray files = marker();
+        DirEntryArray folders = marker();
+        EXPECT_EQ(reader.listFolder(tree.path(c.folder).c_str(), files, folders), c.listed);
+        EXPECT_EQ(calls, c.calls);
+        if (c.listed) {
+            EXPECT_EQ(files.size(),
+                      std::string(c.folder) == "big/" ? 3 * kEntriesPerStopCheck : kEntriesPerStopCheck - 1);
+        } else {
+            EXPECT_EQ(names(files), std::set<std::string>{"untouched"});
+            EXPECT_EQ(names(folders), std::set<std::string>{"untouched"});
+            EXPECT_EQ(reader.foldersListed(), 0u);
+        }
+    }
+}

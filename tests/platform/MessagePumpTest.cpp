@@ -1,11 +1,13 @@
 // MessagePump: draining, the quit result, recentring, the cursor counter,
-// the clock and the close box. Each test makes the window through SDL's
-// offscreen driver and pushes its events into SDL's queue.
+// the clock, the close box and a look at queued keys. Each test makes the
+// window through SDL's offscreen driver and pushes its events into SDL's
+// queue.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
 
 #include <cstdlib>
+#include <cstring>
 
 #include "input/InputDevices.h"
 #include "platform/GlWindow.h"
@@ -262,3 +264,28 @@ TEST_F(MessagePumpTest, QuitPollerSetsTheFlagForAQuitOrACloseAndLeavesTheQueue) 
     EXPECT_EQ(pumpMessages(), 0);
 }
 
+// Key events waiting in the queue are seen in order, translated, and left
+// for the pump; other events are not among them.
+TEST_F(MessagePumpTest, QueuedKeysArePeekedInOrderAndLeftForThePump) {
+    pushKey(SDL_KEYDOWN, SDL_SCANCODE_SLASH);
+    SDL_Event text = {};
+    text.type = SDL_TEXTINPUT;
+    std::strcpy(text.text.text, "/");
+    ASSERT_EQ(SDL_PushEvent(&text), 1);
+    pushQuit();
+    pushKey(SDL_KEYUP, SDL_SCANCODE_SLASH);
+    pushKey(SDL_KEYDOWN, SDL_SCANCODE_ESCAPE);
+    const int queued = pendingEvents();
+    InputEvent seen[8];
+    ASSERT_EQ(peekQueuedKeys(seen, 8), 4);
+    EXPECT_EQ(seen[0].kind, InputEvent::KeyDown);
+    EXPECT_EQ(seen[1].kind, InputEvent::Text);
+    EXPECT_STREQ(seen[1].text, "/");
+    EXPECT_EQ(seen[2].kind, InputEvent::KeyUp);
+    EXPECT_EQ(seen[3].kind, InputEvent::KeyDown);
+    EXPECT_EQ(seen[3].key, KEY_ESCAPE);
+    EXPECT_EQ(peekQueuedKeys(seen, 2), 2) << "no more than asked for";
+    EXPECT_EQ(pendingEvents(), queued);
+    EXPECT_EQ(pumpMessages(), 2);
+    EXPECT_EQ(peekQueuedKeys(seen, 8), 0);
+}
