@@ -347,6 +347,8 @@ bool renderFrame(AppObjects& objects, uint32_t& lastTick) {
     followEyeWithFrame(objects);
     objects.scene->drawFrame(*objects.camera, *objects.reader);
     objects.reach.traceRoom(*objects.camera, *objects.scene);
+    // A frame a quit cut short is never shown: no overlay for it either.
+    if (quitFlagSet()) return true;
     // The info line names what the crosshair points at, while it shows.
     displayFlags.showInfoLine = objects.reach.crosshairOn();
     if (overlayWanted() || objects.reach.wantsOverlay()) drawOverlay(objects, frameMs);
