@@ -6,6 +6,7 @@
 #include <GL/gl.h>
 
 #include <cstdio>
+#include <limits>
 #include <memory>
 #include <new>
 #include <string>
@@ -45,9 +46,6 @@ void searchBuiltRooms(const Scene& scene, const std::string& rootPath, const std
 
 namespace {
 
-// The most matches the index hands the search at once.
-constexpr size_t kIndexSearchLimit = 100000;
-
 FolderSearch::MatchSource builtRoomsSource(const AppObjects& objects) {
     const Scene* scene = objects.scene.get();
     const std::string rootPath = objects.root ? objects.root->path() : "";
@@ -56,18 +54,28 @@ FolderSearch::MatchSource builtRoomsSource(const AppObjects& objects) {
     };
 }
 
+// Rooms are only ever added, so their count tells when names were learnt.
+FolderSearch::Generation builtRoomsGeneration(const AppObjects& objects) {
+    const Scene* scene = objects.scene.get();
+    return [scene] { return uint64_t(scene->roomCount()); };
+}
+
 }  // namespace
 
 void connectIndex(AppObjects& objects, const TreeIndex* index) {
     objects.index = index;
     if (!index) {
-        objects.search->setSource(builtRoomsSource(objects));
+        objects.search->setSource(builtRoomsSource(objects), builtRoomsGeneration(objects));
         objects.scene->setFolderTotals(nullptr);
         return;
     }
-    objects.search->setSource([index](const std::string& query, std::vector<std::string>& paths) {
-        paths = index->search(query, kIndexSearchLimit);
-    });
+    // Every match, however many: the count is true and each can be reached.
+    // The index only grows while the scan adds folders.
+    objects.search->setSource(
+        [index](const std::string& query, std::vector<std::string>& paths) {
+            paths = index->search(query, std::numeric_limits<size_t>::max());
+        },
+        [index] { return uint64_t(index->entryCount()); });
     const std::string rootPath = objects.root->path();
     objects.scene->setFolderTotals([index, rootPath](const std::string& folderPath, uint64_t& bytes) {
         if (folderPath.compare(0, rootPath.size(), rootPath) != 0) return false;
@@ -200,7 +208,7 @@ bool createAppObjectsOrThrow(AppObjects& objects) {
     }
     objects.scene->setStartRoom(objects.root);
     objects.scene->setLabelFont(objects.font.get());
-    objects.search = std::make_unique<FolderSearch>(builtRoomsSource(objects));
+    objects.search = std::make_unique<FolderSearch>(builtRoomsSource(objects), builtRoomsGeneration(objects));
     return true;
 }
 
