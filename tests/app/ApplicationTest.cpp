@@ -472,7 +472,7 @@ TEST_F(ScreenshotTest, AQuitKeyTypedDuringTheFirstFrameStopsIt) {
         EXPECT_EQ(readFile(options.screenshotPath).empty(), c.result != 0) << err;
         resetPlatformState();
         clearQuitRequest();
-        SDL_Quit();
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);  // keys the run left queued
     }
     setRootFolder("");
 }
