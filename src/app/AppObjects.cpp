@@ -6,6 +6,7 @@
 #include <GL/gl.h>
 
 #include <cstdio>
+#include <limits>
 #include <memory>
 #include <new>
 #include <string>
@@ -47,9 +48,6 @@ void searchBuiltRooms(const RoomTree& rooms, const std::string& rootPath, const 
 
 namespace {
 
-// The most matches the index hands the search at once.
-constexpr size_t kIndexSearchLimit = 100000;
-
 FolderSearch::MatchSource builtRoomsSource(const AppObjects& objects) {
     const RoomTree* rooms = objects.rooms.get();
     const std::string rootPath = objects.root ? objects.root->path() : "";
@@ -58,18 +56,28 @@ FolderSearch::MatchSource builtRoomsSource(const AppObjects& objects) {
     };
 }
 
+// Rooms are only ever added, so their count tells when names were learnt.
+FolderSearch::Generation builtRoomsGeneration(const AppObjects& objects) {
+    const RoomTree* rooms = objects.rooms.get();
+    return [rooms] { return uint64_t(rooms->roomCount()); };
+}
+
 }  // namespace
 
 void connectIndex(AppObjects& objects, const TreeIndex* index) {
     objects.index = index;
     if (!index) {
-        objects.search->setSource(builtRoomsSource(objects));
+        objects.search->setSource(builtRoomsSource(objects), builtRoomsGeneration(objects));
         objects.scene->setFolderTotals(nullptr);
         return;
     }
-    objects.search->setSource([index](const std::string& query, std::vector<std::string>& paths) {
-        paths = index->search(query, kIndexSearchLimit);
-    });
+    // Every match, however many: the count is true and each can be reached.
+    // The index only grows while the scan adds folders.
+    objects.search->setSource(
+        [index](const std::string& query, std::vector<std::string>& paths) {
+            paths = index->search(query, std::numeric_limits<size_t>::max());
+        },
+        [index] { return uint64_t(index->entryCount()); });
     const std::string rootPath = objects.root->path();
     objects.scene->setFolderTotals([index, rootPath](const std::string& folderPath, uint64_t& bytes) {
         if (folderPath.compare(0, rootPath.size(), rootPath) != 0) return false;
@@ -158,6 +166,9 @@ bool loadTexture(TgaLoader& loader, const char* name, uint32_t texture) {
 bool createAppObjectsOrThrow(AppObjects& objects) {
     const std::string rootPath = rootFolder();
     objects.reader.reset(new DirectoryReader(rootPath));
+    // A quit is seen inside a folder of a million entries too, not only
+    // between two rooms' folders.
+    objects.reader->setStopCheck(quitRequested);
     const std::string fontPath = dataFilePath("Font.txt");
     objects.font.reset(new BitmapFont(fontPath.c_str()));
     if (!objects.font->problem().empty())
@@ -206,7 +217,7 @@ bool createAppObjectsOrThrow(AppObjects& objects) {
     // The first window's view, as setFixedGlState loads it.
     objects.scene->setWindowView(WindowView::forWindow(kWindowWidth, kWindowHeight));
     objects.scene->setLabelFont(objects.font.get());
-    objects.search = std::make_unique<FolderSearch>(builtRoomsSource(objects));
+    objects.search = std::make_unique<FolderSearch>(builtRoomsSource(objects), builtRoomsGeneration(objects));
     return true;
 }
 

@@ -1,8 +1,8 @@
 // AppObjects: the long-lived objects the frame loop works on, created once
-// at start-up. The camera, the scene (with every room) and the textures live
-// to the end of the process; only the loader, the font and the reader are
-// destroyed by destroyAppObjects, in that order, after the background scan
-// has been stopped.
+// at start-up. destroyAppObjects stops the background scan (its workers
+// joined), then destroys the loader, the font and the reader; the camera,
+// the scene (with every room) and the rest go with the AppObjects value,
+// all while the window's GL context is still there.
 #pragma once
 
 #include <cstdint>

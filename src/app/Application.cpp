@@ -29,6 +29,7 @@
 #include "input/DisplayFlags.h"
 #include "input/InputState.h"
 #include "platform/GlWindow.h"
+#include "platform/InputEvent.h"
 #include "platform/MessagePump.h"
 #include "platform/QuitRequest.h"
 #include "gl/GlState.h"
@@ -207,11 +208,32 @@ void updateTitle(const AppObjects& objects, uint32_t now) {
     showTitle(titleText(currentFolder(objects), progress));
 }
 
-// Runs between room builds inside a frame: the window's close, and once a
+// Whether the keys waiting in the queue quit, read as the next frame's
+// typed keys will be: Esc with the search prompt closed, or Ctrl+Q.
+bool quitKeyQueued(const SearchPrompt& prompt) {
+    InputEvent queued[kTypedBufferSize];
+    const int count = peekQueuedKeys(queued, kTypedBufferSize);
+    TypedKey keys[kTypedBufferSize];
+    int typed = 0;
+    for (int i = 0; i < count; ++i) {
+        const InputEvent& event = queued[i];
+        if (event.kind == InputEvent::KeyDown && typed < kTypedBufferSize)
+            keys[typed++] = {event.key, event.modifiers, 0};
+        if (event.kind != InputEvent::Text) continue;
+        for (const char* c = event.text; c < event.text + InputEvent::kTextBytes && *c && typed < kTypedBufferSize; ++c)
+            keys[typed++] = {0, 0, *c};
+    }
+    SearchPrompt trial = prompt;  // the real prompt takes them in the next frame
+    return trial.take(keys, typed).quit;
+}
+
+// Runs between room builds inside a frame and every so many entries of a
+// folder being listed: the window's close and the quit keys, and once a
 // frame has taken longer than the announcement delay, the folders it has
 // read so far in the title.
 void pollDuringFrame() {
     pollQuitEvents();
+    if (!quitFlagSet() && quitKeyQueued(gTitle.objects ? gTitle.objects->prompt : SearchPrompt())) requestQuit();
     if (!gTitle.objects) return;
     const uint32_t now = timeGetTime();
     const uint32_t spent = now - gTitle.frameStart;
@@ -327,11 +349,19 @@ bool renderFrame(AppObjects& objects, uint32_t& lastTick) {
     followEyeWithFrame(objects);
     objects.scene->drawFrame(*objects.camera, *objects.reader);
     objects.reach.traceRoom(*objects.camera, *objects.rooms);
+    // A frame a quit cut short is never shown: no overlay for it either.
+    if (quitFlagSet()) return true;
     // The info line names what the crosshair points at, while it shows.
     displayFlags.showInfoLine = objects.reach.crosshairOn();
     if (overlayWanted() || objects.reach.wantsOverlay()) drawOverlay(objects, frameMs);
     return true;
 }
+
+namespace {
+// The frame loop over created objects until a quit, a failure or the
+// screenshot; the exit code.
+int runFrameLoop(AppObjects& objects, const RunOptions& options);
+}  // namespace
 
 int runApplicationWith(const RunOptions& options) {
     const bool screenshot = !options.screenshotPath.empty();
@@ -354,23 +384,46 @@ int runApplicationWith(const RunOptions& options) {
     displayFlags.sizeMode = false;
     displayFlags.searchPrompt = false;
 
+    // A close of the window or a quit key is seen inside long work too
+    // (listing the root, building rooms), and a long frame says what it is
+    // reading.
+    gTitle = TitleState();
+    setQuitPoller(pollDuringFrame);
     AppObjects objects;
-    if (!createAppObjects(objects)) return 1;
+    if (!createAppObjects(objects)) {
+        setQuitPoller(nullptr);
+        return 1;
+    }
+    gTitle.objects = &objects;
+    const int result = runFrameLoop(objects, options);
+    // The one way out of the loop, whatever ended it: the scan's workers
+    // are stopped and joined here, the rest of the objects go on return,
+    // and the window after them (in main).
+    setQuitPoller(nullptr);
+    gTitle.objects = nullptr;
+    destroyAppObjects(objects);
+    return result;
+}
+
+namespace {
+
+int runFrameLoop(AppObjects& objects, const RunOptions& options) {
+    const bool screenshot = !options.screenshotPath.empty();
+    const char kStopped[] = "kelvane: stopped before the screenshot was taken\n";
     objects.scene->setDrawAll(options.drawAll);
     if (!options.gotoFolder.empty() && !startAtFolder(objects, options.gotoFolder)) {
+        // A quit on the way there is a quit, not a wrong folder.
+        if (quitFlagSet()) {
+            if (screenshot) std::fputs(kStopped, stderr);
+            return screenshot ? 1 : 0;
+        }
         std::fprintf(stderr, "kelvane: --goto: %s is no folder below %s\n", options.gotoFolder.c_str(),
                      objects.root->path().c_str());
-        destroyAppObjects(objects);
         return 2;
     }
 
     uint32_t lastTick = timeGetTime();
     setFixedGlState();
-    gTitle = TitleState();
-    gTitle.objects = &objects;
-    // A close of the window is then seen between room builds too, and a
-    // long frame says what it is reading.
-    setQuitPoller(pollDuringFrame);
 
     // A screenshot run that ends before its last frame has written nothing,
     // and says so.
@@ -379,7 +432,6 @@ int runApplicationWith(const RunOptions& options) {
     // Debug builds (and runs with KELVANE_GL_CHECKS set) check the GL state
     // each frame leaves behind; a fault ends the run with exit code 1.
     const bool checkFrames = GlState::checksEnabled();
-    const char kStopped[] = "kelvane: stopped before the screenshot was taken\n";
     for (;;) {
         markFrameStart(objects);
         if (!renderFrame(objects, lastTick)) break;
@@ -420,11 +472,10 @@ int runApplicationWith(const RunOptions& options) {
             break;
         }
     }
-    setQuitPoller(nullptr);
-    gTitle.objects = nullptr;
-    destroyAppObjects(objects);
     return result;
 }
+
+}  // namespace
 
 int runKelvane(int argc, char** argv) {
     RunOptions options;

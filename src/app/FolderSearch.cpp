@@ -15,15 +15,28 @@ bool FolderSearch::holds(const std::string& name, const std::string& query) {
     return std::search(name.begin(), name.end(), query.begin(), query.end(), same) != name.end();
 }
 
+void FolderSearch::setSource(MatchSource source, Generation generation) {
+    source_ = std::move(source);
+    generation_ = std::move(generation);
+    collected_ = false;
+}
+
 void FolderSearch::setQuery(const std::string& query) {
     query_ = query;
     matches_.clear();
+    collected_ = false;
     lastKey_.clear();
     position_ = 0;
 }
 
+// The place in the matches is kept by the last match's path, so matches
+// the source learnt meanwhile fall into their places around it.
 void FolderSearch::collect() {
+    const uint64_t generation = generation_ ? generation_() : 0;
+    if (collected_ && generation_ && generation == collectedAt_) return;
     matches_.clear();
+    collected_ = true;
+    collectedAt_ = generation;
     if (query_.empty() || !source_) return;
     source_(query_, matches_);
     std::sort(matches_.begin(), matches_.end());

@@ -1,4 +1,11 @@
-// Kelvane's entry point.
+// Kelvane's entry point. Every way of quitting returns here: the frame loop
+// has ended and the application's objects are gone (the scan's workers
+// joined), and the window goes last.
 #include "app/Application.h"
+#include "platform/GlWindow.h"
 
-int main(int argc, char** argv) { return runKelvane(argc, argv); }
+int main(int argc, char** argv) {
+    const int code = runKelvane(argc, argv);
+    destroyGlWindow();
+    return code;
+}

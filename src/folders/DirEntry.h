@@ -9,5 +9,5 @@ struct DirEntry {
     // Raw bytes as the system delivers them. In a DirEntryArray the byte
     // after the view is a NUL, so name.data() is a C string.
     std::string_view name;
-    uint32_t size = 0;  // low 32 bits of a file's size; 0 for a subfolder
+    uint64_t size = 0;  // a file's apparent size in bytes; 0 for a subfolder
 };

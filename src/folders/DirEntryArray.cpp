@@ -1,6 +1,6 @@
 // The listing's block: the slots first, then the names, each followed by a
-// NUL. Slots are read and written with memcpy, so the block needs no
-// alignment beyond what new[] gives.
+// NUL. Slots are read and written field by field with memcpy, so the block
+// needs no alignment beyond what new[] gives.
 #include "folders/DirEntryArray.h"
 
 #include <cstring>
@@ -30,9 +30,9 @@ DirEntryArray::DirEntryArray(std::initializer_list<DirEntry> entries) {
 
 DirEntryArray::DirEntryArray(const DirEntryArray& other) {
     if (other.count_ == 0) return;
-    block_.reset(new char[size_t(other.count_) * sizeof(Slot) + other.nameBytes_]);
-    std::memcpy(block_.get(), other.block_.get(), size_t(other.count_) * sizeof(Slot));
-    std::memcpy(block_.get() + size_t(other.count_) * sizeof(Slot), other.names(), other.nameBytes_);
+    block_.reset(new char[size_t(other.count_) * kSlotBytes + other.nameBytes_]);
+    std::memcpy(block_.get(), other.block_.get(), size_t(other.count_) * kSlotBytes);
+    std::memcpy(block_.get() + size_t(other.count_) * kSlotBytes, other.names(), other.nameBytes_);
     count_ = slotCapacity_ = other.count_;
     nameBytes_ = nameCapacity_ = other.nameBytes_;
 }
@@ -61,9 +61,17 @@ DirEntryArray& DirEntryArray::operator=(DirEntryArray&& other) noexcept {
 }
 
 DirEntryArray::Slot DirEntryArray::slot(size_t index) const {
+    const char* at = block_.get() + index * kSlotBytes;
     Slot s;
-    std::memcpy(&s, block_.get() + index * sizeof(Slot), sizeof s);
+    std::memcpy(&s.nameOffset, at, sizeof s.nameOffset);
+    std::memcpy(&s.size, at + sizeof s.nameOffset, sizeof s.size);
     return s;
+}
+
+void DirEntryArray::setSlot(size_t index, const Slot& s) {
+    char* at = block_.get() + index * kSlotBytes;
+    std::memcpy(at, &s.nameOffset, sizeof s.nameOffset);
+    std::memcpy(at + sizeof s.nameOffset, &s.size, sizeof s.size);
 }
 
 DirEntry DirEntryArray::operator[](size_t index) const {
@@ -83,9 +91,8 @@ void DirEntryArray::push_back(const DirEntry& entry) {
         if (bytes > kMaxBytes) bytes = kMaxBytes;
         regrow(slots, bytes);
     }
-    const Slot s{nameBytes_, entry.size};
-    std::memcpy(block_.get() + size_t(count_) * sizeof(Slot), &s, sizeof s);
-    char* name = block_.get() + size_t(slotCapacity_) * sizeof(Slot) + nameBytes_;
+    setSlot(count_, Slot{nameBytes_, entry.size});
+    char* name = block_.get() + size_t(slotCapacity_) * kSlotBytes + nameBytes_;
     if (!entry.name.empty()) std::memcpy(name, entry.name.data(), entry.name.size());
     name[entry.name.size()] = '\0';
     nameBytes_ += uint32_t(nameSize);
@@ -106,13 +113,13 @@ void DirEntryArray::shrink_to_fit() {
     regrow(count_, nameBytes_);
 }
 
-size_t DirEntryArray::capacityBytes() const { return size_t(slotCapacity_) * sizeof(Slot) + nameCapacity_; }
+size_t DirEntryArray::capacityBytes() const { return size_t(slotCapacity_) * kSlotBytes + nameCapacity_; }
 
 void DirEntryArray::regrow(size_t slotCapacity, size_t nameCapacity) {
-    std::unique_ptr<char[]> block(new char[slotCapacity * sizeof(Slot) + nameCapacity]);
+    std::unique_ptr<char[]> block(new char[slotCapacity * kSlotBytes + nameCapacity]);
     if (count_ > 0) {
-        std::memcpy(block.get(), block_.get(), size_t(count_) * sizeof(Slot));
-        std::memcpy(block.get() + slotCapacity * sizeof(Slot), names(), nameBytes_);
+        std::memcpy(block.get(), block_.get(), size_t(count_) * kSlotBytes);
+        std::memcpy(block.get() + slotCapacity * kSlotBytes, names(), nameBytes_);
     }
     block_ = std::move(block);
     slotCapacity_ = uint32_t(slotCapacity);

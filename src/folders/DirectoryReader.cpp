@@ -215,8 +215,7 @@ struct ListingTarget {
 
 void collectEntry(void* context, const ListedEntry& entry) {
     auto& target = *static_cast<ListingTarget*>(context);
-    // Only the low 32 bits of a file's size are kept for the rooms.
-    const DirEntry made{std::string_view(entry.name, entry.nameLength), entry.folder ? 0 : uint32_t(entry.size)};
+    const DirEntry made{std::string_view(entry.name, entry.nameLength), entry.folder ? 0 : entry.size};
     (entry.folder ? target.folders : target.files)->push_back(made);
 }
 
@@ -268,7 +267,14 @@ bool DirectoryReader::listFolder(const char* folderPath, DirEntryArray& files, D
     scratchFiles_.clear();
     scratchFolders_.clear();
     ListingTarget found{&scratchFiles_, &scratchFolders_};
-    readOpenFolder(fd, prefix, collectEntry, &found);
+    const bool whole = readOpenFolder(fd, prefix, collectEntry, &found, stopCheck_);
+    if (!whole) {
+        // Given up part-way: nothing of it is handed out, and a huge
+        // folder's scratch goes with it.
+        scratchFiles_ = DirEntryArray();
+        scratchFolders_ = DirEntryArray();
+        return false;
+    }
     ++foldersListed_;
     entriesListed_ += scratchFiles_.size() + scratchFolders_.size();
 

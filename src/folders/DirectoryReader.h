@@ -19,6 +19,7 @@
 #include <utility>
 
 #include "folders/DirEntryArray.h"
+#include "folders/FolderRead.h"
 
 class DirectoryReader {
 public:
@@ -30,9 +31,14 @@ public:
     DirectoryReader(const DirectoryReader&) = delete;
     DirectoryReader& operator=(const DirectoryReader&) = delete;
 
-    // False when the folder cannot be opened; the outputs are then untouched.
-    // A path outside the root is opened as given, like the root.
+    // False when the folder cannot be opened, or the stop check gave up its
+    // read part-way; the outputs are then untouched. A path outside the
+    // root is opened as given, like the root.
     bool listFolder(const char* folderPath, DirEntryArray& files, DirEntryArray& folders);
+
+    // Asked every so many entries while a folder is read (a quit of the
+    // program); true gives the listing up. Empty (the default): never.
+    void setStopCheck(ReadStopCheck check) { stopCheck_ = std::move(check); }
 
     // Walks name by name with openat even where the kernel resolves a whole
     // path beneath a folder (openat2); both must refuse the same links.
@@ -73,6 +79,7 @@ private:
     bool portableWalk_ = false;
     bool openat2Missing_ = false;  // the kernel (or a sandbox) refused openat2
     ListingSource listingSource_;  // empty: every folder is read
+    ReadStopCheck stopCheck_;      // empty: a read is never given up
     size_t foldersListed_ = 0;
     size_t entriesListed_ = 0;
     DirEntryArray scratchFiles_;  // a listing in progress; kept to reuse its block

@@ -21,8 +21,9 @@ bool isDotOrDotDot(const char* name) {
 
 }  // namespace
 
-void readOpenFolder(int fd, const std::string& prefix, ListedEntrySink sink, void* context) {
+bool readOpenFolder(int fd, const std::string& prefix, ListedEntrySink sink, void* context, const ReadStopCheck& stop) {
     alignas(dirent64) char buffer[32768];  // as much as a directory stream reads at once
+    unsigned sinceStopCheck = 0;           // entries since the last look at `stop`
     for (;;) {
         const ssize_t filled = ::getdents64(fd, buffer, sizeof buffer);
         if (filled < 0 && errno == EINTR) continue;
@@ -32,6 +33,10 @@ void readOpenFolder(int fd, const std::string& prefix, ListedEntrySink sink, voi
             at += entry->d_reclen;
             const char* name = entry->d_name;
             if (isDotOrDotDot(name)) continue;
+            if (stop && ++sinceStopCheck == kEntriesPerStopCheck) {
+                sinceStopCheck = 0;
+                if (stop()) return false;
+            }
             if (!prefix.empty() && std::strncmp(name, prefix.c_str(), prefix.size()) != 0) continue;
 
             ListedEntry listed;
@@ -61,4 +66,5 @@ void readOpenFolder(int fd, const std::string& prefix, ListedEntrySink sink, voi
             sink(context, listed);
         }
     }
+    return true;
 }

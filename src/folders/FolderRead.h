@@ -2,12 +2,22 @@
 // background scan use, so the two cannot disagree about what a folder holds.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "folders/ListedEntry.h"
 
 // Receives each entry of the folder; context is passed through unchanged.
 using ListedEntrySink = void (*)(void* context, const ListedEntry& entry);
+
+// Asked now and then during a read whether to give it up (a quit, a scan
+// being stopped); an empty one never stops a read.
+using ReadStopCheck = std::function<bool()>;
+
+// Entries read between two looks at the stop check: a folder of a million
+// entries is given up within a few milliseconds of reading, and one look
+// costs nothing next to that many metadata calls.
+constexpr unsigned kEntriesPerStopCheck = 1024;
 
 // Reads the open folder fd (from its current offset) and hands every entry
 // whose name begins with prefix, "." and ".." left out, to sink in the
@@ -16,4 +26,9 @@ using ListedEntrySink = void (*)(void* context, const ListedEntry& entry);
 // vanished before its metadata was read is left out; one whose metadata
 // cannot be read is a file of size 0. A read error ends the listing with
 // what was read so far. The descriptor is not closed.
-void readOpenFolder(int fd, const std::string& prefix, ListedEntrySink sink, void* context);
+// False when `stop` ended the read part-way (the sink then had only some
+// of the entries); true otherwise. `stop` is asked every
+// kEntriesPerStopCheck entries ("." and ".." not counted), never for a
+// smaller folder.
+bool readOpenFolder(int fd, const std::string& prefix, ListedEntrySink sink, void* context,
+                    const ReadStopCheck& stop = ReadStopCheck());

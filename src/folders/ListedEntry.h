@@ -1,6 +1,6 @@
 // ListedEntry: one entry as the per-folder read reports it, before it is
-// stored anywhere: the viewer's listing keeps name and the low bits of the
-// size, the background scan keeps the whole size and the hard-link facts.
+// stored anywhere: the viewer's listing keeps name and size, the background
+// scan keeps the size and the hard-link facts.
 #pragma once
 
 #include <cstddef>

@@ -4,7 +4,6 @@
 // point, and holds the cursor primitives and the millisecond frame clock.
 #include "platform/MessagePump.h"
 
-#include <cstdlib>
 #include <ctime>
 
 #include "input/InputDevices.h"
@@ -19,16 +18,15 @@ namespace {
 // Window events looked at per poll; a close behind more than this many
 // resizes and exposes is seen by the next frame's pump instead.
 const int kPeekedWindowEvents = 256;
+// Key and text events looked at per peek: more than a person types between
+// two polls of a long frame.
+const int kPeekedKeyEvents = 64;
 
-// The window's own events: the close box ends the process here, the way a
-// window closed by its user ends this program; a new size is kept for the
-// frame loop, which fits its view to it (and mouse look recentres on the
-// new centre).
-void handleWindowEvent(const SDL_WindowEvent& event) {
-    if (event.event == SDL_WINDOWEVENT_CLOSE) {
-        destroyGlWindow();
-        std::exit(0);
-    }
+// The window's own events: a close is reported to the caller as a quit (true
+// here); a new size is kept for the frame loop, which fits its view to it
+// (and mouse look recentres on the new centre).
+bool handleWindowEvent(const SDL_WindowEvent& event) {
+    if (event.event == SDL_WINDOWEVENT_CLOSE) return true;
     if (event.event == SDL_WINDOWEVENT_SIZE_CHANGED && event.data1 > 0 && event.data2 > 0) {
         platformState.windowWidth = event.data1;
         platformState.windowHeight = event.data2;
@@ -37,6 +35,7 @@ void handleWindowEvent(const SDL_WindowEvent& event) {
         // a motion every frame.
         if (inputState.recentreX != -1) setRecentre(0, 0);
     }
+    return false;
 }
 
 }  // namespace
@@ -45,17 +44,19 @@ int pumpMessages() {
     int result = 0;
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
-        // A quit request (SIGINT, SIGTERM, the session ending) ends the loop
-        // in order; the rest of the queue is still handled.
+        // A quit request (SIGINT, SIGTERM, the session ending) or a close of
+        // the window ends the loop in order; the rest of the queue is still
+        // handled.
         if (event.type == SDL_QUIT) {
             result = 2;
             continue;
         }
         InputEvent input;
-        if (event.type == SDL_WINDOWEVENT)
-            handleWindowEvent(event.window);
-        else if (translateInputEvent(event, input))
+        if (event.type == SDL_WINDOWEVENT) {
+            if (handleWindowEvent(event.window)) result = 2;
+        } else if (translateInputEvent(event, input)) {
             handleInputEvent(input);
+        }
     }
     pollInput();
     if (quitFlagSet()) result = 2;  // a signal, or a close seen while a frame ran
@@ -78,6 +79,20 @@ void pollQuitEvents() {
     for (int i = 0; i < count; ++i) {
         if (events[i].window.event == SDL_WINDOWEVENT_CLOSE) requestQuit();
     }
+}
+
+int peekQueuedKeys(InputEvent* out, int capacity) {
+    if (!SDL_WasInit(SDL_INIT_EVENTS) || capacity <= 0) return 0;
+    // Presses, releases, text being composed and typed text are neighbours
+    // among SDL's event types, so one peek keeps their order.
+    SDL_Event events[kPeekedKeyEvents];
+    const int wanted = capacity < kPeekedKeyEvents ? capacity : kPeekedKeyEvents;
+    const int queued = SDL_PeepEvents(events, wanted, SDL_PEEKEVENT, SDL_KEYDOWN, SDL_TEXTINPUT);
+    int count = 0;
+    for (int i = 0; i < queued; ++i) {
+        if (translateInputEvent(events[i], out[count])) ++count;
+    }
+    return count;
 }
 
 // The close goes into the queue as the window system's own close would, so

@@ -4,9 +4,12 @@
 
 #include <cstdint>
 
-// 0: keep running; 2: a quit request from outside the window was taken
-// (or the quit flag is set). Never waits. The window's close box ends the
-// process (exit code 0) in here; a resize updates platformState's size.
+#include "platform/InputEvent.h"
+
+// 0: keep running; 2: a quit request from outside the window or a close
+// of the window was taken (or the quit flag is set). Never waits, and never
+// ends the process: the caller ends its loop and tears down in order. A
+// resize updates platformState's size.
 int pumpMessages();
 
 // The quit poller: fetches the window system's events into the queue
@@ -14,9 +17,15 @@ int pumpMessages();
 // close of the window is among them. Lets a long frame notice a close.
 void pollQuitEvents();
 
+// Copies the key presses, releases and typed text that wait in the queue
+// (as the last fetch left it: call after pollQuitEvents), translated and
+// in order, up to `capacity` of them, without taking them; the count.
+// Lets a long frame see a quit key before the next pump hands it out.
+int peekQueuedKeys(InputEvent* out, int capacity);
+
 // Asks for the window to close as its close box does: the next pump (or
-// the quit poller during a long frame) takes it and the program ends with
-// exit code 0. Nothing without a window.
+// the quit poller during a long frame) reports it as a quit. Nothing
+// without a window.
 void postWindowClose();
 
 // Puts the cursor at (dx, dy) from the window's centre; dx, dy are taken as

@@ -232,7 +232,7 @@ bool TreeIndex::listing(uint32_t folder, DirEntryArray& files, DirEntryArray& fo
         if (entry.parentAndFlags & kFolderFlag)
             madeFolders.push_back(DirEntry{name, 0});
         else
-            madeFiles.push_back(DirEntry{name, uint32_t(entry.size)});
+            madeFiles.push_back(DirEntry{name, entry.size});
     }
     // Each listing handed out is one block of exactly its size.
     madeFiles.shrink_to_fit();

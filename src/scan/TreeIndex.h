@@ -65,9 +65,9 @@ public:
     uint32_t folderAt(const std::string& relative) const;
     // The folder's path relative to the root, ending with "/" ("" the root).
     std::string pathOf(uint32_t folder) const;
-    // The lists a listing of the folder gives (DirectoryReader's shape: low
-    // 32 bits of a file's size, 0 for folders), or false, outputs untouched,
-    // when the folder is not listed.
+    // The lists a listing of the folder gives (DirectoryReader's shape: a
+    // file's whole size, 0 for folders), or false, outputs untouched, when
+    // the folder is not listed.
     bool listing(uint32_t folder, DirEntryArray& files, DirEntryArray& folders) const;
     // The folder's entries with whole sizes (files first, then subfolders);
     // empty when it is not listed.

@@ -5,6 +5,7 @@
 #include "scan/TreeScan.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -24,6 +25,9 @@ namespace {
 // The background workers' niceness: enough that the frame loop wins the
 // processor whenever it wants it, while the scan still uses idle time.
 const int kBackgroundNice = 19;
+// What a worker is called in the system's thread list (at most 15 bytes), so
+// a person or a test can see whether any is still there.
+const char kWorkerName[] = "kelvane-scan";
 
 // What the per-folder read hands over, collected into a FolderListing.
 struct ListingCollector {
@@ -149,6 +153,7 @@ void TreeScan::work(bool lowPriority) {
 }
 
 void TreeScan::workOrThrow(bool lowPriority) {
+    ::pthread_setname_np(::pthread_self(), kWorkerName);
     // Niceness is per thread on Linux; the frame thread keeps its own.
     if (lowPriority) ::setpriority(PRIO_PROCESS, id_t(::syscall(SYS_gettid)), kBackgroundNice);
     DirectoryReader reader(rootPath_);
@@ -208,8 +213,12 @@ void TreeScan::readFolder(DirectoryReader& reader, const PendingFolder& pending,
     }
     std::vector<std::pair<size_t, uint64_t>> linked;
     ListingCollector collector{&listing, &linked};
-    readOpenFolder(fd, "", collect, &collector);
+    // A stop is seen inside a folder too, so a worker in the middle of a
+    // million entries ends as soon as one between two folders does. The
+    // folder given up stays pending: the index holds no part of it.
+    const bool whole = readOpenFolder(fd, "", collect, &collector, [this] { return stopping_.load(); });
     ::close(fd);
+    if (!whole) return;
     if (!linked.empty()) markRepeatLinks(device, listing, linked);
 
     uint32_t firstSubfolder = 0;

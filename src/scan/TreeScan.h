@@ -7,7 +7,8 @@
 // In the background (start) the workers run at a lower priority so the
 // frames keep their rate; run() scans in the calling thread (with helpers)
 // and returns when the tree is read. stop() or the destructor ends the
-// workers after the folder each is reading and joins them.
+// workers and joins them: a worker gives up the folder it is reading
+// within a thousand or so entries (that folder stays unread in the index).
 #pragma once
 
 #include <atomic>
@@ -46,7 +47,7 @@ public:
     // Asks the workers to stop and waits for them. The index keeps what was
     // read, without totals.
     void stop();
-    // Asks the workers to stop after the folder each is reading, without
+    // Asks the workers to stop (see the top of the file), without
     // waiting; safe from any thread, a worker's own included.
     void requestStop();
 

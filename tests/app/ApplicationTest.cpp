@@ -6,12 +6,15 @@
 #include <GL/gl.h>
 #include <SDL.h>
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/AppObjects.h"
@@ -21,6 +24,7 @@
 #include "input/Controls.h"
 #include "input/DisplayFlags.h"
 #include "platform/GlWindow.h"
+#include "platform/QuitRequest.h"
 #include "support/GlContext.h"
 #include "support/GlRecorder.h"
 #include "support/TempTree.h"
@@ -238,6 +242,7 @@ protected:
     void TearDown() override {
         resetPlatformState();
         setRootFolder("");
+        clearQuitRequest();  // a quit taken during a frame stays set for the process
     }
 };
 
@@ -378,6 +383,128 @@ TEST_F(ScreenshotTest, StoppedBeforeTheLastFrameGivesOne) {
     EXPECT_NE(err.find("stopped before the screenshot"), std::string::npos) << err;
     EXPECT_TRUE(readFile(options.screenshotPath).empty());
     setRootFolder("");
+}
+
+}  // namespace
+
+namespace {
+
+// The scan's worker threads of this process, by the name they give
+// themselves.
+int scanWorkerThreads() {
+    int count = 0;
+    DIR* tasks = ::opendir("/proc/self/task");
+    if (!tasks) return -1;
+    while (const dirent* task = ::readdir(tasks)) {
+        if (task->d_name[0] == '.') continue;
+        std::FILE* comm = std::fopen((std::string("/proc/self/task/") + task->d_name + "/comm").c_str(), "r");
+        if (!comm) continue;
+        char name[32] = {};
+        if (std::fgets(name, sizeof name, comm) && std::strcmp(name, "kelvane-scan\n") == 0) ++count;
+        std::fclose(comm);
+    }
+    ::closedir(tasks);
+    return count;
+}
+
+// True once a scan worker runs in this process; false after a minute.
+bool waitForScanWorker() {
+    for (int tries = 0; tries < 6000; ++tries) {
+        if (scanWorkerThreads() > 0) return true;
+        ::usleep(10000);
+    }
+    return false;
+}
+
+void pushKeyDown(SDL_Scancode code, Uint16 modifiers) {
+    SDL_Event key = {};
+    key.type = SDL_KEYDOWN;
+    key.key.state = SDL_PRESSED;
+    key.key.keysym.scancode = code;
+    key.key.keysym.mod = modifiers;
+    ASSERT_EQ(SDL_PushEvent(&key), 1);
+}
+
+void pushText(const char* text) {
+    SDL_Event typed = {};
+    typed.type = SDL_TEXTINPUT;
+    std::strncpy(typed.text.text, text, sizeof typed.text.text - 1);
+    ASSERT_EQ(SDL_PushEvent(&typed), 1);
+}
+
+// Quit keys typed while the first frame is being drawn stop that frame (no
+// screenshot, 1) instead of waiting for it to end; an Esc that closes the
+// search prompt is no quit.
+TEST_F(ScreenshotTest, AQuitKeyTypedDuringTheFirstFrameStopsIt) {
+    TempTree tree;
+    tree.folders("", 3);
+    tree.files("d1", 4);
+    const struct {
+        const char* what;
+        std::vector<const char*> keys;  // "esc", "ctrl-q", or text
+        int result;
+    } cases[] = {
+        {"Esc", {"esc"}, 1},
+        {"Ctrl+Q", {"ctrl-q"}, 1},
+        {"Esc closing the prompt", {"/", "esc"}, 0},
+        {"Esc after the prompt closed", {"/", "esc", "esc"}, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RunOptions options;
+        options.screenshotPath = tree.path("shot.png");
+        options.frames = 1;
+        std::remove(options.screenshotPath.c_str());
+        ASSERT_TRUE(setRootFolder(tree.root()));
+        // Queued before start-up: the first frame's room building sees them.
+        ASSERT_EQ(SDL_Init(SDL_INIT_EVENTS), 0);
+        for (const char* key : c.keys) {
+            if (std::strcmp(key, "esc") == 0)
+                pushKeyDown(SDL_SCANCODE_ESCAPE, KMOD_NONE);
+            else if (std::strcmp(key, "ctrl-q") == 0)
+                pushKeyDown(SDL_SCANCODE_Q, KMOD_LCTRL);
+            else
+                pushText(key);
+        }
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(runApplicationWith(options), c.result);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(readFile(options.screenshotPath).empty(), c.result != 0) << err;
+        resetPlatformState();
+        clearQuitRequest();
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);  // keys the run left queued
+    }
+    setRootFolder("");
+}
+
+// A close of the window while the background scan runs ends the run the one
+// orderly way: the loop returns, the workers are stopped and joined before
+// the run returns, and the process goes on. In a child, so that a close that
+// ended the process fails the test instead of ending it.
+TEST(OrderlyQuitTest, ACloseWhileScanningJoinsTheWorkersAndReturns) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            ASSERT_TRUE(setRootFolder("/usr/"));
+            RunOptions options;
+            options.screenshotPath = "/nonexistent/never-written.png";
+            options.frames = 1000000;
+            // The close comes once a worker is seen reading the tree.
+            std::atomic<bool> sawWorker{false};
+            std::thread closer([&] {
+                sawWorker = waitForScanWorker();
+                SDL_Event close = {};
+                close.type = SDL_WINDOWEVENT;
+                close.window.event = SDL_WINDOWEVENT_CLOSE;
+                SDL_PushEvent(&close);
+            });
+            const int result = runApplicationWith(options);
+            closer.join();
+            const int left = scanWorkerThreads();
+            std::fprintf(stderr, "result %d, saw a worker %d, workers left %d\n", result, int(sawWorker), left);
+            std::_Exit(result == 1 && sawWorker && left == 0 ? 7 : 4);
+        },
+        ::testing::ExitedWithCode(7), "");
 }
 
 }  // namespace

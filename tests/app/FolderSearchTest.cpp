@@ -78,6 +78,44 @@ TEST(FolderSearchTest, MatchesComeInPathOrderAndGoRound) {
     EXPECT_EQ(search.matchCount(), 1u);
 }
 
+// With a generation, the source is asked once per query and again only
+// when it learnt names: Enter steps through the kept matches.
+TEST(FolderSearchTest, TheSourceIsAskedOncePerQueryUntilItLearnsNames) {
+    std::vector<Name> names = {{"", "music", true}, {"a/", "music.mp3", false}};
+    uint64_t generation = 1;
+    int asked = 0;
+    const FolderSearch::MatchSource source = listSource(names);
+    FolderSearch search(
+        [&](const std::string& query, std::vector<std::string>& paths) {
+            ++asked;
+            source(query, paths);
+        },
+        [&] { return generation; });
+    search.setQuery("music");
+    std::string folder;
+    for (int i = 0; i < 5; ++i) ASSERT_TRUE(search.next(folder));
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(search.position(), 1u) << "five steps round two matches";
+
+    names.push_back({"b/", "musicbox", true});
+    ASSERT_TRUE(search.next(folder));
+    EXPECT_EQ(asked, 1) << "the same generation: the kept matches";
+    EXPECT_EQ(search.matchCount(), 2u);
+    EXPECT_EQ(folder, "music/");
+    ++generation;
+    ASSERT_TRUE(search.next(folder));  // round to the first again
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(search.matchCount(), 3u);
+    ASSERT_TRUE(search.next(folder));
+    EXPECT_EQ(folder, "b/musicbox/");
+    EXPECT_EQ(asked, 2);
+
+    search.setQuery("box");
+    ASSERT_TRUE(search.next(folder));
+    ASSERT_TRUE(search.next(folder));
+    EXPECT_EQ(asked, 3) << "a new query is asked for once";
+}
+
 TEST(FolderSearchTest, NothingMatchesNothing) {
     int asked = 0;
     FolderSearch search([&](const std::string& query, std::vector<std::string>& paths) {

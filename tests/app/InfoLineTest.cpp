@@ -10,6 +10,7 @@
 
 #include "render/SceneColours.h"
 #include "folders/DirectoryReader.h"
+#include "input/DisplayFlags.h"
 #include "render/Scene.h"
 #include "scan/TreeIndex.h"
 #include "support/TempTree.h"
@@ -98,6 +99,49 @@ TEST_F(InfoLineRoomTest, FolderTotalsComeFromTheIndexOnceItIsFinished) {
     ASSERT_TRUE(index.addListing(inner, FolderListing(), none));
     index.finish();
     EXPECT_EQ(describePick(p, tree.root(), &index), "docs/  folder  5.0 GiB in 2 files, 1 folders");
+}
+
+// Files of 4 GiB and more keep their whole size from the listing on: in the
+// size mode's blocks (a 4 GiB file gets the largest, as a 5 GiB one does,
+// not less than a 1,023-byte one), in a block's line and in the total of a
+// built room's files.
+TEST(InfoLineSizeTest, SizesPastFourGibibytesAreWholeInBlocksLinesAndTotals) {
+    TempTree tree;
+    tree.mkdir("big");
+    tree.file("big/small", 1023);
+    tree.file("big/four", size_t(4) << 30);  // sparse: no disk space used
+    tree.file("big/five", size_t(5) << 30);
+    DirectoryReader reader;
+    Scene scene{kSceneColours, kSceneColourCount, SurfaceStyle{}, SurfaceStyle{}};
+    Room* root =
+        scene.registerRoom(std::make_unique<Room>(tree.root(), reader, Vector3(-1, -1, -1), Vector3(1, 1, 1), scene));
+    ASSERT_EQ(root->portals().size(), 1u);
+    PickResult opening;
+    opening.kind = PickKind::Opening;
+    opening.room = root;
+    opening.index = 0;
+    root->portals()[0].buildChildRoom(reader, scene);
+    EXPECT_EQ(describePick(opening, tree.root(), nullptr), "big/  folder  9.0 GiB in 3 files here, 0 folders");
+
+    const Room& big = *root->portals()[0].childRoom();
+    float blockOf[3] = {0, 0, 0};  // small, four, five
+    const bool sizeModeBefore = displayFlags.sizeMode;
+    displayFlags.sizeMode = true;
+    for (size_t i = 0; i < big.files().size(); ++i) {
+        const std::string name(big.files()[i].name);
+        const int slot = name == "small" ? 0 : name == "four" ? 1 : 2;
+        blockOf[slot] = big.shownBlockSize(i);
+        PickResult block;
+        block.kind = PickKind::Block;
+        block.room = &big;
+        block.index = int(i);
+        if (name == "five") {
+            EXPECT_EQ(describePick(block, tree.root(), nullptr), "five  file  5.0 GiB");
+        }
+    }
+    displayFlags.sizeMode = sizeModeBefore;
+    EXPECT_LT(blockOf[0], blockOf[1]);
+    EXPECT_EQ(blockOf[1], blockOf[2]);  // both past 1 GiB: the usual size
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 // totals from the index.
 #include <GL/gl.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -134,6 +135,34 @@ TEST_F(SearchJumpTest, WithTheIndexConnectedEveryNameOfTheTreeIsFound) {
     connectIndex(objects_, nullptr);
     ASSERT_TRUE(objects_.scene->folderTotal(*alphaOpening, bytes));
     EXPECT_EQ(bytes, 0u);
+}
+
+// More matches than any cap: the count is every match of the index, and
+// Enter steps on through them.
+TEST_F(SearchJumpTest, EveryMatchOfTheIndexIsCountedAndReached) {
+    const uint32_t kMatches = 100001;
+    TreeIndex index;
+    FolderListing rootListing;
+    rootListing.names = "alpha";
+    rootListing.folders.push_back({0, 0, 5, false});
+    uint32_t alpha = 0, none = 0;
+    ASSERT_TRUE(index.addListing(TreeIndex::kRootFolder, rootListing, alpha));
+    FolderListing many;
+    char name[16];
+    for (uint32_t i = 0; i < kMatches; ++i) {
+        std::snprintf(name, sizeof name, "m%06u", i);
+        many.files.push_back({1, uint32_t(many.names.size()), 7, false});
+        many.names += name;
+    }
+    ASSERT_TRUE(index.addListing(alpha, many, none));
+    index.finish();
+    connectIndex(objects_, &index);
+
+    frameTyping("/m", {kEnter});
+    EXPECT_EQ(objects_.searchStatus, "1 of 100001");
+    frameTyping("", {kEnter});
+    EXPECT_EQ(objects_.searchStatus, "2 of 100001");
+    EXPECT_EQ(eyeFolder(), "alpha/");
 }
 
 TEST_F(SearchJumpTest, QuitKeysPostTheWindowsCloseOutsideThePromptOnly) {

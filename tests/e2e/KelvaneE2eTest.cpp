@@ -3,6 +3,7 @@
 // acting through real X events.
 #include <X11/keysym.h>
 
+#include <dirent.h>
 #include <signal.h>
 
 #include <cstdio>
@@ -72,6 +73,66 @@ TEST_F(KelvaneE2eTest, TerminationSignalsEndTheLoopWithZero) {
         app_.sendSignal(signal);
         EXPECT_EQ(app_.waitExit(15000), 0) << "signal " << signal << ": " << app_.standardError();
         // The next launch must not find the old window.
+        ASSERT_TRUE(waitUntil([&] { return x_.waitForWindow("Kelvane", 0) == 0; }, 10000));
+    }
+}
+
+// Whether the process runs a scan worker (the threads name themselves so).
+bool hasScanWorker(pid_t pid) {
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    DIR* dir = ::opendir(tasks.c_str());
+    if (!dir) return false;
+    bool found = false;
+    while (const dirent* task = ::readdir(dir)) {
+        if (task->d_name[0] == '.') continue;
+        std::FILE* comm = std::fopen((tasks + "/" + task->d_name + "/comm").c_str(), "r");
+        if (!comm) continue;
+        char name[32] = {};
+        found = found || (std::fgets(name, sizeof name, comm) && std::strcmp(name, "kelvane-scan\n") == 0);
+        std::fclose(comm);
+    }
+    ::closedir(dir);
+    return found;
+}
+
+// Every way of quitting during a long first frame (--draw-all over /usr, its
+// title saying what it reads while the frame runs) ends the process with 0
+// from inside that frame, not after it: the background scan, which starts
+// once the first frame is done, never runs.
+TEST_F(KelvaneE2eTest, EveryQuitDuringALongFirstFrameEndsWithZero) {
+    const char* const ways[] = {"Esc", "Ctrl+Q", "window close", "SIGTERM"};
+    for (const char* way : ways) {
+        SCOPED_TRACE(way);
+        launch({"--draw-all", "/usr/"});
+        const Window window = x_.waitForWindow("Kelvane", 20000);
+        ASSERT_NE(window, 0u);
+        // Only a frame still running shows its reading without a folder.
+        ASSERT_TRUE(waitUntil([&] { return x_.title(window).rfind("Kelvane - reading:", 0) == 0; }, 60000))
+            << x_.title(window);
+        x_.focus(window);
+        const std::string how(way);
+        if (how == "Esc") {
+            x_.tapKey(XK_Escape);
+        } else if (how == "Ctrl+Q") {
+            x_.pressKey(XK_Control_L);
+            x_.tapKey(XK_q);
+            x_.releaseKey(XK_Control_L);
+        } else if (how == "window close") {
+            x_.closeWindow(window);
+        } else {
+            app_.sendSignal(SIGTERM);
+        }
+        bool scanned = false;
+        const pid_t pid = app_.pid();
+        const bool ended = waitUntil(
+            [&] {
+                scanned = scanned || hasScanWorker(pid);
+                return !app_.running();
+            },
+            60000, 5);
+        ASSERT_TRUE(ended);
+        EXPECT_FALSE(scanned) << "the first frame was finished before the quit took effect";
+        EXPECT_EQ(app_.waitExit(0), 0) << app_.standardError();
         ASSERT_TRUE(waitUntil([&] { return x_.waitForWindow("Kelvane", 0) == 0; }, 10000));
     }
 }

@@ -15,7 +15,7 @@ namespace {
 
 struct Expected {
     std::string name;
-    uint32_t size;
+    uint64_t size;
 };
 
 // Every entry, by index and by iteration, with its NUL after the name.
@@ -42,12 +42,15 @@ DirEntryArray filled(const std::vector<Expected>& entries) {
 }
 
 // Names of many lengths: past the first block's slots and bytes, a name
-// longer than a whole doubled block, an empty name, bytes above 127.
+// longer than a whole doubled block, an empty name, bytes above 127; sizes
+// up to the largest 64-bit one.
 std::vector<Expected> mixedEntries() {
     std::vector<Expected> out;
     for (uint32_t k = 0; k < 40; ++k) out.push_back({std::string(k % 17 + 1, char('a' + k % 26)), k * 1000});
     out.push_back({std::string(600, 'L'), 0xFFFFFFFFu});
+    out.push_back({"four GiB", uint64_t(1) << 32});
     out.push_back({"", 3});
+    out.push_back({"largest", UINT64_MAX});
     out.push_back({"caf\xc3\xa9 \xff\x01", 7});
     for (uint32_t k = 0; k < 20; ++k) out.push_back({"n" + std::to_string(k), k});
     return out;
@@ -79,8 +82,8 @@ TEST(DirEntryArrayTest, CopiesAreExactAndIndependentOfTheOriginal) {
 
     const DirEntryArray copy(original);
     expectHolds(copy, entries);
-    // Eight bytes per entry and the names with their NULs, nothing more.
-    EXPECT_EQ(copy.capacityBytes(), entries.size() * 8 + nameBytes);
+    // Twelve bytes per entry and the names with their NULs, nothing more.
+    EXPECT_EQ(copy.capacityBytes(), entries.size() * 12 + nameBytes);
     EXPECT_NE(copy[0].name.data(), original[0].name.data());
 
     DirEntryArray assigned{DirEntry{"old", 1}};
@@ -92,7 +95,7 @@ TEST(DirEntryArrayTest, CopiesAreExactAndIndependentOfTheOriginal) {
     expectHolds(original, {{"changed", 9}});
 
     original.shrink_to_fit();
-    EXPECT_EQ(original.capacityBytes(), 8u + 8u);
+    EXPECT_EQ(original.capacityBytes(), 12u + 8u);
     EXPECT_EQ(DirEntryArray().capacityBytes(), 0u);
     EXPECT_EQ(DirEntryArray(DirEntryArray()).capacityBytes(), 0u);
 }

@@ -19,8 +19,8 @@
 
 namespace {
 
-std::map<std::string, uint32_t> byName(const DirEntryArray& entries) {
-    std::map<std::string, uint32_t> out;
+std::map<std::string, uint64_t> byName(const DirEntryArray& entries) {
+    std::map<std::string, uint64_t> out;
     for (const DirEntry& e : entries) out[std::string(e.name)] = e.size;
     return out;
 }
@@ -64,12 +64,12 @@ TEST(DirectoryReaderTest, ClassifiesAndSizesEntriesKeepingHiddenAndOddNames) {
     DirEntryArray folders;
     ASSERT_TRUE(reader.listFolder(tree.root().c_str(), files, folders));
 
-    const std::map<std::string, uint32_t> expectedFiles = {
+    const std::map<std::string, uint64_t> expectedFiles = {
         {"plain.txt", 1234}, {".hidden", 5},     {"...", 3},
         {"..x", 0},          {"line\nbreak", 9}, {std::string("bytes\xff\xfe\x80", 8), 11}};
     EXPECT_EQ(byName(files), expectedFiles);
     EXPECT_EQ(files.size(), expectedFiles.size());  // no duplicates
-    const std::map<std::string, uint32_t> expectedFolders = {{"sub", 0}, {".dotdir", 0}};
+    const std::map<std::string, uint64_t> expectedFolders = {{"sub", 0}, {".dotdir", 0}};
     EXPECT_EQ(byName(folders), expectedFolders);
     EXPECT_EQ(folders.size(), expectedFolders.size());
 }
@@ -89,7 +89,7 @@ TEST(DirectoryReaderTest, SymbolicLinksAreFilesWithTheLinksOwnSize) {
     DirEntryArray folders;
     ASSERT_TRUE(reader.listFolder(tree.path("a/b/").c_str(), files, folders));
     EXPECT_TRUE(folders.empty());
-    const std::map<std::string, uint32_t> expected = {
+    const std::map<std::string, uint64_t> expected = {
         {"up", 2}, {"toA", 7}, {"broken", 14}, {"big", 50000}, {"toBig", 3}};
     EXPECT_EQ(byName(files), expected);
 }
@@ -167,7 +167,7 @@ TEST(DirectoryReaderTest, PathWithoutTrailingSeparatorListsMatchingEntriesOfItsP
     DirEntryArray files;
     DirEntryArray folders;
     ASSERT_TRUE(reader.listFolder(tree.path("dir/Da").c_str(), files, folders));
-    EXPECT_EQ(byName(files), (std::map<std::string, uint32_t>{{"Data", 1}, {"Da", 2}}));
+    EXPECT_EQ(byName(files), (std::map<std::string, uint64_t>{{"Data", 1}, {"Da", 2}}));
     EXPECT_EQ(names(folders), std::set<std::string>{"Dave"});
 }
 
@@ -208,19 +208,26 @@ TEST(DirectoryReaderTest, FifoIsListedAsFileWithoutBeingOpened) {
     const bool listed = reader.listFolder(tree.root().c_str(), files, folders);
     ::alarm(0);
     ASSERT_TRUE(listed);
-    EXPECT_EQ(byName(files), (std::map<std::string, uint32_t>{{"pipe", 0}}));
+    EXPECT_EQ(byName(files), (std::map<std::string, uint64_t>{{"pipe", 0}}));
     EXPECT_TRUE(folders.empty());
 }
 
-TEST(DirectoryReaderTest, SizeOfFourGigabytesOrMoreKeepsItsLow32Bits) {
+// Sizes past 32 bits are kept whole.
+TEST(DirectoryReaderTest, SizesOfFourGibibytesAndMoreAreKeptWhole) {
     TempTree tree;
-    tree.file("huge", (size_t(1) << 32) + 5);  // sparse: no disk space used
-    tree.file("exact", size_t(1) << 32);
+    const std::map<std::string, uint64_t> sizes = {
+        {"small", 1023},
+        {"below", (uint64_t(1) << 32) - 1},
+        {"exact", uint64_t(1) << 32},
+        {"five", uint64_t(5) << 30},
+        {"huge", (uint64_t(1) << 40) + 5},
+    };
+    for (const auto& [name, size] : sizes) tree.file(name, size);  // sparse: no disk space used
     DirectoryReader reader;
     DirEntryArray files;
     DirEntryArray folders;
     ASSERT_TRUE(reader.listFolder(tree.root().c_str(), files, folders));
-    EXPECT_EQ(byName(files), (std::map<std::string, uint32_t>{{"huge", 5}, {"exact", 0}}));
+    EXPECT_EQ(byName(files), sizes);
 }
 
 TEST(DirectoryReaderTest, ManyEntriesKeepTheSystemOrderWithinEachList) {
@@ -252,4 +259,44 @@ TEST(DirectoryReaderTest, ManyEntriesKeepTheSystemOrderWithinEachList) {
     EXPECT_EQ(listedFolders, systemFolders);
     EXPECT_EQ(listedFiles.size(), 3000u);
     EXPECT_EQ(listedFolders.size(), 400u);
+}
+
+// The stop check is asked every so many entries of a folder being read: a
+// true gives the listing up with the outputs untouched, a false lets it go
+// on; a smaller folder never asks.
+TEST(DirectoryReaderTest, AStopCheckGivesUpABigFolderPartWay) {
+    TempTree tree;
+    tree.mkdir("big");
+    tree.files("big", 3 * int(kEntriesPerStopCheck));
+    tree.mkdir("small");
+    tree.files("small", int(kEntriesPerStopCheck) - 1);
+    const struct {
+        const char* folder;
+        int stopAtCall;  // 0: never stops
+        bool listed;
+        int calls;
+    } cases[] = {
+        {"big/", 1, false, 1},
+        {"big/", 2, false, 2},
+        {"big/", 0, true, 3},
+        {"small/", 1, true, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.folder) + " stop at call " + std::to_string(c.stopAtCall));
+        int calls = 0;
+        DirectoryReader reader;
+        reader.setStopCheck([&] { return ++calls == c.stopAtCall; });
+        DirEntryArray files = marker();
+        DirEntryArray folders = marker();
+        EXPECT_EQ(reader.listFolder(tree.path(c.folder).c_str(), files, folders), c.listed);
+        EXPECT_EQ(calls, c.calls);
+        if (c.listed) {
+            EXPECT_EQ(files.size(),
+                      std::string(c.folder) == "big/" ? 3 * kEntriesPerStopCheck : kEntriesPerStopCheck - 1);
+        } else {
+            EXPECT_EQ(names(files), std::set<std::string>{"untouched"});
+            EXPECT_EQ(names(folders), std::set<std::string>{"untouched"});
+            EXPECT_EQ(reader.foldersListed(), 0u);
+        }
+    }
 }

@@ -1,9 +1,13 @@
 // MessagePump: draining, the quit result, recentring, the cursor counter,
-// the clock and the close box. Each test makes the window through SDL's
-// offscreen driver and pushes its events into SDL's queue.
+// the clock, the close box and a look at queued keys. Each test makes the
+// window through SDL's offscreen driver and pushes its events into SDL's
+// queue.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
+
+#include <cstdlib>
+#include <cstring>
 
 #include "input/InputDevices.h"
 #include "platform/GlWindow.h"
@@ -189,36 +193,35 @@ TEST_F(MessagePumpTest, ResizeKeepsTheSizeAndMovesTheRecentringPoint) {
     }
 }
 
-// The quit keys' close goes through the queue as the close box's does, and
-// ends the process with 0 at the next pump.
-TEST(MessagePumpCloseTest, PostedCloseEndsTheProcessWithZero) {
+// A close, posted by the quit keys or from the close box, is reported as a
+// quit and nothing more: the process goes on, its window still there, for
+// the application to tear down in order. In a child, so that a pump that
+// ended the process fails the test instead of ending it.
+TEST(MessagePumpCloseTest, ACloseIsReportedAsAQuitAndTheProcessGoesOn) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            setHeadless(true);
-            if (createGlWindow("Kelvane", 22, 0, 0, 640, 480) != 0) std::exit(3);
-            postWindowClose();
-            pumpMessages();
-            std::exit(4);  // not reached when the posted close works
-        },
-        ::testing::ExitedWithCode(0), "");
-}
-
-TEST(MessagePumpCloseTest, CloseBoxEndsTheProcessWithZero) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            setHeadless(true);
-            if (createGlWindow("Kelvane", 22, 0, 0, 640, 480) != 0) std::exit(3);
-            SDL_Event e = {};
-            e.type = SDL_WINDOWEVENT;
-            e.window.event = SDL_WINDOWEVENT_CLOSE;
-            e.window.windowID = SDL_GetWindowID(SDL_GL_GetCurrentWindow());
-            SDL_PushEvent(&e);
-            pumpMessages();
-            std::exit(4);  // not reached when the close box works
-        },
-        ::testing::ExitedWithCode(0), "");
+    for (const bool posted : {true, false}) {
+        EXPECT_EXIT(
+            {
+                setHeadless(true);
+                if (createGlWindow("Kelvane", 22, 0, 0, 640, 480) != 0) std::_Exit(3);
+                while (pumpMessages() != 0) {}
+                if (posted) {
+                    postWindowClose();
+                } else {
+                    SDL_Event e = {};
+                    e.type = SDL_WINDOWEVENT;
+                    e.window.event = SDL_WINDOWEVENT_CLOSE;
+                    e.window.windowID = SDL_GetWindowID(SDL_GL_GetCurrentWindow());
+                    SDL_PushEvent(&e);
+                }
+                const int first = pumpMessages();
+                const bool windowKept = platformState.window != nullptr;
+                const int second = pumpMessages();
+                std::_Exit(first == 2 && windowKept && second == 0 ? 7 : 4);
+            },
+            ::testing::ExitedWithCode(7), "")
+            << (posted ? "posted close" : "close box");
+    }
 }
 
 }  // namespace
@@ -245,7 +248,7 @@ TEST_F(MessagePumpTest, QuitPollerSetsTheFlagForAQuitOrACloseAndLeavesTheQueue) 
         e.type = c.type;
         if (c.type == SDL_WINDOWEVENT) {
             e.window.event = c.windowEvent;
-            e.window.windowID = 0;  // no window of ours: pumping it exits nothing
+            e.window.windowID = 0;  // no window of ours
         }
         ASSERT_EQ(SDL_PushEvent(&e), 1);
         const int queued = pendingEvents();
@@ -259,4 +262,30 @@ TEST_F(MessagePumpTest, QuitPollerSetsTheFlagForAQuitOrACloseAndLeavesTheQueue) 
     EXPECT_EQ(pumpMessages(), 2);
     clearQuitRequest();
     EXPECT_EQ(pumpMessages(), 0);
+}
+
+// Key events waiting in the queue are seen in order, translated, and left
+// for the pump; other events are not among them.
+TEST_F(MessagePumpTest, QueuedKeysArePeekedInOrderAndLeftForThePump) {
+    pushKey(SDL_KEYDOWN, SDL_SCANCODE_SLASH);
+    SDL_Event text = {};
+    text.type = SDL_TEXTINPUT;
+    std::strcpy(text.text.text, "/");
+    ASSERT_EQ(SDL_PushEvent(&text), 1);
+    pushQuit();
+    pushKey(SDL_KEYUP, SDL_SCANCODE_SLASH);
+    pushKey(SDL_KEYDOWN, SDL_SCANCODE_ESCAPE);
+    const int queued = pendingEvents();
+    InputEvent seen[8];
+    ASSERT_EQ(peekQueuedKeys(seen, 8), 4);
+    EXPECT_EQ(seen[0].kind, InputEvent::KeyDown);
+    EXPECT_EQ(seen[1].kind, InputEvent::Text);
+    EXPECT_STREQ(seen[1].text, "/");
+    EXPECT_EQ(seen[2].kind, InputEvent::KeyUp);
+    EXPECT_EQ(seen[3].kind, InputEvent::KeyDown);
+    EXPECT_EQ(seen[3].key, KEY_ESCAPE);
+    EXPECT_EQ(peekQueuedKeys(seen, 2), 2) << "no more than asked for";
+    EXPECT_EQ(pendingEvents(), queued);
+    EXPECT_EQ(pumpMessages(), 2);
+    EXPECT_EQ(peekQueuedKeys(seen, 8), 0);
 }

@@ -91,7 +91,7 @@ TEST(TreeIndexTest, ListingHasTheReadersShapeAndOrder) {
     EXPECT_EQ(files[0].name, "a.txt");
     EXPECT_EQ(files[0].size, 10u);
     EXPECT_EQ(files[1].name, "Zeta");
-    EXPECT_EQ(files[1].size, uint32_t(6000000000ull));  // the low 32 bits, as a listing keeps them
+    EXPECT_EQ(files[1].size, 6000000000ull);  // whole, past 32 bits
     ASSERT_EQ(folders.size(), 2u);
     EXPECT_EQ(folders[0].name, "sub");
     EXPECT_EQ(folders[1].name, "Docs");

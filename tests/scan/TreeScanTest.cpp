@@ -20,6 +20,7 @@
 
 #include "render/SceneColours.h"
 #include "folders/DirectoryReader.h"
+#include "folders/FolderRead.h"
 #include "render/Scene.h"
 #include "support/ChildProcess.h"
 #include "support/TempTree.h"
@@ -219,6 +220,26 @@ TEST(TreeScanTest, AStopPartWayEndsTheWorkersAndLeavesNoTotals) {
     EXPECT_FALSE(scan.index().totals(TreeIndex::kRootFolder, totals));
 }
 
+// A stop asked for just as a worker opens a big folder ends the worker
+// inside that folder: it is given up (still pending, none of its entries
+// in the index) instead of read to its end.
+TEST(TreeScanTest, AStopEndsAWorkerInsideABigFolder) {
+    TempTree tree;
+    const std::string root = tree.mkdir("root");
+    tree.mkdir("root/big");
+    tree.files("root/big", 4 * int(kEntriesPerStopCheck));
+    TreeScan scan(root);
+    scan.setBeforeFolder([&](const std::string& relative) {
+        if (relative == "big/") scan.requestStop();
+    });
+    EXPECT_FALSE(scan.run(1));  // returns once its one worker has ended
+    const uint32_t big = scan.index().folderAt("big");
+    ASSERT_NE(big, TreeIndex::kNoFolder);  // the root was listed
+    EXPECT_EQ(scan.index().state(big), TreeIndex::FolderState::Pending);
+    EXPECT_EQ(scan.index().entryCount(), 1u);  // "big" itself only
+    EXPECT_FALSE(scan.progress().finished);
+}
+
 TEST(TreeScanTest, RoomsFromTheIndexEqualRoomsFromReadingWithoutASecondRead) {
     MixedTree fixture;
     TreeScan scan(fixture.root);
@@ -253,6 +274,9 @@ TEST(TreeScanTest, RoomsFromTheIndexEqualRoomsFromReadingWithoutASecondRead) {
         for (size_t f = 0; f < fromDisk.files().size(); ++f) {
             EXPECT_EQ(fromIndex.files()[f].name, fromDisk.files()[f].name) << paths[i];
             EXPECT_EQ(fromIndex.files()[f].size, fromDisk.files()[f].size) << paths[i];
+            if (fromDisk.files()[f].name == "big.bin") {
+                EXPECT_EQ(fromDisk.files()[f].size, 5000000000ull);
+            }
             EXPECT_EQ(fromIndex.blocks()[f].position().x, fromDisk.blocks()[f].position().x);
         }
         ASSERT_EQ(fromIndex.portals().size(), fromDisk.portals().size()) << paths[i];
