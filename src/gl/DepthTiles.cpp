@@ -19,8 +19,8 @@ void DepthTiles::read(const PixelBox& viewport) {
     // unwritten: filled as clear first, they hide nothing.
     depth_.assign(size_t(viewport.width) * size_t(viewport.height), 0xFFFFFFFFu);
     // As unsigned integers (depth x 2^32-1): the rasterizer's own depth
-    // format comes back without a conversion per pixel, about half the
-    // time of floats for a 640 x 480 read. Rows of 4-byte values need no
+    // format comes back without a conversion per pixel, much faster than
+    // floats (docs/rendering.md). Rows of 4-byte values need no
     // padding at the pack alignments this program uses (1, and GL's default 4).
     glReadPixels(viewport.x, viewport.y, viewport.width, viewport.height, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT,
                  depth_.data());

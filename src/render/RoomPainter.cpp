@@ -35,8 +35,8 @@ const size_t kBlocksPerDrawWeight = 16;
 float batchVertices[kBatchBlocks * kBlockMeshVertices * kBlockMeshFloats];
 // How many pixels past its rect a room may cover on screen and still be
 // drawn without a scissor of its own (Room::scissorFor): what it spills is
-// drawn and then covered, which on the start view of /usr cost less than
-// the scissor changes it saved for 256 to 4,096 pixels alike.
+// drawn and then covered, which costs less than the scissor changes it
+// saves over a wide range of thresholds (docs/rendering.md).
 const long kScissorSpillPixels = 1024;
 // A box narrower than this on screen (pixels) has seams (kSeamWidth of its
 // width) within DepthTiles::kEdgeSlack of its walls.
@@ -148,7 +148,7 @@ void RoomPainter::drawBlock(const Vector3& position, float size) {
 // Every block is the Scene's block mesh moved and scaled, so blocks are sent
 // up to kBatchBlocks at a time, already placed, as one draw: per block the
 // driver otherwise handles four matrix calls and a draw of its own, which
-// was most of a frame's time on a large tree. Same triangles, texture and
+// dominates a frame on a large tree. Same triangles, texture and
 // colour, in the same order (newest first), each block placed from its
 // index in the listing as it is sent. When the Scene has no block mesh
 // (list 0), each block goes through drawBlock on its own.
@@ -425,8 +425,7 @@ bool RoomPainter::drawPanel(const Room& room, const ViewVolume* view, const Scre
             float(std::max({wx[c[0]], wx[c[1]], wx[c[2]]})), float(std::max({wy[c[0]], wy[c[1]], wy[c[2]]})));
         const ScreenRect both = bounds.intersected(rect);
         // Bounds that meet the rect can belong to a triangle that passes it
-        // by on a slant: a third of those the start view of /usr sent
-        // covered none of its pixel centres.
+        // by on a slant, covering none of its pixel centres.
         if (!both.coversPixelCentre() || !triangleMayCover(wx, wy, c, both.pixels())) continue;
         for (int k = 0; k < 3; ++k) kept[keptCount * 3 + k] = c[k];
         ++keptCount;
@@ -502,8 +501,8 @@ int RoomPainter::drawCutWalls(const Room& room, const ViewVolume* view, const Sc
 // outlive the floor's culled triangles and cut later floors. So a room that
 // marks no opening and spills little is drawn under the whole viewport:
 // each change of the scissor makes the rasterizer store a new copy of its
-// per-draw state (tens of kilobytes), which for a view of a hundred small
-// rooms was a tenth of the frame. Names and size frames are drawn in the
+// per-draw state, which for a view of many small rooms adds up to a
+// noticeable share of the frame. Names and size frames are drawn in the
 // same scissor after the surfaces and must stay inside the rect. `region`
 // (rect or more): where the room shows by any way; without marks, that is
 // the least the scissor holds.

@@ -86,9 +86,9 @@ public:
     // openings, are built a few a frame: as the eye comes within a
     // twentieth of a room's width of a floor, a whole tree can lie in view
     // down there, and reading it all at once stops the flight for seconds.
-    // Eight a frame (about half a millisecond each on /usr) keep the frame
-    // that passes a floor within a few times a small tree's and still
-    // bring in 500 rooms a second at 60 frames a second.
+    // Eight a frame keep the frame that passes a floor within a few times
+    // a small tree's and still bring in hundreds of rooms a second
+    // (docs/rendering.md has the measurements).
     static constexpr int kBuildsBelowCutPerFrame = 8;
     bool takeBuildBelowCut() {
         if (buildsBelowCutLeft_ == 0) {
@@ -146,23 +146,22 @@ public:
     // the queued work is handed to the driver every kFlushSurfaces
     // surfaces, so the rasterizer works while folders are listed, and
     // every kFinishDraws draws it also waits for the driver to finish
-    // them: until then the driver keeps a few hundred bytes per draw,
-    // which on a first frame that builds the whole tree came to more than
-    // the tree itself. Other frames hand over every kSteadyFlushSurfaces:
-    // a frame of the culled start view (about a thousand surfaces) goes as
-    // one piece, which on /usr was about a tenth faster than four pieces
-    // and kept the driver's resident size about 10 MB lower, while the
-    // heaviest frames of a flight (8,000 to 10,000 surfaces, inside rooms of
-    // hundreds of openings) go in pieces of kHeavyFlushSurfaces once the
-    // frame before them was that heavy too.
+    // them: until then the driver keeps a copy of each draw's state, which
+    // on a first frame that builds the whole tree outgrows the tree itself.
+    // Other frames hand over every kSteadyFlushSurfaces: a frame of the
+    // culled start view goes as one piece, which is faster and keeps the
+    // driver's memory lower than several, while the heaviest frames of a
+    // flight (inside rooms of hundreds of openings) go in pieces of
+    // kHeavyFlushSurfaces once the frame before them was that heavy too.
+    // docs/rendering.md has the measurements behind each threshold.
     void surfacesQueued(size_t count, size_t draws);
     void surfacesQueued(size_t count) { surfacesQueued(count, count); }
     static constexpr size_t kFlushSurfaces = 256;
     static constexpr size_t kSteadyFlushSurfaces = 2048;
     // After a frame of more than kSteadyFlushSurfaces (rooms of hundreds of
-    // openings, many seam lines, rooms below a cut floor): a flight's
-    // slowest frames went from about 42 to 20 ms on /usr with the
-    // rasterizer's threads starting a piece at a time.
+    // openings, many seam lines, rooms below a cut floor): the
+    // rasterizer's threads start a piece at a time instead of waiting for
+    // the whole traversal, which halved a flight's slowest frames.
     static constexpr size_t kHeavyFlushSurfaces = 512;
     static constexpr size_t kFinishDraws = 128;
 

@@ -55,7 +55,7 @@ uint16_t Scene::currentColour() const {
 // kHeavyFlushSurfaces, so that the rasterizer does not wait for the whole
 // frame's traversal before it starts; so does a frame that has already
 // sent more than kSteadyFlushSurfaces (the first of a heavy view, which
-// took about 60 % longer than the same view drawn again).
+// otherwise costs much more than the same view drawn again).
 void Scene::surfacesQueued(size_t count, size_t draws) {
     // Rooms are built only while a frame is drawn.
     if (inFrame_ && rooms_.builds() != buildsBefore_) builtThisFrame_ = true;
@@ -192,7 +192,7 @@ void Scene::deferBelowCut(const Room& room, const ScreenRect& rect, const Screen
 
 // Where the near plane cuts a floor away, the eye looks between the rooms
 // below it, and a whole tree can lie in view down there, thousands of walls
-// deep (a hundred times the fill of the rest of the frame). Those rooms are
+// deep (far more fill than the rest of the frame). Those rooms are
 // seen from outside: only their walls can show, and the seams along their
 // edges (through which the full drawing shows their inside; the seam pass
 // draws that). They are drawn nearest first; once the nearest few are in,
@@ -202,7 +202,7 @@ void Scene::deferBelowCut(const Room& room, const ScreenRect& rect, const Screen
 // one under the eye, its children) has had its walls drawn there already,
 // at the very depths they would have again: before the read its walls
 // would be drawn whole over the screen for nothing (at the end of a descent
-// into /usr/share that was as much fill as the rest of the frame), after it
+// into a big tree, as much fill as the rest of the frame), after it
 // the wall test passes over those pixels. Such rooms wait for the read.
 void Scene::drawBelowCut(const ViewVolume& view) {
     std::stable_sort(belowCut_.begin(), belowCut_.end(),
