@@ -22,7 +22,7 @@ set(ALLOWED_input camera platform)
 set(ALLOWED_gl geometry)
 set(ALLOWED_image gl platform)
 set(ALLOWED_text gl platform)
-set(ALLOWED_render geometry folders scan camera world gl text input)
+set(ALLOWED_render geometry folders scan camera world gl text)
 set(ALLOWED_app geometry folders scan camera world platform input gl image text render)
 
 file(GLOB LAYERS RELATIVE ${SOURCE_DIR}/src ${SOURCE_DIR}/src/*)

@@ -23,7 +23,9 @@
 #include "app/Summary.h"
 #include "app/TitleText.h"
 #include "app/Tunables.h"
+#include "gl/GlState.h"
 #include "gl/ViewConstants.h"
+#include "gl/WindowView.h"
 #include "image/PngWriter.h"
 #include "input/Controls.h"
 #include "input/DisplayFlags.h"
@@ -32,11 +34,9 @@
 #include "platform/InputEvent.h"
 #include "platform/MessagePump.h"
 #include "platform/QuitRequest.h"
-#include "gl/GlState.h"
-#include "gl/WindowView.h"
 #include "scan/TreeScan.h"
-#include "world/RoomTree.h"
 #include "world/Room.h"
+#include "world/RoomTree.h"
 
 namespace {
 
@@ -329,6 +329,14 @@ void setFixedGlState() {
     glFogfv(GL_FOG_COLOR, fogColour);
 }
 
+DisplayOptions displayOptionsOf(const DisplayFlags& flags) {
+    DisplayOptions options;
+    options.portalStencil = flags.portalStencil;
+    options.showNames = flags.showNames;
+    options.sizeMode = flags.sizeMode;
+    return options;
+}
+
 bool renderFrame(AppObjects& objects, uint32_t& lastTick) {
     // A window resized since the last frame: view and projection follow.
     // At the first size nothing is set again, so the picture stays the same.
@@ -347,6 +355,7 @@ bool renderFrame(AppObjects& objects, uint32_t& lastTick) {
     if (!applyControls(frameSeconds, *objects.camera, *objects.scene)) return false;
     objects.reach.afterControls(frameSeconds, objects);
     followEyeWithFrame(objects);
+    objects.scene->setDisplayOptions(displayOptionsOf(displayFlags));
     objects.scene->drawFrame(*objects.camera, *objects.reader);
     objects.reach.traceRoom(*objects.camera, *objects.rooms);
     // A frame a quit cut short is never shown: no overlay for it either.

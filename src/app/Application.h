@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "render/DisplayOptions.h"
+
 // The command-line front: options for users, then runApplicationWith. With no
 // arguments it is exactly runApplicationWith(RunOptions()).
 int runKelvane(int argc, char** argv);
@@ -28,6 +30,7 @@ struct RunOptions {
 int runApplicationWith(const RunOptions& options);
 
 struct AppObjects;
+struct DisplayFlags;
 
 // Reads the back buffer and writes it as PNG. On failure problem holds the
 // one-line reason (the file could not be written, or there was not enough
@@ -55,3 +58,5 @@ void followEyeWithFrame(AppObjects& objects);
 // clock, typed keys, controls, world, overlay. False when the controls end
 // the loop (nothing is drawn then).
 bool renderFrame(AppObjects& objects, uint32_t& lastTick);
+// The toggles the frame's drawing follows, as it takes them.
+DisplayOptions displayOptionsOf(const DisplayFlags& flags);

@@ -16,7 +16,6 @@
 #include "gl/DepthTiles.h"
 #include "gl/DisplayLists.h"
 #include "gl/GlState.h"
-#include "input/DisplayFlags.h"
 #include "render/Scene.h"
 #include "world/BlockGrid.h"
 #include "world/Room.h"
@@ -168,7 +167,7 @@ size_t RoomPainter::drawBlocks(const Room& room, const ViewVolume* view, const S
     // room of thousands of files seen through a small opening shows a few
     // of its hundreds of layers).
     const size_t perLayer = grid.side * grid.side;
-    const bool layered = view && !displayFlags.sizeMode;
+    const bool layered = view && !scene_.displayOptions().sizeMode;
     for (size_t k = room.files().size(); k-- > 0;) {
         if (layered && (k + 1 == room.files().size() || (k + 1) % perLayer == 0)) {
             const size_t first = k - k % perLayer;
@@ -182,7 +181,7 @@ size_t RoomPainter::drawBlocks(const Room& room, const ViewVolume* view, const S
             }
         }
         const Vector3 at = grid.position(k);
-        const float size = room.shownBlockSize(k, displayFlags.sizeMode);
+        const float size = room.shownBlockSize(k, scene_.displayOptions().sizeMode);
         if (view && !blockMayShow(at, size, frame, *view, rect, scene_)) continue;
         ++drawn;
         if (!batched) {
@@ -217,7 +216,7 @@ void RoomPainter::draw(Room& room, const Frustum& frustum, DirectoryReader& read
 
 void RoomPainter::drawVisible(Room& room, const ViewVolume& view, const VisibleRegion& region, DirectoryReader& reader,
                               std::vector<ScreenRect>& slits) {
-    const bool floorOn = displayFlags.portalStencil;
+    const bool floorOn = scene_.displayOptions().portalStencil;
     // Where the near plane has cut this room's floor away.
     ConvexPolygon cutAway;
     ScreenRect cutAwayAnyWay;
@@ -508,7 +507,7 @@ int RoomPainter::drawCutWalls(const Room& room, const ViewVolume* view, const Sc
 // the least the scissor holds.
 PixelBox RoomPainter::scissorFor(const Room& room, const ViewVolume& view, const ScreenRect& rect,
                                  const ScreenRect& region, bool marks) const {
-    if (marks || displayFlags.showNames || displayFlags.sizeMode) return rect.pixels();
+    if (marks || scene_.displayOptions().showNames || scene_.displayOptions().sizeMode) return rect.pixels();
     const PixelBox tight = region.pixels();
     const PixelBox reach =
         view.projectBox(room.minCorner(), room.maxCorner()).intersected(view.viewportRect()).pixels();
@@ -519,7 +518,7 @@ PixelBox RoomPainter::scissorFor(const Room& room, const ViewVolume& view, const
 
 void RoomPainter::drawSurfaces(const Room& room, const ViewVolume* view, const ScreenRect& rect,
                                const ScreenRect* scissorRegion) {
-    const bool floorOn = displayFlags.portalStencil;
+    const bool floorOn = scene_.displayOptions().portalStencil;
     // The newest opening that covers a pixel centre of rect (all of them
     // without a view): the marks start there.
     auto firstMarked = room.portals().rbegin();

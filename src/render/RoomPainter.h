@@ -30,7 +30,7 @@ public:
 
     // Draws the child rooms behind the visible openings (building them on
     // first sight), the floor with the openings cut out through the stencil
-    // when portalStencil is on, the walls and the blocks. The modelview maps
+    // when the portalStencil option is on, the walls and the blocks. The modelview maps
     // world units to the eye on entry and is the same on return.
     void draw(Room& room, const Frustum& frustum, DirectoryReader& reader);
 

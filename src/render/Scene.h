@@ -20,6 +20,7 @@
 #include "gl/DepthTiles.h"
 #include "gl/ViewConstants.h"
 #include "gl/WindowView.h"
+#include "render/DisplayOptions.h"
 #include "render/SurfaceStyle.h"
 #include "world/RoomTree.h"
 
@@ -73,6 +74,9 @@ public:
     // first frame. Both give the same picture.
     void drawFrame(const Camera& camera, DirectoryReader& reader);
     void setDrawAll(bool on) { drawAll_ = on; }
+    // What the frames show (floors cut, names, sizes); set before a frame.
+    void setDisplayOptions(const DisplayOptions& options) { options_ = options; }
+    const DisplayOptions& displayOptions() const { return options_; }
     // The viewport and projection frames are drawn with (GL's start, the
     // identity over 640 x 480, until set); each frame loads them into GL.
     void setWindowView(const WindowView& view) { windowView_ = view; }
@@ -166,9 +170,9 @@ public:
     static constexpr size_t kFinishDraws = 128;
 
     // What is drawn over a room once its surfaces are in, inside clip (GL's
-    // scissor already set to it): with displayFlags.showNames and a label
+    // scissor already set to it): with the showNames option and a label
     // font, the names of its openings and of the blocks near enough to read;
-    // with displayFlags.sizeMode, a frame round each opening in the colour
+    // with the sizeMode option, a frame round each opening in the colour
     // band of its folder's total bytes. Nothing with both off.
     void drawRoomMarks(const Room& room, const ViewVolume& view, const ScreenRect& clip);
     void setLabelFont(const BitmapFont* font) { labelFont_ = font; }
@@ -209,6 +213,7 @@ private:
     bool builtThisFrame_ = false;   // a room was built during this frame
     size_t buildsBefore_ = 0;       // the tree's builds as this frame began
     bool drawAll_ = false;
+    DisplayOptions options_;
     int buildsBelowCutLeft_ = 0;     // this frame's
     size_t deferredBuilds_ = 0;      // this frame's
     std::vector<ScreenRect> slits_;  // this frame's seam pixels; kept to reuse its memory

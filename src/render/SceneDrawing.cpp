@@ -16,7 +16,6 @@
 #include "geometry/Matrix.h"
 #include "geometry/ViewVolume.h"
 #include "geometry/VisibleRegion.h"
-#include "input/DisplayFlags.h"
 #include "world/Room.h"
 
 void Scene::bindTexture(uint32_t texture) { glState().bindTexture(texture); }
@@ -130,7 +129,7 @@ void Scene::drawFrame(const Camera& camera, DirectoryReader& reader) {
         // The eye-space frustum goes down unchanged: portal corners are
         // tested against its planes as they stand.
         RoomPainter(*this).draw(*room, camera.frustum(), reader);
-        if (displayFlags.showNames || displayFlags.sizeMode) drawMarksBelow(*room, view, 0);
+        if (options_.showNames || options_.sizeMode) drawMarksBelow(*room, view, 0);
     } else {
         drawVisibleFrom(*room, eye, view, reader);
     }
@@ -144,7 +143,7 @@ void Scene::drawFrame(const Camera& camera, DirectoryReader& reader) {
 // on.
 void Scene::drawVisibleFrom(Room& room, const Vector3& eye, const ViewVolume& view, DirectoryReader& reader) {
     VisibleRegion region;
-    if (displayFlags.portalStencil && room.columnHoldsAbove(eye)) {
+    if (options_.portalStencil && room.columnHoldsAbove(eye)) {
         region.throughOpenings = view.viewportRect();
         const Vector3& lo = room.minCorner();
         const Vector3& hi = room.maxCorner();
@@ -179,7 +178,7 @@ void Scene::drawVisibleFrom(Room& room, const Vector3& eye, const ViewVolume& vi
     glState().apply(GlState::kScissorOff);
 }
 
-bool Scene::defersBelowCut() const { return !displayFlags.showNames && !displayFlags.sizeMode; }
+bool Scene::defersBelowCut() const { return !options_.showNames && !options_.sizeMode; }
 
 void Scene::deferBelowCut(const Room& room, const ScreenRect& rect, const ScreenRect& drawn) {
     const Vector3& lo = room.minCorner();

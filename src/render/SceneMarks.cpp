@@ -6,7 +6,6 @@
 
 #include "geometry/ViewVolume.h"
 #include "gl/GlState.h"
-#include "input/DisplayFlags.h"
 #include "render/Scene.h"
 #include "render/SceneColours.h"
 #include "text/BitmapFont.h"
@@ -88,8 +87,8 @@ bool Scene::folderTotal(const Portal& portal, uint64_t& bytes) const {
 }
 
 void Scene::drawRoomMarks(const Room& room, const ViewVolume& view, const ScreenRect& clip) {
-    if (displayFlags.sizeMode) drawSizeFrames(room, view, clip);
-    if (displayFlags.showNames && labelFont_ && labelFont_->lineHeight() > 0) drawNames(room, view, clip);
+    if (options_.sizeMode) drawSizeFrames(room, view, clip);
+    if (options_.showNames && labelFont_ && labelFont_->lineHeight() > 0) drawNames(room, view, clip);
 }
 
 void Scene::drawSizeFrames(const Room& room, const ViewVolume& view, const ScreenRect& clip) {
@@ -132,7 +131,7 @@ void Scene::drawNames(const Room& room, const ViewVolume& view, const ScreenRect
         const char* name = blocks[i].name();
         if (!name) continue;
         Vector3 lo, hi;
-        room.blockBounds(i, displayFlags.sizeMode, lo, hi);
+        room.blockBounds(i, options_.sizeMode, lo, hi);
         LabelSpot spot;
         if (placeBlockLabel(view, lo, hi, float(font.textWidth(name)), height, clip, spot)) print(spot, name);
     }

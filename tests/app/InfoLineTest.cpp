@@ -8,14 +8,14 @@
 #include <memory>
 #include <string>
 
-#include "render/SceneColours.h"
 #include "folders/DirectoryReader.h"
 #include "input/DisplayFlags.h"
 #include "render/Scene.h"
+#include "render/SceneColours.h"
 #include "scan/TreeIndex.h"
 #include "support/TempTree.h"
-#include "world/RoomTree.h"
 #include "world/Room.h"
+#include "world/RoomTree.h"
 
 namespace {
 
@@ -64,7 +64,8 @@ protected:
 
     TempTree tree;
     DirectoryReader reader;
-    RoomTree rooms; Scene scene{rooms, kSceneColours, kSceneColourCount, SurfaceStyle{}, SurfaceStyle{}};
+    RoomTree rooms;
+    Scene scene{rooms, kSceneColours, kSceneColourCount, SurfaceStyle{}, SurfaceStyle{}};
     Room* root = nullptr;
 };
 
@@ -112,25 +113,24 @@ TEST(InfoLineSizeTest, SizesPastFourGibibytesAreWholeInBlocksLinesAndTotals) {
     tree.file("big/four", size_t(4) << 30);  // sparse: no disk space used
     tree.file("big/five", size_t(5) << 30);
     DirectoryReader reader;
-    Scene scene{kSceneColours, kSceneColourCount, SurfaceStyle{}, SurfaceStyle{}};
+    RoomTree rooms;
+    Scene scene{rooms, kSceneColours, kSceneColourCount, SurfaceStyle{}, SurfaceStyle{}};
     Room* root =
-        scene.registerRoom(std::make_unique<Room>(tree.root(), reader, Vector3(-1, -1, -1), Vector3(1, 1, 1), scene));
+        scene.rooms().registerRoom(std::make_unique<Room>(tree.root(), reader, Vector3(-1, -1, -1), Vector3(1, 1, 1)));
     ASSERT_EQ(root->portals().size(), 1u);
     PickResult opening;
     opening.kind = PickKind::Opening;
     opening.room = root;
     opening.index = 0;
-    root->portals()[0].buildChildRoom(reader, scene);
+    scene.rooms().buildChild(root->portals()[0], reader);
     EXPECT_EQ(describePick(opening, tree.root(), nullptr), "big/  folder  9.0 GiB in 3 files here, 0 folders");
 
     const Room& big = *root->portals()[0].childRoom();
     float blockOf[3] = {0, 0, 0};  // small, four, five
-    const bool sizeModeBefore = displayFlags.sizeMode;
-    displayFlags.sizeMode = true;
     for (size_t i = 0; i < big.files().size(); ++i) {
         const std::string name(big.files()[i].name);
         const int slot = name == "small" ? 0 : name == "four" ? 1 : 2;
-        blockOf[slot] = big.shownBlockSize(i);
+        blockOf[slot] = big.shownBlockSize(i, true);
         PickResult block;
         block.kind = PickKind::Block;
         block.room = &big;
@@ -139,7 +139,6 @@ TEST(InfoLineSizeTest, SizesPastFourGibibytesAreWholeInBlocksLinesAndTotals) {
             EXPECT_EQ(describePick(block, tree.root(), nullptr), "five  file  5.0 GiB");
         }
     }
-    displayFlags.sizeMode = sizeModeBefore;
     EXPECT_LT(blockOf[0], blockOf[1]);
     EXPECT_EQ(blockOf[1], blockOf[2]);  // both past 1 GiB: the usual size
 }

@@ -136,6 +136,7 @@ protected:
 
     std::vector<uint8_t> render(AppObjects& objects, const Pose& pose) {
         displayFlags.portalStencil = pose.floorOn;
+        objects.scene->setDisplayOptions(displayOptionsOf(displayFlags));
         Camera camera(&pose.position, &pose.angles);
         objects.scene->forgetGlState();
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);

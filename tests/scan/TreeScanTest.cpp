@@ -18,15 +18,15 @@
 #include <string>
 #include <vector>
 
-#include "render/SceneColours.h"
 #include "folders/DirectoryReader.h"
 #include "folders/FolderRead.h"
 #include "render/Scene.h"
+#include "render/SceneColours.h"
 #include "support/ChildProcess.h"
 #include "support/TempTree.h"
 #include "support/ViewerProcess.h"
-#include "world/RoomTree.h"
 #include "world/Room.h"
+#include "world/RoomTree.h"
 
 namespace {
 
@@ -253,7 +253,8 @@ TEST(TreeScanTest, RoomsFromTheIndexEqualRoomsFromReadingWithoutASecondRead) {
     });
     const SurfaceStyle roomStyle{11, 12, 0};
     const SurfaceStyle blockStyle{21, 22, 1};
-    RoomTree rooms; Scene scene(rooms, kSceneColours, kSceneColourCount, roomStyle, blockStyle);
+    RoomTree rooms;
+    Scene scene(rooms, kSceneColours, kSceneColourCount, roomStyle, blockStyle);
     const Vector3 low(-1, -1, -1);
     const Vector3 high(1, 1, 1);
 
@@ -261,8 +262,7 @@ TEST(TreeScanTest, RoomsFromTheIndexEqualRoomsFromReadingWithoutASecondRead) {
     for (const char* sub : {"sub/", "sub/deeper/", "sub/deeper/empty/", "links/", "many/", "many/d3/", "victim/"})
         paths.push_back(fixture.root + sub);
     std::vector<std::unique_ptr<Room>> readRooms;
-    for (const std::string& path : paths)
-        readRooms.push_back(std::make_unique<Room>(path, plainReader, low, high));
+    for (const std::string& path : paths) readRooms.push_back(std::make_unique<Room>(path, plainReader, low, high));
     // Changes on disk after the scan show only in rooms that read again.
     std::filesystem::remove(fixture.root + "a.txt");
     std::filesystem::remove_all(fixture.root + "many");

@@ -76,7 +76,9 @@ TEST_F(RoomBlockBatchTest, BatchedBlocksLookLikeBlockByBlock) {
     RoomTree rooms;
     Scene scene(rooms, kColours, 3, SurfaceStyle{0, 0, 0}, SurfaceStyle{blockList, 0, 1});
     Room* root = makeRoot(scene);
-    displayFlags.portalStencil = false;
+    DisplayOptions plain;
+    plain.portalStencil = false;
+    scene.setDisplayOptions(plain);
     glEnable(GL_DEPTH_TEST);
     glMatrixMode(GL_PROJECTION);
     glFrustum(-1, 1, -1, 1, 1, 1000);

@@ -184,7 +184,9 @@ TEST_F(RoomDrawingTest, WithoutPortalStencilNoFloorAndNoStencilCalls) {
     tree.folders("", 1);
     tree.files("", 1);
     Room* root = makeRoot(scene);
-    displayFlags.portalStencil = false;
+    DisplayOptions plain;
+    plain.portalStencil = false;
+    scene.setDisplayOptions(plain);
 
     GlRecorder rec;
     RoomPainter(scene).draw(*root, eyeFrustum, reader);
@@ -304,7 +306,9 @@ TEST_F(RoomPixelTest, WithoutPortalStencilTheFloorIsMissing) {
     tree.files("sub", 5);
     Scene& styled = *styledScene;
     Room* root = makeRoot(styled);
-    displayFlags.portalStencil = false;
+    DisplayOptions plain;
+    plain.portalStencil = false;
+    styled.setDisplayOptions(plain);
 
     RoomPainter(styled).draw(*root, eyeFrustum, reader);
     EXPECT_TRUE(isCyan(pixelAt(309, 232))) << std::hex << pixelAt(309, 232);
