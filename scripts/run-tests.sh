@@ -1,5 +1,7 @@
 #!/bin/sh
 # Builds and runs every test suite; exits non-zero when any test fails.
+#   0. the format check: every *.cpp and *.h under src/ and tests/ as
+#      clang-format lays it out with the repository's .clang-format;
 #   1. the normal build (build/, compiler warnings as errors) and all its
 #      tests, each in its own process (CTest), then the unit-test binary once
 #      as a whole, so that no test comes to depend on running alone;
@@ -29,6 +31,26 @@ stage_end() {
   [ "$1" = passed ] || FAILED="$FAILED
   $STAGE_NAME"
 }
+
+stage_start "format check over src/ and tests/"
+# The files clang-format would change, from one run over all of them (one
+# process a file would spend most of its time starting up). The diff of one
+# shows with `clang-format FILE | diff FILE -`; `clang-format -i FILE` applies it.
+format_log=$(mktemp "${TMPDIR:-/tmp}/kelvane-format-XXXXXX")
+find src tests -type f \( -name '*.cpp' -o -name '*.h' \) -print | sort |
+  xargs clang-format --dry-run -Werror >"$format_log" 2>&1 && format_status=0 || format_status=$?
+unformatted=$(sed -n 's/^\([^:]*\):[0-9]*:[0-9]*: error: code should be clang-formatted.*/\1/p' "$format_log" | sort -u)
+if [ "$format_status" -ne 0 ] && [ -z "$unformatted" ]; then
+  # clang-format itself failed (missing, or a file it could not read).
+  unformatted=$(cat "$format_log")
+fi
+rm -f "$format_log"
+if [ -z "$unformatted" ]; then
+  stage_end passed
+else
+  printf 'Not as clang-format lays them out:\n%s\n' "$unformatted"
+  stage_end failed
+fi
 
 stage_start "normal build and tests"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVANE_WERROR=ON
