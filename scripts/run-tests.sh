@@ -56,12 +56,9 @@ stage_start "normal build and tests"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVANE_WERROR=ON
 cmake --build build -j "$JOBS"
 # The unit binary also runs once as a whole, so tests that leave state
-# behind for the next are caught. The memory tests are left to CTest: they
-# limit or measure their own process's memory, which the earlier tests'
-# heap makes meaningless in a shared process.
+# behind for the next are caught.
 if (cd build && ctest --output-on-failure -j "$JOBS" --timeout 300) &&
-   (cd build && SDL_VIDEODRIVER=offscreen tests/kelvane_tests --gtest_brief=1 \
-      --gtest_filter='-OutOfMemory*:MemorySoak*'); then
+   (cd build && SDL_VIDEODRIVER=offscreen tests/kelvane_tests --gtest_brief=1); then
   stage_end passed
 else
   stage_end failed
