@@ -20,6 +20,10 @@ ROOT=$(pwd)
 JOBS=$(nproc 2>/dev/null || echo 2)
 FUZZ_SECONDS=${KELVANE_FUZZ_SECONDS:-30}
 FAILED=""
+# A second run on the same machine compiles only what changed when ccache is
+# there.
+LAUNCHER=""
+if command -v ccache >/dev/null 2>&1; then LAUNCHER="-DCMAKE_CXX_COMPILER_LAUNCHER=ccache"; fi
 
 stage_start() {
   printf '\n=== %s\n' "$1"
@@ -53,7 +57,7 @@ else
 fi
 
 stage_start "normal build and tests"
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVANE_WERROR=ON
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVANE_WERROR=ON $LAUNCHER
 cmake --build build -j "$JOBS"
 # The unit binary also runs once as a whole, so tests that leave state
 # behind for the next are caught.
@@ -75,7 +79,7 @@ else
 fi
 
 stage_start "sanitizer build and tests"
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVANE_SANITIZE=ON
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVANE_SANITIZE=ON $LAUNCHER
 cmake --build build-asan -j "$JOBS"
 # Leaks are checked at every process's end; the suppression file names only
 # what is kept on purpose. Any report ends the process with a failure.
