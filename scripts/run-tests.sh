@@ -8,7 +8,8 @@
 #   2. clang-tidy over src/ with the checks of .clang-tidy, every finding an
 #      error;
 #   3. the same tests built with AddressSanitizer and UndefinedBehaviorSanitizer
-#      (build-asan/), leaks checked at every process's end;
+#      (build-asan/), leaks checked at every process's end: the unit-test
+#      binary as one process, the end-to-end and install checks through CTest;
 #   4. the fuzz harnesses of tests/fuzz built with clang and libFuzzer
 #      (build-fuzz/), each run for KELVANE_FUZZ_SECONDS (default 30) on a
 #      scratch copy of its seed corpus, so the repository is left as it was.
@@ -87,7 +88,15 @@ ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return
 LSAN_OPTIONS=suppressions=$ROOT/tests/sanitizers/lsan.supp:print_suppressions=0
 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS
-if (cd build-asan && ctest --output-on-failure -j "$JOBS" --timeout 900); then stage_end passed; else stage_end failed; fi
+# The unit tests already ran each in a process of its own in the normal
+# stage; here they run as one process, which spares a sanitized start-up
+# (and a GL context) a test. A leak anywhere in them still fails the run.
+if (cd build-asan && SDL_VIDEODRIVER=offscreen tests/kelvane_tests --gtest_brief=1) &&
+   (cd build-asan && ctest --output-on-failure -j "$JOBS" --timeout 900 -LE unit); then
+  stage_end passed
+else
+  stage_end failed
+fi
 unset ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS
 
 stage_start "fuzzing, $FUZZ_SECONDS s per harness"
