@@ -99,7 +99,7 @@ TEST_F(FlyThroughE2eTest, MissingDataFilesAreNamedAndATextureEndsWithOne) {
     options.args = {folder() + "tree/"};
     options.environment = {{"KELVANE_DATA_DIR", folder() + "no-data"}};
     ASSERT_TRUE(app_.start(options));
-    EXPECT_EQ(app_.waitExit(20000), 1);
+    EXPECT_EQ(app_.waitExit(kShowTimeoutMs), 1);
     EXPECT_EQ(app_.standardError(),
               "kelvane: font Font.txt: No such file or directory; the overlay stays empty\n"
               "kelvane: texture Texture4.TGA: No such file or directory\n");

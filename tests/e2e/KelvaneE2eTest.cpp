@@ -72,7 +72,7 @@ TEST_F(KelvaneE2eTest, TerminationSignalsEndTheLoopWithZero) {
         app_.sendSignal(signal);
         EXPECT_EQ(app_.waitExit(kShowTimeoutMs), 0) << "signal " << signal << ": " << app_.standardError();
         // The next launch must not find the old window.
-        ASSERT_TRUE(waitUntil([&] { return x_.waitForWindow("Kelvane", 0) == 0; }, 10000));
+        ASSERT_TRUE(waitUntil([&] { return x_.waitForWindow("Kelvane", 0) == 0; }, kShowTimeoutMs));
     }
 }
 
@@ -81,7 +81,7 @@ TEST_F(KelvaneE2eTest, NoDisplayEndsWithOneAndTheErrorMessage) {
     options.workingFolder = folder();
     options.display = "";  // DISPLAY unset
     ASSERT_TRUE(app_.start(options));
-    EXPECT_EQ(app_.waitExit(20000), 1);
+    EXPECT_EQ(app_.waitExit(kShowTimeoutMs), 1);
     const std::string err = app_.standardError();
     EXPECT_NE(err.find("Error: Was not able to get instance handle."), std::string::npos) << err;
 }
@@ -91,7 +91,7 @@ TEST_F(KelvaneE2eTest, UnreachableDisplayEndsWithOne) {
     options.workingFolder = folder();
     options.display = ":9999";  // nobody listens there
     ASSERT_TRUE(app_.start(options));
-    EXPECT_EQ(app_.waitExit(20000), 1);
+    EXPECT_EQ(app_.waitExit(kShowTimeoutMs), 1);
     EXPECT_NE(app_.standardError().find("Error: "), std::string::npos) << app_.standardError();
 }
 
@@ -183,7 +183,7 @@ TEST_F(KelvaneE2eTest, ScreenshotNeedsNoDisplay) {
     options.display = "";
     options.args = {"--screenshot", "shot.png", "--frames", "2", folder() + "tree"};
     ASSERT_TRUE(app_.start(options));
-    ASSERT_EQ(app_.waitExit(60000), 0) << app_.standardError();
+    ASSERT_EQ(app_.waitExit(kShowTimeoutMs), 0) << app_.standardError();
 
     std::FILE* f = std::fopen((folder() + "shot.png").c_str(), "rb");
     ASSERT_NE(f, nullptr);
@@ -208,7 +208,7 @@ TEST_F(KelvaneE2eTest, UnknownOptionGivesUsageAndTwo) {
     options.display = xvfb_.display();
     options.args = {"--fly-faster"};
     ASSERT_TRUE(app_.start(options));
-    EXPECT_EQ(app_.waitExit(10000), 2);
+    EXPECT_EQ(app_.waitExit(kShowTimeoutMs), 2);
     EXPECT_NE(app_.standardError().find("Usage: kelvane"), std::string::npos) << app_.standardError();
     EXPECT_EQ(x_.waitForWindow("Kelvane", 0), 0u) << "no window for a usage error";
 }

@@ -63,7 +63,7 @@ TEST_F(KeysAndViewE2eTest, EscAndCtrlQEndLikeClosingTheWindow) {
             x_.releaseKey(XK_Control_L);
         }
         EXPECT_EQ(app_.waitExit(kShowTimeoutMs), 0) << (way ? "Ctrl+Q" : "Esc") << ": " << app_.standardError();
-        ASSERT_TRUE(waitUntil([&] { return x_.waitForWindow("Kelvane", 0) == 0; }, 10000));
+        ASSERT_TRUE(waitUntil([&] { return x_.waitForWindow("Kelvane", 0) == 0; }, kShowTimeoutMs));
     }
 }
 

@@ -85,5 +85,5 @@ TEST_F(KelvaneE2eTest, ResidentSizeStaysFlatOverThousandsOfFramesInAWindow) {
     EXPECT_GT(image.countWhite(0, 0, image.width, image.height), 100);
 
     x_.closeWindow(window);
-    EXPECT_EQ(app_.waitExit(10000), 0);
+    EXPECT_EQ(app_.waitExit(kShowTimeoutMs), 0);
 }
