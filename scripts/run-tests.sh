@@ -1,12 +1,15 @@
 #!/bin/sh
 # Builds and runs every test suite; exits non-zero when any test fails.
+#   0. the format check: every *.cpp and *.h under src/ and tests/ as
+#      clang-format lays it out with the repository's .clang-format;
 #   1. the normal build (build/, compiler warnings as errors) and all its
 #      tests, each in its own process (CTest), then the unit-test binary once
 #      as a whole, so that no test comes to depend on running alone;
 #   2. clang-tidy over src/ with the checks of .clang-tidy, every finding an
 #      error;
 #   3. the same tests built with AddressSanitizer and UndefinedBehaviorSanitizer
-#      (build-asan/), leaks checked at every process's end;
+#      (build-asan/), leaks checked at every process's end: the unit-test
+#      binary as one process, the end-to-end and install checks through CTest;
 #   4. the fuzz harnesses of tests/fuzz built with clang and libFuzzer
 #      (build-fuzz/), each run for KELVANE_FUZZ_SECONDS (default 30) on a
 #      scratch copy of its seed corpus, so the repository is left as it was.
@@ -18,6 +21,10 @@ ROOT=$(pwd)
 JOBS=$(nproc 2>/dev/null || echo 2)
 FUZZ_SECONDS=${KELVANE_FUZZ_SECONDS:-30}
 FAILED=""
+# A second run on the same machine compiles only what changed when ccache is
+# there.
+LAUNCHER=""
+if command -v ccache >/dev/null 2>&1; then LAUNCHER="-DCMAKE_CXX_COMPILER_LAUNCHER=ccache"; fi
 
 stage_start() {
   printf '\n=== %s\n' "$1"
@@ -30,16 +37,33 @@ stage_end() {
   $STAGE_NAME"
 }
 
+stage_start "format check over src/ and tests/"
+# The files clang-format would change, from one run over all of them (one
+# process a file would spend most of its time starting up). The diff of one
+# shows with `clang-format FILE | diff FILE -`; `clang-format -i FILE` applies it.
+format_log=$(mktemp "${TMPDIR:-/tmp}/kelvane-format-XXXXXX")
+find src tests -type f \( -name '*.cpp' -o -name '*.h' \) -print | sort |
+  xargs clang-format --dry-run -Werror >"$format_log" 2>&1 && format_status=0 || format_status=$?
+unformatted=$(sed -n 's/^\([^:]*\):[0-9]*:[0-9]*: error: code should be clang-formatted.*/\1/p' "$format_log" | sort -u)
+if [ "$format_status" -ne 0 ] && [ -z "$unformatted" ]; then
+  # clang-format itself failed (missing, or a file it could not read).
+  unformatted=$(cat "$format_log")
+fi
+rm -f "$format_log"
+if [ -z "$unformatted" ]; then
+  stage_end passed
+else
+  printf 'Not as clang-format lays them out:\n%s\n' "$unformatted"
+  stage_end failed
+fi
+
 stage_start "normal build and tests"
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVANE_WERROR=ON
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVANE_WERROR=ON $LAUNCHER
 cmake --build build -j "$JOBS"
 # The unit binary also runs once as a whole, so tests that leave state
-# behind for the next are caught. The memory tests are left to CTest: they
-# limit or measure their own process's memory, which the earlier tests'
-# heap makes meaningless in a shared process.
+# behind for the next are caught.
 if (cd build && ctest --output-on-failure -j "$JOBS" --timeout 300) &&
-   (cd build && SDL_VIDEODRIVER=offscreen tests/kelvane_tests --gtest_brief=1 \
-      --gtest_filter='-OutOfMemory*:MemorySoak*'); then
+   (cd build && SDL_VIDEODRIVER=offscreen tests/kelvane_tests --gtest_brief=1); then
   stage_end passed
 else
   stage_end failed
@@ -56,7 +80,7 @@ else
 fi
 
 stage_start "sanitizer build and tests"
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVANE_SANITIZE=ON
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVANE_SANITIZE=ON $LAUNCHER
 cmake --build build-asan -j "$JOBS"
 # Leaks are checked at every process's end; the suppression file names only
 # what is kept on purpose. Any report ends the process with a failure.
@@ -64,7 +88,15 @@ ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return
 LSAN_OPTIONS=suppressions=$ROOT/tests/sanitizers/lsan.supp:print_suppressions=0
 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS
-if (cd build-asan && ctest --output-on-failure -j "$JOBS" --timeout 900); then stage_end passed; else stage_end failed; fi
+# The unit tests already ran each in a process of its own in the normal
+# stage; here they run as one process, which spares a sanitized start-up
+# (and a GL context) a test. A leak anywhere in them still fails the run.
+if (cd build-asan && SDL_VIDEODRIVER=offscreen tests/kelvane_tests --gtest_brief=1) &&
+   (cd build-asan && ctest --output-on-failure -j "$JOBS" --timeout 900 -LE unit); then
+  stage_end passed
+else
+  stage_end failed
+fi
 unset ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS
 
 stage_start "fuzzing, $FUZZ_SECONDS s per harness"

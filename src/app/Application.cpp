@@ -352,7 +352,7 @@ bool renderFrame(AppObjects& objects, uint32_t& lastTick) {
     const float frameSeconds = float(frameMs) / 1000.0f;
     takeTypedKeys(objects);
     objects.reach.beforeControls(*objects.camera, *objects.rooms);
-    if (!applyControls(frameSeconds, *objects.camera, *objects.scene)) return false;
+    applyControls(frameSeconds, *objects.camera);
     objects.reach.afterControls(frameSeconds, objects);
     followEyeWithFrame(objects);
     objects.scene->setDisplayOptions(displayOptionsOf(displayFlags));

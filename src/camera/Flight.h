@@ -35,7 +35,6 @@ public:
     }
     const Vector3& startPosition() const { return fromPosition_; }
     const Vector3& targetPosition() const { return toPosition_; }
-    const Vector3& targetAngles() const { return toAngles_; }
 
 private:
     Vector3 fromPosition_;  // world units

@@ -125,7 +125,7 @@ void releaseToggles() {
 
 }  // namespace
 
-bool applyControls(float frameSeconds, Camera& camera, Scene& /*scene*/) {
+void applyControls(float frameSeconds, Camera& camera) {
     const bool mouseLook = displayFlags.mouseLook;
     // Keys typed into the search prompt neither move nor toggle anything;
     // a key held when it opened does not toggle on its release either.
@@ -145,7 +145,6 @@ bool applyControls(float frameSeconds, Camera& camera, Scene& /*scene*/) {
     // Rebuilds the pose from this frame's final position and angles; the
     // velocity is zero here, so nothing moves.
     camera.update(frameSeconds);
-    return true;
 }
 
 void resetControls() { gControls = ControlsState(); }

@@ -3,10 +3,10 @@
 #pragma once
 
 class Camera;
-class Scene;
 
-// Always returns true (keep running). The scene is passed but not used.
-bool applyControls(float frameSeconds, Camera& camera, Scene& scene);
+// Moves and turns the camera by this frame's held keys and mouse, over
+// frameSeconds, and flips the display toggles whose keys were released.
+void applyControls(float frameSeconds, Camera& camera);
 
 // Multiplies the speed of the move keys (and of the mouse buttons under
 // mouse look) from the next applyControls on; 1 is the plain speed. Turns

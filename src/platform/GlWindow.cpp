@@ -19,7 +19,6 @@ struct Request {
     int doubleBuffer;
     int depthBits;
     int stencilBits;
-    int accumBits;
 };
 
 // Standard error always (there may be no display to show a box on), then a
@@ -36,13 +35,13 @@ void reportError(const char* text) {
 }
 
 // The pixel format request: colour is always 8 bits per channel (24 bits);
-// depth, stencil, accumulation and double buffering follow the flags.
+// depth, stencil and double buffering follow the flags; no accumulation
+// buffer (SDL's reset leaves its sizes at 0).
 Request requestAttributes(unsigned flags) {
     Request r;
     r.doubleBuffer = (flags & GLW_DOUBLEBUFFER) ? 1 : 0;
     r.depthBits = (flags & GLW_DEPTH) ? 16 : 0;
     r.stencilBits = (flags & GLW_STENCIL) ? 8 : 0;
-    r.accumBits = (flags & GLW_ACCUM) ? 24 : 0;
     SDL_GL_ResetAttributes();
     SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
@@ -51,12 +50,6 @@ Request requestAttributes(unsigned flags) {
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, r.doubleBuffer);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, r.depthBits);
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, r.stencilBits);
-    // 24 accumulation bits spread over red, green and blue.
-    const int accumChannel = r.accumBits / 3;
-    SDL_GL_SetAttribute(SDL_GL_ACCUM_RED_SIZE, accumChannel);
-    SDL_GL_SetAttribute(SDL_GL_ACCUM_GREEN_SIZE, accumChannel);
-    SDL_GL_SetAttribute(SDL_GL_ACCUM_BLUE_SIZE, accumChannel);
-    SDL_GL_SetAttribute(SDL_GL_ACCUM_ALPHA_SIZE, 0);
     return r;
 }
 

@@ -10,7 +10,6 @@ enum GlWindowFlags : unsigned {
     GLW_FULLSCREEN = 1,
     GLW_DOUBLEBUFFER = 2,
     GLW_DEPTH = 4,     // 16 depth bits
-    GLW_ACCUM = 8,     // 24 accumulation bits
     GLW_STENCIL = 16,  // 8 stencil bits
 };
 

@@ -2,7 +2,8 @@
 // the root room's listing (start-up ends with exit code 1 and one line), the
 // font (no glyphs, no failure) and the screenshot's buffers (not saved, one
 // line). Memory is made short for real with a lowered address-space limit,
-// in a child process where the test's own process would suffer from it.
+// always in a child process, so the tests mean the same whether they run
+// alone or after others in one process.
 #include <gtest/gtest.h>
 
 #include <GL/gl.h>
@@ -22,6 +23,7 @@
 #include "render/SceneColours.h"
 #include "folders/DirectoryReader.h"
 #include "render/Scene.h"
+#include "support/FreshProcess.h"
 #include "support/GlContext.h"
 #include "support/TempTree.h"
 #include "world/RoomTree.h"
@@ -104,22 +106,39 @@ ChildResult inChild(Body body) {
     return result;
 }
 
-}  // namespace
+// Whether a child may lower its address-space limit (a container may forbid it).
+bool addressSpaceCanBeLimited() {
+    return inChild([] { return limitAddressSpace(64 << 20) ? 0 : 77; }).exitCode == 0;
+}
 
-TEST(OutOfMemoryTest, ARootRoomThatDoesNotFitEndsStartUpWithOneLine) {
-    if (underAddressSanitizer()) GTEST_SKIP() << "allocation failures are the sanitizer's to report";
+// What a check run in a child found wrong, written to standard error, so the
+// test that waits for the child shows it; exitCode() is 0 when nothing was.
+class Faults {
+public:
+    void check(bool ok, const std::string& what) {
+        if (ok) return;
+        std::fprintf(stderr, "%s\n", what.c_str());
+        ++count_;
+    }
+    int exitCode() const { return count_ ? 1 : 0; }
+
+private:
+    int count_ = 0;
+};
+
+// The root room of 40,000 files with 200-byte names (about 10 MB of names
+// alone) is built with memory enough, then with 2 MiB to spare.
+int rootRoomWithMemoryEnoughThenShort() {
+    Faults faults;
     TempTree tree;
-    // 40,000 files with 200-byte names: about 10 MB of names alone.
     const int dir = ::open(tree.root().c_str(), O_RDONLY | O_DIRECTORY);
-    ASSERT_GE(dir, 0);
-    for (int i = 0; i < 40000; ++i) {
+    for (int i = 0; dir >= 0 && i < 40000; ++i) {
         char name[256];
         std::snprintf(name, sizeof name, "%0200d", i);
         const int fd = ::openat(dir, name, O_CREAT | O_WRONLY, 0644);
-        ASSERT_GE(fd, 0);
-        ::close(fd);
+        if (fd >= 0) ::close(fd);
     }
-    ::close(dir);
+    if (dir >= 0) ::close(dir);
     const std::string root = tree.root();
 
     auto build = [&root](size_t headroom) {
@@ -132,20 +151,23 @@ TEST(OutOfMemoryTest, ARootRoomThatDoesNotFitEndsStartUpWithOneLine) {
         });
     };
     const ChildResult roomy = build(0);
-    EXPECT_EQ(roomy.exitCode, 0) << roomy.stderrText;
-    EXPECT_EQ(roomy.stderrText, "");
+    faults.check(roomy.exitCode == 0 && roomy.stderrText.empty(),
+                 "memory enough: exit " + std::to_string(roomy.exitCode) + ", " + roomy.stderrText);
 
     const ChildResult tight = build(2 << 20);
-    if (tight.exitCode == 77) GTEST_SKIP() << "cannot lower the address-space limit";
-    EXPECT_EQ(tight.signal, 0) << "the failed allocation must not abort";
-    EXPECT_EQ(tight.exitCode, 1);
-    EXPECT_EQ(tight.stderrText, "kelvane: not enough memory to show the root folder " + root + "\n");
+    faults.check(tight.signal == 0,
+                 "memory short: the failed allocation aborted (signal " + std::to_string(tight.signal) + ")");
+    faults.check(
+        tight.exitCode == 1 && tight.stderrText == "kelvane: not enough memory to show the root folder " + root + "\n",
+        "memory short: exit " + std::to_string(tight.exitCode) + ", \"" + tight.stderrText + "\"");
+    return faults.exitCode();
 }
 
-TEST(OutOfMemoryTest, AFontThatDoesNotFitGivesNoGlyphsAndNoFailure) {
-    if (underAddressSanitizer()) GTEST_SKIP() << "allocation failures are the sanitizer's to report";
+// A font file just under the size cap in the smallest records (over a
+// million glyphs) is read with 40 MiB to spare, then with memory enough.
+int fontWithMemoryShortThenEnough() {
+    Faults faults;
     TempTree tree;
-    // Just under the size cap, in the smallest records: over a million glyphs.
     const std::string path = tree.path("Font.txt");
     {
         std::string record = "A 1 1 0 0\n#\n";
@@ -164,45 +186,87 @@ TEST(OutOfMemoryTest, AFontThatDoesNotFitGivesNoGlyphsAndNoFailure) {
         std::fprintf(stderr, "%s", problem.c_str());
         return 0;
     });
-    if (result.exitCode == 77) GTEST_SKIP() << "cannot lower the address-space limit";
-    EXPECT_EQ(result.signal, 0);
-    EXPECT_EQ(result.exitCode, 0);
-    EXPECT_EQ(result.stderrText, "not enough memory to read it");
+    faults.check(result.signal == 0 && result.exitCode == 0 && result.stderrText == "not enough memory to read it",
+                 "memory short: exit " + std::to_string(result.exitCode) + " (10: loaded, 11: glyphs kept), signal " +
+                     std::to_string(result.signal) + ", \"" + result.stderrText + "\"");
 
-    // With memory enough, the same file loads.
     std::vector<GlyphRecord> records;
     std::string problem;
-    EXPECT_TRUE(loadFontRecords(path.c_str(), records, problem)) << problem;
-    EXPECT_GT(records.size(), 1000000u);
+    faults.check(loadFontRecords(path.c_str(), records, problem), "memory enough: not loaded: " + problem);
+    faults.check(records.size() > 1000000u, "memory enough: " + std::to_string(records.size()) + " glyphs");
+    return faults.exitCode();
 }
+
+}  // namespace
+
+TEST(OutOfMemoryTest, ARootRoomThatDoesNotFitEndsStartUpWithOneLine) {
+    if (underAddressSanitizer()) GTEST_SKIP() << "allocation failures are the sanitizer's to report";
+    if (!addressSpaceCanBeLimited()) GTEST_SKIP() << "cannot lower the address-space limit";
+    expectZeroInFreshProcess(rootRoomWithMemoryEnoughThenShort);
+}
+
+TEST(OutOfMemoryTest, AFontThatDoesNotFitGivesNoGlyphsAndNoFailure) {
+    if (underAddressSanitizer()) GTEST_SKIP() << "allocation failures are the sanitizer's to report";
+    if (!addressSpaceCanBeLimited()) GTEST_SKIP() << "cannot lower the address-space limit";
+    expectZeroInFreshProcess(fontWithMemoryShortThenEnough);
+}
+
+namespace {
 
 class OutOfMemoryGlTest : public GlTest {};
 
 // The frame is read into two buffers of the viewport's size; a viewport too
-// large for the memory left makes the save fail with one line, not abort.
-TEST_F(OutOfMemoryGlTest, AScreenshotThatDoesNotFitIsNotSavedAndSaysWhy) {
-    if (underAddressSanitizer()) GTEST_SKIP() << "allocation failures are the sanitizer's to report";
-    TempTree tree;
-    const std::string png = tree.path("shot.png");
+// large for the memory left makes the save fail with one line, not abort;
+// with the memory back, the same call saves the picture. Run in the process
+// whose address space it limits; what went wrong goes to standard error and
+// the result is 0 when nothing did.
+int screenshotWithMemoryShortThenBack(const std::string& png) {
     GLint maxDims[2] = {0, 0};
     glGetIntegerv(GL_MAX_VIEWPORT_DIMS, maxDims);
-    ASSERT_GE(maxDims[0], 8192);
-    ASSERT_GE(maxDims[1], 8192);
+    if (maxDims[0] < 8192 || maxDims[1] < 8192) {
+        std::fprintf(stderr, "the context's largest viewport is %d x %d, not 8192 x 8192\n", maxDims[0], maxDims[1]);
+        return 1;
+    }
     glViewport(0, 0, 8192, 8192);  // 192 MiB a buffer
-
     rlimit before;
-    ASSERT_EQ(::getrlimit(RLIMIT_AS, &before), 0);
-    if (!limitAddressSpace(64 << 20)) GTEST_SKIP() << "cannot lower the address-space limit";
+    if (::getrlimit(RLIMIT_AS, &before) != 0 || !limitAddressSpace(64 << 20)) {
+        std::fprintf(stderr, "cannot lower the address-space limit\n");
+        return 1;
+    }
     std::string problem;
-    const bool saved = saveScreenshot(png, problem);
-    ASSERT_EQ(::setrlimit(RLIMIT_AS, &before), 0);
+    const bool savedShort = saveScreenshot(png, problem);
+    if (::setrlimit(RLIMIT_AS, &before) != 0) {
+        std::fprintf(stderr, "cannot raise the address-space limit again\n");
+        return 1;
+    }
     glViewport(0, 0, 640, 480);
 
-    EXPECT_FALSE(saved);
-    EXPECT_EQ(problem, "not enough memory to save the screenshot as " + png);
-    EXPECT_EQ(::access(png.c_str(), F_OK), -1);
+    int faults = 0;
+    const std::string expected = "not enough memory to save the screenshot as " + png;
+    if (savedShort || problem != expected) {
+        std::fprintf(stderr, "memory short: saved %d, problem \"%s\"\n", int(savedShort), problem.c_str());
+        ++faults;
+    }
+    if (::access(png.c_str(), F_OK) == 0) {
+        std::fprintf(stderr, "memory short, the file was made all the same\n");
+        ++faults;
+    }
+    problem.clear();
+    if (!saveScreenshot(png, problem) || ::access(png.c_str(), F_OK) != 0) {
+        std::fprintf(stderr, "memory back: not saved: %s\n", problem.c_str());
+        ++faults;
+    }
+    return faults ? 1 : 0;
+}
 
-    // And with the memory back, the same call saves the picture.
-    EXPECT_TRUE(saveScreenshot(png, problem)) << problem;
-    EXPECT_EQ(::access(png.c_str(), F_OK), 0);
+}  // namespace
+
+TEST_F(OutOfMemoryGlTest, AScreenshotThatDoesNotFitIsNotSavedAndSaysWhy) {
+    if (underAddressSanitizer()) GTEST_SKIP() << "allocation failures are the sanitizer's to report";
+    if (!addressSpaceCanBeLimited()) GTEST_SKIP() << "cannot lower the address-space limit";
+    TempTree tree;
+    const std::string png = tree.path("shot.png");
+    // The fresh process has a context of its own (a forked copy of this one
+    // would lack the driver's threads).
+    expectZeroInFreshProcess([&png] { return screenshotWithMemoryShortThenBack(png); });
 }

@@ -60,7 +60,7 @@ protected:
     // One frame of the main loop's input steps.
     void frame(float seconds) {
         objects.reach.beforeControls(*objects.camera, *objects.rooms);
-        EXPECT_TRUE(applyControls(seconds, *objects.camera, *objects.scene));
+        applyControls(seconds, *objects.camera);
         objects.reach.afterControls(seconds, objects);
         followEyeWithFrame(objects);         // as the main loop does before drawing
         inputState.mouseButtonsPressed = 0;  // the poll clears it each frame
@@ -130,7 +130,6 @@ TEST_F(ReachTest, WithoutTheNewKeysEveryMoveIsExactlyAsBefore) {
     open();
     // The same held keys through the original controls alone.
     Camera plain;
-    Scene& scene = *objects.scene;
     const unsigned char keys[] = {KEY_W, KEY_A, KEY_LEFT, KEY_W, KEY_UP, KEY_D, KEY_SPACE, KEY_W};
     // Shift and Ctrl alone are no new keys: without V they change nothing.
     inputState.keyState[kKeyShift] = 0x80;
@@ -138,7 +137,7 @@ TEST_F(ReachTest, WithoutTheNewKeysEveryMoveIsExactlyAsBefore) {
         inputState.keyState[key] = 0x80;
         for (int i = 0; i < 20; ++i) {
             frame(0.05f);
-            EXPECT_TRUE(applyControls(0.05f, plain, scene));
+            applyControls(0.05f, plain);
         }
         inputState.keyState[key] = 0;
         inputState.keyState[kKeyCtrl] = 0x80;

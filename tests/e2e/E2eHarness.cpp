@@ -5,6 +5,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/Xdamage.h>
 
 #include <signal.h>
 #include <stdlib.h>
@@ -86,14 +87,12 @@ int maskShift(unsigned long mask) {
 
 }  // namespace
 
-void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-
 bool waitUntil(const std::function<bool()>& condition, int timeoutMs, int stepMs) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
         if (condition()) return true;
         if (std::chrono::steady_clock::now() >= deadline) return false;
-        sleepMs(stepMs);
+        std::this_thread::sleep_for(std::chrono::milliseconds(stepMs));
     }
 }
 
@@ -120,6 +119,14 @@ int Image::countDifferent(const Image& other) const {
     int n = 0;
     for (size_t i = 0; i < rgb.size(); i += 3)
         n += rgb[i] != other.rgb[i] || rgb[i + 1] != other.rgb[i + 1] || rgb[i + 2] != other.rgb[i + 2];
+    return n;
+}
+
+int Image::countDifferentOutsideRateLine(const Image& other) const {
+    if (width != other.width || height != other.height) return width * height;
+    int n = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) n += !inRateLine(x, y, height) && pixel(x, y) != other.pixel(x, y);
     return n;
 }
 
@@ -199,6 +206,9 @@ XSession::~XSession() {
 bool XSession::open(const std::string& display, int timeoutMs) {
     XSetErrorHandler(ignoreXError);
     waitUntil([&] { return (display_ = XOpenDisplay(display.c_str())) != nullptr; }, timeoutMs, 50);
+    // A key held while frames come is one press, however long the frames
+    // take: repeats would type more letters into the search prompt.
+    if (display_) XAutoRepeatOff(display_);
     return display_ != nullptr;
 }
 
@@ -222,41 +232,89 @@ bool XSession::geometry(Window window, int& x, int& y, int& width, int& height) 
 
 void XSession::focus(Window window) {
     int x = 0, y = 0, w = 0, h = 0;
+    focused_ = 0;  // the pointer's move needs no frame
     if (geometry(window, x, y, w, h)) moveMouse(x + w / 2, y + h / 2);
     XSetInputFocus(display_, window, RevertToParent, CurrentTime);
     XSync(display_, False);
+    focused_ = window;
+}
+
+bool XSession::waitFrames(Window window, int count) {
+    if (damageEventBase_ < 0) {
+        int errorBase = 0;
+        if (!XDamageQueryExtension(display_, &damageEventBase_, &errorBase)) {
+            ADD_FAILURE() << "the X server has no DAMAGE extension: frames cannot be seen";
+            return false;
+        }
+    }
+    // A DAMAGE object of its own for each wait: a window of the next viewer
+    // run may have the XID of the last one's, whose object went with it.
+    const Damage damage = XDamageCreate(display_, window, XDamageReportNonEmpty);
+    bool drawn = true;
+    for (int shown = 0; shown < count && drawn; ++shown) {
+        // What was reported before is dropped with the queue; then, emptied,
+        // the damage reports the next drawing into the window (once: a
+        // report dropped after the emptying would leave nothing to wait on).
+        XSync(display_, True);
+        XDamageSubtract(display_, damage, None, None);
+        XFlush(display_);
+        drawn = false;
+        bool gone = false;
+        waitUntil(
+            [&] {
+                while (XPending(display_)) {
+                    XEvent event;
+                    XNextEvent(display_, &event);
+                    drawn = drawn || event.type == damageEventBase_ + XDamageNotify;
+                }
+                XWindowAttributes attrs;
+                gone = !drawn && (!XGetWindowAttributes(display_, window, &attrs) || attrs.map_state != IsViewable);
+                return drawn || gone;
+            },
+            kShowTimeoutMs, 5);
+    }
+    XDamageDestroy(display_, damage);  // an error, ignored, once the window is gone
+    XSync(display_, True);
+    return drawn;
+}
+
+void XSession::inputSeen() {
+    if (focused_) waitFrames(focused_, kInputFrames);
 }
 
 void XSession::pressKey(KeySym key) {
     XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, key), True, 0);
     XSync(display_, False);
+    inputSeen();
 }
 
 void XSession::releaseKey(KeySym key) {
     XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, key), False, 0);
     XSync(display_, False);
+    inputSeen();
 }
 
-void XSession::tapKey(KeySym key, int holdMs) {
+void XSession::tapKey(KeySym key) {
     pressKey(key);
-    sleepMs(holdMs);
     releaseKey(key);
-    sleepMs(holdMs);
 }
 
 void XSession::moveMouse(int screenX, int screenY) {
     XTestFakeMotionEvent(display_, DefaultScreen(display_), screenX, screenY, 0);
     XSync(display_, False);
+    inputSeen();
 }
 
 void XSession::pressButton(unsigned button) {
     XTestFakeButtonEvent(display_, button, True, 0);
     XSync(display_, False);
+    inputSeen();
 }
 
 void XSession::releaseButton(unsigned button) {
     XTestFakeButtonEvent(display_, button, False, 0);
     XSync(display_, False);
+    inputSeen();
 }
 
 bool XSession::pointer(int& screenX, int& screenY) {
@@ -311,7 +369,7 @@ void KelvaneE2eTest::SetUp() {
     makeFile("tree/one.txt", "1");
     makeFile("tree/two.txt", "22");
     ASSERT_TRUE(xvfb_.start()) << xvfb_.error();
-    ASSERT_TRUE(x_.open(xvfb_.display())) << "cannot connect to " << xvfb_.display();
+    ASSERT_TRUE(x_.open(xvfb_.display(), kShowTimeoutMs)) << "cannot connect to " << xvfb_.display();
 }
 
 void KelvaneE2eTest::TearDown() {
@@ -332,18 +390,28 @@ void KelvaneE2eTest::makeFile(const std::string& relative, const std::string& co
     out << content;
 }
 
-void KelvaneE2eTest::launch(std::vector<std::string> args) {
+void KelvaneE2eTest::launch(std::vector<std::string> args,
+                            std::vector<std::pair<std::string, std::string>> environment) {
     if (args.empty()) makeFile("Path.cfg", folder_ + "tree/\n");
     LaunchOptions options;
     options.args = std::move(args);
     options.workingFolder = folder_;
     options.display = xvfb_.display();
+    options.environment = std::move(environment);
     ASSERT_TRUE(app_.start(options)) << "cannot start " << KELVANE_BINARY;
 }
 
 Window KelvaneE2eTest::launchAndWaitForWindow(std::vector<std::string> args) {
     launch(std::move(args));
-    const Window window = x_.waitForWindow("Kelvane");
+    const Window window = x_.waitForWindow("Kelvane", kShowTimeoutMs);
+    EXPECT_NE(window, 0u) << "no window; stderr: " << app_.standardError();
+    if (window) x_.focus(window);
+    return window;
+}
+
+Window KelvaneE2eTest::launchTracingAndWaitForWindow(std::vector<std::string> args) {
+    launch(std::move(args), {{"KELVANE_TRACE_ROOM", "1"}});
+    const Window window = x_.waitForWindow("Kelvane", kShowTimeoutMs);
     EXPECT_NE(window, 0u) << "no window; stderr: " << app_.standardError();
     if (window) x_.focus(window);
     return window;
@@ -352,14 +420,37 @@ Window KelvaneE2eTest::launchAndWaitForWindow(std::vector<std::string> args) {
 Image KelvaneE2eTest::settledCapture(Window window) {
     Image image;
     // The first frame is there once the room's blue shows.
-    waitUntil(
+    const bool shown = waitUntil(
         [&] {
             image = x_.capture(window);
             int lit = 0;
             for (size_t i = 0; i + 2 < image.rgb.size(); i += 3) lit += image.rgb[i + 2] > 64;
             return lit > image.width * image.height / 8;
         },
-        20000, 50);
-    sleepMs(200);
-    return x_.capture(window);
+        kShowTimeoutMs, 50);
+    EXPECT_TRUE(shown) << "the room never showed; stderr: " << app_.standardError();
+    if (!shown) return image;
+    const bool settled = waitUntil(
+        [&] {
+            if (!x_.waitFrames(window, kSettleFrames)) return true;
+            const Image next = x_.capture(window);
+            const bool same = next.countDifferentOutsideRateLine(image) == 0;
+            image = next;
+            return same;
+        },
+        kShowTimeoutMs, 0);
+    EXPECT_TRUE(settled) << "the picture did not settle";
+    return image;
+}
+
+std::string KelvaneE2eTest::lastRoom() const {
+    const std::string out = app_.standardOutput();
+    const size_t end = out.rfind('\n');
+    if (end == std::string::npos) return std::string();
+    const size_t start = out.rfind("room: ", end);
+    return start == std::string::npos ? std::string() : out.substr(start + 6, end - start - 6);
+}
+
+bool KelvaneE2eTest::reaches(const std::string& room) {
+    return waitUntil([&] { return lastRoom() == room; }, kShowTimeoutMs, 20);
 }

@@ -1,6 +1,10 @@
 // End-to-end harness: runs the real kelvane binary on a private Xvfb, drives
 // it with XTest key and mouse events, reads its window's pixels and ends it
-// the ways a user or the system would. Everything waits with a timeout.
+// the ways a user or the system would. Everything waits on what the viewer
+// shows: its frames (each one damages the window, which the X server's
+// DAMAGE extension reports), its pixels, its title and its standard output.
+// The timeouts are failure limits only, generous enough for a loaded machine
+// and the sanitizers.
 //
 // Typical use (see KelvaneE2eTest.cpp):
 //   KelvaneE2eTest fixture -> launch({folder}) -> window() -> tapKey(XK_w)
@@ -22,7 +26,17 @@
 
 // Polls until the condition holds or the time is up; true when it held.
 bool waitUntil(const std::function<bool()>& condition, int timeoutMs, int stepMs = 20);
-void sleepMs(int ms);
+
+// How long a wait on the viewer may take before the test fails: a frame
+// under the sanitizers on a machine with a load of 8 takes up to seconds.
+constexpr int kShowTimeoutMs = 60000;
+// Frames shown after an input event reaches the viewer's connection until
+// one is sure to have polled it: the frame being drawn may have polled
+// before, the next polls after; one more in case a frame's picture reaches
+// the window in more than one piece.
+constexpr int kInputFrames = 3;
+// A picture is settled when it stays the same over this many frames.
+constexpr int kSettleFrames = 3;
 
 // RGB pixels of a window, top row first.
 struct Image {
@@ -30,10 +44,14 @@ struct Image {
     std::vector<uint8_t> rgb;
 
     uint32_t pixel(int x, int y) const;  // 0xRRGGBB; y from the top
+    // The frame rate line at the bottom left, which changes every frame.
+    static bool inRateLine(int x, int y, int height) { return x < 160 && y >= height - 40; }
     // Pixels in the rectangle whose red, green and blue are all above 200.
     int countWhite(int x, int y, int w, int h) const;
     // Pixels that differ between two images of the same size.
     int countDifferent(const Image& other) const;
+    // The same, leaving out the frame rate line.
+    int countDifferentOutsideRateLine(const Image& other) const;
 };
 
 // What to start: arguments after the program name, the working folder, the
@@ -87,11 +105,22 @@ public:
     std::string title(Window window);
     // Client size and the client area's position on the screen.
     bool geometry(Window window, int& x, int& y, int& width, int& height);
-    void focus(Window window);  // keyboard focus and pointer into the window
+    // Keyboard focus and pointer into the window; the input below then
+    // waits on its frames.
+    void focus(Window window);
 
+    // True once `count` frames have been shown in the window after the call;
+    // false when the window went away (the viewer ended) or a frame did not
+    // come within kShowTimeoutMs of the one before.
+    bool waitFrames(Window window, int count);
+
+    // Each input event returns once kInputFrames frames of the focused
+    // window have been shown after it, so the viewer has seen it (a key
+    // pressed and released between two of its polls would be lost). With no
+    // window focused, or once it is gone, they return at once.
     void pressKey(KeySym key);
     void releaseKey(KeySym key);
-    void tapKey(KeySym key, int holdMs = 250);  // down, hold, up, wait as long again
+    void tapKey(KeySym key);  // pressKey, releaseKey
     void moveMouse(int screenX, int screenY);
     void pressButton(unsigned button);  // 1 left, 2 middle, 3 right
     void releaseButton(unsigned button);
@@ -102,7 +131,11 @@ public:
     void closeWindow(Window window);
 
 private:
+    void inputSeen();
+
     Display* display_ = nullptr;
+    Window focused_ = 0;
+    int damageEventBase_ = -1;  // the DAMAGE extension's first event code, once asked
 };
 
 // Fixture: a fresh Xvfb and a temporary folder per test, the viewer started
@@ -114,12 +147,20 @@ protected:
 
     // Starts the viewer on the Xvfb in the temporary folder. Empty args view
     // the "tree/" folder through a Path.cfg written there.
-    void launch(std::vector<std::string> args = {});
+    void launch(std::vector<std::string> args = {}, std::vector<std::pair<std::string, std::string>> environment = {});
     // Launches and waits for the window, focused; fails the test otherwise.
     Window launchAndWaitForWindow(std::vector<std::string> args = {});
-    // Waits (with a timeout) until two captures a frame apart are alike,
-    // so keys act on a running loop and pixels are compared when settled.
+    // The same with the viewer's room trace on (KELVANE_TRACE_ROOM): it
+    // prints "room: FOLDER" whenever the room holding the eye changes.
+    Window launchTracingAndWaitForWindow(std::vector<std::string> args);
+    // Waits until the room's blue shows and the picture, the frame rate line
+    // left out, stays the same over kSettleFrames frames; fails the test
+    // when it does not settle.
     Image settledCapture(Window window);
+    // The last room the trace has printed ("" before the first).
+    std::string lastRoom() const;
+    // Waits until the trace's last room is `room`.
+    bool reaches(const std::string& room);
 
     const std::string& folder() const { return folder_; }  // ends with "/"
     void makeFolder(const std::string& relative);

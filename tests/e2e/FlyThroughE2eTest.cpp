@@ -40,33 +40,34 @@ protected:
         makeFolder("world/child");
         for (int i = 0; i < 40; ++i) makeFile("world/child/f" + std::to_string(i));
     }
-    void holdKey(KeySym key, int ms) {
+    // Holds `key` until the room trace names `room`; false when it did not.
+    bool holdKeyInto(KeySym key, const std::string& room) {
         x_.pressKey(key);
-        sleepMs(ms);
+        const bool reached = reaches(room);
         x_.releaseKey(key);
-        sleepMs(300);
+        return reached;
     }
 };
 
 TEST_F(FlyThroughE2eTest, HoldingWFliesDownIntoTheChildRoom) {
     makeWorld();
-    const Window window = launchAndWaitForWindow({folder() + "world"});
+    const Window window = launchTracingAndWaitForWindow({folder() + "world"});
     ASSERT_NE(window, 0u);
     x_.tapKey(XK_f);  // fewer lit pixels to confuse the folder line
     const Image above = settledCapture(window);
     EXPECT_EQ(folderLineEnd(above), -1) << "the start position is above every room";
 
-    holdKey(XK_w, 2800);  // about z = -1.4: inside the root room
-    const int rootEnd = folderLineEnd(x_.capture(window));
+    ASSERT_TRUE(holdKeyInto(XK_w, folder() + "world/")) << "out: " << app_.standardOutput();
+    const int rootEnd = folderLineEnd(settledCapture(window));
     EXPECT_GT(rootEnd, 0) << "the root room's folder is named";
 
-    holdKey(XK_w, 1800);  // about z = -2.3: through the opening, in the child room
-    const int childEnd = folderLineEnd(x_.capture(window));
+    ASSERT_TRUE(holdKeyInto(XK_w, folder() + "world/child/")) << "out: " << app_.standardOutput();
+    const int childEnd = folderLineEnd(settledCapture(window));
     // "child/" is six glyphs longer.
     EXPECT_GT(childEnd, rootEnd + 20) << "root line ends at " << rootEnd;
 
     x_.closeWindow(window);
-    EXPECT_EQ(app_.waitExit(15000), 0);
+    EXPECT_EQ(app_.waitExit(kShowTimeoutMs), 0);
 }
 
 TEST_F(FlyThroughE2eTest, ReleasingBTakesTheFloorAwayAndBringsItBack) {
@@ -77,14 +78,13 @@ TEST_F(FlyThroughE2eTest, ReleasingBTakesTheFloorAwayAndBringsItBack) {
     EXPECT_EQ(darkInCentre(withFloor), 0);
 
     x_.tapKey(XK_b);
-    Image image;
-    EXPECT_TRUE(waitUntil([&] { return darkInCentre(image = x_.capture(window)) > 80 * 80 * 9 / 10; }, 5000))
-        << "the floor is still drawn: " << darkInCentre(image) << " dark pixels";
+    const int floorless = darkInCentre(settledCapture(window));
+    EXPECT_GT(floorless, 80 * 80 * 9 / 10) << "the floor is still drawn: " << floorless << " dark pixels";
 
     x_.tapKey(XK_b);
-    EXPECT_TRUE(waitUntil([&] { return darkInCentre(x_.capture(window)) == 0; }, 5000)) << "the floor is back";
+    EXPECT_EQ(darkInCentre(settledCapture(window)), 0) << "the floor is back";
     x_.closeWindow(window);
-    EXPECT_EQ(app_.waitExit(15000), 0);
+    EXPECT_EQ(app_.waitExit(kShowTimeoutMs), 0);
 }
 
 // A missing texture ends start-up with 1 and no message, after the window
@@ -99,7 +99,7 @@ TEST_F(FlyThroughE2eTest, MissingDataFilesAreNamedAndATextureEndsWithOne) {
     options.args = {folder() + "tree/"};
     options.environment = {{"KELVANE_DATA_DIR", folder() + "no-data"}};
     ASSERT_TRUE(app_.start(options));
-    EXPECT_EQ(app_.waitExit(20000), 1);
+    EXPECT_EQ(app_.waitExit(kShowTimeoutMs), 1);
     EXPECT_EQ(app_.standardError(),
               "kelvane: font Font.txt: No such file or directory; the overlay stays empty\n"
               "kelvane: texture Texture4.TGA: No such file or directory\n");

@@ -12,6 +12,9 @@ namespace {
 // column stands, and the search prompt's line above the frame rate.
 const int kHelpX = 0, kHelpY = 60, kHelpW = 140, kHelpH = 300;
 const int kPromptX = 0, kPromptY = 408, kPromptW = 300, kPromptH = 22;
+// Frames a move key is held for where it must not move the view: at 60
+// frames a second the eye would fly a quarter of the root room's width.
+const int kHoldFrames = 60;
 
 class KeysAndViewE2eTest : public KelvaneE2eTest {
 protected:
@@ -24,7 +27,7 @@ protected:
         makeFolder("tree/third");
     }
     void type(const char* keys) {
-        for (const char* c = keys; *c; ++c) x_.tapKey(KeySym(*c), 60);
+        for (const char* c = keys; *c; ++c) x_.tapKey(KeySym(*c));
     }
 };
 
@@ -37,12 +40,10 @@ TEST_F(KeysAndViewE2eTest, F1AndHShowTheKeyHelpAndHideItAgain) {
     const int quiet = before.countWhite(kHelpX, kHelpY, kHelpW, kHelpH);
     for (KeySym key : {XK_F1, XK_h}) {
         x_.tapKey(key);
-        EXPECT_TRUE(waitUntil(
-            [&] { return x_.capture(window).countWhite(kHelpX, kHelpY, kHelpW, kHelpH) > quiet + 300; }, 5000))
+        EXPECT_GT(settledCapture(window).countWhite(kHelpX, kHelpY, kHelpW, kHelpH), quiet + 300)
             << "no help after " << key;
         x_.tapKey(key);
-        EXPECT_TRUE(
-            waitUntil([&] { return x_.capture(window).countWhite(kHelpX, kHelpY, kHelpW, kHelpH) == quiet; }, 5000))
+        EXPECT_EQ(settledCapture(window).countWhite(kHelpX, kHelpY, kHelpW, kHelpH), quiet)
             << "help still shown after " << key;
     }
     EXPECT_TRUE(app_.running());
@@ -61,8 +62,8 @@ TEST_F(KeysAndViewE2eTest, EscAndCtrlQEndLikeClosingTheWindow) {
             x_.tapKey(XK_q);
             x_.releaseKey(XK_Control_L);
         }
-        EXPECT_EQ(app_.waitExit(15000), 0) << (way ? "Ctrl+Q" : "Esc") << ": " << app_.standardError();
-        ASSERT_TRUE(waitUntil([&] { return x_.waitForWindow("Kelvane", 0) == 0; }, 10000));
+        EXPECT_EQ(app_.waitExit(kShowTimeoutMs), 0) << (way ? "Ctrl+Q" : "Esc") << ": " << app_.standardError();
+        ASSERT_TRUE(waitUntil([&] { return x_.waitForWindow("Kelvane", 0) == 0; }, kShowTimeoutMs));
     }
 }
 
@@ -77,29 +78,26 @@ TEST_F(KeysAndViewE2eTest, TheSearchPromptTakesTheKeysAndEnterGoesToTheMatch) {
 
     x_.tapKey(XK_slash);
     type("find");
-    EXPECT_TRUE(
-        waitUntil([&] { return x_.capture(window).countWhite(kPromptX, kPromptY, kPromptW, kPromptH) > 30; }, 5000))
-        << "no prompt";
-    // W typed into the prompt does not fly: the room part of the picture stays.
     const Image typed = settledCapture(window);
+    EXPECT_GT(typed.countWhite(kPromptX, kPromptY, kPromptW, kPromptH), 30) << "no prompt";
+    // W typed into the prompt does not fly: held over kHoldFrames frames
+    // (flying, each would move the eye), the room part of the picture stays.
     x_.pressKey(XK_w);
-    sleepMs(600);
+    EXPECT_TRUE(x_.waitFrames(window, kHoldFrames));
     x_.releaseKey(XK_w);
     const Image afterW = settledCapture(window);
     EXPECT_LT(typed.countDifferent(afterW), 640 * 20) << "the view moved while typing";
 
     x_.tapKey(XK_BackSpace);  // "find" again
     x_.tapKey(XK_Return);
-    EXPECT_TRUE(waitUntil([&] { return x_.capture(window).countDifferent(start) > 640 * 480 / 4; }, 5000))
-        << "Enter did not go to the match";
+    EXPECT_GT(settledCapture(window).countDifferent(start), 640 * 480 / 4) << "Enter did not go to the match";
 
     // Esc closes the prompt and does not quit; the next Esc quits.
     x_.tapKey(XK_Escape);
-    EXPECT_TRUE(
-        waitUntil([&] { return x_.capture(window).countWhite(kPromptX, kPromptY, kPromptW, kPromptH) == 0; }, 5000));
+    EXPECT_EQ(settledCapture(window).countWhite(kPromptX, kPromptY, kPromptW, kPromptH), 0);
     EXPECT_TRUE(app_.running());
     x_.tapKey(XK_Escape);
-    EXPECT_EQ(app_.waitExit(15000), 0) << app_.standardError();
+    EXPECT_EQ(app_.waitExit(kShowTimeoutMs), 0) << app_.standardError();
 }
 
 // A resized window is filled from edge to edge in height, the picture
@@ -121,7 +119,7 @@ TEST_F(KeysAndViewE2eTest, AResizedWindowIsFilledAndCentred) {
             big = x_.capture(window);
             return big.width == 960 && big.height == 600 && big.pixel(480, 3) != 0 && big.pixel(700, 300) != 0;
         },
-        10000))
+        kShowTimeoutMs))
         << "the picture does not reach the top or the right";
     // The room's side walls stand symmetrically about the middle: the
     // first and last lit columns of the middle row are mirror images.
@@ -139,7 +137,7 @@ TEST_F(KeysAndViewE2eTest, AResizedWindowIsFilledAndCentred) {
 
     XResizeWindow(x_.display(), window, 640, 480);
     XSync(x_.display(), False);
-    EXPECT_TRUE(waitUntil([&] { return x_.capture(window).countDifferent(start) == 0; }, 10000))
+    EXPECT_TRUE(waitUntil([&] { return x_.capture(window).countDifferent(start) == 0; }, kShowTimeoutMs))
         << "back at 640 x 480 the picture is not the first one";
 }
 

@@ -66,37 +66,13 @@ protected:
         ::closedir(dir);
         return index < names.size() ? names[index] : std::string();
     }
-    Window launchTracing(const std::string& root) {
-        LaunchOptions options;
-        options.args = {root};
-        options.workingFolder = folder();
-        options.display = xvfb_.display();
-        options.environment = {{"KELVANE_TRACE_ROOM", "1"}};
-        EXPECT_TRUE(app_.start(options));
-        const Window window = x_.waitForWindow("Kelvane");
-        EXPECT_NE(window, 0u) << "no window; stderr: " << app_.standardError();
-        if (window) x_.focus(window);
-        return window;
-    }
-    // The last room the trace has printed.
-    std::string lastRoom() const {
-        const std::string out = app_.standardOutput();
-        const size_t end = out.rfind('\n');
-        if (end == std::string::npos) return std::string();
-        const size_t start = out.rfind("room: ", end);
-        return start == std::string::npos ? std::string() : out.substr(start + 6, end - start - 6);
-    }
-    // Waits (a flight takes about a second) until the trace names `room`.
-    bool reaches(const std::string& room) {
-        return waitUntil([&] { return lastRoom() == room; }, 15000, 50);
-    }
     // A click (at dx, dy pixels from the middle of the view) into the
     // first level, G down to the twelfth, each level checked through the
     // trace, then U twice and Home.
     void flyDownTheChain(int siblings, int dx, int dy) {
         const std::string root = folder() + "world/";
         const std::vector<std::string> chain = makeChain("world", siblings);
-        const Window window = launchTracing(root);
+        const Window window = launchTracingAndWaitForWindow({root});
         ASSERT_NE(window, 0u);
         settledCapture(window);
         ASSERT_TRUE(reaches("-")) << "the start is above every room; out: " << app_.standardOutput();
@@ -104,14 +80,12 @@ protected:
         int x = 0, y = 0, width = 0, height = 0;
         ASSERT_TRUE(x_.geometry(window, x, y, width, height));
         x_.moveMouse(x + width / 2 + dx, y + height / 2 + dy);
-        sleepMs(200);
         x_.pressButton(1);
-        sleepMs(100);
         x_.releaseButton(1);
         ASSERT_TRUE(reaches(root + chain[0])) << "out: " << app_.standardOutput();
 
         for (int depth = 2; depth <= kDepth; ++depth) {
-            x_.tapKey(XK_g, 100);
+            x_.tapKey(XK_g);
             // Every level is checked, 3, 6 and 12 among them.
             ASSERT_TRUE(reaches(root + chain[size_t(depth) - 1]))
                 << "depth " << depth << "; out: " << app_.standardOutput();
@@ -122,15 +96,15 @@ protected:
             }
         }
 
-        x_.tapKey(XK_u, 100);
+        x_.tapKey(XK_u);
         EXPECT_TRUE(reaches(root + chain[kDepth - 2])) << "out: " << app_.standardOutput();
-        x_.tapKey(XK_u, 100);
+        x_.tapKey(XK_u);
         EXPECT_TRUE(reaches(root + chain[kDepth - 3])) << "out: " << app_.standardOutput();
-        x_.tapKey(XK_Home, 100);
+        x_.tapKey(XK_Home);
         EXPECT_TRUE(reaches("-")) << "Home is the start, above every room; out: " << app_.standardOutput();
 
         x_.closeWindow(window);
-        EXPECT_EQ(app_.waitExit(15000), 0);
+        EXPECT_EQ(app_.waitExit(kShowTimeoutMs), 0);
     }
 };
 
@@ -146,13 +120,12 @@ TEST_F(ReachE2eTest, AClickAndGGoTwelveLevelsDownSixWideFoldersWhereFloatsRunSho
 
 TEST_F(ReachE2eTest, XShowsACrossAtTheMiddleOfTheViewAndNothingElseChanges) {
     makeFolder("world");  // an empty room: the middle is plain floor
-    const Window window = launchTracing(folder() + "world");
+    const Window window = launchTracingAndWaitForWindow({folder() + "world"});
     ASSERT_NE(window, 0u);
     x_.tapKey(XK_f);  // the frame rate line changes every frame
     const Image before = settledCapture(window);
     x_.tapKey(XK_x);
-    sleepMs(300);
-    const Image after = x_.capture(window);
+    const Image after = settledCapture(window);
     ASSERT_EQ(before.width, after.width);
     int insideCross = 0;
     int elsewhere = 0;
@@ -160,20 +133,17 @@ TEST_F(ReachE2eTest, XShowsACrossAtTheMiddleOfTheViewAndNothingElseChanges) {
         for (int px = 0; px < before.width; ++px) {
             if (before.pixel(px, py) == after.pixel(px, py)) continue;
             const bool nearMiddle = std::abs(px - before.width / 2) <= 10 && std::abs(py - before.height / 2) <= 10;
-            // The frame rate line, should the F tap have been lost on a busy machine.
-            const bool rateLine = px < 160 && py >= before.height - 40;
-            if (!rateLine) (nearMiddle ? insideCross : elsewhere) += 1;
+            if (!Image::inRateLine(px, py, before.height)) (nearMiddle ? insideCross : elsewhere) += 1;
         }
     EXPECT_GE(insideCross, 16) << "two 16-pixel lines cross at the middle";
     EXPECT_EQ(elsewhere, 0);
 
     x_.tapKey(XK_x);
-    sleepMs(300);
-    const Image again = x_.capture(window);
+    const Image again = settledCapture(window);
     int left = 0;
     for (int py = 0; py < before.height - 40; ++py)
         for (int px = 0; px < before.width; ++px) left += before.pixel(px, py) != again.pixel(px, py);
     EXPECT_EQ(left, 0) << "X again takes the cross away";
     x_.closeWindow(window);
-    EXPECT_EQ(app_.waitExit(15000), 0);
+    EXPECT_EQ(app_.waitExit(kShowTimeoutMs), 0);
 }

@@ -15,12 +15,8 @@
 #include "input/InputDevices.h"
 #include "platform/GlWindow.h"
 #include "platform/MessagePump.h"
-#include "world/RoomTree.h"
-#include "render/Scene.h"
 
 namespace {
-
-const float kColour[3] = {1, 1, 1};
 
 class ControlsTest : public testing::Test {
 protected:
@@ -60,7 +56,7 @@ protected:
     static void release(unsigned char key) { inputState.keyState[key] = 0; }
 
     // One frame of the main loop's controls step.
-    void frame(float seconds) { EXPECT_TRUE(applyControls(seconds, camera_, scene_)); }
+    void frame(float seconds) { applyControls(seconds, camera_); }
     void frames(int count, float seconds) {
         for (int i = 0; i < count; ++i) frame(seconds);
     }
@@ -78,7 +74,6 @@ protected:
     float pitch() const { return camera_.angles().x; }
 
     Camera camera_;
-    RoomTree scene_Rooms; Scene scene_{scene_Rooms, kColour, 1, SurfaceStyle(), SurfaceStyle()};
 };
 
 // Signed difference b - a of two yaw angles, brought into (-180, 180].
