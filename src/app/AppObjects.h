@@ -16,9 +16,9 @@
 #include "folders/DirectoryReader.h"
 #include "image/TgaLoader.h"
 #include "render/Scene.h"
-#include "world/RoomTree.h"
 #include "scan/TreeScan.h"
 #include "text/BitmapFont.h"
+#include "world/RoomTree.h"
 
 class Room;
 class TreeIndex;
@@ -29,8 +29,8 @@ struct AppObjects {
     std::unique_ptr<BitmapFont> font;
     std::unique_ptr<Camera> camera;
     std::unique_ptr<TgaLoader> loader;
-    uint32_t textures[2] = {0, 0};  // room surfaces, file blocks
-    std::unique_ptr<RoomTree> rooms;        // every room; outlives the scene that draws them
+    uint32_t textures[2] = {0, 0};    // room surfaces, file blocks
+    std::unique_ptr<RoomTree> rooms;  // every room; outlives the scene that draws them
     std::unique_ptr<Scene> scene;
     Room* root = nullptr;                   // owned by rooms
     SearchPrompt prompt;                    // the search prompt's text; open or not

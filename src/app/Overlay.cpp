@@ -2,8 +2,8 @@
 // positions scale by 0.8 while the bitmap glyphs keep their pixel size. The
 // area always spans the whole window, so in a resized window the lines keep
 // their places relative to its edges.
-#include "render/SceneColours.h"
 #include "app/Overlay.h"
+#include "render/SceneColours.h"
 
 #include <GL/gl.h>
 
@@ -13,11 +13,11 @@
 #include "app/KeyHelp.h"
 #include "app/TitleText.h"
 #include "app/Tunables.h"
+#include "gl/GlState.h"
 #include "input/Controls.h"
 #include "input/DisplayFlags.h"
-#include "gl/GlState.h"
-#include "world/RoomTree.h"
 #include "world/Room.h"
+#include "world/RoomTree.h"
 #include "world/SizeRamp.h"
 
 namespace {

@@ -14,9 +14,9 @@
 #include "input/DisplayFlags.h"
 #include "input/InputDevices.h"
 #include "platform/PlatformState.h"
-#include "world/RoomTree.h"
 #include "world/Picking.h"
 #include "world/Room.h"
+#include "world/RoomTree.h"
 
 namespace {
 

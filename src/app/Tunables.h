@@ -17,4 +17,3 @@ constexpr float kFolderLine = 580.0f;        // the current folder, at the top
 constexpr float kFpsLine = 30.0f;            // the frame rate, at the bottom
 constexpr float kSpeedLine = 50.0f;          // the speed mode (V), just over the frame rate
 constexpr float kCrosshairArm = 10.0f;       // the crosshair's half length (X): 8 pixels at 640 x 480
-

@@ -10,9 +10,9 @@
 #include <new>
 #include <string>
 
+#include "gl/GlState.h"
 #include "image/TgaDecoder.h"
 #include "platform/RegularFile.h"
-#include "gl/GlState.h"
 
 namespace {
 // Closes the file on every way out of load.

@@ -20,14 +20,14 @@
 
 #include "app/AppObjects.h"
 #include "app/Application.h"
-#include "render/SceneColours.h"
 #include "folders/DirectoryReader.h"
 #include "render/Scene.h"
+#include "render/SceneColours.h"
 #include "support/FreshProcess.h"
 #include "support/GlContext.h"
 #include "support/TempTree.h"
-#include "world/RoomTree.h"
 #include "text/FontFile.h"
+#include "world/RoomTree.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define KELVANE_UNDER_ASAN 1
@@ -143,7 +143,8 @@ int rootRoomWithMemoryEnoughThenShort() {
 
     auto build = [&root](size_t headroom) {
         return inChild([&]() {
-            RoomTree rooms; Scene scene(rooms, kSceneColours, kSceneColourCount, SurfaceStyle{1, 1, 0}, SurfaceStyle{2, 2, 1});
+            RoomTree rooms;
+            Scene scene(rooms, kSceneColours, kSceneColourCount, SurfaceStyle{1, 1, 0}, SurfaceStyle{2, 2, 1});
             DirectoryReader reader(root);
             if (headroom && !limitAddressSpace(headroom)) return 77;
             Room* room = buildRootRoom(root, reader, rooms);

@@ -9,10 +9,10 @@
 
 #include "app/AppObjects.h"
 #include "app/Overlay.h"
-#include "render/SceneColours.h"
 #include "input/Controls.h"
 #include "input/DisplayFlags.h"
 #include "input/InputDevices.h"
+#include "render/SceneColours.h"
 #include "support/GlContext.h"
 #include "support/GlRecorder.h"
 #include "support/TempTree.h"
@@ -41,9 +41,10 @@ protected:
         objects.font = std::make_unique<BitmapFont>(tree.path("Font.txt").c_str());
         objects.camera = std::make_unique<Camera>();
         objects.rooms = std::make_unique<RoomTree>();
-        objects.scene = std::make_unique<Scene>(*objects.rooms, kSceneColours, kSceneColourCount, SurfaceStyle{}, SurfaceStyle{});
-        objects.root = objects.rooms->registerRoom(std::make_unique<Room>(
-            tree.mkdir("root"), *objects.reader, Vector3(-1, -1, -1), Vector3(1, 1, 1)));
+        objects.scene =
+            std::make_unique<Scene>(*objects.rooms, kSceneColours, kSceneColourCount, SurfaceStyle{}, SurfaceStyle{});
+        objects.root = objects.rooms->registerRoom(
+            std::make_unique<Room>(tree.mkdir("root"), *objects.reader, Vector3(-1, -1, -1), Vector3(1, 1, 1)));
         objects.rooms->setStartRoom(objects.root);
         displayFlags = DisplayFlags{};
     }
@@ -178,8 +179,8 @@ TEST_F(OverlayTest, InfoLineNamesTheOpeningAhead) {
     const std::string one = tree.mkdir("one");
     tree.mkdir("one/inside");
     // Its top at z = 5, its floor 0.8 below.
-    objects.root = objects.rooms->registerRoom(
-        std::make_unique<Room>(one, *objects.reader, Vector3(-1, -1, 5), Vector3(1, 1, 6)));
+    objects.root =
+        objects.rooms->registerRoom(std::make_unique<Room>(one, *objects.reader, Vector3(-1, -1, 5), Vector3(1, 1, 6)));
     objects.rooms->setStartRoom(objects.root);
     const Vector3 eye(0.0f, 0.0f, 4.5f);  // inside that room; the camera looks down -z at the start
     objects.camera = std::make_unique<Camera>(&eye, nullptr);

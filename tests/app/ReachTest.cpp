@@ -15,11 +15,11 @@
 
 #include "app/AppObjects.h"
 #include "app/Application.h"
-#include "render/SceneColours.h"
 #include "input/Controls.h"
 #include "input/DisplayFlags.h"
 #include "input/InputDevices.h"
 #include "platform/PlatformState.h"
+#include "render/SceneColours.h"
 #include "support/TempTree.h"
 #include "world/Picking.h"
 #include "world/Room.h"
@@ -51,9 +51,10 @@ protected:
         objects.reader = std::make_unique<DirectoryReader>();
         objects.camera = std::make_unique<Camera>();
         objects.rooms = std::make_unique<RoomTree>();
-        objects.scene = std::make_unique<Scene>(*objects.rooms, kSceneColours, kSceneColourCount, SurfaceStyle{}, SurfaceStyle{});
-        objects.root = objects.rooms->registerRoom(std::make_unique<Room>(
-            tree.root(), *objects.reader, Vector3(-1, -1, -1), Vector3(1, 1, 1)));
+        objects.scene =
+            std::make_unique<Scene>(*objects.rooms, kSceneColours, kSceneColourCount, SurfaceStyle{}, SurfaceStyle{});
+        objects.root = objects.rooms->registerRoom(
+            std::make_unique<Room>(tree.root(), *objects.reader, Vector3(-1, -1, -1), Vector3(1, 1, 1)));
         objects.rooms->setStartRoom(objects.root);
     }
 

@@ -25,8 +25,8 @@
 #include "render/Scene.h"
 #include "support/TempTree.h"
 #include "support/ViewerProcess.h"
-#include "world/RoomTree.h"
 #include "world/Room.h"
+#include "world/RoomTree.h"
 
 namespace {
 
@@ -258,7 +258,8 @@ TEST_P(BelowRootTest, RoomsBuiltWhileFoldersAreSwappedForLinksNeverShowTheOutsid
     });
 
     const float colours[] = {0, 0, 0.7f, 0, 0.7f, 0.7f, 1, 1, 1};
-    RoomTree rooms; Scene scene(rooms, colours, 3, SurfaceStyle{1, 1, 0}, SurfaceStyle{2, 2, 1});
+    RoomTree rooms;
+    Scene scene(rooms, colours, 3, SurfaceStyle{1, 1, 0}, SurfaceStyle{2, 2, 1});
     size_t shownInside = 0;
     size_t shownOutside = 0;
     const int kRounds = 20;

@@ -21,16 +21,16 @@
 #include <string>
 #include <vector>
 
-#include "render/SceneColours.h"
 #include "camera/Camera.h"
 #include "folders/DirectoryReader.h"
 #include "render/Scene.h"
+#include "render/SceneColours.h"
 #include "support/ChildProcess.h"
 #include "support/GlContext.h"
 #include "support/TempTree.h"
 #include "support/ViewerProcess.h"
-#include "world/RoomTree.h"
 #include "world/Room.h"
+#include "world/RoomTree.h"
 
 namespace {
 
@@ -103,7 +103,8 @@ protected:
     TempTree tree;
     std::string root, work, data;
     DirectoryReader reader;
-    RoomTree rooms; Scene scene{rooms, kSceneColours, kSceneColourCount, kRoomStyle, kBlockStyle};
+    RoomTree rooms;
+    Scene scene{rooms, kSceneColours, kSceneColourCount, kRoomStyle, kBlockStyle};
 };
 
 }  // namespace
@@ -273,13 +274,11 @@ TEST_F(HostileTreeTest, PathsLongerThanTheSystemLimitList) {
     std::string shorter = root;
     while (shorter.size() + name.size() + 1 < size_t(PATH_MAX) - 1) shorter += name + "/";
     for (const std::string& at : {shorter, shorter + name + "/", shorter + name + "/" + name + "/"}) {
-        std::unique_ptr<Room> listed =
-            std::make_unique<Room>(at, fromRoot, Vector3(-1, -1, -1), Vector3(1, 1, 1));
+        std::unique_ptr<Room> listed = std::make_unique<Room>(at, fromRoot, Vector3(-1, -1, -1), Vector3(1, 1, 1));
         EXPECT_EQ(names(listed->files()), std::set<std::string>{"f"}) << at.size();
         EXPECT_EQ(listed->portals().size(), 1u) << at.size();
     }
-    std::unique_ptr<Room> deepest =
-        std::make_unique<Room>(path, fromRoot, Vector3(-1, -1, -1), Vector3(1, 1, 1));
+    std::unique_ptr<Room> deepest = std::make_unique<Room>(path, fromRoot, Vector3(-1, -1, -1), Vector3(1, 1, 1));
     EXPECT_TRUE(deepest->files().empty());
     EXPECT_TRUE(deepest->portals().empty());
 
@@ -328,7 +327,8 @@ protected:
 
     TempTree tree;
     DirectoryReader reader;
-    RoomTree rooms; Scene scene{rooms, kSceneColours, kSceneColourCount, kRoomStyle, kBlockStyle};
+    RoomTree rooms;
+    Scene scene{rooms, kSceneColours, kSceneColourCount, kRoomStyle, kBlockStyle};
     Camera camera;
 };
 

@@ -8,24 +8,25 @@
 #include <memory>
 #include <string>
 
-#include "render/SceneColours.h"
 #include "camera/Camera.h"
 #include "folders/DirectoryReader.h"
 #include "geometry/Frustum.h"
 #include "input/DisplayFlags.h"
 #include "render/RoomPainter.h"
 #include "render/Scene.h"
+#include "render/SceneColours.h"
 #include "support/GlContext.h"
 #include "support/GlRecorder.h"
 #include "support/TempTree.h"
-#include "world/RoomTree.h"
 #include "world/Room.h"
+#include "world/RoomTree.h"
 
 namespace {
 
 class SceneFlushTest : public GlTest {
 protected:
-    RoomTree roomTree; Scene scene{roomTree, kSceneColours, kSceneColourCount, SurfaceStyle{0, 0, 0}, SurfaceStyle{0, 0, 1}};
+    RoomTree roomTree;
+    Scene scene{roomTree, kSceneColours, kSceneColourCount, SurfaceStyle{0, 0, 0}, SurfaceStyle{0, 0, 1}};
 };
 
 TEST_F(SceneFlushTest, FlushesEachTimeTheCountReachesTheThreshold) {
@@ -42,7 +43,8 @@ TEST_F(SceneFlushTest, FlushesEachTimeTheCountReachesTheThreshold) {
         {{0, 0, 0}, 0},
     };
     for (const Case& c : cases) {
-        RoomTree freshRooms; Scene fresh(freshRooms, kSceneColours, kSceneColourCount, SurfaceStyle{0, 0, 0}, SurfaceStyle{0, 0, 1});
+        RoomTree freshRooms;
+        Scene fresh(freshRooms, kSceneColours, kSceneColourCount, SurfaceStyle{0, 0, 0}, SurfaceStyle{0, 0, 1});
         GlRecorder rec;
         for (size_t n : c.batches) fresh.surfacesQueued(n);
         EXPECT_EQ(rec.count("glFlush"), c.flushes) << c.batches.size() << " batches";
@@ -116,7 +118,8 @@ TEST_F(SceneFlushTest, AFrameThatBuildsRoomsWaitsForTheDriverEveryThresholdOfDra
         DirectoryReader reader;
         // A block list that is not 0 sends blocks in batches (the list
         // itself is never called; the batches are vertex arrays).
-        RoomTree freshRooms; Scene fresh(freshRooms, kSceneColours, kSceneColourCount, SurfaceStyle{0, 0, 0}, SurfaceStyle{1, 0, 1});
+        RoomTree freshRooms;
+        Scene fresh(freshRooms, kSceneColours, kSceneColourCount, SurfaceStyle{0, 0, 0}, SurfaceStyle{1, 0, 1});
         Room* root = fresh.rooms().registerRoom(
             std::make_unique<Room>(tree.root(), reader, Vector3(-1, -1, -1), Vector3(1, 1, 1)));
         fresh.rooms().setStartRoom(root);
@@ -160,7 +163,8 @@ TEST_F(SceneFlushTest, AHeavyViewIsHandedOverInSmallerPieces) {
         tree.files("d" + std::to_string(i), files);
     }
     DirectoryReader reader;
-    RoomTree freshRooms; Scene fresh(freshRooms, kSceneColours, kSceneColourCount, SurfaceStyle{0, 0, 0}, SurfaceStyle{1, 0, 1});
+    RoomTree freshRooms;
+    Scene fresh(freshRooms, kSceneColours, kSceneColourCount, SurfaceStyle{0, 0, 0}, SurfaceStyle{1, 0, 1});
     Room* root =
         fresh.rooms().registerRoom(std::make_unique<Room>(tree.root(), reader, Vector3(-1, -1, -1), Vector3(1, 1, 1)));
     fresh.rooms().setStartRoom(root);

@@ -7,14 +7,14 @@
 #include <memory>
 #include <string>
 
-#include "render/SceneColours.h"
 #include "folders/DirectoryReader.h"
 #include "render/Scene.h"
+#include "render/SceneColours.h"
 #include "support/GlContext.h"
 #include "support/GlRecorder.h"
 #include "support/TempTree.h"
-#include "world/RoomTree.h"
 #include "world/Room.h"
+#include "world/RoomTree.h"
 
 namespace {
 
@@ -30,7 +30,8 @@ protected:
 
     TempTree tree;
     DirectoryReader reader;
-    RoomTree rooms; Scene scene{rooms, kSceneColours, kSceneColourCount, kRoomStyle, kBlockStyle};
+    RoomTree rooms;
+    Scene scene{rooms, kSceneColours, kSceneColourCount, kRoomStyle, kBlockStyle};
 };
 
 }  // namespace
@@ -88,7 +89,8 @@ TEST_F(SceneRegistryTest, PointOnTheParentsFloorInsideAnOpeningBelongsToTheChild
 
 TEST_F(SceneRegistryTest, SeparateRoomsAreFoundWhateverTheRegistrationOrder) {
     for (bool leftFirst : {true, false}) {
-        RoomTree localRooms; Scene local(localRooms, kSceneColours, kSceneColourCount, kRoomStyle, kBlockStyle);
+        RoomTree localRooms;
+        Scene local(localRooms, kSceneColours, kSceneColourCount, kRoomStyle, kBlockStyle);
         auto left = makeRoom(tree.path("l/"), {-10, -1, 0}, {-8, 1, 0});
         auto right = makeRoom(tree.path("r/"), {8, -1, 0}, {10, 1, 0});
         Room* l = left.get();
@@ -110,7 +112,8 @@ class SceneColourCopyTest : public GlTest {};
 
 TEST_F(SceneColourCopyTest, ColourTableIsCopiedAtConstruction) {
     float colours[] = {0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f};
-    RoomTree rooms; Scene scene(rooms, colours, 2, kRoomStyle, kBlockStyle);
+    RoomTree rooms;
+    Scene scene(rooms, colours, 2, kRoomStyle, kBlockStyle);
     colours[3] = 0.9f;  // the caller's array may change or go away
     GlRecorder rec;
     scene.setColour(1);
