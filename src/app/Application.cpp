@@ -23,7 +23,9 @@
 #include "app/Summary.h"
 #include "app/TitleText.h"
 #include "app/Tunables.h"
+#include "gl/GlState.h"
 #include "gl/ViewConstants.h"
+#include "gl/WindowView.h"
 #include "image/PngWriter.h"
 #include "input/Controls.h"
 #include "input/DisplayFlags.h"
@@ -31,11 +33,9 @@
 #include "platform/GlWindow.h"
 #include "platform/MessagePump.h"
 #include "platform/QuitRequest.h"
-#include "gl/GlState.h"
-#include "gl/WindowView.h"
 #include "scan/TreeScan.h"
-#include "world/RoomTree.h"
 #include "world/Room.h"
+#include "world/RoomTree.h"
 
 namespace {
 
@@ -324,6 +324,7 @@ bool renderFrame(AppObjects& objects, uint32_t& lastTick) {
     objects.reach.beforeControls(*objects.camera, *objects.rooms);
     if (!applyControls(frameSeconds, *objects.camera, *objects.scene)) return false;
     objects.reach.afterControls(frameSeconds, objects);
+    inputState.frameKeyEventCount = 0;  // each tap counts once, whoever draws the next frame
     followEyeWithFrame(objects);
     objects.scene->drawFrame(*objects.camera, *objects.reader);
     objects.reach.traceRoom(*objects.camera, *objects.rooms);

@@ -14,9 +14,9 @@
 #include "input/DisplayFlags.h"
 #include "input/InputDevices.h"
 #include "platform/PlatformState.h"
-#include "world/RoomTree.h"
 #include "world/Picking.h"
 #include "world/Room.h"
+#include "world/RoomTree.h"
 
 namespace {
 
@@ -32,8 +32,6 @@ const unsigned char kKeyLeftCtrl = 0x1D;
 const unsigned char kKeyRightCtrl = 0x9D;
 
 // Bits of Reach::held_.
-const unsigned kBitX = 1u << 0;
-const unsigned kBitV = 1u << 1;
 const unsigned kBitG = 1u << 2;
 const unsigned kBitU = 1u << 3;
 const unsigned kBitHome = 1u << 4;
@@ -125,13 +123,6 @@ bool Reach::pressed(unsigned char key, unsigned bit) {
     return (down && !wasDown) || (!down && inputState.keyPressed[key] != 0);
 }
 
-bool Reach::released(unsigned char key, unsigned bit) {
-    const bool down = keyDown(key);
-    const bool wasDown = (held_ & bit) != 0;
-    held_ = down ? (held_ | bit) : (held_ & ~bit);
-    return !down && (wasDown || inputState.keyPressed[key] != 0);
-}
-
 void Reach::flyTo(const Vector3& position, const Vector3& angles, const Room* room, Landing landing,
                   const Camera& camera) {
     flight_.start(camera.position(), camera.angles(), position, angles);
@@ -209,8 +200,11 @@ void Reach::afterControls(float frameSeconds, AppObjects& objects) {
     // While the search prompt is open the keys type into it; their latches
     // still follow the keys, so nothing fires once it closes.
     const bool keysFree = !displayFlags.searchPrompt;
-    if (released(kKeyX, kBitX) && keysFree) crosshair_ = !crosshair_;
-    if (released(kKeyV, kBitV) && keysFree) roomSpeed_ = !roomSpeed_;
+    // Every tap flips, however short and however many fell in one frame.
+    const int xTaps = keyTaps(kKeyX, xLatched_);
+    const int vTaps = keyTaps(kKeyV, vLatched_);
+    if (keysFree && xTaps % 2) crosshair_ = !crosshair_;
+    if (keysFree && vTaps % 2) roomSpeed_ = !roomSpeed_;
     const bool g = pressed(kKeyG, kBitG) && keysFree;
     const bool u = pressed(kKeyU, kBitU) && keysFree;
     const bool home = pressed(kKeyHome, kBitHome) && keysFree;

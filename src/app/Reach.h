@@ -43,7 +43,7 @@ public:
     // pose for Home.
     void beforeControls(const Camera& camera, const RoomTree& rooms);
     // After the move, turn and toggle controls: the X and V toggles (on
-    // release, as the others), G, U, Home and the left click (on press), a
+    // each release, as the others), G, U, Home and the left click (on press), a
     // flight ended by any move or turn of those controls (which then act
     // from the pose the flight had reached), and the flight's step to this
     // frame.
@@ -82,7 +82,6 @@ private:
     // rounded into it a frame later.
     void prepareLanding(AppObjects& objects);
     bool pressed(unsigned char key, unsigned bit);
-    bool released(unsigned char key, unsigned bit);
 
     Flight flight_;
     const Room* flightRoom_ = nullptr;  // where the flight lands; null for the start pose
@@ -92,7 +91,9 @@ private:
     bool started_ = false;
     bool crosshair_ = false;
     bool roomSpeed_ = false;
-    unsigned held_ = 0;  // bit per new key: down in the frame before
+    unsigned held_ = 0;      // bit per key flown by (G, U, Home): down in the frame before
+    bool xLatched_ = false;  // X is held (keyTaps)
+    bool vLatched_ = false;  // V is held (keyTaps)
     bool trace_ = false;
     std::string tracedRoom_;  // last printed; "\n" before the first print
 };

@@ -15,11 +15,12 @@
 
 #include "app/AppObjects.h"
 #include "app/Application.h"
-#include "render/SceneColours.h"
 #include "input/Controls.h"
 #include "input/DisplayFlags.h"
 #include "input/InputDevices.h"
+#include "input/InputEvents.h"
 #include "platform/PlatformState.h"
+#include "render/SceneColours.h"
 #include "support/TempTree.h"
 #include "world/Picking.h"
 #include "world/Room.h"
@@ -51,9 +52,10 @@ protected:
         objects.reader = std::make_unique<DirectoryReader>();
         objects.camera = std::make_unique<Camera>();
         objects.rooms = std::make_unique<RoomTree>();
-        objects.scene = std::make_unique<Scene>(*objects.rooms, kSceneColours, kSceneColourCount, SurfaceStyle{}, SurfaceStyle{});
-        objects.root = objects.rooms->registerRoom(std::make_unique<Room>(
-            tree.root(), *objects.reader, Vector3(-1, -1, -1), Vector3(1, 1, 1)));
+        objects.scene =
+            std::make_unique<Scene>(*objects.rooms, kSceneColours, kSceneColourCount, SurfaceStyle{}, SurfaceStyle{});
+        objects.root = objects.rooms->registerRoom(
+            std::make_unique<Room>(tree.root(), *objects.reader, Vector3(-1, -1, -1), Vector3(1, 1, 1)));
         objects.rooms->setStartRoom(objects.root);
     }
 
@@ -64,6 +66,7 @@ protected:
         objects.reach.afterControls(seconds, objects);
         followEyeWithFrame(objects);         // as the main loop does before drawing
         inputState.mouseButtonsPressed = 0;  // the poll clears it each frame
+        inputState.frameKeyEventCount = 0;   // taken once, as the main loop does
     }
     void frames(int count, float seconds) {
         for (int i = 0; i < count; ++i) frame(seconds);
@@ -407,6 +410,34 @@ TEST_F(ReachTest, KeysTappedWithinOneFrameStillAct) {
     inputState.keyState[kKeyX] = 0;
     frame(0.1f);
     EXPECT_TRUE(objects.reach.crosshairOn());
+}
+
+// X and V count every tap between two polls, as the other toggles do.
+TEST_F(ReachTest, XAndVCountEveryTapWithinOneFrame) {
+    open();
+    inputState.ready = true;
+    auto taps = [&](unsigned char key, int count) {
+        for (int i = 0; i < 2 * count; ++i) {
+            InputEvent event;
+            event.kind = i % 2 ? InputEvent::KeyUp : InputEvent::KeyDown;
+            event.key = key;
+            handleInputEvent(event);
+        }
+        pollInput();
+        frame(0.016f);
+    };
+    taps(kKeyX, 1);
+    EXPECT_TRUE(objects.reach.crosshairOn());
+    taps(kKeyX, 2);
+    EXPECT_TRUE(objects.reach.crosshairOn());
+    taps(kKeyX, 3);
+    EXPECT_FALSE(objects.reach.crosshairOn());
+    taps(kKeyV, 5);
+    EXPECT_TRUE(objects.reach.roomSpeedOn());
+    taps(kKeyV, 4);
+    EXPECT_TRUE(objects.reach.roomSpeedOn());
+    for (int i = 0; i < 3; ++i) taps(kKeyV, 0);
+    EXPECT_TRUE(objects.reach.roomSpeedOn()) << "no tap is counted twice";
 }
 
 TEST_F(ReachTest, XTogglesTheCrosshairOnRelease) {
