@@ -53,6 +53,8 @@ const char kUsage[] =
     "                         each frame, not only what can be seen\n"
     "  --goto SUBFOLDER       start inside the room of SUBFOLDER, a folder below\n"
     "                         the root (relative to it, or a full path in it)\n"
+    "  --keep-inside          walls, floors and tops stop the eye: it stays in\n"
+    "                         the rooms (openings still let it through)\n"
     "  --summary              print the tree's total size, files and folders and\n"
     "                         its 20 largest folders by total size, and exit\n"
     "  --help                 show this help and exit\n"
@@ -64,8 +66,9 @@ const char kUsage[] =
     "help, / search (Enter next match, Esc close). Esc or Ctrl+Q quits, as does\n"
     "closing the window.\n"
     "X crosshair; G or a left click flies into the opening aimed at (or down to\n"
-    "the floor), U up to the parent room, Home to the start; V speed follows\n"
-    "the room (Shift held 10x faster, Ctrl held 10x slower).\n";
+    "the floor), U up to the parent room (from outside every room, into the\n"
+    "nearest), Home to the start; V speed follows the room (Shift held 10x\n"
+    "faster, Ctrl held 10x slower).\n";
 
 int usageError(const char* what, const char* arg) {
     std::fprintf(stderr, "kelvane: %s%s%s\n\n%s", what, arg ? ": " : "", arg ? arg : "", kUsage);
@@ -358,6 +361,7 @@ int runApplicationWith(const RunOptions& options) {
     AppObjects objects;
     if (!createAppObjects(objects)) return 1;
     objects.scene->setDrawAll(options.drawAll);
+    objects.reach.setKeepInside(options.keepInside);
     if (!options.gotoFolder.empty() && !startAtFolder(objects, options.gotoFolder)) {
         std::fprintf(stderr, "kelvane: --goto: %s is no folder below %s\n", options.gotoFolder.c_str(),
                      objects.root->path().c_str());
@@ -459,6 +463,8 @@ int runKelvane(int argc, char** argv) {
             summary = true;
         } else if (std::strcmp(arg, "--draw-all") == 0) {
             options.drawAll = true;
+        } else if (std::strcmp(arg, "--keep-inside") == 0) {
+            options.keepInside = true;
         } else if (std::strcmp(arg, "--goto") == 0) {
             if (i + 1 >= argc || argv[i + 1][0] == 0) return usageError("--goto needs a folder", nullptr);
             options.gotoFolder = argv[++i];
@@ -474,7 +480,8 @@ int runKelvane(int argc, char** argv) {
     }
     if (framesGiven && options.screenshotPath.empty())
         return usageError("--frames only goes with --screenshot", nullptr);
-    if (summary && (!options.screenshotPath.empty() || options.drawAll || !options.gotoFolder.empty()))
+    if (summary &&
+        (!options.screenshotPath.empty() || options.drawAll || !options.gotoFolder.empty() || options.keepInside))
         return usageError("--summary goes with no other option but a folder", nullptr);
     if (folder) {
         // A folder the user names must be one: an empty name, a missing

@@ -2,8 +2,8 @@
 // positions scale by 0.8 while the bitmap glyphs keep their pixel size. The
 // area always spans the whole window, so in a resized window the lines keep
 // their places relative to its edges.
-#include "render/SceneColours.h"
 #include "app/Overlay.h"
+#include "render/SceneColours.h"
 
 #include <GL/gl.h>
 
@@ -13,11 +13,11 @@
 #include "app/KeyHelp.h"
 #include "app/TitleText.h"
 #include "app/Tunables.h"
+#include "gl/GlState.h"
 #include "input/Controls.h"
 #include "input/DisplayFlags.h"
-#include "gl/GlState.h"
-#include "world/RoomTree.h"
 #include "world/Room.h"
+#include "world/RoomTree.h"
 #include "world/SizeRamp.h"
 
 namespace {
@@ -36,6 +36,9 @@ constexpr float kScanLineY = 110.0f;
 // The size legend's top line and left edge, at the right of the view.
 constexpr float kLegendTop = 550.0f;
 constexpr float kLegendX = 610.0f;
+
+// The folder line's words while the eye is in no room.
+const char kOutsideLine[] = "Outside every room: U flies back in";
 
 void drawHelp(const BitmapFont& font) {
     for (int i = 0; i < kKeyHelpCount; ++i) {
@@ -89,8 +92,10 @@ void drawCameraInfo(AppObjects& objects) {
         font.printFormatted(kCameraMatrixLeft, kCameraInfoTop - kOverlayLineStep * float(r), 0.0f, "%f %f %f %f",
                             double(m[r]), double(m[4 + r]), double(m[8 + r]), double(m[12 + r]));
     }
+    // Outside every room (above the root at the start, or through a wall
+    // or floor) there is no folder to name: the line says how to get back.
     const Room* room = objects.rooms->roomAt(Vector3(objects.camera->eyePosition()));
-    if (room) font.print(kOverlayLeft, kFolderLine, 0.0f, room->path().c_str());
+    font.print(kOverlayLeft, kFolderLine, 0.0f, room ? room->path().c_str() : kOutsideLine);
 }
 
 }  // namespace

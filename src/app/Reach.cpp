@@ -47,6 +47,27 @@ const Room* eyeRoom(const RoomTree& rooms, const Vector3& eye) {
     return room ? room : rooms.startRoom();
 }
 
+// The built room whose box lies nearest the point (by straight distance to
+// its walls, floor or top); the start room when there is none.
+const Room* nearestRoom(const RoomTree& rooms, const Vector3& point) {
+    const Room* best = rooms.startRoom();
+    double bestDistance = -1.0;
+    for (const Room* room = rooms.firstRoom(); room; room = room->nextRoom()) {
+        double distance = 0.0;
+        for (int axis = 0; axis < 3; ++axis) {
+            const double p = point[axis];
+            const double low = room->minCorner()[axis], high = room->maxCorner()[axis];
+            const double outside = p < low ? low - p : (p > high ? p - high : 0.0);
+            distance += outside * outside;
+        }
+        if (bestDistance < 0.0 || distance < bestDistance) {
+            best = room;
+            bestDistance = distance;
+        }
+    }
+    return best;
+}
+
 // The folder one level up: "/a/b/" gives "/a/"; empty at the top.
 std::string parentPath(const std::string& path) {
     if (path.size() < 2) return std::string();
@@ -97,6 +118,7 @@ Reach::Reach() {
 }
 
 void Reach::beforeControls(const Camera& camera, const RoomTree& rooms) {
+    beforeMove_ = camera.position();
     if (!started_) {
         startPosition_ = camera.position();
         startAngles_ = camera.angles();
@@ -169,6 +191,13 @@ void Reach::flyUp(AppObjects& objects) {
     const Camera& camera = *objects.camera;
     // Pressed again during a flight, U goes on up from where that flight lands.
     const Room* room = flight_.active() ? flightRoom_ : objects.rooms->roomAt(camera.position());
+    if (!room && !flight_.active()) {
+        // Outside every room (above the root, or through a wall or floor
+        // into the void): back into the nearest room.
+        const Room* nearest = nearestRoom(*objects.rooms, camera.position());
+        if (nearest) flyTo(roomEntryEye(*nearest), Vector3(), nearest, Landing::Entry, camera);
+        return;
+    }
     if (!room) return;
     if (room == objects.rooms->startRoom()) {
         flyTo(startPosition_, startAngles_, nullptr, Landing::Start, camera);
@@ -191,11 +220,32 @@ void Reach::prepareLanding(AppObjects& objects) {
     frameMoved(shift);
 }
 
+void Reach::keepInside(AppObjects& objects) {
+    Camera& camera = *objects.camera;
+    RoomTree& rooms = *objects.rooms;
+    const Vector3 from = beforeMove_;
+    const Vector3 to = camera.position();
+    // An eye already outside may move freely, back in too.
+    if (!rooms.roomAt(from)) return;
+    // An opening leads into the room below, built here if it is not yet.
+    auto inside = [&](const Vector3& p) { return rooms.roomAt(p) || rooms.buildRoomHoldingEye(p, *objects.reader); };
+    if (inside(to)) return;
+    // Axis by axis, so that the eye slides along a wall or floor it meets.
+    Vector3 kept = from;
+    for (int axis = 0; axis < 3; ++axis) {
+        Vector3 step = kept;
+        step[axis] = to[axis];
+        if (inside(step)) kept = step;
+    }
+    camera.setPose(kept, camera.angles());
+}
+
 void Reach::afterControls(float frameSeconds, AppObjects& objects) {
     Camera& camera = *objects.camera;
     // The move and turn keys have already moved or turned the camera from
     // the pose the flight left it in; they win.
     if (flight_.active() && moveOrTurnHeld()) flight_.cancel();
+    if (keepInside_ && !flight_.active()) keepInside(objects);
 
     // While the search prompt is open the keys type into it; their latches
     // still follow the keys, so nothing fires once it closes.

@@ -2,7 +2,8 @@
 // tree, all off until used: X shows a crosshair; G, or a left click outside
 // mouse look, flies into the room below the opening under the crosshair or
 // the click (pointed at anything else in the room, down to just above its
-// floor); U flies up into the parent room; Home flies back to the start
+// floor); U flies up into the parent room (from outside every room, into
+// the nearest room); Home flies back to the start
 // pose; V makes the move keys' speed follow the room holding the eye, with
 // Shift held ten times faster and Ctrl held ten times slower.
 #pragma once
@@ -52,6 +53,11 @@ public:
     // standard output whenever the room holding the eye changes ("room: -"
     // for none).
     void traceRoom(const Camera& camera, const RoomTree& rooms);
+    // With this on, the move keys never take the eye out of the rooms:
+    // walls, floors and tops stop it (it slides along them), openings let
+    // it through into the room below. Off by default; flights are not held.
+    void setKeepInside(bool on) { keepInside_ = on; }
+    bool keepsInside() const { return keepInside_; }
 
     // The scene's frame has moved by shift (RoomTree::followEye): the start
     // pose and a flight's start move with it, and a flight's target is
@@ -76,7 +82,10 @@ private:
     // Into the room below the first opening the ray from the eye meets, or
     // down to the floor pose when it meets the room's floor, walls or blocks.
     void flyThroughOpening(const Vector3& direction, AppObjects& objects);
+    // Into the parent room; from outside every room, into the nearest one.
     void flyUp(AppObjects& objects);
+    // Undoes the part of this frame's move that left the rooms.
+    void keepInside(AppObjects& objects);
     // Before the step that lands in a room: the scene's frame moves to the
     // one the eye will be in, so the pose is landed on in that frame, not
     // rounded into it a frame later.
@@ -95,5 +104,7 @@ private:
     bool xLatched_ = false;  // X is held (keyTaps)
     bool vLatched_ = false;  // V is held (keyTaps)
     bool trace_ = false;
+    bool keepInside_ = false;
+    Vector3 beforeMove_;      // the camera's position before this frame's controls
     std::string tracedRoom_;  // last printed; "\n" before the first print
 };

@@ -9,10 +9,10 @@
 
 #include "app/AppObjects.h"
 #include "app/Overlay.h"
-#include "render/SceneColours.h"
 #include "input/Controls.h"
 #include "input/DisplayFlags.h"
 #include "input/InputDevices.h"
+#include "render/SceneColours.h"
 #include "support/GlContext.h"
 #include "support/GlRecorder.h"
 #include "support/TempTree.h"
@@ -41,9 +41,10 @@ protected:
         objects.font = std::make_unique<BitmapFont>(tree.path("Font.txt").c_str());
         objects.camera = std::make_unique<Camera>();
         objects.rooms = std::make_unique<RoomTree>();
-        objects.scene = std::make_unique<Scene>(*objects.rooms, kSceneColours, kSceneColourCount, SurfaceStyle{}, SurfaceStyle{});
-        objects.root = objects.rooms->registerRoom(std::make_unique<Room>(
-            tree.mkdir("root"), *objects.reader, Vector3(-1, -1, -1), Vector3(1, 1, 1)));
+        objects.scene =
+            std::make_unique<Scene>(*objects.rooms, kSceneColours, kSceneColourCount, SurfaceStyle{}, SurfaceStyle{});
+        objects.root = objects.rooms->registerRoom(
+            std::make_unique<Room>(tree.mkdir("root"), *objects.reader, Vector3(-1, -1, -1), Vector3(1, 1, 1)));
         objects.rooms->setStartRoom(objects.root);
         displayFlags = DisplayFlags{};
     }
@@ -64,7 +65,7 @@ protected:
 
 TEST_F(OverlayTest, CameraInfoAndRateAtTheirPlaces) {
     const std::vector<Line> lines = drawnLines(20);
-    ASSERT_EQ(lines.size(), 6u);  // heading, four rows, rate; the eye is above every room
+    ASSERT_EQ(lines.size(), 7u);  // heading, four rows, the way back (the eye is above every room), rate
     EXPECT_EQ(lines[0].text, "Camera transformation:");
     EXPECT_EQ(lines[0].x, 10);
     EXPECT_EQ(lines[0].y, 480);
@@ -75,9 +76,12 @@ TEST_F(OverlayTest, CameraInfoAndRateAtTheirPlaces) {
         EXPECT_EQ(lines[1 + r].x, 170);
         EXPECT_EQ(lines[1 + r].y, 480 - 20 * r);
     }
-    EXPECT_EQ(lines[5].text, "FPS: 50.0");
+    EXPECT_EQ(lines[5].text, "Outside every room: U flies back in");
     EXPECT_EQ(lines[5].x, 10);
-    EXPECT_EQ(lines[5].y, 30);
+    EXPECT_EQ(lines[5].y, 580);
+    EXPECT_EQ(lines[6].text, "FPS: 50.0");
+    EXPECT_EQ(lines[6].x, 10);
+    EXPECT_EQ(lines[6].y, 30);
 }
 
 TEST_F(OverlayTest, TranslationIsTheLastNumberOfARowAndTheFolderIsNamed) {
@@ -101,7 +105,7 @@ TEST_F(OverlayTest, TogglesChooseTheItems) {
     displayFlags.showCameraInfo = true;
     displayFlags.showFps = false;
     lines = drawnLines(10);
-    ASSERT_EQ(lines.size(), 5u);
+    ASSERT_EQ(lines.size(), 6u);
     for (const Line& l : lines) EXPECT_EQ(l.text.find("FPS"), std::string::npos);
 }
 
@@ -178,8 +182,8 @@ TEST_F(OverlayTest, InfoLineNamesTheOpeningAhead) {
     const std::string one = tree.mkdir("one");
     tree.mkdir("one/inside");
     // Its top at z = 5, its floor 0.8 below.
-    objects.root = objects.rooms->registerRoom(
-        std::make_unique<Room>(one, *objects.reader, Vector3(-1, -1, 5), Vector3(1, 1, 6)));
+    objects.root =
+        objects.rooms->registerRoom(std::make_unique<Room>(one, *objects.reader, Vector3(-1, -1, 5), Vector3(1, 1, 6)));
     objects.rooms->setStartRoom(objects.root);
     const Vector3 eye(0.0f, 0.0f, 4.5f);  // inside that room; the camera looks down -z at the start
     objects.camera = std::make_unique<Camera>(&eye, nullptr);

@@ -365,6 +365,79 @@ TEST_F(ReachTest, UFliesUpRoomByRoomAndHomeBackToTheStart) {
     EXPECT_EQ(eyeRoom(), a);
 }
 
+// Outside every room (above the root, or below a floor in the dark), U
+// flies into the room whose box is nearest.
+TEST_F(ReachTest, UFromOutsideEveryRoomFliesIntoTheNearestRoom) {
+    tree.mkdir("a");
+    tree.mkdir("b");
+    open();
+    Room* a = objects.rooms->buildRoomAtPath(*objects.root, "a", *objects.reader);
+    ASSERT_NE(a, nullptr);
+    struct Case {
+        const char* what;
+        Vector3 eye;
+        const Room* room;
+    };
+    const Case cases[] = {
+        {"above the root", Vector3(0, 0, 3), objects.root},
+        {"beside the root", Vector3(5, 0.5f, 0), objects.root},
+        {"under a's floor", Vector3(a->centre().x, a->centre().y, a->floorZ() - 0.05f), a},
+    };
+    for (const Case& c : cases) {
+        objects.camera->setPose(c.eye, Vector3(0, 40, 0));
+        ASSERT_EQ(eyeRoom(), nullptr) << c.what;
+        tap(kKeyU);
+        land(0.1f);
+        EXPECT_EQ(eyeRoom(), c.room) << c.what;
+        expectAt(roomEntryEye(*c.room), Vector3(), c.what);
+    }
+}
+
+// --keep-inside: walls and floors stop the move keys (the eye slides along
+// them), an opening lets the eye down into the room below; without it the
+// eye goes out into the dark.
+TEST_F(ReachTest, KeepInsideStopsAtWallsAndFloorsButNotAtOpenings) {
+    tree.mkdir("a");
+    tree.mkdir("b");
+    open();
+    const Vector3 lookDown;  // all angles zero: W flies down
+    for (bool keep : {false, true}) {
+        SCOPED_TRACE(keep ? "kept inside" : "free");
+        objects.reach.setKeepInside(keep);
+        // Over the bare middle of the floor, between the two openings.
+        objects.camera->setPose(Vector3(0, 0, objects.root->floorZ() + 0.1f), lookDown);
+        inputState.keyState[KEY_W] = 0x80;
+        frames(20, 0.05f);  // 0.5 units down
+        inputState.keyState[KEY_W] = 0;
+        EXPECT_EQ(eyeRoom() != nullptr, keep) << "through the bare floor";
+        if (keep) {
+            EXPECT_GE(objects.camera->position().z, objects.root->floorZ());
+        }
+
+        // Along +x into the wall, and down at the same time: D and W.
+        objects.camera->setPose(Vector3(0.9f, 0, objects.root->centre().z), lookDown);
+        inputState.keyState[KEY_D] = 0x80;
+        frames(10, 0.05f);  // 0.25 units right
+        inputState.keyState[KEY_D] = 0;
+        EXPECT_EQ(eyeRoom() != nullptr, keep) << "through the wall";
+        if (keep) {
+            EXPECT_LE(objects.camera->position().x, objects.root->maxCorner().x);
+        }
+    }
+    // Down through an opening: into the room below, built on the way.
+    objects.reach.setKeepInside(true);
+    const Portal& opening = objects.root->portals()[0];
+    const float midX = 0.5f * (opening.nearCorner().x + opening.farCorner().x);
+    const float midY = 0.5f * (opening.nearCorner().y + opening.farCorner().y);
+    objects.camera->setPose(Vector3(midX, midY, objects.root->floorZ() + 0.05f), lookDown);
+    inputState.keyState[KEY_W] = 0x80;
+    frames(4, 0.05f);  // 0.1 units down
+    inputState.keyState[KEY_W] = 0;
+    ASSERT_NE(eyeRoom(), nullptr);
+    EXPECT_NE(eyeRoom(), objects.root);
+    EXPECT_LT(objects.camera->position().z, objects.root->floorZ());
+}
+
 TEST_F(ReachTest, AnOriginalMoveKeyEndsTheFlightWhereItIs) {
     tree.mkdir("a");
     open();
