@@ -4,12 +4,13 @@
 // are gathered in the small functions at the top.
 #include <GL/gl.h>
 
-#include "render/SceneColours.h"
 #include "geometry/ViewVolume.h"
-#include "input/DisplayFlags.h"
 #include "gl/GlState.h"
+#include "input/DisplayFlags.h"
 #include "render/Scene.h"
+#include "render/SceneColours.h"
 #include "text/BitmapFont.h"
+#include "text/ShortName.h"
 #include "world/LabelPlacement.h"
 #include "world/Room.h"
 #include "world/SizeRamp.h"
@@ -117,15 +118,19 @@ void Scene::drawNames(const Room& room, const ViewVolume& view, const ScreenRect
         }
         font.print(spot.x, spot.y, float(1.0 - 2.0 * spot.depth), text);
     };
+    // A name too wide for its opening or block is shortened around an
+    // ellipsis until it fits, rather than left out.
     for (const Portal& portal : room.portals()) {
-        const std::string name = folderName(portal.path());
-        const float width = float(font.textWidth(name.c_str()));
         const float side =
             std::min(portal.farCorner().x - portal.nearCorner().x, portal.farCorner().y - portal.nearCorner().y);
         LabelSpot spot;
-        if (placeOpeningLabel(view, portal.nearCorner(), portal.farCorner(), kLiftShare * side, width, height, clip,
-                              spot))
-            print(spot, name.c_str());
+        auto place = [&](const std::string& candidate) {
+            return placeOpeningLabel(view, portal.nearCorner(), portal.farCorner(), kLiftShare * side,
+                                     float(font.textWidth(candidate.c_str())), height, clip, spot);
+        };
+        // Placed once more: the search's last try may have been a longer text.
+        const std::string text = fittedName(folderName(portal.path()), place);
+        if (!text.empty() && place(text)) print(spot, text.c_str());
     }
     const std::vector<FileBlock>& blocks = room.blocks();
     for (size_t i = 0; i < blocks.size(); ++i) {
@@ -134,7 +139,17 @@ void Scene::drawNames(const Room& room, const ViewVolume& view, const ScreenRect
         Vector3 lo, hi;
         room.blockBounds(i, displayFlags.sizeMode, lo, hi);
         LabelSpot spot;
-        if (placeBlockLabel(view, lo, hi, float(font.textWidth(name)), height, clip, spot)) print(spot, name);
+        // Centred over the top's middle, which perspective moves off the
+        // middle of the block's outline: the text must also stay within
+        // the outline's columns.
+        const ScreenRect outline = view.projectBox(lo, hi);
+        auto place = [&](const std::string& candidate) {
+            const float width = float(font.textWidth(candidate.c_str()));
+            return placeBlockLabel(view, lo, hi, width, height, clip, spot) && spot.x >= outline.x0 &&
+                   spot.x + width <= outline.x1;
+        };
+        const std::string text = fittedName(name, place);
+        if (!text.empty() && place(text)) print(spot, text.c_str());
     }
     if (begun) endWindowPixels();
 }
