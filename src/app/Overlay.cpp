@@ -7,6 +7,8 @@
 
 #include <GL/gl.h>
 
+#include <string>
+
 #include "app/AppObjects.h"
 #include "app/Crosshair.h"
 #include "app/InfoLine.h"
@@ -138,9 +140,13 @@ void drawOverlay(AppObjects& objects, unsigned frameMs) {
         objects.font->printFormatted(kOverlayLeft, kFpsLine, 0.0f, "FPS: %0.1f", 1000.0 / double(frameMs));
     }
     if (objects.reach.roomSpeedOn()) {
-        // The move keys' speed this frame: half a unit a second times the scale.
-        objects.font->printFormatted(kOverlayLeft, kSpeedLine, 0.0f, "Speed follows the room: %g units/s",
-                                     0.5 * double(moveScale()));
+        // The move keys' speed this frame, in rooms (the smallest extent of
+        // the room holding the eye) a second.
+        const Room* room = objects.rooms->roomAt(objects.camera->position());
+        if (!room) room = objects.rooms->startRoom();
+        const double size = room ? double(smallestExtent(*room)) : 0.0;
+        const std::string speed = roomSpeedText(double(kPlainMoveSpeed) * double(moveScale()), size);
+        objects.font->printFormatted(kOverlayLeft, kSpeedLine, 0.0f, "Speed follows the room: %s", speed.c_str());
     }
     if (objects.reach.crosshairOn()) drawCrosshair();
 

@@ -5,9 +5,12 @@
 // touches the camera.
 #include "app/Reach.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 #include "app/AppObjects.h"
 #include "input/Controls.h"
@@ -37,6 +40,11 @@ const unsigned kBitU = 1u << 3;
 const unsigned kBitHome = 1u << 4;
 
 const float kSpeedStep = 10.0f;  // what Shift and Ctrl multiply and divide by
+// Near a surface the distance ahead would slow the eye to nothing: at least
+// this share of the room's smallest extent is crossed at the room speed.
+const float kNearestShare = 0.1f;
+// Decimals beyond this are never shown: speeds are far above 1e-12 rooms a second.
+const int kMostDecimals = 12;
 
 bool keyDown(unsigned char key) { return (inputState.keyState[key] & 0x80) != 0; }
 
@@ -104,11 +112,34 @@ Vector3 roomFloorEye(const Room& room) {
     return Vector3(entry.x, entry.y, room.floorZ() + above);
 }
 
-float roomSpeedScale(float roomWidth, float rootWidth, bool faster, bool slower) {
-    float scale = rootWidth > 0.0f ? roomWidth / rootWidth : 1.0f;
+float roomSpeedScale(float smallestExtent, float distanceAhead, bool faster, bool slower) {
+    if (!(smallestExtent > 0.0f)) return 1.0f;
+    const float crossed = std::min(smallestExtent, std::max(distanceAhead, kNearestShare * smallestExtent));
+    float scale = crossed / kRoomCrossSeconds / kPlainMoveSpeed;
     if (faster) scale *= kSpeedStep;
     if (slower) scale /= kSpeedStep;
     return scale;
+}
+
+float smallestExtent(const Room& room) { return std::min({room.extent(0), room.extent(1), room.extent(2)}); }
+
+std::string roomSpeedText(double unitsPerSecond, double roomSize) {
+    const double rooms = roomSize > 0.0 ? unitsPerSecond / roomSize : 0.0;
+    char number[64] = "0";
+    if (rooms >= 10.0) {
+        std::snprintf(number, sizeof number, "%.0f", rooms);
+    } else if (rooms > 0.0) {
+        // Two significant digits, trailing zeros dropped.
+        const int decimals = std::min(kMostDecimals, std::max(0, 1 - int(std::floor(std::log10(rooms)))));
+        std::snprintf(number, sizeof number, "%.*f", decimals, rooms);
+        if (std::strchr(number, '.')) {
+            size_t end = std::strlen(number);
+            while (number[end - 1] == '0') number[--end] = 0;
+            if (number[end - 1] == '.') number[end - 1] = 0;
+        }
+    }
+    const std::string text = number;
+    return text + (text == "1" ? " room a second" : " rooms a second");
 }
 
 Reach::Reach() {
@@ -128,11 +159,18 @@ void Reach::beforeControls(const Camera& camera, const RoomTree& rooms) {
         setMoveScale(1.0f);
         return;
     }
-    const Room* root = rooms.startRoom();
     const Room* room = rooms.roomAt(camera.position());
-    const float rootWidth = root ? root->extent(0) : 1.0f;
-    const float roomWidth = room ? room->extent(0) : rootWidth;
-    setMoveScale(roomSpeedScale(roomWidth, rootWidth, keyDown(kKeyLeftShift) || keyDown(kKeyRightShift),
+    if (!room) room = rooms.startRoom();
+    float ahead = std::numeric_limits<float>::infinity();
+    if (room) {
+        // The pose's -Z column: where W flies. Leaving through the open top
+        // meets nothing: the room's extent sets the speed then.
+        const float* pose = camera.data();
+        const PickResult hit = pickRay(*room, camera.position(), Vector3(-pose[8], -pose[9], -pose[10]));
+        if (hit.kind != PickKind::Nothing) ahead = float(hit.distance);
+    }
+    setMoveScale(roomSpeedScale(room ? smallestExtent(*room) : 0.0f, ahead,
+                                keyDown(kKeyLeftShift) || keyDown(kKeyRightShift),
                                 keyDown(kKeyLeftCtrl) || keyDown(kKeyRightCtrl)));
 }
 

@@ -30,10 +30,22 @@ Vector3 roomEntryEye(const Room& room);
 // only walls, the floor lying beyond the far plane.
 Vector3 roomFloorEye(const Room& room);
 
-// The move speed's scale in the speed mode: crossing a room roomWidth wide
-// takes as long as crossing one rootWidth wide at the plain speed; times 10
-// with `faster`, divided by 10 with `slower` (both held: they cancel).
-float roomSpeedScale(float roomWidth, float rootWidth, bool faster, bool slower);
+// The move speed's scale in the speed mode (times the plain speed): the
+// room's smallest extent, or the distance to the surface ahead when that is
+// nearer (down to a tenth of the extent), is crossed in kRoomCrossSeconds,
+// so the eye never crawls in a tall room nor overshoots a small one; times
+// 10 with `faster`, divided by 10 with `slower` (both held: they cancel).
+// A room without extent gives the plain speed.
+constexpr float kRoomCrossSeconds = 2.5f;
+float roomSpeedScale(float smallestExtent, float distanceAhead, bool faster, bool slower);
+
+// The speed line's words: unitsPerSecond in rooms of `roomSize` a second,
+// in plain decimals with two significant digits ("0.4 rooms a second",
+// "1 room a second"), never in exponent notation.
+std::string roomSpeedText(double unitsPerSecond, double roomSize);
+
+// A room's smallest extent of the three: what the speed mode crosses.
+float smallestExtent(const Room& room);
 
 class Reach {
 public:

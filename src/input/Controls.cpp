@@ -13,10 +13,10 @@
 
 namespace {
 
-const float kMoveSpeed = 0.5f;      // world units per second; the root room is 2 wide
-const float kTurnSpeed = 180.0f;    // degrees per second
-const float kMouseGain = 20.0f;     // momentum per pixel per second
-const float kMomentumShare = 5.0f;  // a fifth of the momentum decays, a fifth is applied
+const float kMoveSpeed = kPlainMoveSpeed;  // world units per second
+const float kTurnSpeed = 180.0f;           // degrees per second
+const float kMouseGain = 20.0f;            // momentum per pixel per second
+const float kMomentumShare = 5.0f;         // a fifth of the momentum decays, a fifth is applied
 
 struct MoveKey {
     unsigned char key;

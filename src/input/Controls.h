@@ -8,6 +8,9 @@ class Scene;
 // Always returns true (keep running). The scene is passed but not used.
 bool applyControls(float frameSeconds, Camera& camera, Scene& scene);
 
+// The move keys' plain speed, world units per second; the root room is 2 wide.
+constexpr float kPlainMoveSpeed = 0.5f;
+
 // Multiplies the speed of the move keys (and of the mouse buttons under
 // mouse look) from the next applyControls on; 1 is the plain speed. Turns
 // are not scaled.

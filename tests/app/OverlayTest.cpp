@@ -218,7 +218,8 @@ TEST_F(OverlayTest, CrosshairAndSpeedLineOnlyWhenTheirKeysTurnThemOn) {
         int count = 0;
         for (const Line& l : drawnLines(20)) {
             if (l.text.find("Speed") == std::string::npos) continue;
-            EXPECT_EQ(l.text, "Speed follows the room: 0.005 units/s");
+            // 0.005 units a second in the root, 0.8 deep at its smallest.
+            EXPECT_EQ(l.text, "Speed follows the room: 0.0063 rooms a second");
             EXPECT_EQ(l.x, 10);
             EXPECT_EQ(l.y, 50);
             ++count;

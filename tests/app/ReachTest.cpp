@@ -111,21 +111,44 @@ protected:
 
 }  // namespace
 
-TEST(ReachSpeedTest, TheScaleFollowsTheRoomWidthAndTheHeldKeys) {
+TEST(ReachSpeedTest, TheScaleFollowsTheRoomAndWhatIsAheadAndTheHeldKeys) {
+    const float far = 1e30f;
     struct Case {
-        float room, root;
+        float smallest, ahead;
         bool faster, slower;
-        float scale;
+        float scale;  // times 0.5 units a second
     };
     const Case cases[] = {
-        {2, 2, false, false, 1},       {0.2f, 2, false, false, 0.1f}, {0.2f, 2, true, false, 1},
-        {0.2f, 2, false, true, 0.01f}, {0.2f, 2, true, true, 0.1f},   {2e-6f, 2, false, false, 1e-6f},
-        {1, 0, false, false, 1},  // no root width: the plain speed
+        {2, far, false, false, 1.6f},       // the root crossed in 2.5 s
+        {2, 1, false, false, 0.8f},         // a wall 1 unit ahead
+        {2, 0.001f, false, false, 0.16f},   // at a wall: a tenth of the room still
+        {0.2f, far, true, false, 1.6f},     // Shift
+        {0.2f, far, false, true, 0.016f},   // Ctrl
+        {0.2f, far, true, true, 0.16f},     // both cancel
+        {1e-6f, far, false, false, 8e-7f},  // a room a millionth wide
+        {0, far, false, false, 1},          // no extent: the plain speed
     };
     for (const Case& c : cases) {
-        EXPECT_NEAR(roomSpeedScale(c.room, c.root, c.faster, c.slower), c.scale, c.scale * 1e-5)
-            << c.room << " in " << c.root << (c.faster ? " faster" : "") << (c.slower ? " slower" : "");
+        EXPECT_NEAR(roomSpeedScale(c.smallest, c.ahead, c.faster, c.slower), c.scale, c.scale * 1e-5)
+            << c.smallest << " ahead " << c.ahead << (c.faster ? " faster" : "") << (c.slower ? " slower" : "");
     }
+}
+
+TEST(ReachSpeedTest, TheSpeedLineIsInRoomsASecondWithoutExponents) {
+    struct Case {
+        double unitsPerSecond, roomSize;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0.8, 2, "0.4 rooms a second"},
+        {2, 2, "1 room a second"},
+        {3, 2, "1.5 rooms a second"},
+        {40, 2, "20 rooms a second"},
+        {3.2768e-07, 1e-6, "0.33 rooms a second"},
+        {1e-9, 2, "0.0000000005 rooms a second"},
+        {0.5, 0, "0 rooms a second"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(roomSpeedText(c.unitsPerSecond, c.roomSize), c.text);
 }
 
 TEST_F(ReachTest, WithoutTheNewKeysEveryMoveIsExactlyAsBefore) {
@@ -188,12 +211,14 @@ TEST_F(ReachTest, VMakesTheSpeedFollowTheRoomAndShiftAndCtrlScaleIt) {
     EXPECT_TRUE(objects.reach.roomSpeedOn());
     EXPECT_TRUE(objects.reach.wantsOverlay());
 
+    // Looking down from the entry pose, the floor is 0.72 ahead, nearer
+    // than the room's 0.8: crossed in 2.5 s.
     struct Case {
         const char* what;
         unsigned char modifier;  // 0 none
-        float unitsPerSecond;    // 0.5 x 0.8 / 2, times 10 or over 10
+        float unitsPerSecond;    // 0.72 / 2.5, times 10 or over 10
     };
-    const Case cases[] = {{"room speed", 0, 0.2f}, {"Shift", kKeyShift, 2.0f}, {"Ctrl", kKeyCtrl, 0.02f}};
+    const Case cases[] = {{"room speed", 0, 0.288f}, {"Shift", kKeyShift, 2.88f}, {"Ctrl", kKeyCtrl, 0.0288f}};
     for (const Case& c : cases) {
         const float z0 = objects.camera->position().z;
         if (c.modifier) inputState.keyState[c.modifier] = 0x80;
@@ -211,6 +236,28 @@ TEST_F(ReachTest, VMakesTheSpeedFollowTheRoomAndShiftAndCtrlScaleIt) {
     EXPECT_FALSE(objects.reach.roomSpeedOn());
     frame(0.05f);
     EXPECT_EQ(moveScale(), 1.0f) << "from the next frame on, the plain speed";
+}
+
+// In a room far taller than wide, two seconds of W with V on cover between
+// a quarter and the whole of its width: neither a crawl nor a dash down.
+TEST_F(ReachTest, VCrossesATallRoomAtItsWidthsPace) {
+    tree.mkdir("a");
+    tree.mkdir("a/deep");
+    tree.files("a/deep", 200);  // 0.4 wide, 4.6 deep
+    open();
+    Room* deep = objects.rooms->buildRoomAtPath(*objects.root, "a/deep", *objects.reader);
+    ASSERT_NE(deep, nullptr);
+    ASSERT_GT(deep->extent(2), 10 * deep->extent(0));
+    objects.camera->setPose(roomEntryEye(*deep), Vector3());  // looking down the room
+    tap(kKeyV);
+    ASSERT_TRUE(objects.reach.roomSpeedOn());
+    const float z0 = objects.camera->position().z;
+    inputState.keyState[KEY_W] = 0x80;
+    frames(40, 0.05f);
+    inputState.keyState[KEY_W] = 0;
+    const float moved = z0 - objects.camera->position().z;
+    EXPECT_GE(moved, 0.25f * deep->extent(0));
+    EXPECT_LE(moved, deep->extent(0));
 }
 
 TEST_F(ReachTest, GFliesIntoTheOpeningUnderTheCrosshairAndLandsAlikeAtAnyFrameRate) {
