@@ -7,7 +7,9 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "app/AppObjects.h"
 #include "app/Crosshair.h"
@@ -26,9 +28,16 @@ namespace {
 
 // Overlay units between lines (16 pixels at 640 x 480).
 constexpr float kLineStep = 20.0f;
-// The help's top line, under the folder line; its action column.
-constexpr float kHelpTop = 550.0f;
+// The help's top line, at the top of the view (it takes the camera lines'
+// place), its line step, a little under the other lines' so the picture's
+// words and every key fit above the prompt, and its action column.
+constexpr float kHelpTop = 580.0f;
+constexpr float kHelpStep = 18.0f;
 constexpr float kHelpActionX = 180.0f;
+// The help's dark backing: this far around the text, in overlay units, and
+// its colour, dark enough that white text over it reads over any scene.
+constexpr float kHelpBackingMargin = 8.0f;
+const float kHelpBacking[3] = {0.05f, 0.05f, 0.1f};
 // The search prompt's line and the info line, above the frame rate's (and
 // the speed line's, at 50).
 constexpr float kPromptY = 70.0f;
@@ -42,10 +51,39 @@ constexpr float kLegendX = 610.0f;
 // The folder line's words while the eye is in no room.
 const char kOutsideLine[] = "Outside every room: U flies back in";
 
-void drawHelp(const BitmapFont& font) {
+// The help: what the picture shows, what the colours mean in the current
+// mode, where the eye is, then the keys, over a dark backing.
+void drawHelp(AppObjects& objects) {
+    const BitmapFont& font = *objects.font;
+    const Room* room = objects.rooms->roomAt(Vector3(objects.camera->eyePosition()));
+    const std::string where = room ? "You are in " + room->path() : std::string(kOutsideLine);
+    std::vector<std::string> intro(kSceneHelp, kSceneHelp + kSceneHelpCount);
+    intro.push_back(displayFlags.sizeMode ? kSizeColourHelp : kPlainColourHelp);
+    intro.push_back(where);
+    const float keysTop = kHelpTop - kHelpStep * float(intro.size() + 1);  // a line left free
+    const float bottom = keysTop - kHelpStep * float(kKeyHelpCount - 1);
+
+    // The widest line in overlay units: the glyphs keep their pixel size
+    // while the overlay's 800 units span the whole viewport.
+    GLint viewport[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    const float unitsPerPixel = viewport[2] > 0 ? kOverlayWidth / float(viewport[2]) : 1.0f;
+    float right = 0.0f;
+    for (const std::string& line : intro)
+        right = std::max(right, kOverlayLeft + unitsPerPixel * float(font.textWidth(line.c_str())));
+    for (int i = 0; i < kKeyHelpCount; ++i)
+        right = std::max(right, kHelpActionX + unitsPerPixel * float(font.textWidth(kKeyHelp[i].action)));
+    const float lineHeight = unitsPerPixel * float(font.lineHeight());
+    glState().apply(GlState::kFlatColour);
+    glState().setColour(kHelpBacking);
+    glRectf(0.0f, bottom - kHelpBackingMargin, right + kHelpBackingMargin, kHelpTop + lineHeight + kHelpBackingMargin);
+    objects.scene->setColour(kTextColour);
+
+    for (size_t i = 0; i < intro.size(); ++i)
+        font.print(kOverlayLeft, kHelpTop - kHelpStep * float(i), 0.0f, intro[i].c_str());
     for (int i = 0; i < kKeyHelpCount; ++i) {
-        const float y = kHelpTop - kLineStep * float(i);
-        font.print(10.0f, y, 0.0f, kKeyHelp[i].keys);
+        const float y = keysTop - kHelpStep * float(i);
+        font.print(kOverlayLeft, y, 0.0f, kKeyHelp[i].keys);
         font.print(kHelpActionX, y, 0.0f, kKeyHelp[i].action);
     }
 }
@@ -128,7 +166,7 @@ void drawOverlay(AppObjects& objects, unsigned frameMs) {
     objects.scene->setColour(kTextColour);
     // The help covers the camera lines' place while it shows.
     if (displayFlags.showCameraInfo && !displayFlags.showHelp) drawCameraInfo(objects);
-    if (displayFlags.showHelp) drawHelp(*objects.font);
+    if (displayFlags.showHelp) drawHelp(objects);
     if (displayFlags.searchPrompt) drawPrompt(objects);
     if (displayFlags.showInfoLine) {
         drawInfoLine(objects);
