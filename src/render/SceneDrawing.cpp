@@ -136,6 +136,7 @@ void Scene::drawFrame(const Camera& camera, DirectoryReader& reader) {
         drawVisibleFrom(*room, eye, reader);
     }
     glPopMatrix();
+    drawQueuedLabels();
     depthReadThisFrame_ = false;
     inFrame_ = false;
 }

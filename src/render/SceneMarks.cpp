@@ -29,10 +29,14 @@ constexpr float kLiftShare = 0.02f;
 // The size frame's width, as a share of the opening's narrower side.
 constexpr float kFrameShare = 0.08f;
 
+// A name's dark backing: this many pixels round the text, in this colour,
+// dark enough that the white text reads over any wall, floor or block.
+constexpr float kBackingPixels = 1.0f;
+const float kLabelBacking[3] = {0.05f, 0.05f, 0.1f};
+
 // One unit per window pixel, depth as the window's; nothing written to the
 // depth buffer, so a name hides nothing drawn after it.
-void beginWindowPixels(const ViewVolume& view) {
-    const ScreenRect whole = view.viewportRect();
+void beginWindowPixels(const ScreenRect& whole) {
     glMatrixMode(GL_PROJECTION);
     glPushMatrix();
     glLoadIdentity();
@@ -109,14 +113,9 @@ void Scene::drawSizeFrames(const Room& room, const ViewVolume& view, const Scree
 void Scene::drawNames(const Room& room, const ViewVolume& view, const ScreenRect& clip) {
     const BitmapFont& font = *labelFont_;
     const float height = float(font.lineHeight());
-    bool begun = false;
-    auto print = [&](const LabelSpot& spot, const char* text) {
-        if (!begun) {
-            setColour(kTextColour);
-            beginWindowPixels(view);
-            begun = true;
-        }
-        font.print(spot.x, spot.y, float(1.0 - 2.0 * spot.depth), text);
+    labelViewport_ = view.viewportRect();
+    auto queue = [&](const LabelSpot& spot, const std::string& text) {
+        queuedLabels_.push_back({spot.x, spot.y, text});
     };
     // A name too wide for its opening or block is shortened around an
     // ellipsis until it fits, rather than left out.
@@ -130,7 +129,7 @@ void Scene::drawNames(const Room& room, const ViewVolume& view, const ScreenRect
         };
         // Placed once more: the search's last try may have been a longer text.
         const std::string text = fittedName(folderName(portal.path()), place);
-        if (!text.empty() && place(text)) print(spot, text.c_str());
+        if (!text.empty() && place(text)) queue(spot, text);
     }
     const std::vector<FileBlock>& blocks = room.blocks();
     for (size_t i = 0; i < blocks.size(); ++i) {
@@ -149,9 +148,31 @@ void Scene::drawNames(const Room& room, const ViewVolume& view, const ScreenRect
                    spot.x + width <= outline.x1;
         };
         const std::string text = fittedName(name, place);
-        if (!text.empty() && place(text)) print(spot, text.c_str());
+        if (!text.empty() && place(text)) queue(spot, text);
     }
-    if (begun) endWindowPixels();
+}
+
+void Scene::drawQueuedLabels() {
+    if (queuedLabels_.empty() || !labelFont_) return;
+    const BitmapFont& font = *labelFont_;
+    const float height = float(font.lineHeight());
+    glState().apply(GlState::kScissorOff);
+    beginWindowPixels(labelViewport_);
+    // Nearer blocks drawn after a name no longer cut it: every name goes
+    // over the whole scene, each on its backing, in the order placed.
+    glState().apply(GlState::Pass{0, GlState::kDepthTest});
+    for (const QueuedLabel& label : queuedLabels_) {
+        const float width = float(font.textWidth(label.text.c_str()));
+        glState().apply(GlState::kFlatColour);
+        glState().setColour(kLabelBacking);
+        glRectf(label.x - kBackingPixels, label.y - kBackingPixels, label.x + width + kBackingPixels, label.y + height);
+        glState().apply(GlState::kTextured);
+        setColour(kTextColour);
+        font.print(label.x, label.y, 0.0f, label.text.c_str());
+    }
+    glState().apply(GlState::Pass{GlState::kDepthTest, GlState::kDepthTest});
+    endWindowPixels();
+    queuedLabels_.clear();
 }
 
 void Scene::drawMarksBelow(const Room& room, const ViewVolume& view, int depth) {

@@ -14,6 +14,7 @@
 #include "app/RootPath.h"
 #include "geometry/Matrix.h"
 #include "geometry/ViewVolume.h"
+#include "gl/GlState.h"
 #include "gl/WindowView.h"
 #include "input/Controls.h"
 #include "input/DisplayFlags.h"
@@ -130,8 +131,8 @@ TEST_F(SceneMarksTest, TogglesOffLeaveTheFrameAsItWas) {
 
 // Each opening's name is drawn in the text colour inside the opening's
 // rectangle on screen, in the culled frame and in the draw-everything one.
-// Names of 40 characters, far wider than their openings, are shortened and
-// stand there too.
+// Each name stands on a dark backing. Names of 40 characters, far wider
+// than their openings, are shortened and stand there too.
 TEST_F(SceneMarksTest, NamesStandInsideTheirOpenings) {
     const std::string longTail(38, 'x');
     const std::string names[6] = {"ab", "cd", "ef", "gh" + longTail, "ij" + longTail, "kl" + longTail};
@@ -144,24 +145,33 @@ TEST_F(SceneMarksTest, NamesStandInsideTheirOpenings) {
         const std::vector<uint8_t> plain = frame();
         displayFlags.showNames = true;
         const std::vector<uint8_t> named = frame();
+        EXPECT_EQ(glState().checkEndOfFrame(), "") << "the names leave GL as a frame must";
         ScreenRect rects[6];
         for (int k = 0; k < 6; ++k) rects[k] = openingOnScreen(names[k]);
-        int perOpening[6] = {};
+        int perOpening[6] = {};              // text pixels
+        int backed[6] = {};                  // backing pixels
+        const uint32_t kBacking = 0x0D0D1A;  // 0.05, 0.05, 0.1
         int elsewhere = 0;
         for (int y = 0; y < 480; ++y)
             for (int x = 0; x < 640; ++x) {
                 if (rgbAt(plain, x, y) == rgbAt(named, x, y)) continue;
-                EXPECT_EQ(rgbAt(named, x, y), 0xFFFFFFu & 0xFFFFFF) << x << "," << y;
+                // The text's white, or its dark backing.
+                const uint32_t colour = rgbAt(named, x, y);
+                EXPECT_TRUE(colour == 0xFFFFFFu || colour == kBacking) << x << "," << y << ": " << colour;
                 bool found = false;
                 for (int k = 0; k < 6; ++k)
                     if (inside(rects[k], x, y)) {
-                        ++perOpening[k];
+                        perOpening[k] += colour == 0xFFFFFFu;
+                        backed[k] += colour == kBacking;
                         found = true;
                     }
                 elsewhere += !found;
             }
         EXPECT_EQ(elsewhere, 0);
-        for (int k = 0; k < 6; ++k) EXPECT_GT(perOpening[k], 4) << names[k];
+        for (int k = 0; k < 6; ++k) {
+            EXPECT_GT(perOpening[k], 4) << names[k];
+            EXPECT_GT(backed[k], perOpening[k]) << names[k] << ": the text stands on its backing";
+        }
     }
 }
 
