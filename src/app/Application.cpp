@@ -54,6 +54,8 @@ const char kUsage[] =
     "                         each frame, not only what can be seen\n"
     "  --goto SUBFOLDER       start inside the room of SUBFOLDER, a folder below\n"
     "                         the root (relative to it, or a full path in it)\n"
+    "  --keep-inside          walls, floors and tops stop the eye: it stays in\n"
+    "                         the rooms (openings still let it through)\n"
     "  --summary              print the tree's total size, files and folders and\n"
     "                         its 20 largest folders by total size, and exit\n"
     "  --help                 show this help and exit\n"
@@ -65,8 +67,9 @@ const char kUsage[] =
     "help, / search (Enter next match, Esc close). Esc or Ctrl+Q quits, as does\n"
     "closing the window.\n"
     "X crosshair; G or a left click flies into the opening aimed at (or down to\n"
-    "the floor), U up to the parent room, Home to the start; V speed follows\n"
-    "the room (Shift held 10x faster, Ctrl held 10x slower).\n";
+    "the floor), U up to the parent room (from outside every room, into the\n"
+    "nearest), Home to the start; V speed follows the room (Shift held 10x\n"
+    "faster, Ctrl held 10x slower).\n";
 
 int usageError(const char* what, const char* arg) {
     std::fprintf(stderr, "kelvane: %s%s%s\n\n%s", what, arg ? ": " : "", arg ? arg : "", kUsage);
@@ -354,6 +357,7 @@ bool renderFrame(AppObjects& objects, uint32_t& lastTick) {
     objects.reach.beforeControls(*objects.camera, *objects.rooms);
     applyControls(frameSeconds, *objects.camera);
     objects.reach.afterControls(frameSeconds, objects);
+    inputState.frameKeyEventCount = 0;  // each tap counts once, whoever draws the next frame
     followEyeWithFrame(objects);
     objects.scene->setDisplayOptions(displayOptionsOf(displayFlags));
     objects.scene->drawFrame(*objects.camera, *objects.reader);
@@ -420,6 +424,7 @@ int runFrameLoop(AppObjects& objects, const RunOptions& options) {
     const bool screenshot = !options.screenshotPath.empty();
     const char kStopped[] = "kelvane: stopped before the screenshot was taken\n";
     objects.scene->setDrawAll(options.drawAll);
+    objects.reach.setKeepInside(options.keepInside);
     if (!options.gotoFolder.empty() && !startAtFolder(objects, options.gotoFolder)) {
         // A quit on the way there is a quit, not a wrong folder.
         if (quitFlagSet()) {
@@ -518,6 +523,8 @@ int runKelvane(int argc, char** argv) {
             summary = true;
         } else if (std::strcmp(arg, "--draw-all") == 0) {
             options.drawAll = true;
+        } else if (std::strcmp(arg, "--keep-inside") == 0) {
+            options.keepInside = true;
         } else if (std::strcmp(arg, "--goto") == 0) {
             if (i + 1 >= argc || argv[i + 1][0] == 0) return usageError("--goto needs a folder", nullptr);
             options.gotoFolder = argv[++i];
@@ -533,7 +540,8 @@ int runKelvane(int argc, char** argv) {
     }
     if (framesGiven && options.screenshotPath.empty())
         return usageError("--frames only goes with --screenshot", nullptr);
-    if (summary && (!options.screenshotPath.empty() || options.drawAll || !options.gotoFolder.empty()))
+    if (summary &&
+        (!options.screenshotPath.empty() || options.drawAll || !options.gotoFolder.empty() || options.keepInside))
         return usageError("--summary goes with no other option but a folder", nullptr);
     if (folder) {
         // A folder the user names must be one: an empty name, a missing

@@ -21,6 +21,7 @@ struct RunOptions {
     int frames = 2;              // frames drawn before the screenshot is taken
     bool drawAll = false;        // every room each frame, the whole tree read at start
     std::string gotoFolder;      // start in this folder's room (below the root)
+    bool keepInside = false;     // the move keys never take the eye out of the rooms
 };
 
 // 1 when start-up fails, 0 when the frame loop ends. With a screenshot path

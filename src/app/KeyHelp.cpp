@@ -1,4 +1,4 @@
-// KeyHelp: the key list of the help overlay.
+// KeyHelp: the help overlay's words: the picture, then the keys.
 #include "app/KeyHelp.h"
 
 const KeyHelpLine kKeyHelp[] = {
@@ -15,7 +15,7 @@ const KeyHelpLine kKeyHelp[] = {
     {"Shift / Ctrl", "with a move: 10x faster / slower"},
     {"X", "crosshair and what it points at"},
     {"G, left click", "fly into the opening aimed at"},
-    {"U", "fly up into the parent room"},
+    {"U", "fly up into the parent room, or back in"},
     {"Home", "fly back to the start"},
     {"N", "names in the scene"},
     {"Z", "sizes: blocks, opening colours, legend"},
@@ -25,3 +25,13 @@ const KeyHelpLine kKeyHelp[] = {
 };
 
 const int kKeyHelpCount = int(sizeof kKeyHelp / sizeof kKeyHelp[0]);
+
+const char* const kSceneHelp[] = {
+    "Each folder is a room; its files are the blocks standing in it.",
+    "Its subfolders are openings in the floor, each over its own room.",
+};
+
+const int kSceneHelpCount = int(sizeof kSceneHelp / sizeof kSceneHelp[0]);
+
+const char kPlainColourHelp[] = "Colours: plain walls and floors; Z colours the openings by size.";
+const char kSizeColourHelp[] = "Colours: each opening's frame is its folder's total size (legend).";

@@ -1,5 +1,6 @@
-// KeyHelp: every key of the program with what it does, as the help overlay
-// (F1 or H) lists them, the first keys first.
+// KeyHelp: the help overlay's words (F1 or H): first what the picture
+// shows, then every key of the program with what it does, the first keys
+// first.
 #pragma once
 
 struct KeyHelpLine {
@@ -9,3 +10,10 @@ struct KeyHelpLine {
 
 extern const KeyHelpLine kKeyHelp[];
 extern const int kKeyHelpCount;
+
+// What the picture shows, one overlay line each, before the keys.
+extern const char* const kSceneHelp[];
+extern const int kSceneHelpCount;
+// What the colours mean, in the plain view and in the size mode (Z).
+extern const char kPlainColourHelp[];
+extern const char kSizeColourHelp[];

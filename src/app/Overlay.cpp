@@ -7,6 +7,10 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "app/AppObjects.h"
 #include "app/Crosshair.h"
 #include "app/InfoLine.h"
@@ -24,9 +28,16 @@ namespace {
 
 // Overlay units between lines (16 pixels at 640 x 480).
 constexpr float kLineStep = 20.0f;
-// The help's top line, under the folder line; its action column.
-constexpr float kHelpTop = 550.0f;
+// The help's top line, at the top of the view (it takes the camera lines'
+// place), its line step, a little under the other lines' so the picture's
+// words and every key fit above the prompt, and its action column.
+constexpr float kHelpTop = 580.0f;
+constexpr float kHelpStep = 18.0f;
 constexpr float kHelpActionX = 180.0f;
+// The help's dark backing: this far around the text, in overlay units, and
+// its colour, dark enough that white text over it reads over any scene.
+constexpr float kHelpBackingMargin = 8.0f;
+const float kHelpBacking[3] = {0.05f, 0.05f, 0.1f};
 // The search prompt's line and the info line, above the frame rate's (and
 // the speed line's, at 50).
 constexpr float kPromptY = 70.0f;
@@ -37,10 +48,42 @@ constexpr float kScanLineY = 110.0f;
 constexpr float kLegendTop = 550.0f;
 constexpr float kLegendX = 610.0f;
 
-void drawHelp(const BitmapFont& font) {
+// The folder line's words while the eye is in no room.
+const char kOutsideLine[] = "Outside every room: U flies back in";
+
+// The help: what the picture shows, what the colours mean in the current
+// mode, where the eye is, then the keys, over a dark backing.
+void drawHelp(AppObjects& objects) {
+    const BitmapFont& font = *objects.font;
+    const Room* room = objects.rooms->roomAt(Vector3(objects.camera->eyePosition()));
+    const std::string where = room ? "You are in " + room->path() : std::string(kOutsideLine);
+    std::vector<std::string> intro(kSceneHelp, kSceneHelp + kSceneHelpCount);
+    intro.push_back(displayFlags.sizeMode ? kSizeColourHelp : kPlainColourHelp);
+    intro.push_back(where);
+    const float keysTop = kHelpTop - kHelpStep * float(intro.size() + 1);  // a line left free
+    const float bottom = keysTop - kHelpStep * float(kKeyHelpCount - 1);
+
+    // The widest line in overlay units: the glyphs keep their pixel size
+    // while the overlay's 800 units span the whole viewport.
+    GLint viewport[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    const float unitsPerPixel = viewport[2] > 0 ? kOverlayWidth / float(viewport[2]) : 1.0f;
+    float right = 0.0f;
+    for (const std::string& line : intro)
+        right = std::max(right, kOverlayLeft + unitsPerPixel * float(font.textWidth(line.c_str())));
+    for (int i = 0; i < kKeyHelpCount; ++i)
+        right = std::max(right, kHelpActionX + unitsPerPixel * float(font.textWidth(kKeyHelp[i].action)));
+    const float lineHeight = unitsPerPixel * float(font.lineHeight());
+    glState().apply(GlState::kFlatColour);
+    glState().setColour(kHelpBacking);
+    glRectf(0.0f, bottom - kHelpBackingMargin, right + kHelpBackingMargin, kHelpTop + lineHeight + kHelpBackingMargin);
+    objects.scene->setColour(kTextColour);
+
+    for (size_t i = 0; i < intro.size(); ++i)
+        font.print(kOverlayLeft, kHelpTop - kHelpStep * float(i), 0.0f, intro[i].c_str());
     for (int i = 0; i < kKeyHelpCount; ++i) {
-        const float y = kHelpTop - kLineStep * float(i);
-        font.print(10.0f, y, 0.0f, kKeyHelp[i].keys);
+        const float y = keysTop - kHelpStep * float(i);
+        font.print(kOverlayLeft, y, 0.0f, kKeyHelp[i].keys);
         font.print(kHelpActionX, y, 0.0f, kKeyHelp[i].action);
     }
 }
@@ -89,8 +132,10 @@ void drawCameraInfo(AppObjects& objects) {
         font.printFormatted(kCameraMatrixLeft, kCameraInfoTop - kOverlayLineStep * float(r), 0.0f, "%f %f %f %f",
                             double(m[r]), double(m[4 + r]), double(m[8 + r]), double(m[12 + r]));
     }
+    // Outside every room (above the root at the start, or through a wall
+    // or floor) there is no folder to name: the line says how to get back.
     const Room* room = objects.rooms->roomAt(Vector3(objects.camera->eyePosition()));
-    if (room) font.print(kOverlayLeft, kFolderLine, 0.0f, room->path().c_str());
+    font.print(kOverlayLeft, kFolderLine, 0.0f, room ? room->path().c_str() : kOutsideLine);
 }
 
 }  // namespace
@@ -121,7 +166,7 @@ void drawOverlay(AppObjects& objects, unsigned frameMs) {
     objects.scene->setColour(kTextColour);
     // The help covers the camera lines' place while it shows.
     if (displayFlags.showCameraInfo && !displayFlags.showHelp) drawCameraInfo(objects);
-    if (displayFlags.showHelp) drawHelp(*objects.font);
+    if (displayFlags.showHelp) drawHelp(objects);
     if (displayFlags.searchPrompt) drawPrompt(objects);
     if (displayFlags.showInfoLine) {
         drawInfoLine(objects);
@@ -133,9 +178,13 @@ void drawOverlay(AppObjects& objects, unsigned frameMs) {
         objects.font->printFormatted(kOverlayLeft, kFpsLine, 0.0f, "FPS: %0.1f", 1000.0 / double(frameMs));
     }
     if (objects.reach.roomSpeedOn()) {
-        // The move keys' speed this frame: half a unit a second times the scale.
-        objects.font->printFormatted(kOverlayLeft, kSpeedLine, 0.0f, "Speed follows the room: %g units/s",
-                                     0.5 * double(moveScale()));
+        // The move keys' speed this frame, in rooms (the smallest extent of
+        // the room holding the eye) a second.
+        const Room* room = objects.rooms->roomAt(objects.camera->position());
+        if (!room) room = objects.rooms->startRoom();
+        const double size = room ? double(smallestExtent(*room)) : 0.0;
+        const std::string speed = roomSpeedText(double(kPlainMoveSpeed) * double(moveScale()), size);
+        objects.font->printFormatted(kOverlayLeft, kSpeedLine, 0.0f, "Speed follows the room: %s", speed.c_str());
     }
     if (objects.reach.crosshairOn()) drawCrosshair();
 

@@ -5,9 +5,12 @@
 // touches the camera.
 #include "app/Reach.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 #include "app/AppObjects.h"
 #include "input/Controls.h"
@@ -32,13 +35,16 @@ const unsigned char kKeyLeftCtrl = 0x1D;
 const unsigned char kKeyRightCtrl = 0x9D;
 
 // Bits of Reach::held_.
-const unsigned kBitX = 1u << 0;
-const unsigned kBitV = 1u << 1;
 const unsigned kBitG = 1u << 2;
 const unsigned kBitU = 1u << 3;
 const unsigned kBitHome = 1u << 4;
 
 const float kSpeedStep = 10.0f;  // what Shift and Ctrl multiply and divide by
+// Near a surface the distance ahead would slow the eye to nothing: at least
+// this share of the room's smallest extent is crossed at the room speed.
+const float kNearestShare = 0.1f;
+// Decimals beyond this are never shown: speeds are far above 1e-12 rooms a second.
+const int kMostDecimals = 12;
 
 bool keyDown(unsigned char key) { return (inputState.keyState[key] & 0x80) != 0; }
 
@@ -47,6 +53,27 @@ bool keyDown(unsigned char key) { return (inputState.keyState[key] & 0x80) != 0;
 const Room* eyeRoom(const RoomTree& rooms, const Vector3& eye) {
     const Room* room = rooms.roomAt(eye);
     return room ? room : rooms.startRoom();
+}
+
+// The built room whose box lies nearest the point (by straight distance to
+// its walls, floor or top); the start room when there is none.
+const Room* nearestRoom(const RoomTree& rooms, const Vector3& point) {
+    const Room* best = rooms.startRoom();
+    double bestDistance = -1.0;
+    for (const Room* room = rooms.firstRoom(); room; room = room->nextRoom()) {
+        double distance = 0.0;
+        for (int axis = 0; axis < 3; ++axis) {
+            const double p = point[axis];
+            const double low = room->minCorner()[axis], high = room->maxCorner()[axis];
+            const double outside = p < low ? low - p : (p > high ? p - high : 0.0);
+            distance += outside * outside;
+        }
+        if (bestDistance < 0.0 || distance < bestDistance) {
+            best = room;
+            bestDistance = distance;
+        }
+    }
+    return best;
 }
 
 // The folder one level up: "/a/b/" gives "/a/"; empty at the top.
@@ -85,11 +112,34 @@ Vector3 roomFloorEye(const Room& room) {
     return Vector3(entry.x, entry.y, room.floorZ() + above);
 }
 
-float roomSpeedScale(float roomWidth, float rootWidth, bool faster, bool slower) {
-    float scale = rootWidth > 0.0f ? roomWidth / rootWidth : 1.0f;
+float roomSpeedScale(float smallestExtent, float distanceAhead, bool faster, bool slower) {
+    if (!(smallestExtent > 0.0f)) return 1.0f;
+    const float crossed = std::min(smallestExtent, std::max(distanceAhead, kNearestShare * smallestExtent));
+    float scale = crossed / kRoomCrossSeconds / kPlainMoveSpeed;
     if (faster) scale *= kSpeedStep;
     if (slower) scale /= kSpeedStep;
     return scale;
+}
+
+float smallestExtent(const Room& room) { return std::min({room.extent(0), room.extent(1), room.extent(2)}); }
+
+std::string roomSpeedText(double unitsPerSecond, double roomSize) {
+    const double rooms = roomSize > 0.0 ? unitsPerSecond / roomSize : 0.0;
+    char number[64] = "0";
+    if (rooms >= 10.0) {
+        std::snprintf(number, sizeof number, "%.0f", rooms);
+    } else if (rooms > 0.0) {
+        // Two significant digits, trailing zeros dropped.
+        const int decimals = std::min(kMostDecimals, std::max(0, 1 - int(std::floor(std::log10(rooms)))));
+        std::snprintf(number, sizeof number, "%.*f", decimals, rooms);
+        if (std::strchr(number, '.')) {
+            size_t end = std::strlen(number);
+            while (number[end - 1] == '0') number[--end] = 0;
+            if (number[end - 1] == '.') number[end - 1] = 0;
+        }
+    }
+    const std::string text = number;
+    return text + (text == "1" ? " room a second" : " rooms a second");
 }
 
 Reach::Reach() {
@@ -99,6 +149,7 @@ Reach::Reach() {
 }
 
 void Reach::beforeControls(const Camera& camera, const RoomTree& rooms) {
+    beforeMove_ = camera.position();
     if (!started_) {
         startPosition_ = camera.position();
         startAngles_ = camera.angles();
@@ -108,11 +159,18 @@ void Reach::beforeControls(const Camera& camera, const RoomTree& rooms) {
         setMoveScale(1.0f);
         return;
     }
-    const Room* root = rooms.startRoom();
     const Room* room = rooms.roomAt(camera.position());
-    const float rootWidth = root ? root->extent(0) : 1.0f;
-    const float roomWidth = room ? room->extent(0) : rootWidth;
-    setMoveScale(roomSpeedScale(roomWidth, rootWidth, keyDown(kKeyLeftShift) || keyDown(kKeyRightShift),
+    if (!room) room = rooms.startRoom();
+    float ahead = std::numeric_limits<float>::infinity();
+    if (room) {
+        // The pose's -Z column: where W flies. Leaving through the open top
+        // meets nothing: the room's extent sets the speed then.
+        const float* pose = camera.data();
+        const PickResult hit = pickRay(*room, camera.position(), Vector3(-pose[8], -pose[9], -pose[10]));
+        if (hit.kind != PickKind::Nothing) ahead = float(hit.distance);
+    }
+    setMoveScale(roomSpeedScale(room ? smallestExtent(*room) : 0.0f, ahead,
+                                keyDown(kKeyLeftShift) || keyDown(kKeyRightShift),
                                 keyDown(kKeyLeftCtrl) || keyDown(kKeyRightCtrl)));
 }
 
@@ -123,13 +181,6 @@ bool Reach::pressed(unsigned char key, unsigned bit) {
     const bool wasDown = (held_ & bit) != 0;
     held_ = down ? (held_ | bit) : (held_ & ~bit);
     return (down && !wasDown) || (!down && inputState.keyPressed[key] != 0);
-}
-
-bool Reach::released(unsigned char key, unsigned bit) {
-    const bool down = keyDown(key);
-    const bool wasDown = (held_ & bit) != 0;
-    held_ = down ? (held_ | bit) : (held_ & ~bit);
-    return !down && (wasDown || inputState.keyPressed[key] != 0);
 }
 
 void Reach::flyTo(const Vector3& position, const Vector3& angles, const Room* room, Landing landing,
@@ -178,6 +229,13 @@ void Reach::flyUp(AppObjects& objects) {
     const Camera& camera = *objects.camera;
     // Pressed again during a flight, U goes on up from where that flight lands.
     const Room* room = flight_.active() ? flightRoom_ : objects.rooms->roomAt(camera.position());
+    if (!room && !flight_.active()) {
+        // Outside every room (above the root, or through a wall or floor
+        // into the void): back into the nearest room.
+        const Room* nearest = nearestRoom(*objects.rooms, camera.position());
+        if (nearest) flyTo(roomEntryEye(*nearest), Vector3(), nearest, Landing::Entry, camera);
+        return;
+    }
     if (!room) return;
     if (room == objects.rooms->startRoom()) {
         flyTo(startPosition_, startAngles_, nullptr, Landing::Start, camera);
@@ -200,17 +258,41 @@ void Reach::prepareLanding(AppObjects& objects) {
     frameMoved(shift);
 }
 
+void Reach::keepInside(AppObjects& objects) {
+    Camera& camera = *objects.camera;
+    RoomTree& rooms = *objects.rooms;
+    const Vector3 from = beforeMove_;
+    const Vector3 to = camera.position();
+    // An eye already outside may move freely, back in too.
+    if (!rooms.roomAt(from)) return;
+    // An opening leads into the room below, built here if it is not yet.
+    auto inside = [&](const Vector3& p) { return rooms.roomAt(p) || rooms.buildRoomHoldingEye(p, *objects.reader); };
+    if (inside(to)) return;
+    // Axis by axis, so that the eye slides along a wall or floor it meets.
+    Vector3 kept = from;
+    for (int axis = 0; axis < 3; ++axis) {
+        Vector3 step = kept;
+        step[axis] = to[axis];
+        if (inside(step)) kept = step;
+    }
+    camera.setPose(kept, camera.angles());
+}
+
 void Reach::afterControls(float frameSeconds, AppObjects& objects) {
     Camera& camera = *objects.camera;
     // The move and turn keys have already moved or turned the camera from
     // the pose the flight left it in; they win.
     if (flight_.active() && moveOrTurnHeld()) flight_.cancel();
+    if (keepInside_ && !flight_.active()) keepInside(objects);
 
     // While the search prompt is open the keys type into it; their latches
     // still follow the keys, so nothing fires once it closes.
     const bool keysFree = !displayFlags.searchPrompt;
-    if (released(kKeyX, kBitX) && keysFree) crosshair_ = !crosshair_;
-    if (released(kKeyV, kBitV) && keysFree) roomSpeed_ = !roomSpeed_;
+    // Every tap flips, however short and however many fell in one frame.
+    const int xTaps = keyTaps(kKeyX, xLatched_);
+    const int vTaps = keyTaps(kKeyV, vLatched_);
+    if (keysFree && xTaps % 2) crosshair_ = !crosshair_;
+    if (keysFree && vTaps % 2) roomSpeed_ = !roomSpeed_;
     const bool g = pressed(kKeyG, kBitG) && keysFree;
     const bool u = pressed(kKeyU, kBitU) && keysFree;
     const bool home = pressed(kKeyHome, kBitHome) && keysFree;

@@ -2,7 +2,8 @@
 // tree, all off until used: X shows a crosshair; G, or a left click outside
 // mouse look, flies into the room below the opening under the crosshair or
 // the click (pointed at anything else in the room, down to just above its
-// floor); U flies up into the parent room; Home flies back to the start
+// floor); U flies up into the parent room (from outside every room, into
+// the nearest room); Home flies back to the start
 // pose; V makes the move keys' speed follow the room holding the eye, with
 // Shift held ten times faster and Ctrl held ten times slower.
 #pragma once
@@ -29,10 +30,22 @@ Vector3 roomEntryEye(const Room& room);
 // only walls, the floor lying beyond the far plane.
 Vector3 roomFloorEye(const Room& room);
 
-// The move speed's scale in the speed mode: crossing a room roomWidth wide
-// takes as long as crossing one rootWidth wide at the plain speed; times 10
-// with `faster`, divided by 10 with `slower` (both held: they cancel).
-float roomSpeedScale(float roomWidth, float rootWidth, bool faster, bool slower);
+// The move speed's scale in the speed mode (times the plain speed): the
+// room's smallest extent, or the distance to the surface ahead when that is
+// nearer (down to a tenth of the extent), is crossed in kRoomCrossSeconds,
+// so the eye never crawls in a tall room nor overshoots a small one; times
+// 10 with `faster`, divided by 10 with `slower` (both held: they cancel).
+// A room without extent gives the plain speed.
+constexpr float kRoomCrossSeconds = 2.5f;
+float roomSpeedScale(float smallestExtent, float distanceAhead, bool faster, bool slower);
+
+// The speed line's words: unitsPerSecond in rooms of `roomSize` a second,
+// in plain decimals with two significant digits ("0.4 rooms a second",
+// "1 room a second"), never in exponent notation.
+std::string roomSpeedText(double unitsPerSecond, double roomSize);
+
+// A room's smallest extent of the three: what the speed mode crosses.
+float smallestExtent(const Room& room);
 
 class Reach {
 public:
@@ -43,7 +56,7 @@ public:
     // pose for Home.
     void beforeControls(const Camera& camera, const RoomTree& rooms);
     // After the move, turn and toggle controls: the X and V toggles (on
-    // release, as the others), G, U, Home and the left click (on press), a
+    // each release, as the others), G, U, Home and the left click (on press), a
     // flight ended by any move or turn of those controls (which then act
     // from the pose the flight had reached), and the flight's step to this
     // frame.
@@ -52,6 +65,11 @@ public:
     // standard output whenever the room holding the eye changes ("room: -"
     // for none).
     void traceRoom(const Camera& camera, const RoomTree& rooms);
+    // With this on, the move keys never take the eye out of the rooms:
+    // walls, floors and tops stop it (it slides along them), openings let
+    // it through into the room below. Off by default; flights are not held.
+    void setKeepInside(bool on) { keepInside_ = on; }
+    bool keepsInside() const { return keepInside_; }
 
     // The scene's frame has moved by shift (RoomTree::followEye): the start
     // pose and a flight's start move with it, and a flight's target is
@@ -76,13 +94,15 @@ private:
     // Into the room below the first opening the ray from the eye meets, or
     // down to the floor pose when it meets the room's floor, walls or blocks.
     void flyThroughOpening(const Vector3& direction, AppObjects& objects);
+    // Into the parent room; from outside every room, into the nearest one.
     void flyUp(AppObjects& objects);
+    // Undoes the part of this frame's move that left the rooms.
+    void keepInside(AppObjects& objects);
     // Before the step that lands in a room: the scene's frame moves to the
     // one the eye will be in, so the pose is landed on in that frame, not
     // rounded into it a frame later.
     void prepareLanding(AppObjects& objects);
     bool pressed(unsigned char key, unsigned bit);
-    bool released(unsigned char key, unsigned bit);
 
     Flight flight_;
     const Room* flightRoom_ = nullptr;  // where the flight lands; null for the start pose
@@ -92,7 +112,11 @@ private:
     bool started_ = false;
     bool crosshair_ = false;
     bool roomSpeed_ = false;
-    unsigned held_ = 0;  // bit per new key: down in the frame before
+    unsigned held_ = 0;      // bit per key flown by (G, U, Home): down in the frame before
+    bool xLatched_ = false;  // X is held (keyTaps)
+    bool vLatched_ = false;  // V is held (keyTaps)
     bool trace_ = false;
+    bool keepInside_ = false;
+    Vector3 beforeMove_;      // the camera's position before this frame's controls
     std::string tracedRoom_;  // last printed; "\n" before the first print
 };

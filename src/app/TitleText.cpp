@@ -3,11 +3,20 @@
 
 #include "scan/SizeText.h"
 
+namespace {
+
+// "1 folder", "2 folders", "1,234 folders".
+std::string counted(uint64_t count, const char* one, const char* many) {
+    return groupedNumber(count) + " " + (count == 1 ? one : many);
+}
+
+}  // namespace
+
 std::string progressText(const ScanProgress& progress) {
     // Entries a second over the whole run so far; none before a millisecond has passed.
     const uint64_t rate = progress.elapsedMs ? progress.entries * 1000 / progress.elapsedMs : 0;
-    return "reading: " + groupedNumber(progress.folders) + " folders, " + groupedNumber(progress.entries) +
-           " entries, " + groupedNumber(rate) + " entries/s";
+    return "reading: " + counted(progress.folders, "folder", "folders") + ", " +
+           counted(progress.entries, "entry", "entries") + ", " + groupedNumber(rate) + " entries/s";
 }
 
 bool progressWorthShowing(const ScanProgress& progress) {

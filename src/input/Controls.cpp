@@ -1,6 +1,7 @@
 // Controls: the per-frame mapping from the input snapshot to camera moves and
 // turns and to the display toggles. Held keys act at fixed rates per second;
-// the toggles flip on release so that holding a key flips it only once.
+// the toggles flip on release so that holding a key flips it only once, and
+// each tap within a frame flips it once more.
 #include "input/Controls.h"
 
 #include <cstdint>
@@ -12,10 +13,10 @@
 
 namespace {
 
-const float kMoveSpeed = 0.5f;      // world units per second; the root room is 2 wide
-const float kTurnSpeed = 180.0f;    // degrees per second
-const float kMouseGain = 20.0f;     // momentum per pixel per second
-const float kMomentumShare = 5.0f;  // a fifth of the momentum decays, a fifth is applied
+const float kMoveSpeed = kPlainMoveSpeed;  // world units per second
+const float kTurnSpeed = 180.0f;           // degrees per second
+const float kMouseGain = 20.0f;            // momentum per pixel per second
+const float kMomentumShare = 5.0f;         // a fifth of the momentum decays, a fifth is applied
 
 struct MoveKey {
     unsigned char key;
@@ -50,22 +51,23 @@ const TurnKey kTurnKeys[] = {
 
 struct ToggleKey {
     unsigned char key;
-    uint32_t latchBit;
     bool DisplayFlags::*flag;
 };
 
+// Each key has its own latch (ControlsState::toggleLatched); F1 and H flip
+// the same flag, and flips of one flag give the same end in any order.
 const ToggleKey kToggleKeys[] = {
-    {KEY_M, 1u << 0, &DisplayFlags::mouseLook}, {KEY_I, 1u << 1, &DisplayFlags::showCameraInfo},
-    {KEY_F, 1u << 2, &DisplayFlags::showFps},   {KEY_B, 1u << 3, &DisplayFlags::portalStencil},
-    {KEY_F1, 1u << 4, &DisplayFlags::showHelp}, {KEY_H, 1u << 5, &DisplayFlags::showHelp},
-    {KEY_N, 1u << 6, &DisplayFlags::showNames}, {KEY_Z, 1u << 7, &DisplayFlags::sizeMode},
+    {KEY_M, &DisplayFlags::mouseLook},     {KEY_I, &DisplayFlags::showCameraInfo}, {KEY_F, &DisplayFlags::showFps},
+    {KEY_B, &DisplayFlags::portalStencil}, {KEY_F1, &DisplayFlags::showHelp},      {KEY_H, &DisplayFlags::showHelp},
+    {KEY_N, &DisplayFlags::showNames},     {KEY_Z, &DisplayFlags::sizeMode},
 };
+constexpr int kToggleKeyCount = int(sizeof kToggleKeys / sizeof kToggleKeys[0]);
 
 // What the controls carry from frame to frame; all zero at start and after
 // resetControls.
 struct ControlsState {
-    uint32_t toggleLatch = 0;  // bit set while a toggle key is held
-    float yawMomentum = 0.0f;  // degrees x 5 still to come from the mouse
+    bool toggleLatched[kToggleKeyCount] = {};  // per kToggleKeys entry: its key is held
+    float yawMomentum = 0.0f;                  // degrees x 5 still to come from the mouse
     float pitchMomentum = 0.0f;
     float moveScale = 1.0f;  // times kMoveSpeed; exactly 1 leaves every move as it always was
 };
@@ -110,14 +112,15 @@ void mouseLookChanged(bool on) {
     }
 }
 
+// Every tap of a toggle key flips its flag once, on its release, however
+// short the tap and however many fell in one frame.
 void releaseToggles() {
-    for (const ToggleKey& t : kToggleKeys) {
-        if (keyDown(t.key)) {
-            gControls.toggleLatch |= t.latchBit;
-        } else if (gControls.toggleLatch & t.latchBit) {
+    for (int i = 0; i < kToggleKeyCount; ++i) {
+        const ToggleKey& t = kToggleKeys[i];
+        const int taps = keyTaps(t.key, gControls.toggleLatched[i]);
+        for (int tap = 0; tap < taps; ++tap) {
             bool& flag = displayFlags.*t.flag;
             flag = !flag;
-            gControls.toggleLatch &= ~t.latchBit;
             if (t.flag == &DisplayFlags::mouseLook) mouseLookChanged(flag);
         }
     }
@@ -138,10 +141,11 @@ void applyControls(float frameSeconds, Camera& camera) {
         if (keysFree && keyDown(t.key)) camera.turn(t.sign * kTurnSpeed * frameSeconds, t.axis);
     }
     if (mouseLook) mouseLookStep(camera, frameSeconds);
-    if (keysFree)
+    if (keysFree) {
         releaseToggles();
-    else
-        gControls.toggleLatch = 0;
+    } else {
+        for (bool& latched : gControls.toggleLatched) latched = false;
+    }
     // Rebuilds the pose from this frame's final position and angles; the
     // velocity is zero here, so nothing moves.
     camera.update(frameSeconds);

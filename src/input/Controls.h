@@ -8,6 +8,9 @@ class Camera;
 // frameSeconds, and flips the display toggles whose keys were released.
 void applyControls(float frameSeconds, Camera& camera);
 
+// The move keys' plain speed, world units per second; the root room is 2 wide.
+constexpr float kPlainMoveSpeed = 0.5f;
+
 // Multiplies the speed of the move keys (and of the mouse buttons under
 // mouse look) from the next applyControls on; 1 is the plain speed. Turns
 // are not scaled.

@@ -36,6 +36,10 @@ void addTyped(const TypedKey& typed) {
     if (inputState.typedCount < kTypedBufferSize) inputState.typed[inputState.typedCount++] = typed;
 }
 
+void addKeyEvent(unsigned char key, bool down) {
+    if (inputState.keyEventCount < kKeyEventBufferSize) inputState.keyEvents[inputState.keyEventCount++] = {key, down};
+}
+
 }  // namespace
 
 void handleInputEvent(const InputEvent& event) {
@@ -45,6 +49,9 @@ void handleInputEvent(const InputEvent& event) {
         if (!event.key) break;
         // A press of a key already down is the keyboard's repeat: no new press.
         if (event.kind == InputEvent::KeyDown && !inputState.keysDown[event.key]) inputState.keysPressed[event.key] = 1;
+        // Only real changes are queued: no repeats, no release of a key never seen down.
+        if ((event.kind == InputEvent::KeyDown) != (inputState.keysDown[event.key] != 0))
+            addKeyEvent(event.key, event.kind == InputEvent::KeyDown);
         inputState.keysDown[event.key] = event.kind == InputEvent::KeyDown ? 0x80 : 0;
         if (event.kind == InputEvent::KeyDown) addTyped({event.key, event.modifiers, 0});
         break;
@@ -73,6 +80,8 @@ int setupLL() {
     inputState.mouseMoved = false;
     inputState.typedCount = 0;
     inputState.frameTypedCount = 0;
+    inputState.keyEventCount = 0;
+    inputState.frameKeyEventCount = 0;
     inputState.recentreX = -1;
     inputState.recentreY = -1;
     readCursor();
@@ -86,6 +95,8 @@ void releaseInput() {
     inputState.buttonEventCount = 0;
     inputState.typedCount = 0;
     inputState.frameTypedCount = 0;
+    inputState.keyEventCount = 0;
+    inputState.frameKeyEventCount = 0;
     inputState.mouseMoved = false;
 }
 
@@ -113,6 +124,36 @@ void pollInput() {
     std::memcpy(inputState.frameTyped, inputState.typed, sizeof inputState.frameTyped);
     inputState.frameTypedCount = inputState.typedCount;
     inputState.typedCount = 0;
+    std::memcpy(inputState.frameKeyEvents, inputState.keyEvents, sizeof inputState.frameKeyEvents);
+    inputState.frameKeyEventCount = inputState.keyEventCount;
+    inputState.keyEventCount = 0;
+}
+
+int keyTaps(unsigned char key, bool& latched) {
+    bool seen = false;
+    int taps = 0;
+    for (int i = 0; i < inputState.frameKeyEventCount; ++i) {
+        const KeyTransition& event = inputState.frameKeyEvents[i];
+        if (event.key != key) continue;
+        seen = true;
+        if (event.down) {
+            latched = true;
+        } else if (latched) {
+            ++taps;
+            latched = false;
+        }
+    }
+    if (seen) return taps;
+    // Without a change in the queue (it was full, or the snapshot was set
+    // directly), the key table and the press latch say whether a tap ended.
+    const bool down = (inputState.keyState[key] & 0x80) != 0;
+    if (down) {
+        latched = true;
+    } else if (latched || inputState.keyPressed[key]) {
+        ++taps;
+        latched = false;
+    }
+    return taps;
 }
 
 unsigned mouseButtonDown(unsigned mask) { return inputState.mouseButtons & (mask & 0xFFu); }

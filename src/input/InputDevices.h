@@ -40,6 +40,12 @@ int setupLL();  // 0 when keyboard and mouse are ready, 1 on failure
 void releaseInput();
 void pollInput();  // once per frame, from the pump, after the events
 
+// Taps of the key that ended in this frame's snapshot: releases that follow
+// a press, however short, counted in the order they came. `latched` is the
+// caller's memory of the key being down across frames (a press in one frame
+// and its release in a later one is one tap); false at start.
+int keyTaps(unsigned char key, bool& latched);
+
 unsigned mouseButtonDown(unsigned mask);  // mask 1 left, 2 right
 int16_t mouseDeltaX();                    // cursorX - window width / 2
 int16_t mouseDeltaY();                    // cursorY - window height / 2

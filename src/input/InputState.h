@@ -11,6 +11,16 @@ constexpr int kMouseBufferSize = 16;
 // Key presses and typed bytes kept per frame, in order; later ones are lost.
 constexpr int kTypedBufferSize = 64;
 
+// Key presses and releases kept per frame, in order; later ones are lost
+// (the key table still ends right, so a held key still counts).
+constexpr int kKeyEventBufferSize = 64;
+
+// One change of a key: pressed (a repeat is none) or released.
+struct KeyTransition {
+    unsigned char key = 0;  // PC scan code, never 0
+    bool down = false;
+};
+
 // One key press (key != 0, with the modifiers held) or one typed byte of
 // text (key == 0), in the order they came.
 struct TypedKey {
@@ -29,6 +39,10 @@ struct InputState {
     int16_t recentreX = 0, recentreY = 0;        // recentring target; -1, -1 when off
     TypedKey frameTyped[kTypedBufferSize] = {};  // this frame's presses and text
     int frameTypedCount = 0;
+    // This frame's key changes in the order they came, so that a key pressed
+    // and released between two polls still counts, as often as it was.
+    KeyTransition frameKeyEvents[kKeyEventBufferSize] = {};
+    int frameKeyEventCount = 0;
 
     // Since the last poll.
     struct ButtonEvent {
@@ -43,6 +57,8 @@ struct InputState {
     bool mouseMoved = false;  // the poll reads the cursor again
     TypedKey typed[kTypedBufferSize] = {};
     int typedCount = 0;
+    KeyTransition keyEvents[kKeyEventBufferSize] = {};
+    int keyEventCount = 0;
 };
 
 extern InputState inputState;

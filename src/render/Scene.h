@@ -198,6 +198,9 @@ private:
     // draw-everything frame, which has no regions to hand down).
     void drawMarksBelow(const Room& room, const ViewVolume& view, int depth);
     void drawNames(const Room& room, const ViewVolume& view, const ScreenRect& clip);
+    // The frame's names, over the finished scene on their dark backings, so
+    // that nothing drawn after a name (a nearer block) cuts it.
+    void drawQueuedLabels();
     void drawSizeFrames(const Room& room, const ViewVolume& view, const ScreenRect& clip);
 
     std::vector<float> colours_;  // colourCount_ x 3
@@ -231,6 +234,13 @@ private:
     bool depthReadThisFrame_ = false;        // cleared as each frame ends
     Vector3 frameEye_;                       // this frame's eye, in the current frame's units
     const BitmapFont* labelFont_ = nullptr;  // not owned; null: no names
+    // A name placed while the frame's rooms were drawn, in window pixels.
+    struct QueuedLabel {
+        float x, y;  // the text's lower-left pixel
+        std::string text;
+    };
+    std::vector<QueuedLabel> queuedLabels_;  // this frame's; kept to reuse its memory
+    ScreenRect labelViewport_;               // the window the labels were placed in
     FolderTotals folderTotals_;
     WindowView windowView_ = WindowView::identity(kWindowWidth, kWindowHeight);
     float drawnWidth_ = 0.0f;  // this frame's drawn room's width, world units

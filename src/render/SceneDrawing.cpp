@@ -134,6 +134,7 @@ void Scene::drawFrame(const Camera& camera, DirectoryReader& reader) {
         drawVisibleFrom(*room, eye, view, reader);
     }
     glPopMatrix();
+    drawQueuedLabels();
     depthReadThisFrame_ = false;
     inFrame_ = false;
 }

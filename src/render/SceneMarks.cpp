@@ -6,9 +6,11 @@
 
 #include "geometry/ViewVolume.h"
 #include "gl/GlState.h"
+#include "input/DisplayFlags.h"
 #include "render/Scene.h"
 #include "render/SceneColours.h"
 #include "text/BitmapFont.h"
+#include "text/ShortName.h"
 #include "world/LabelPlacement.h"
 #include "world/Room.h"
 #include "world/SizeRamp.h"
@@ -27,10 +29,14 @@ constexpr float kLiftShare = 0.02f;
 // The size frame's width, as a share of the opening's narrower side.
 constexpr float kFrameShare = 0.08f;
 
+// A name's dark backing: this many pixels round the text, in this colour,
+// dark enough that the white text reads over any wall, floor or block.
+constexpr float kBackingPixels = 1.0f;
+const float kLabelBacking[3] = {0.05f, 0.05f, 0.1f};
+
 // One unit per window pixel, depth as the window's; nothing written to the
 // depth buffer, so a name hides nothing drawn after it.
-void beginWindowPixels(const ViewVolume& view) {
-    const ScreenRect whole = view.viewportRect();
+void beginWindowPixels(const ScreenRect& whole) {
     glMatrixMode(GL_PROJECTION);
     glPushMatrix();
     glLoadIdentity();
@@ -107,24 +113,23 @@ void Scene::drawSizeFrames(const Room& room, const ViewVolume& view, const Scree
 void Scene::drawNames(const Room& room, const ViewVolume& view, const ScreenRect& clip) {
     const BitmapFont& font = *labelFont_;
     const float height = float(font.lineHeight());
-    bool begun = false;
-    auto print = [&](const LabelSpot& spot, const char* text) {
-        if (!begun) {
-            setColour(kTextColour);
-            beginWindowPixels(view);
-            begun = true;
-        }
-        font.print(spot.x, spot.y, float(1.0 - 2.0 * spot.depth), text);
+    labelViewport_ = view.viewportRect();
+    auto queue = [&](const LabelSpot& spot, const std::string& text) {
+        queuedLabels_.push_back({spot.x, spot.y, text});
     };
+    // A name too wide for its opening or block is shortened around an
+    // ellipsis until it fits, rather than left out.
     for (const Portal& portal : room.portals()) {
-        const std::string name = folderName(portal.path());
-        const float width = float(font.textWidth(name.c_str()));
         const float side =
             std::min(portal.farCorner().x - portal.nearCorner().x, portal.farCorner().y - portal.nearCorner().y);
         LabelSpot spot;
-        if (placeOpeningLabel(view, portal.nearCorner(), portal.farCorner(), kLiftShare * side, width, height, clip,
-                              spot))
-            print(spot, name.c_str());
+        auto place = [&](const std::string& candidate) {
+            return placeOpeningLabel(view, portal.nearCorner(), portal.farCorner(), kLiftShare * side,
+                                     float(font.textWidth(candidate.c_str())), height, clip, spot);
+        };
+        // Placed once more: the search's last try may have been a longer text.
+        const std::string text = fittedName(folderName(portal.path()), place);
+        if (!text.empty() && place(text)) queue(spot, text);
     }
     const std::vector<FileBlock>& blocks = room.blocks();
     for (size_t i = 0; i < blocks.size(); ++i) {
@@ -133,9 +138,41 @@ void Scene::drawNames(const Room& room, const ViewVolume& view, const ScreenRect
         Vector3 lo, hi;
         room.blockBounds(i, options_.sizeMode, lo, hi);
         LabelSpot spot;
-        if (placeBlockLabel(view, lo, hi, float(font.textWidth(name)), height, clip, spot)) print(spot, name);
+        // Centred over the top's middle, which perspective moves off the
+        // middle of the block's outline: the text must also stay within
+        // the outline's columns.
+        const ScreenRect outline = view.projectBox(lo, hi);
+        auto place = [&](const std::string& candidate) {
+            const float width = float(font.textWidth(candidate.c_str()));
+            return placeBlockLabel(view, lo, hi, width, height, clip, spot) && spot.x >= outline.x0 &&
+                   spot.x + width <= outline.x1;
+        };
+        const std::string text = fittedName(name, place);
+        if (!text.empty() && place(text)) queue(spot, text);
     }
-    if (begun) endWindowPixels();
+}
+
+void Scene::drawQueuedLabels() {
+    if (queuedLabels_.empty() || !labelFont_) return;
+    const BitmapFont& font = *labelFont_;
+    const float height = float(font.lineHeight());
+    glState().apply(GlState::kScissorOff);
+    beginWindowPixels(labelViewport_);
+    // Nearer blocks drawn after a name no longer cut it: every name goes
+    // over the whole scene, each on its backing, in the order placed.
+    glState().apply(GlState::Pass{0, GlState::kDepthTest});
+    for (const QueuedLabel& label : queuedLabels_) {
+        const float width = float(font.textWidth(label.text.c_str()));
+        glState().apply(GlState::kFlatColour);
+        glState().setColour(kLabelBacking);
+        glRectf(label.x - kBackingPixels, label.y - kBackingPixels, label.x + width + kBackingPixels, label.y + height);
+        glState().apply(GlState::kTextured);
+        setColour(kTextColour);
+        font.print(label.x, label.y, 0.0f, label.text.c_str());
+    }
+    glState().apply(GlState::Pass{GlState::kDepthTest, GlState::kDepthTest});
+    endWindowPixels();
+    queuedLabels_.clear();
 }
 
 void Scene::drawMarksBelow(const Room& room, const ViewVolume& view, int depth) {

@@ -2,12 +2,14 @@
 // leaves the matrices and the enables as the next frame needs them.
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "app/AppObjects.h"
+#include "app/KeyHelp.h"
 #include "app/Overlay.h"
 #include "input/Controls.h"
 #include "input/DisplayFlags.h"
@@ -65,7 +67,7 @@ protected:
 
 TEST_F(OverlayTest, CameraInfoAndRateAtTheirPlaces) {
     const std::vector<Line> lines = drawnLines(20);
-    ASSERT_EQ(lines.size(), 6u);  // heading, four rows, rate; the eye is above every room
+    ASSERT_EQ(lines.size(), 7u);  // heading, four rows, the way back (the eye is above every room), rate
     EXPECT_EQ(lines[0].text, "Camera transformation:");
     EXPECT_EQ(lines[0].x, 10);
     EXPECT_EQ(lines[0].y, 480);
@@ -76,9 +78,12 @@ TEST_F(OverlayTest, CameraInfoAndRateAtTheirPlaces) {
         EXPECT_EQ(lines[1 + r].x, 170);
         EXPECT_EQ(lines[1 + r].y, 480 - 20 * r);
     }
-    EXPECT_EQ(lines[5].text, "FPS: 50.0");
+    EXPECT_EQ(lines[5].text, "Outside every room: U flies back in");
     EXPECT_EQ(lines[5].x, 10);
-    EXPECT_EQ(lines[5].y, 30);
+    EXPECT_EQ(lines[5].y, 580);
+    EXPECT_EQ(lines[6].text, "FPS: 50.0");
+    EXPECT_EQ(lines[6].x, 10);
+    EXPECT_EQ(lines[6].y, 30);
 }
 
 TEST_F(OverlayTest, TranslationIsTheLastNumberOfARowAndTheFolderIsNamed) {
@@ -102,7 +107,7 @@ TEST_F(OverlayTest, TogglesChooseTheItems) {
     displayFlags.showCameraInfo = true;
     displayFlags.showFps = false;
     lines = drawnLines(10);
-    ASSERT_EQ(lines.size(), 5u);
+    ASSERT_EQ(lines.size(), 6u);
     for (const Line& l : lines) EXPECT_EQ(l.text.find("FPS"), std::string::npos);
 }
 
@@ -136,12 +141,21 @@ TEST_F(OverlayTest, HelpPromptLegendAndInfoLineAtTheirPlaces) {
     displayFlags.showFps = false;
     displayFlags.showHelp = true;
     std::vector<Line> lines = drawnLines(10);
-    ASSERT_GE(lines.size(), 20u);
-    EXPECT_EQ(lines[0].text, "W / S");
+    ASSERT_GE(lines.size(), 26u);
+    // First what the picture shows, the colours and where the eye is (above
+    // every room here), from the top down; then the keys.
+    EXPECT_EQ(lines[0].text, kSceneHelp[0]);
     EXPECT_EQ(lines[0].x, 10);
-    EXPECT_EQ(lines[1].text, "fly forward / back");
-    EXPECT_EQ(lines[1].x, 180);
-    EXPECT_EQ(lines[0].y, lines[1].y);
+    EXPECT_EQ(lines[0].y, 580);
+    EXPECT_EQ(lines[2].text, kPlainColourHelp);
+    EXPECT_EQ(lines[3].text, "Outside every room: U flies back in");
+    EXPECT_EQ(lines[4].text, "W / S");
+    EXPECT_EQ(lines[4].x, 10);
+    EXPECT_EQ(lines[5].text, "fly forward / back");
+    EXPECT_EQ(lines[5].x, 180);
+    EXPECT_EQ(lines[4].y, lines[5].y);
+    EXPECT_LT(lines[4].y, lines[3].y - 20) << "a line left free before the keys";
+    EXPECT_GT(lines.back().y, 70) << "the keys end above the search prompt";
     bool quitListed = false, searchListed = false;
     for (const Line& l : lines) {
         EXPECT_NE(l.text, "Camera transformation:") << "the help takes the camera lines' place";
@@ -198,6 +212,41 @@ TEST_F(OverlayTest, InfoLineNamesTheOpeningAhead) {
 
 }  // namespace
 
+// The help stands on a dark rectangle drawn before its text, from the top
+// of the view down past its last key, and names the folder holding the eye.
+TEST_F(OverlayTest, HelpHasADarkBackingAndSaysWhereTheEyeIs) {
+    const Vector3 eye(0.5f, 0.25f, -1.5f);  // inside the root room
+    objects.camera = std::make_unique<Camera>(&eye, nullptr);
+    displayFlags.showFps = false;
+    displayFlags.showHelp = true;
+    displayFlags.sizeMode = true;
+    GlRecorder rec;
+    drawOverlay(objects, 10);
+    const GlCall* backing = nullptr;
+    double lowestText = 600;
+    bool textBeforeBacking = false;
+    std::vector<std::string> texts;
+    const GlCall* raster = nullptr;
+    for (const GlCall& c : rec.calls()) {
+        if (c.name == "glRectf" && !backing) backing = &c;
+        if (c.name == "glRasterPos3f") raster = &c;
+        if (c.name == "glCallLists" && raster) {
+            texts.emplace_back(c.bytes.begin(), c.bytes.end());
+            if (texts.back().find("Folder sizes") != std::string::npos) continue;  // the legend
+            textBeforeBacking |= !backing;
+            lowestText = std::min(lowestText, raster->args[1]);
+        }
+    }
+    ASSERT_NE(backing, nullptr);
+    EXPECT_FALSE(textBeforeBacking);
+    EXPECT_EQ(backing->args[0], 0);
+    EXPECT_LT(backing->args[1], lowestText);
+    EXPECT_GE(backing->args[3], 588);      // over the top line (1-pixel glyphs here)
+    EXPECT_GT(backing->args[2], 180 + 8);  // past the action column's start
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "You are in " + objects.root->path()), texts.end());
+    EXPECT_NE(std::find(texts.begin(), texts.end(), kSizeColourHelp), texts.end());
+}
+
 TEST_F(OverlayTest, CrosshairAndSpeedLineOnlyWhenTheirKeysTurnThemOn) {
     auto crossVertices = [&]() {
         GlRecorder rec;
@@ -215,7 +264,8 @@ TEST_F(OverlayTest, CrosshairAndSpeedLineOnlyWhenTheirKeysTurnThemOn) {
         int count = 0;
         for (const Line& l : drawnLines(20)) {
             if (l.text.find("Speed") == std::string::npos) continue;
-            EXPECT_EQ(l.text, "Speed follows the room: 0.005 units/s");
+            // 0.005 units a second in the root, 0.8 deep at its smallest.
+            EXPECT_EQ(l.text, "Speed follows the room: 0.0063 rooms a second");
             EXPECT_EQ(l.x, 10);
             EXPECT_EQ(l.y, 50);
             ++count;

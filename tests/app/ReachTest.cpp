@@ -18,6 +18,7 @@
 #include "input/Controls.h"
 #include "input/DisplayFlags.h"
 #include "input/InputDevices.h"
+#include "input/InputEvents.h"
 #include "platform/PlatformState.h"
 #include "render/SceneColours.h"
 #include "support/TempTree.h"
@@ -65,6 +66,7 @@ protected:
         objects.reach.afterControls(seconds, objects);
         followEyeWithFrame(objects);         // as the main loop does before drawing
         inputState.mouseButtonsPressed = 0;  // the poll clears it each frame
+        inputState.frameKeyEventCount = 0;   // taken once, as the main loop does
     }
     void frames(int count, float seconds) {
         for (int i = 0; i < count; ++i) frame(seconds);
@@ -109,21 +111,44 @@ protected:
 
 }  // namespace
 
-TEST(ReachSpeedTest, TheScaleFollowsTheRoomWidthAndTheHeldKeys) {
+TEST(ReachSpeedTest, TheScaleFollowsTheRoomAndWhatIsAheadAndTheHeldKeys) {
+    const float far = 1e30f;
     struct Case {
-        float room, root;
+        float smallest, ahead;
         bool faster, slower;
-        float scale;
+        float scale;  // times 0.5 units a second
     };
     const Case cases[] = {
-        {2, 2, false, false, 1},       {0.2f, 2, false, false, 0.1f}, {0.2f, 2, true, false, 1},
-        {0.2f, 2, false, true, 0.01f}, {0.2f, 2, true, true, 0.1f},   {2e-6f, 2, false, false, 1e-6f},
-        {1, 0, false, false, 1},  // no root width: the plain speed
+        {2, far, false, false, 1.6f},       // the root crossed in 2.5 s
+        {2, 1, false, false, 0.8f},         // a wall 1 unit ahead
+        {2, 0.001f, false, false, 0.16f},   // at a wall: a tenth of the room still
+        {0.2f, far, true, false, 1.6f},     // Shift
+        {0.2f, far, false, true, 0.016f},   // Ctrl
+        {0.2f, far, true, true, 0.16f},     // both cancel
+        {1e-6f, far, false, false, 8e-7f},  // a room a millionth wide
+        {0, far, false, false, 1},          // no extent: the plain speed
     };
     for (const Case& c : cases) {
-        EXPECT_NEAR(roomSpeedScale(c.room, c.root, c.faster, c.slower), c.scale, c.scale * 1e-5)
-            << c.room << " in " << c.root << (c.faster ? " faster" : "") << (c.slower ? " slower" : "");
+        EXPECT_NEAR(roomSpeedScale(c.smallest, c.ahead, c.faster, c.slower), c.scale, c.scale * 1e-5)
+            << c.smallest << " ahead " << c.ahead << (c.faster ? " faster" : "") << (c.slower ? " slower" : "");
     }
+}
+
+TEST(ReachSpeedTest, TheSpeedLineIsInRoomsASecondWithoutExponents) {
+    struct Case {
+        double unitsPerSecond, roomSize;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0.8, 2, "0.4 rooms a second"},
+        {2, 2, "1 room a second"},
+        {3, 2, "1.5 rooms a second"},
+        {40, 2, "20 rooms a second"},
+        {3.2768e-07, 1e-6, "0.33 rooms a second"},
+        {1e-9, 2, "0.0000000005 rooms a second"},
+        {0.5, 0, "0 rooms a second"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(roomSpeedText(c.unitsPerSecond, c.roomSize), c.text);
 }
 
 TEST_F(ReachTest, WithoutTheNewKeysEveryMoveIsExactlyAsBefore) {
@@ -185,12 +210,14 @@ TEST_F(ReachTest, VMakesTheSpeedFollowTheRoomAndShiftAndCtrlScaleIt) {
     EXPECT_TRUE(objects.reach.roomSpeedOn());
     EXPECT_TRUE(objects.reach.wantsOverlay());
 
+    // Looking down from the entry pose, the floor is 0.72 ahead, nearer
+    // than the room's 0.8: crossed in 2.5 s.
     struct Case {
         const char* what;
         unsigned char modifier;  // 0 none
-        float unitsPerSecond;    // 0.5 x 0.8 / 2, times 10 or over 10
+        float unitsPerSecond;    // 0.72 / 2.5, times 10 or over 10
     };
-    const Case cases[] = {{"room speed", 0, 0.2f}, {"Shift", kKeyShift, 2.0f}, {"Ctrl", kKeyCtrl, 0.02f}};
+    const Case cases[] = {{"room speed", 0, 0.288f}, {"Shift", kKeyShift, 2.88f}, {"Ctrl", kKeyCtrl, 0.0288f}};
     for (const Case& c : cases) {
         const float z0 = objects.camera->position().z;
         if (c.modifier) inputState.keyState[c.modifier] = 0x80;
@@ -208,6 +235,28 @@ TEST_F(ReachTest, VMakesTheSpeedFollowTheRoomAndShiftAndCtrlScaleIt) {
     EXPECT_FALSE(objects.reach.roomSpeedOn());
     frame(0.05f);
     EXPECT_EQ(moveScale(), 1.0f) << "from the next frame on, the plain speed";
+}
+
+// In a room far taller than wide, two seconds of W with V on cover between
+// a quarter and the whole of its width: neither a crawl nor a dash down.
+TEST_F(ReachTest, VCrossesATallRoomAtItsWidthsPace) {
+    tree.mkdir("a");
+    tree.mkdir("a/deep");
+    tree.files("a/deep", 200);  // 0.4 wide, 4.6 deep
+    open();
+    Room* deep = objects.rooms->buildRoomAtPath(*objects.root, "a/deep", *objects.reader);
+    ASSERT_NE(deep, nullptr);
+    ASSERT_GT(deep->extent(2), 10 * deep->extent(0));
+    objects.camera->setPose(roomEntryEye(*deep), Vector3());  // looking down the room
+    tap(kKeyV);
+    ASSERT_TRUE(objects.reach.roomSpeedOn());
+    const float z0 = objects.camera->position().z;
+    inputState.keyState[KEY_W] = 0x80;
+    frames(40, 0.05f);
+    inputState.keyState[KEY_W] = 0;
+    const float moved = z0 - objects.camera->position().z;
+    EXPECT_GE(moved, 0.25f * deep->extent(0));
+    EXPECT_LE(moved, deep->extent(0));
 }
 
 TEST_F(ReachTest, GFliesIntoTheOpeningUnderTheCrosshairAndLandsAlikeAtAnyFrameRate) {
@@ -362,6 +411,79 @@ TEST_F(ReachTest, UFliesUpRoomByRoomAndHomeBackToTheStart) {
     EXPECT_EQ(eyeRoom(), a);
 }
 
+// Outside every room (above the root, or below a floor in the dark), U
+// flies into the room whose box is nearest.
+TEST_F(ReachTest, UFromOutsideEveryRoomFliesIntoTheNearestRoom) {
+    tree.mkdir("a");
+    tree.mkdir("b");
+    open();
+    Room* a = objects.rooms->buildRoomAtPath(*objects.root, "a", *objects.reader);
+    ASSERT_NE(a, nullptr);
+    struct Case {
+        const char* what;
+        Vector3 eye;
+        const Room* room;
+    };
+    const Case cases[] = {
+        {"above the root", Vector3(0, 0, 3), objects.root},
+        {"beside the root", Vector3(5, 0.5f, 0), objects.root},
+        {"under a's floor", Vector3(a->centre().x, a->centre().y, a->floorZ() - 0.05f), a},
+    };
+    for (const Case& c : cases) {
+        objects.camera->setPose(c.eye, Vector3(0, 40, 0));
+        ASSERT_EQ(eyeRoom(), nullptr) << c.what;
+        tap(kKeyU);
+        land(0.1f);
+        EXPECT_EQ(eyeRoom(), c.room) << c.what;
+        expectAt(roomEntryEye(*c.room), Vector3(), c.what);
+    }
+}
+
+// --keep-inside: walls and floors stop the move keys (the eye slides along
+// them), an opening lets the eye down into the room below; without it the
+// eye goes out into the dark.
+TEST_F(ReachTest, KeepInsideStopsAtWallsAndFloorsButNotAtOpenings) {
+    tree.mkdir("a");
+    tree.mkdir("b");
+    open();
+    const Vector3 lookDown;  // all angles zero: W flies down
+    for (bool keep : {false, true}) {
+        SCOPED_TRACE(keep ? "kept inside" : "free");
+        objects.reach.setKeepInside(keep);
+        // Over the bare middle of the floor, between the two openings.
+        objects.camera->setPose(Vector3(0, 0, objects.root->floorZ() + 0.1f), lookDown);
+        inputState.keyState[KEY_W] = 0x80;
+        frames(20, 0.05f);  // 0.5 units down
+        inputState.keyState[KEY_W] = 0;
+        EXPECT_EQ(eyeRoom() != nullptr, keep) << "through the bare floor";
+        if (keep) {
+            EXPECT_GE(objects.camera->position().z, objects.root->floorZ());
+        }
+
+        // Along +x into the wall, and down at the same time: D and W.
+        objects.camera->setPose(Vector3(0.9f, 0, objects.root->centre().z), lookDown);
+        inputState.keyState[KEY_D] = 0x80;
+        frames(10, 0.05f);  // 0.25 units right
+        inputState.keyState[KEY_D] = 0;
+        EXPECT_EQ(eyeRoom() != nullptr, keep) << "through the wall";
+        if (keep) {
+            EXPECT_LE(objects.camera->position().x, objects.root->maxCorner().x);
+        }
+    }
+    // Down through an opening: into the room below, built on the way.
+    objects.reach.setKeepInside(true);
+    const Portal& opening = objects.root->portals()[0];
+    const float midX = 0.5f * (opening.nearCorner().x + opening.farCorner().x);
+    const float midY = 0.5f * (opening.nearCorner().y + opening.farCorner().y);
+    objects.camera->setPose(Vector3(midX, midY, objects.root->floorZ() + 0.05f), lookDown);
+    inputState.keyState[KEY_W] = 0x80;
+    frames(4, 0.05f);  // 0.1 units down
+    inputState.keyState[KEY_W] = 0;
+    ASSERT_NE(eyeRoom(), nullptr);
+    EXPECT_NE(eyeRoom(), objects.root);
+    EXPECT_LT(objects.camera->position().z, objects.root->floorZ());
+}
+
 TEST_F(ReachTest, AnOriginalMoveKeyEndsTheFlightWhereItIs) {
     tree.mkdir("a");
     open();
@@ -407,6 +529,34 @@ TEST_F(ReachTest, KeysTappedWithinOneFrameStillAct) {
     inputState.keyState[kKeyX] = 0;
     frame(0.1f);
     EXPECT_TRUE(objects.reach.crosshairOn());
+}
+
+// X and V count every tap between two polls, as the other toggles do.
+TEST_F(ReachTest, XAndVCountEveryTapWithinOneFrame) {
+    open();
+    inputState.ready = true;
+    auto taps = [&](unsigned char key, int count) {
+        for (int i = 0; i < 2 * count; ++i) {
+            InputEvent event;
+            event.kind = i % 2 ? InputEvent::KeyUp : InputEvent::KeyDown;
+            event.key = key;
+            handleInputEvent(event);
+        }
+        pollInput();
+        frame(0.016f);
+    };
+    taps(kKeyX, 1);
+    EXPECT_TRUE(objects.reach.crosshairOn());
+    taps(kKeyX, 2);
+    EXPECT_TRUE(objects.reach.crosshairOn());
+    taps(kKeyX, 3);
+    EXPECT_FALSE(objects.reach.crosshairOn());
+    taps(kKeyV, 5);
+    EXPECT_TRUE(objects.reach.roomSpeedOn());
+    taps(kKeyV, 4);
+    EXPECT_TRUE(objects.reach.roomSpeedOn());
+    for (int i = 0; i < 3; ++i) taps(kKeyV, 0);
+    EXPECT_TRUE(objects.reach.roomSpeedOn()) << "no tap is counted twice";
 }
 
 TEST_F(ReachTest, XTogglesTheCrosshairOnRelease) {

@@ -14,6 +14,7 @@
 #include "app/RootPath.h"
 #include "geometry/Matrix.h"
 #include "geometry/ViewVolume.h"
+#include "gl/GlState.h"
 #include "gl/WindowView.h"
 #include "input/Controls.h"
 #include "input/DisplayFlags.h"
@@ -130,10 +131,12 @@ TEST_F(SceneMarksTest, TogglesOffLeaveTheFrameAsItWas) {
 
 // Each opening's name is drawn in the text colour inside the opening's
 // rectangle on screen, in the culled frame and in the draw-everything one.
+// Each name stands on a dark backing. Names of 40 characters, far wider
+// than their openings, are shortened and stand there too.
 TEST_F(SceneMarksTest, NamesStandInsideTheirOpenings) {
-    tree_.mkdir("ab");
-    tree_.mkdir("cd");
-    tree_.mkdir("ef");
+    const std::string longTail(38, 'x');
+    const std::string names[6] = {"ab", "cd", "ef", "gh" + longTail, "ij" + longTail, "kl" + longTail};
+    for (const std::string& name : names) tree_.mkdir(name);
     start();
     for (bool drawAll : {false, true}) {
         SCOPED_TRACE(drawAll ? "draw all" : "culled");
@@ -142,53 +145,73 @@ TEST_F(SceneMarksTest, NamesStandInsideTheirOpenings) {
         const std::vector<uint8_t> plain = frame();
         displayFlags.showNames = true;
         const std::vector<uint8_t> named = frame();
-        const ScreenRect rects[3] = {openingOnScreen("ab"), openingOnScreen("cd"), openingOnScreen("ef")};
-        int perOpening[3] = {0, 0, 0};
+        EXPECT_EQ(glState().checkEndOfFrame(), "") << "the names leave GL as a frame must";
+        ScreenRect rects[6];
+        for (int k = 0; k < 6; ++k) rects[k] = openingOnScreen(names[k]);
+        int perOpening[6] = {};              // text pixels
+        int backed[6] = {};                  // backing pixels
+        const uint32_t kBacking = 0x0D0D1A;  // 0.05, 0.05, 0.1
         int elsewhere = 0;
         for (int y = 0; y < 480; ++y)
             for (int x = 0; x < 640; ++x) {
                 if (rgbAt(plain, x, y) == rgbAt(named, x, y)) continue;
-                EXPECT_EQ(rgbAt(named, x, y), 0xFFFFFFu & 0xFFFFFF) << x << "," << y;
+                // The text's white, or its dark backing.
+                const uint32_t colour = rgbAt(named, x, y);
+                EXPECT_TRUE(colour == 0xFFFFFFu || colour == kBacking) << x << "," << y << ": " << colour;
                 bool found = false;
-                for (int k = 0; k < 3; ++k)
+                for (int k = 0; k < 6; ++k)
                     if (inside(rects[k], x, y)) {
-                        ++perOpening[k];
+                        perOpening[k] += colour == 0xFFFFFFu;
+                        backed[k] += colour == kBacking;
                         found = true;
                     }
                 elsewhere += !found;
             }
         EXPECT_EQ(elsewhere, 0);
-        for (int k = 0; k < 3; ++k) EXPECT_GT(perOpening[k], 4) << "opening " << k;
+        for (int k = 0; k < 6; ++k) {
+            EXPECT_GT(perOpening[k], 4) << names[k];
+            EXPECT_GT(backed[k], perOpening[k]) << names[k] << ": the text stands on its backing";
+        }
     }
 }
 
 // A short file name stands on its block; one wider than its block on
-// screen is left out.
-TEST_F(SceneMarksTest, BlockNamesOnlyWhereTheyCanBeRead) {
+// screen is shortened around an ellipsis to stand on its own block too,
+// not left out.
+TEST_F(SceneMarksTest, BlockNamesStandOnTheirBlocksShortenedWhereTooWide) {
+    const std::string longName = "a_long_name_that_cannot_fit_on_its_block.txt";
     tree_.file("m");
-    tree_.file("a_long_name_that_cannot_fit_on_its_block.txt");
+    tree_.file(longName);
     start();
     const std::vector<uint8_t> plain = frame();
     displayFlags.showNames = true;
     const std::vector<uint8_t> named = frame();
     const Room& room = *objects_.root;
-    ScreenRect shortBlock;
+    ScreenRect blocks[2];  // "m", the long name
     for (size_t i = 0; i < room.blocks().size(); ++i) {
-        if (std::string(room.blocks()[i].name()) != "m") continue;
+        const std::string name = room.blocks()[i].name();
         Vector3 lo, hi;
         room.blockBounds(i, displayFlags.sizeMode, lo, hi);
-        shortBlock = startView().projectBox(lo, hi);
+        if (name == "m") blocks[0] = startView().projectBox(lo, hi);
+        if (name == longName) blocks[1] = startView().projectBox(lo, hi);
     }
-    ASSERT_FALSE(shortBlock.empty());
-    int changed = 0;
+    ASSERT_FALSE(blocks[0].empty());
+    ASSERT_FALSE(blocks[1].empty());
+    int changed[2] = {0, 0};
     for (int y = 0; y < 480; ++y)
         for (int x = 0; x < 640; ++x) {
             if (rgbAt(plain, x, y) == rgbAt(named, x, y)) continue;
-            ++changed;
-            // Within the short block's columns: its name, and only its name.
-            EXPECT_TRUE(shortBlock.x0 - 1 <= float(x) && float(x) <= shortBlock.x1 + 1) << x << "," << y;
+            // Within a block's columns: its name, and only its name.
+            bool found = false;
+            for (int k = 0; k < 2; ++k)
+                if (blocks[k].x0 - 1 <= float(x) && float(x) <= blocks[k].x1 + 1) {
+                    ++changed[k];
+                    found = true;
+                }
+            EXPECT_TRUE(found) << x << "," << y;
         }
-    EXPECT_GT(changed, 4);
+    EXPECT_GT(changed[0], 4);
+    EXPECT_GT(changed[1], 4) << "the long name was left out";
 }
 
 // The size mode frames each opening in the colour of its folder's band:

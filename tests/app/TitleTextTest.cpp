@@ -28,6 +28,9 @@ TEST(TitleTextTest, ProgressGivesCountsAndARateOverTheWholeRun) {
     EXPECT_EQ(progressText(progress), "reading: 1,234 folders, 56,789 entries, 28,394 entries/s");
     progress.elapsedMs = 0;
     EXPECT_EQ(progressText(progress), "reading: 1,234 folders, 56,789 entries, 0 entries/s");
+    progress.folders = 1;
+    progress.entries = 1;
+    EXPECT_EQ(progressText(progress), "reading: 1 folder, 1 entry, 0 entries/s");
 }
 
 TEST(TitleTextTest, ProgressIsShownOnlyWhileALongScanRuns) {

@@ -294,6 +294,13 @@ void XSession::releaseKey(KeySym key) {
     inputSeen();
 }
 
+void XSession::quickTap(KeySym key, unsigned holdMs) {
+    const KeyCode code = XKeysymToKeycode(display_, key);
+    XTestFakeKeyEvent(display_, code, True, 0);
+    XTestFakeKeyEvent(display_, code, False, holdMs);
+    XSync(display_, False);
+}
+
 void XSession::tapKey(KeySym key) {
     pressKey(key);
     releaseKey(key);

@@ -12,7 +12,7 @@ namespace {
 
 // Rightmost lit column of the overlay's folder line (top left of the
 // window), or -1 when the line is empty: a longer folder path reaches
-// further right.
+// further right. Outside every room the line says how to get back in.
 int folderLineEnd(const Image& image) {
     int end = -1;
     for (int y = 4; y < 24; ++y)
@@ -55,11 +55,14 @@ TEST_F(FlyThroughE2eTest, HoldingWFliesDownIntoTheChildRoom) {
     ASSERT_NE(window, 0u);
     x_.tapKey(XK_f);  // fewer lit pixels to confuse the folder line
     const Image above = settledCapture(window);
-    EXPECT_EQ(folderLineEnd(above), -1) << "the start position is above every room";
+    // Above every room the line names no folder but the way back in.
+    const int outsideEnd = folderLineEnd(above);
+    EXPECT_GT(outsideEnd, 0) << "the start position is above every room: the line says so";
 
     ASSERT_TRUE(holdKeyInto(XK_w, folder() + "world/")) << "out: " << app_.standardOutput();
     const int rootEnd = folderLineEnd(settledCapture(window));
     EXPECT_GT(rootEnd, 0) << "the root room's folder is named";
+    EXPECT_NE(rootEnd, outsideEnd) << "the line still says the eye is outside";
 
     ASSERT_TRUE(holdKeyInto(XK_w, folder() + "world/child/")) << "out: " << app_.standardOutput();
     const int childEnd = folderLineEnd(settledCapture(window));

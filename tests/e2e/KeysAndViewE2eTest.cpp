@@ -1,4 +1,4 @@
-// End-to-end: the help key, the quit keys, the search prompt and a resized
+// End-to-end: the help key, taps shorter than a frame, the quit keys, the search prompt and a resized
 // window, with real X key events on the real viewer.
 #include <X11/keysym.h>
 
@@ -15,6 +15,9 @@ const int kPromptX = 0, kPromptY = 408, kPromptW = 300, kPromptH = 22;
 // Frames a move key is held for where it must not move the view: at 60
 // frames a second the eye would fly a quarter of the root room's width.
 const int kHoldFrames = 60;
+// The camera matrix's lines and the frame rate's line.
+const int kCameraX = 0, kCameraY = 80, kCameraW = 300, kCameraH = 40;
+const int kFpsX = 0, kFpsY = 440, kFpsW = 120, kFpsH = 40;
 
 class KeysAndViewE2eTest : public KelvaneE2eTest {
 protected:
@@ -46,6 +49,41 @@ TEST_F(KeysAndViewE2eTest, F1AndHShowTheKeyHelpAndHideItAgain) {
         EXPECT_EQ(settledCapture(window).countWhite(kHelpX, kHelpY, kHelpW, kHelpH), quiet)
             << "help still shown after " << key;
     }
+    EXPECT_TRUE(app_.running());
+}
+
+// Taps of 10 ms, far shorter than a frame under Xvfb, each flip the frame
+// rate: 21 leave it off, 20 more leave it off still. A tap of I after them
+// is the marker: once its change shows, every F before it has been taken.
+TEST_F(KeysAndViewE2eTest, EveryShortTapOfFFlipsTheFrameRate) {
+    makeTree();
+    const Window window = launchAndWaitForWindow();
+    ASSERT_NE(window, 0u);
+    const Image start = settledCapture(window);
+    ASSERT_GT(start.countWhite(kFpsX, kFpsY, kFpsW, kFpsH), 10) << "no frame rate at start";
+    ASSERT_GT(start.countWhite(kCameraX, kCameraY, kCameraW, kCameraH), 30) << "no camera lines at start";
+    auto tapF = [&](int count) {
+        for (int i = 0; i < count; ++i) x_.quickTap(XK_f, 10);
+    };
+
+    tapF(21);
+    x_.quickTap(XK_i, 10);
+    Image after;
+    ASSERT_TRUE(waitUntil(
+        [&] { return (after = x_.capture(window)).countWhite(kCameraX, kCameraY, kCameraW, kCameraH) == 0; }, 60000))
+        << "the tap of I was lost";
+    EXPECT_EQ(after.countWhite(kFpsX, kFpsY, kFpsW, kFpsH), 0) << "21 taps of F left the frame rate shown";
+
+    tapF(20);
+    x_.quickTap(XK_i, 10);
+    ASSERT_TRUE(waitUntil(
+        [&] { return (after = x_.capture(window)).countWhite(kCameraX, kCameraY, kCameraW, kCameraH) > 30; }, 60000))
+        << "the second tap of I was lost";
+    EXPECT_EQ(after.countWhite(kFpsX, kFpsY, kFpsW, kFpsH), 0) << "20 taps of F changed the frame rate line";
+
+    tapF(1);
+    EXPECT_TRUE(waitUntil([&] { return x_.capture(window).countWhite(kFpsX, kFpsY, kFpsW, kFpsH) > 10; }, 60000))
+        << "one more tap did not bring the frame rate back";
     EXPECT_TRUE(app_.running());
 }
 

@@ -118,6 +118,29 @@ TEST_F(ReachE2eTest, AClickAndGGoTwelveLevelsDownAndUAndHomeComeBack) { flyDownT
 // longer tell their walls apart. The click goes to the middle opening.
 TEST_F(ReachE2eTest, AClickAndGGoTwelveLevelsDownSixWideFoldersWhereFloatsRunShort) { flyDownTheChain(6, 0, 0); }
 
+// From the start above the root, and after W has flown the eye down
+// through a bare floor into the dark, U brings it back into the root.
+TEST_F(ReachE2eTest, UFromOutsideEveryRoomFliesBackIntoOne) {
+    makeFolder("world");  // no openings: the whole floor is bare
+    makeFile("world/one.txt", "1");
+    const std::string root = folder() + "world/";
+    const Window window = launchTracing(root);
+    ASSERT_NE(window, 0u);
+    settledCapture(window);
+    ASSERT_TRUE(reaches("-")) << "the start is above every room; out: " << app_.standardOutput();
+    x_.tapKey(XK_u);
+    ASSERT_TRUE(reaches(root)) << "out: " << app_.standardOutput();
+
+    x_.pressKey(XK_w);  // looking down: through the floor
+    const bool out = reaches("-");
+    x_.releaseKey(XK_w);
+    ASSERT_TRUE(out) << "out: " << app_.standardOutput();
+    x_.tapKey(XK_u);
+    EXPECT_TRUE(reaches(root)) << "out: " << app_.standardOutput();
+    x_.closeWindow(window);
+    EXPECT_EQ(app_.waitExit(15000), 0);
+}
+
 TEST_F(ReachE2eTest, XShowsACrossAtTheMiddleOfTheViewAndNothingElseChanges) {
     makeFolder("world");  // an empty room: the middle is plain floor
     const Window window = launchTracingAndWaitForWindow({folder() + "world"});

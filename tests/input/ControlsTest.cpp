@@ -1,6 +1,7 @@
 // Controls: held keys move and turn the camera at their fixed rates, the
 // mouse turns it through a decaying momentum under mouse look, and the
-// toggles flip once per press, on release. The input snapshot is set
+// toggles flip once per press, on release, every tap counted even when
+// several fall between two frames. The input snapshot is set
 // directly, as the pump would leave it; no window is involved.
 #include "input/Controls.h"
 
@@ -8,11 +9,14 @@
 
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
+#include <utility>
 #include <vector>
 
 #include "camera/Camera.h"
 #include "input/DisplayFlags.h"
 #include "input/InputDevices.h"
+#include "input/InputEvents.h"
 #include "platform/GlWindow.h"
 #include "platform/MessagePump.h"
 
@@ -55,8 +59,25 @@ protected:
     static void press(unsigned char key) { inputState.keyState[key] = 0x80; }
     static void release(unsigned char key) { inputState.keyState[key] = 0; }
 
-    // One frame of the main loop's controls step.
-    void frame(float seconds) { applyControls(seconds, camera_); }
+    // One frame of the main loop's controls step; its key changes are taken
+    // once, as the frame loop does.
+    void frame(float seconds) {
+        applyControls(seconds, camera_);
+        inputState.frameKeyEventCount = 0;
+    }
+    // Key changes as the pump hands them over, then the frame's poll: all
+    // of them fall between two frames. {true, key} presses the key, {false,
+    // key} releases it.
+    static void keyEventsThenPoll(std::initializer_list<std::pair<bool, unsigned char>> changes) {
+        inputState.ready = true;
+        for (const auto& change : changes) {
+            InputEvent event;
+            event.kind = change.first ? InputEvent::KeyDown : InputEvent::KeyUp;
+            event.key = change.second;
+            handleInputEvent(event);
+        }
+        pollInput();
+    }
     void frames(int count, float seconds) {
         for (int i = 0; i < count; ++i) frame(seconds);
     }
@@ -316,6 +337,99 @@ TEST_F(ControlsTest, DisplayTogglesFlipOnReleaseOnly) {
     }
 }
 
+// Taps shorter than a frame: each one flips its toggle, however many fell
+// between two polls, and a press in one frame with its release in the next
+// is one tap too.
+TEST_F(ControlsTest, EveryTapWithinOneFrameFlipsItsToggle) {
+    struct Case {
+        const char* name;
+        unsigned char key;
+        bool DisplayFlags::*flag;
+    };
+    const Case cases[] = {
+        {"M mouse look", KEY_M, &DisplayFlags::mouseLook}, {"I camera info", KEY_I, &DisplayFlags::showCameraInfo},
+        {"F frame rate", KEY_F, &DisplayFlags::showFps},   {"B portal stencil", KEY_B, &DisplayFlags::portalStencil},
+        {"F1 help", KEY_F1, &DisplayFlags::showHelp},      {"H help", KEY_H, &DisplayFlags::showHelp},
+        {"N names", KEY_N, &DisplayFlags::showNames},      {"Z size mode", KEY_Z, &DisplayFlags::sizeMode},
+    };
+    const bool down = true, up = false;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        displayFlags = DisplayFlags();
+        const bool initial = displayFlags.*c.flag;
+        keyEventsThenPoll({{down, c.key}, {up, c.key}});
+        frame(0.016f);
+        EXPECT_EQ(displayFlags.*c.flag, !initial) << "one tap";
+        keyEventsThenPoll({{down, c.key}, {up, c.key}, {down, c.key}, {up, c.key}});
+        frame(0.016f);
+        EXPECT_EQ(displayFlags.*c.flag, !initial) << "two taps more";
+        keyEventsThenPoll({{down, c.key}, {up, c.key}, {down, c.key}, {up, c.key}, {down, c.key}, {up, c.key}});
+        frame(0.016f);
+        EXPECT_EQ(displayFlags.*c.flag, initial) << "three taps more";
+        for (int i = 0; i < 3; ++i) {
+            keyEventsThenPoll({});
+            frame(0.016f);
+        }
+        EXPECT_EQ(displayFlags.*c.flag, initial) << "nothing tapped";
+        // Held from the last frame: its release and a whole tap after it.
+        keyEventsThenPoll({{down, c.key}});
+        frame(0.016f);
+        EXPECT_EQ(displayFlags.*c.flag, initial) << "held";
+        keyEventsThenPoll({{up, c.key}, {down, c.key}, {up, c.key}});
+        frame(0.016f);
+        EXPECT_EQ(displayFlags.*c.flag, initial) << "released, then tapped";
+        keyEventsThenPoll({{down, c.key}, {up, c.key}, {down, c.key}});
+        frame(0.016f);
+        EXPECT_EQ(displayFlags.*c.flag, !initial) << "tapped, then held";
+        keyEventsThenPoll({{up, c.key}});
+        frame(0.016f);
+        EXPECT_EQ(displayFlags.*c.flag, initial) << "released";
+    }
+    // Mouse look hid and showed the cursor once per flip: shown again.
+    EXPECT_EQ(cursorDisplayCount(), 0);
+    EXPECT_EQ(inputState.recentreX, -1);
+}
+
+// Taps of several toggles between two polls, interleaved as they came.
+TEST_F(ControlsTest, InterleavedTapsOfSeveralTogglesAllCount) {
+    const bool down = true, up = false;
+    keyEventsThenPoll({{down, KEY_F},
+                       {down, KEY_I},
+                       {up, KEY_F},
+                       {down, KEY_H},
+                       {up, KEY_I},
+                       {down, KEY_F},
+                       {up, KEY_H},
+                       {up, KEY_F},
+                       {down, KEY_F1},
+                       {up, KEY_F1},
+                       {down, KEY_M},
+                       {up, KEY_M},
+                       {down, KEY_M}});
+    frame(0.016f);
+    EXPECT_TRUE(displayFlags.showFps) << "F twice";
+    EXPECT_FALSE(displayFlags.showCameraInfo) << "I once";
+    EXPECT_FALSE(displayFlags.showHelp) << "H and F1 once each";
+    EXPECT_TRUE(displayFlags.mouseLook) << "M once, then held";
+    EXPECT_TRUE(displayFlags.portalStencil) << "B untouched";
+    keyEventsThenPoll({{up, KEY_M}});
+    frame(0.016f);
+    EXPECT_FALSE(displayFlags.mouseLook);
+}
+
+// Key repeats (presses of a key already down) are no taps.
+TEST_F(ControlsTest, KeyRepeatsAreNoTaps) {
+    const bool down = true, up = false;
+    keyEventsThenPoll({{down, KEY_N}, {down, KEY_N}, {down, KEY_N}});
+    frame(0.016f);
+    keyEventsThenPoll({{down, KEY_N}, {up, KEY_N}});
+    frame(0.016f);
+    EXPECT_TRUE(displayFlags.showNames);
+    keyEventsThenPoll({{up, KEY_N}});  // a release of a key already up
+    frame(0.016f);
+    EXPECT_TRUE(displayFlags.showNames);
+}
+
 TEST_F(ControlsTest, TogglesReleasedTogetherAllFlip) {
     for (unsigned char key : {KEY_I, KEY_F, KEY_B}) press(key);
     frame(0.1f);
@@ -364,6 +478,12 @@ TEST_F(ControlsTest, KeysTypedIntoTheSearchPromptDoNothingElse) {
 
     frame(0.5f);  // W and the others still held: moving again
     EXPECT_NE(position().z, start.z);
+
+    // Taps within one frame typed into the prompt flip nothing either.
+    displayFlags.searchPrompt = true;
+    keyEventsThenPoll({{true, KEY_B}, {false, KEY_B}});
+    frame(0.1f);
+    EXPECT_TRUE(displayFlags.portalStencil);
 }
 
 TEST_F(ControlsTest, ArrowKeysTurnAtHalfATurnPerSecond) {

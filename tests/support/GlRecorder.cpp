@@ -57,6 +57,7 @@ void REAL(glCallList)(GLuint);
 void REAL(glCallLists)(GLsizei, GLenum, const GLvoid*);
 void REAL(glListBase)(GLuint);
 void REAL(glRasterPos3f)(GLfloat, GLfloat, GLfloat);
+void REAL(glRectf)(GLfloat, GLfloat, GLfloat, GLfloat);
 GLuint REAL(glGenLists)(GLsizei);
 void REAL(glNewList)(GLuint, GLenum);
 void REAL(glEndList)(void);
@@ -139,6 +140,10 @@ void WRAP(glListBase)(GLuint b) {
 void WRAP(glRasterPos3f)(GLfloat x, GLfloat y, GLfloat z) {
     rec("glRasterPos3f", {x, y, z});
     REAL(glRasterPos3f)(x, y, z);
+}
+void WRAP(glRectf)(GLfloat x0, GLfloat y0, GLfloat x1, GLfloat y1) {
+    rec("glRectf", {x0, y0, x1, y1});
+    REAL(glRectf)(x0, y0, x1, y1);
 }
 GLuint WRAP(glGenLists)(GLsizei n) {
     GLuint base = REAL(glGenLists)(n);
