@@ -6,7 +6,6 @@
 
 #include "geometry/ViewVolume.h"
 #include "gl/GlState.h"
-#include "input/DisplayFlags.h"
 #include "render/Scene.h"
 #include "render/SceneColours.h"
 #include "text/BitmapFont.h"

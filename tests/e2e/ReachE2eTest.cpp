@@ -124,7 +124,7 @@ TEST_F(ReachE2eTest, UFromOutsideEveryRoomFliesBackIntoOne) {
     makeFolder("world");  // no openings: the whole floor is bare
     makeFile("world/one.txt", "1");
     const std::string root = folder() + "world/";
-    const Window window = launchTracing(root);
+    const Window window = launchTracingAndWaitForWindow({root});
     ASSERT_NE(window, 0u);
     settledCapture(window);
     ASSERT_TRUE(reaches("-")) << "the start is above every room; out: " << app_.standardOutput();
