@@ -7,12 +7,14 @@
 #include <GL/gl.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <sys/stat.h>
@@ -23,7 +25,9 @@
 #include "app/Summary.h"
 #include "app/TitleText.h"
 #include "app/Tunables.h"
+#include "gl/GlState.h"
 #include "gl/ViewConstants.h"
+#include "gl/WindowView.h"
 #include "image/PngWriter.h"
 #include "input/Controls.h"
 #include "input/DisplayFlags.h"
@@ -31,11 +35,9 @@
 #include "platform/GlWindow.h"
 #include "platform/MessagePump.h"
 #include "platform/QuitRequest.h"
-#include "gl/GlState.h"
-#include "gl/WindowView.h"
 #include "scan/TreeScan.h"
-#include "world/RoomTree.h"
 #include "world/Room.h"
+#include "world/RoomTree.h"
 
 namespace {
 
@@ -51,6 +53,8 @@ const char kUsage[] =
     "  --frames N             frames drawn before the screenshot (default 2)\n"
     "  --draw-all             read the whole tree at start and draw every room\n"
     "                         each frame, not only what can be seen\n"
+    "  --size-layout          start in the size layout: each room's floor is a\n"
+    "                         treemap of its entries by bytes (key L)\n"
     "  --goto SUBFOLDER       start inside the room of SUBFOLDER, a folder below\n"
     "                         the root (relative to it, or a full path in it)\n"
     "  --summary              print the tree's total size, files and folders and\n"
@@ -60,12 +64,16 @@ const char kUsage[] =
     "  --                     end of the options: what follows is the folder\n"
     "\n"
     "Keys: W A S D C Space move, arrows turn, M mouse look, I camera info,\n"
-    "F frame rate, B floor openings, N names in the scene, Z sizes, F1 or H\n"
-    "help, / search (Enter next match, Esc close). Esc or Ctrl+Q quits, as does\n"
-    "closing the window.\n"
+    "F frame rate, B floor openings, N names in the scene, Z sizes, L size\n"
+    "layout, F1 or H help, / search (Enter next match, Esc close). Esc or\n"
+    "Ctrl+Q quits, as does closing the window.\n"
     "X crosshair; G or a left click flies into the opening aimed at (or down to\n"
     "the floor), U up to the parent room, Home to the start; V speed follows\n"
     "the room (Shift held 10x faster, Ctrl held 10x slower).\n";
+
+// While a screenshot waits for the scan's totals, each frame leaves the
+// scan's threads this long to themselves.
+constexpr int kTotalsWaitMs = 5;
 
 int usageError(const char* what, const char* arg) {
     std::fprintf(stderr, "kelvane: %s%s%s\n\n%s", what, arg ? ": " : "", arg ? arg : "", kUsage);
@@ -233,6 +241,20 @@ void markFrameStart(const AppObjects& objects) {
 
 }  // namespace
 
+void followLayout(AppObjects& objects) {
+    takeTotals(objects);
+    const RoomLayout wanted = displayFlags.sizeLayout ? RoomLayout::Size : RoomLayout::Grid;
+    double shift[3];
+    if (objects.rooms->setLayout(wanted, Vector3(objects.camera->eyePosition()), shift)) {
+        objects.camera->shift(shift);
+        objects.reach.frameMoved(shift);
+    }
+    if (objects.rooms->relayOutSome(Vector3(objects.camera->eyePosition()), shift)) {
+        objects.camera->shift(shift);
+        objects.reach.frameMoved(shift);
+    }
+}
+
 void followEyeWithFrame(AppObjects& objects) {
     double shift[3];
     if (!objects.rooms->followEye(Vector3(objects.camera->eyePosition()), shift)) return;
@@ -324,6 +346,7 @@ bool renderFrame(AppObjects& objects, uint32_t& lastTick) {
     objects.reach.beforeControls(*objects.camera, *objects.rooms);
     if (!applyControls(frameSeconds, *objects.camera, *objects.scene)) return false;
     objects.reach.afterControls(frameSeconds, objects);
+    followLayout(objects);
     followEyeWithFrame(objects);
     objects.scene->drawFrame(*objects.camera, *objects.reader);
     objects.reach.traceRoom(*objects.camera, *objects.rooms);
@@ -352,6 +375,7 @@ int runApplicationWith(const RunOptions& options) {
     displayFlags.showHelp = false;
     displayFlags.showNames = false;
     displayFlags.sizeMode = false;
+    displayFlags.sizeLayout = options.sizeLayout;
     displayFlags.searchPrompt = false;
 
     AppObjects objects;
@@ -376,6 +400,7 @@ int runApplicationWith(const RunOptions& options) {
     // and says so.
     int result = screenshot ? 1 : 0;
     int framesLeft = options.frames;
+    bool scanTried = false;  // the background scan has been started (or could not be)
     // Debug builds (and runs with KELVANE_GL_CHECKS set) check the GL state
     // each frame leaves behind; a fault ends the run with exit code 1.
     const bool checkFrames = GlState::checksEnabled();
@@ -397,7 +422,14 @@ int runApplicationWith(const RunOptions& options) {
                 break;
             }
         }
-        if (screenshot && --framesLeft <= 0) {
+        // In the size layout the picture shows the real sizes: its last
+        // frame waits for the scan's totals and for the rooms laid out
+        // again from them.
+        const bool waitForTotals =
+            screenshot && framesLeft <= 1 && displayFlags.sizeLayout &&
+            (!scanTried || (objects.scan && (!objects.totalsTaken || objects.rooms->relayoutsPending() > 0)));
+        if (waitForTotals) std::this_thread::sleep_for(std::chrono::milliseconds(kTotalsWaitMs));
+        if (screenshot && !waitForTotals && --framesLeft <= 0) {
             std::string problem;
             if (saveScreenshot(options.screenshotPath, problem))
                 result = 0;
@@ -415,6 +447,7 @@ int runApplicationWith(const RunOptions& options) {
         // The whole tree is read in the background from the second frame
         // on, so the first frame never waits for it.
         if (!objects.scan) startBackgroundScan(objects, kBackgroundScanThreads);
+        scanTried = true;
         if (pumpMessages() != 0) {
             if (screenshot) std::fputs(kStopped, stderr);
             break;
@@ -458,6 +491,8 @@ int runKelvane(int argc, char** argv) {
             summary = true;
         } else if (std::strcmp(arg, "--draw-all") == 0) {
             options.drawAll = true;
+        } else if (std::strcmp(arg, "--size-layout") == 0) {
+            options.sizeLayout = true;
         } else if (std::strcmp(arg, "--goto") == 0) {
             if (i + 1 >= argc || argv[i + 1][0] == 0) return usageError("--goto needs a folder", nullptr);
             options.gotoFolder = argv[++i];

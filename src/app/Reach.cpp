@@ -14,9 +14,9 @@
 #include "input/DisplayFlags.h"
 #include "input/InputDevices.h"
 #include "platform/PlatformState.h"
-#include "world/RoomTree.h"
 #include "world/Picking.h"
 #include "world/Room.h"
+#include "world/RoomTree.h"
 
 namespace {
 
@@ -76,7 +76,7 @@ Vector3 roomFloorEye(const Room& room) {
     const float halfHeight = 0.5f * room.extent(2);
     float lowest = room.maxCorner().z;
     for (const FileBlock& block : room.blocks()) {
-        const float bottom = room.centre().z + (block.position().z - 0.5f * block.size()) * halfHeight;
+        const float bottom = room.centre().z + (block.position().z - block.reach().z) * halfHeight;
         if (bottom < lowest) lowest = bottom;
     }
     float above = width;

@@ -55,10 +55,11 @@ struct ToggleKey {
 };
 
 const ToggleKey kToggleKeys[] = {
-    {KEY_M, 1u << 0, &DisplayFlags::mouseLook}, {KEY_I, 1u << 1, &DisplayFlags::showCameraInfo},
-    {KEY_F, 1u << 2, &DisplayFlags::showFps},   {KEY_B, 1u << 3, &DisplayFlags::portalStencil},
-    {KEY_F1, 1u << 4, &DisplayFlags::showHelp}, {KEY_H, 1u << 5, &DisplayFlags::showHelp},
-    {KEY_N, 1u << 6, &DisplayFlags::showNames}, {KEY_Z, 1u << 7, &DisplayFlags::sizeMode},
+    {KEY_M, 1u << 0, &DisplayFlags::mouseLook},  {KEY_I, 1u << 1, &DisplayFlags::showCameraInfo},
+    {KEY_F, 1u << 2, &DisplayFlags::showFps},    {KEY_B, 1u << 3, &DisplayFlags::portalStencil},
+    {KEY_F1, 1u << 4, &DisplayFlags::showHelp},  {KEY_H, 1u << 5, &DisplayFlags::showHelp},
+    {KEY_N, 1u << 6, &DisplayFlags::showNames},  {KEY_Z, 1u << 7, &DisplayFlags::sizeMode},
+    {KEY_L, 1u << 8, &DisplayFlags::sizeLayout},
 };
 
 // What the controls carry from frame to frame; all zero at start and after

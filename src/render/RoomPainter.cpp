@@ -13,12 +13,13 @@
 #include "geometry/ScreenRect.h"
 #include "geometry/ViewVolume.h"
 #include "geometry/VisibleRegion.h"
-#include "input/DisplayFlags.h"
 #include "gl/DepthTiles.h"
 #include "gl/DisplayLists.h"
 #include "gl/GlState.h"
+#include "input/DisplayFlags.h"
 #include "render/Scene.h"
 #include "world/BlockGrid.h"
+#include "world/FileKind.h"
 #include "world/Room.h"
 #include "world/RoomTree.h"
 
@@ -45,9 +46,12 @@ const float kSeamHiddenPixels = float(DepthTiles::kEdgeSlack / kSeamWidth);
 
 // Draws the first `blocks` blocks of the batch with the Scene's block
 // texture and colour, from the client arrays (left on for the next batch).
-void drawBatch(Scene& scene, size_t blocks) {
+void drawBatch(Scene& scene, size_t blocks, const float* rgb = nullptr) {
     scene.bindTexture(scene.blockTexture());
-    scene.setColour(scene.blockColour());
+    if (rgb)
+        glState().setColour(rgb);
+    else
+        scene.setColour(scene.blockColour());
     const GLsizei stride = GLsizei(kBlockMeshFloats * sizeof(float));
     glState().apply(GlState::kBlocks);
     glTexCoordPointer(2, GL_FLOAT, stride, batchVertices);
@@ -59,7 +63,7 @@ void drawBatch(Scene& scene, size_t blocks) {
 // after the frame's depth read, pass the depth test at one (within GL's
 // scissor).
 bool boxMayCover(const Vector3& lo, const Vector3& hi, const ViewVolume& view, const ScreenRect& rect,
-                const Scene& scene) {
+                 const Scene& scene) {
     const ScreenRect onScreen = view.projectBox(lo, hi).intersected(rect);
     if (!onScreen.coversPixelCentre()) return false;
     const DepthTiles* drawn = scene.depthRead();
@@ -152,7 +156,64 @@ void RoomPainter::drawBlock(const Vector3& position, float size) {
 // colour, in the same order (newest first), each block placed from its
 // index in the listing as it is sent. When the Scene has no block mesh
 // (list 0), each block goes through drawBlock on its own.
+// The size layout's blocks: the mesh stretched over each file's footprint,
+// in its family's colour, batched while the colour stays the same. Same
+// order (newest first) and the same test of what can show as the grid's.
+size_t RoomPainter::drawSizeBlocks(const Room& room, const ViewVolume* view, const ScreenRect& rect) {
+    const float* mesh = blockMesh();
+    const LocalFrame frame = room.localFrame();
+    const bool batched = scene_.blockList() != 0;
+    size_t drawn = 0;
+    size_t filled = 0;
+    const float* colour = nullptr;
+    auto send = [&]() {
+        if (filled > 0) drawBatch(scene_, filled, colour);
+        filled = 0;
+    };
+    for (size_t k = room.files().size(); k-- > 0;) {
+        const FileBlock block = room.sizeBlock(k);
+        const Vector3& at = block.position();
+        const Vector3& reach = block.reach();
+        if (view) {
+            Vector3 lo, hi;
+            frame.reachBox(at, reach, lo, hi);
+            if (!boxMayCover(lo, hi, *view, rect, scene_)) continue;
+        }
+        const float* rgb = fileKindColour(fileKindOf(room.files()[k].name));
+        if (rgb != colour) {
+            send();
+            colour = rgb;
+        }
+        ++drawn;
+        // The mesh reaches half its scale across x and z, all of it along y.
+        const float sx = 2.0f * reach.x, sy = reach.y, sz = 2.0f * reach.z;
+        if (!batched) {
+            scene_.bindTexture(scene_.blockTexture());
+            glState().setColour(rgb);
+            glPushMatrix();
+            glTranslatef(at.x, at.y, at.z);
+            glScalef(sx, sy, sz);
+            glCallList(scene_.blockList());
+            glPopMatrix();
+            continue;
+        }
+        float* out = batchVertices + filled * kBlockMeshVertices * kBlockMeshFloats;
+        for (int v = 0; v < kBlockMeshVertices; ++v, out += kBlockMeshFloats) {
+            const float* in = mesh + v * kBlockMeshFloats;
+            out[0] = in[0];
+            out[1] = in[1];
+            out[2] = at.x + sx * in[2];
+            out[3] = at.y + sy * in[3];
+            out[4] = at.z + sz * in[4];
+        }
+        if (++filled == kBatchBlocks) send();
+    }
+    send();
+    return drawn;
+}
+
 size_t RoomPainter::drawBlocks(const Room& room, const ViewVolume* view, const ScreenRect& rect) {
+    if (room.layout() == RoomLayout::Size) return drawSizeBlocks(room, view, rect);
     const float* mesh = blockMesh();
     const LocalFrame frame = room.localFrame();
     const BlockGrid grid(room.files().size());
@@ -215,8 +276,8 @@ void RoomPainter::draw(Room& room, const Frustum& frustum, DirectoryReader& read
     drawSurfaces(room, nullptr, ScreenRect(), nullptr);
 }
 
-void RoomPainter::drawVisible(Room& room, const ViewVolume& view, const VisibleRegion& region,
-                              DirectoryReader& reader, std::vector<ScreenRect>& slits) {
+void RoomPainter::drawVisible(Room& room, const ViewVolume& view, const VisibleRegion& region, DirectoryReader& reader,
+                              std::vector<ScreenRect>& slits) {
     const bool floorOn = displayFlags.portalStencil;
     // Where the near plane has cut this room's floor away.
     ConvexPolygon cutAway;
@@ -263,8 +324,7 @@ void RoomPainter::drawVisible(Room& room, const ViewVolume& view, const VisibleR
 // there may be seen from the side. The part of the cut inside the opening
 // under the middle of the cut sees only that room; the rest (up to four
 // strips around that opening) counts as any way, when it holds a pixel.
-ScreenRect RoomPainter::cutAwayBetweenOpenings(const Room& room, const ViewVolume& view,
-                                               const ConvexPolygon& cutAway) {
+ScreenRect RoomPainter::cutAwayBetweenOpenings(const Room& room, const ViewVolume& view, const ConvexPolygon& cutAway) {
     Vector3 middle;
     for (int i = 0; i < cutAway.count; ++i) {
         middle.x += cutAway.corners[i].x / float(cutAway.count);
@@ -351,8 +411,8 @@ bool RoomPainter::drawPanel(const Room& room, const ViewVolume* view, const Scre
     return drawPanel(room, view, rect, index, room.centre().z, room.extent(2) * 0.5);
 }
 
-bool RoomPainter::drawPanel(const Room& room, const ViewVolume* view, const ScreenRect& rect, int index,
-                            double zCentre, double zHalf) {
+bool RoomPainter::drawPanel(const Room& room, const ViewVolume* view, const ScreenRect& rect, int index, double zCentre,
+                            double zHalf) {
     const Panel& panel = Room::panel(index);
     if (!view) {
         drawWholePanel(panel);
@@ -456,8 +516,8 @@ bool RoomPainter::drawPanel(const Room& room, const ViewVolume* view, const Scre
 // part near the eye is sent: the walls' square is stretched over zLow..zHigh
 // instead of the whole height, and the texture matrix picks out the same
 // part of the texture, so what shows is what the whole wall would show.
-int RoomPainter::drawCutWalls(const Room& room, const ViewVolume* view, const ScreenRect& rect, float zLow,
-                              float zHigh, const std::array<int, 4>& order) {
+int RoomPainter::drawCutWalls(const Room& room, const ViewVolume* view, const ScreenRect& rect, float zLow, float zHigh,
+                              const std::array<int, 4>& order) {
     const double top = room.maxCorner().z;
     const double floor = room.minCorner().z;
     const double height = top - floor;
@@ -512,7 +572,8 @@ PixelBox RoomPainter::scissorFor(const Room& room, const ViewVolume& view, const
                                  const ScreenRect& region, bool marks) const {
     if (marks || displayFlags.showNames || displayFlags.sizeMode) return rect.pixels();
     const PixelBox tight = region.pixels();
-    const PixelBox reach = view.projectBox(room.minCorner(), room.maxCorner()).intersected(view.viewportRect()).pixels();
+    const PixelBox reach =
+        view.projectBox(room.minCorner(), room.maxCorner()).intersected(view.viewportRect()).pixels();
     const long spill = long(reach.width) * reach.height - long(tight.width) * tight.height;
     if (spill > kScissorSpillPixels) return tight;
     return view.viewportRect().pixels();
@@ -527,7 +588,8 @@ void RoomPainter::drawSurfaces(const Room& room, const ViewVolume* view, const S
     if (floorOn && view)
         while (firstMarked != room.portals().rend() && !openingCoversPixel(*view, *firstMarked, rect)) ++firstMarked;
     if (scissorRegion)
-        scene_.setScissor(scissorFor(room, *view, rect, *scissorRegion, floorOn && firstMarked != room.portals().rend()));
+        scene_.setScissor(
+            scissorFor(room, *view, rect, *scissorRegion, floorOn && firstMarked != room.portals().rend()));
     bool cutFloor = false;
     if (floorOn) {
         // Mark every opening (seen or not) in the stencil only.

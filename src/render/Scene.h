@@ -159,7 +159,8 @@ public:
     // What is drawn over a room once its surfaces are in, inside clip (GL's
     // scissor already set to it): with displayFlags.showNames and a label
     // font, the names of its openings and of the blocks near enough to read;
-    // with displayFlags.sizeMode, a frame round each opening in the colour
+    // with displayFlags.sizeMode or the size layout, a frame round each
+    // opening in the colour
     // band of its folder's total bytes. Nothing with both off.
     void drawRoomMarks(const Room& room, const ViewVolume& view, const ScreenRect& clip);
     void setLabelFont(const BitmapFont* font) { labelFont_ = font; }
@@ -169,6 +170,13 @@ public:
     using FolderTotals = std::function<bool(const std::string& folderPath, uint64_t& bytes)>;
     void setFolderTotals(FolderTotals totals) { folderTotals_ = std::move(totals); }
     bool folderTotal(const Portal& portal, uint64_t& bytes) const;
+    // The size layout frames every opening (size mode or not) on a SizeScale
+    // anchored here, the bytes of the tree's largest folder (0: none known
+    // yet); a folder without a counted total is framed grey.
+    void setSizeScaleAnchor(uint64_t largest) { sizeScaleAnchor_ = largest; }
+    uint64_t sizeScaleAnchor() const { return sizeScaleAnchor_; }
+    // Whether names or size frames are drawn over rooms this frame.
+    bool marksShown() const;
 
     // The texture the GL state cache holds as bound (0 when it knows none).
     uint32_t boundTexture() const;
@@ -186,7 +194,6 @@ private:
     void drawMarksBelow(const Room& room, const ViewVolume& view, int depth);
     void drawNames(const Room& room, const ViewVolume& view, const ScreenRect& clip);
     void drawSizeFrames(const Room& room, const ViewVolume& view, const ScreenRect& clip);
-
 
     std::vector<float> colours_;  // colourCount_ x 3
     uint16_t colourCount_;
@@ -215,9 +222,10 @@ private:
     size_t belowCutHidden_ = 0;           // this frame's
     size_t belowCutWallsHidden_ = 0;      // this frame's
     DepthTiles depthTiles_;
-    bool depthReadThisFrame_ = false;  // cleared as each frame ends
+    bool depthReadThisFrame_ = false;        // cleared as each frame ends
     Vector3 frameEye_;                       // this frame's eye, in the current frame's units
     const BitmapFont* labelFont_ = nullptr;  // not owned; null: no names
     FolderTotals folderTotals_;
-    float drawnWidth_ = 0.0f;            // this frame's drawn room's width, world units
+    uint64_t sizeScaleAnchor_ = 0;
+    float drawnWidth_ = 0.0f;  // this frame's drawn room's width, world units
 };

@@ -9,8 +9,8 @@
 #include "render/RoomPainter.h"
 #include "world/RoomTree.h"
 
-#include "gl/ViewConstants.h"
 #include "gl/GlState.h"
+#include "gl/ViewConstants.h"
 
 #include "camera/Camera.h"
 #include "geometry/Matrix.h"
@@ -131,7 +131,7 @@ void Scene::drawFrame(const Camera& camera, DirectoryReader& reader) {
         // The eye-space frustum goes down unchanged: portal corners are
         // tested against its planes as they stand.
         RoomPainter(*this).draw(*room, camera.frustum(), reader);
-        if (displayFlags.showNames || displayFlags.sizeMode) drawMarksBelow(*room, viewVolumeFromGl(), 0);
+        if (marksShown()) drawMarksBelow(*room, viewVolumeFromGl(), 0);
     } else {
         drawVisibleFrom(*room, eye, reader);
     }
@@ -183,7 +183,11 @@ void Scene::drawVisibleFrom(Room& room, const Vector3& eye, DirectoryReader& rea
     glState().apply(GlState::kScissorOff);
 }
 
-bool Scene::defersBelowCut() const { return !displayFlags.showNames && !displayFlags.sizeMode; }
+bool Scene::marksShown() const {
+    return displayFlags.showNames || displayFlags.sizeMode || rooms_.layout() == RoomLayout::Size;
+}
+
+bool Scene::defersBelowCut() const { return !marksShown(); }
 
 void Scene::deferBelowCut(const Room& room, const ScreenRect& rect, const ScreenRect& drawn) {
     const Vector3& lo = room.minCorner();

@@ -4,15 +4,16 @@
 // are gathered in the small functions at the top.
 #include <GL/gl.h>
 
-#include "render/SceneColours.h"
 #include "geometry/ViewVolume.h"
-#include "input/DisplayFlags.h"
 #include "gl/GlState.h"
+#include "input/DisplayFlags.h"
 #include "render/Scene.h"
+#include "render/SceneColours.h"
 #include "text/BitmapFont.h"
 #include "world/LabelPlacement.h"
 #include "world/Room.h"
 #include "world/SizeRamp.h"
+#include "world/SizeScale.h"
 
 namespace {
 
@@ -88,20 +89,30 @@ bool Scene::folderTotal(const Portal& portal, uint64_t& bytes) const {
 }
 
 void Scene::drawRoomMarks(const Room& room, const ViewVolume& view, const ScreenRect& clip) {
-    if (displayFlags.sizeMode) drawSizeFrames(room, view, clip);
+    if (displayFlags.sizeMode || room.layout() == RoomLayout::Size) drawSizeFrames(room, view, clip);
     if (displayFlags.showNames && labelFont_ && labelFont_->lineHeight() > 0) drawNames(room, view, clip);
 }
 
 void Scene::drawSizeFrames(const Room& room, const ViewVolume& view, const ScreenRect& clip) {
+    const bool bySize = room.layout() == RoomLayout::Size;
+    const SizeScale scale(sizeScaleAnchor_);
     for (const Portal& portal : room.portals()) {
         uint64_t bytes = 0;
-        if (!folderTotal(portal, bytes)) continue;
+        const float* colour = nullptr;
+        if (bySize) {
+            // Only the scan's totals count here; anything else is provisional.
+            const bool counted = folderTotals_ && folderTotals_(portal.path(), bytes) && sizeScaleAnchor_ > 0;
+            colour = counted ? SizeScale::colour(scale.step(bytes)) : SizeScale::uncountedColour();
+        } else {
+            if (!folderTotal(portal, bytes)) continue;
+            colour = sizeBandColour(sizeBand(bytes));
+        }
         const Vector3& lo = portal.nearCorner();
         const Vector3& hi = portal.farCorner();
         const Vector3 quad[4] = {lo, Vector3(hi.x, lo.y, lo.z), Vector3(hi.x, hi.y, lo.z), Vector3(lo.x, hi.y, lo.z)};
         if (!view.projectPolygon(quad, 4).intersected(clip).coversPixelCentre()) continue;
         const float side = std::min(hi.x - lo.x, hi.y - lo.y);
-        drawFlatFrame(lo, hi, lo.z + kLiftShare * side, kFrameShare * side, sizeBandColour(sizeBand(bytes)));
+        drawFlatFrame(lo, hi, lo.z + kLiftShare * side, kFrameShare * side, colour);
     }
 }
 
