@@ -88,7 +88,21 @@ bool Scene::folderTotal(const Portal& portal, uint64_t& bytes) const {
     return true;
 }
 
+namespace {
+
+// On the size layout every room is marked, so which rooms are must not
+// depend on how the frame found them: a room whose box is narrower on
+// screen than kMinMarkPixels gets no marks, whichever frame draws it.
+bool markable(const Room& room, const ViewVolume& view) {
+    if (room.layout() != RoomLayout::Size) return true;
+    const ScreenRect seen = view.projectBox(room.minCorner(), room.maxCorner()).intersected(view.viewportRect());
+    return !seen.empty() && seen.x1 - seen.x0 >= kMinMarkPixels;
+}
+
+}  // namespace
+
 void Scene::drawRoomMarks(const Room& room, const ViewVolume& view, const ScreenRect& clip) {
+    if (!markable(room, view)) return;
     if (displayFlags.sizeMode || room.layout() == RoomLayout::Size) drawSizeFrames(room, view, clip);
     if (displayFlags.showNames && labelFont_ && labelFont_->lineHeight() > 0) drawNames(room, view, clip);
 }
@@ -155,11 +169,18 @@ void Scene::drawMarksBelow(const Room& room, const ViewVolume& view, int depth) 
     if (depth >= kMaxMarkDepth) return;
     for (const Portal& portal : room.portals()) {
         if (!portal.hasChildRoom()) continue;
+        const Room& child = *portal.childRoom();
+        if (child.layout() == RoomLayout::Size) {
+            // Below a floor the near plane cuts, an opening's rectangle may
+            // not project at all while its room shows: the room's box decides.
+            if (markable(child, view)) drawMarksBelow(child, view, depth + 1);
+            continue;
+        }
         const Vector3& lo = portal.nearCorner();
         const Vector3& hi = portal.farCorner();
         const Vector3 quad[4] = {lo, Vector3(hi.x, lo.y, lo.z), Vector3(hi.x, hi.y, lo.z), Vector3(lo.x, hi.y, lo.z)};
         const ScreenRect seen = view.projectPolygon(quad, 4).intersected(view.viewportRect());
         if (seen.empty() || seen.x1 - seen.x0 < kMinMarkPixels) continue;
-        drawMarksBelow(*portal.childRoom(), view, depth + 1);
+        drawMarksBelow(child, view, depth + 1);
     }
 }

@@ -323,31 +323,35 @@ bool RoomTree::relayOutSome(const Vector3& eye, double shift[3]) {
     auto eyeAt = std::find(pending_.begin(), pending_.end(), eyeRoom);
     if (eyeAt != pending_.end()) std::rotate(pending_.begin(), eyeAt, eyeAt + 1);
     size_t budget = kRelayoutEntriesPerFrame;
-    size_t taken = 0;
+    std::vector<Room*> later;
     std::vector<uint64_t> bytes;
-    while (taken < pending_.size()) {
-        Room& room = *pending_[taken];
+    for (Room* waiting : pending_) {
+        Room& room = *waiting;
         const size_t entries = room.files().size() + room.subfolders().size();
         if (entries > kRelayoutEntriesPerFrame) {
-            // Off the frame thread, one at a time; it waits its turn.
-            if (worker_.valid()) break;
+            // Off the frame thread, one at a time; the rest wait their turn.
+            if (worker_.valid()) {
+                later.push_back(waiting);
+                continue;
+            }
             workerCounted_ = folderBytesOf(room, bytes);
-            workerRoom_ = &room;
+            workerRoom_ = waiting;
             const double aspect = room.boxAspect();
-            const Room* target = &room;
+            const Room* target = waiting;
             worker_ =
                 std::async(std::launch::async, [target, bytes, aspect]() { return target->sizeSpans(bytes, aspect); });
-            ++taken;
             continue;
         }
-        if (entries > budget && taken > 0) break;
+        if (entries > budget) {
+            later.push_back(waiting);
+            continue;
+        }
         const bool counted = folderBytesOf(room, bytes);
         room.layOutBySize(bytes, counted);
-        budget -= std::min(budget, entries);
-        ++taken;
+        budget -= entries;
         changed = true;
     }
-    pending_.erase(pending_.begin(), pending_.begin() + std::ptrdiff_t(taken));
+    pending_.swap(later);
     if (!changed) return false;
     placeAgain();
     return shiftFor(anchor, eye, shift);
