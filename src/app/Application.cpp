@@ -244,14 +244,17 @@ void markFrameStart(const AppObjects& objects) {
 void followLayout(AppObjects& objects) {
     takeTotals(objects);
     const RoomLayout wanted = displayFlags.sizeLayout ? RoomLayout::Size : RoomLayout::Grid;
+    RoomTree& rooms = *objects.rooms;
     double shift[3];
-    if (objects.rooms->setLayout(wanted, Vector3(objects.camera->eyePosition()), shift)) {
+    RoomTree::EyeAnchor start = rooms.anchorOf(objects.reach.startPosition());
+    if (rooms.setLayout(wanted, Vector3(objects.camera->eyePosition()), shift)) {
         objects.camera->shift(shift);
-        objects.reach.frameMoved(shift);
+        objects.reach.layoutMoved(shift, rooms.placeOf(start, objects.reach.startPosition()));
     }
-    if (objects.rooms->relayOutSome(Vector3(objects.camera->eyePosition()), shift)) {
+    start = rooms.anchorOf(objects.reach.startPosition());
+    if (rooms.relayOutSome(Vector3(objects.camera->eyePosition()), shift)) {
         objects.camera->shift(shift);
-        objects.reach.frameMoved(shift);
+        objects.reach.layoutMoved(shift, rooms.placeOf(start, objects.reach.startPosition()));
     }
 }
 

@@ -149,6 +149,15 @@ Vector3 shifted(const Vector3& p, const double shift[3]) {
 
 void Reach::frameMoved(const double shift[3]) {
     startPosition_ = shifted(startPosition_, shift);
+    moveFlight(shift);
+}
+
+void Reach::layoutMoved(const double shift[3], const Vector3& start) {
+    startPosition_ = start;
+    moveFlight(shift);
+}
+
+void Reach::moveFlight(const double shift[3]) {
     if (!flight_.active()) return;
     Vector3 target = shifted(flight_.targetPosition(), shift);
     if (flightRoom_ && landing_ == Landing::Entry) target = roomEntryEye(*flightRoom_);

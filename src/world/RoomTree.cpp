@@ -250,15 +250,22 @@ void RoomTree::placeAgain() {
         placeWorldFrame();
 }
 
-RoomTree::EyeAnchor RoomTree::anchorOf(const Vector3& eye) const {
+RoomTree::EyeAnchor RoomTree::anchorOf(const Vector3& point) const {
     EyeAnchor anchor;
-    anchor.room = roomAt(eye);
+    anchor.room = roomAt(point);
     if (!anchor.room) return anchor;
     for (int a = 0; a < 3; ++a) {
         const double extent = double(anchor.room->extent(a));
-        anchor.share[a] = extent > 0.0 ? (double(eye[a]) - double(anchor.room->minCorner()[a])) / extent : 0.5;
+        anchor.share[a] = extent > 0.0 ? (double(point[a]) - double(anchor.room->minCorner()[a])) / extent : 0.5;
     }
     return anchor;
+}
+
+Vector3 RoomTree::placeOf(const EyeAnchor& anchor, const Vector3& point) const {
+    double shift[3];
+    if (!shiftFor(anchor, point, shift)) return point;
+    return Vector3(float(double(point.x) + shift[0]), float(double(point.y) + shift[1]),
+                   float(double(point.z) + shift[2]));
 }
 
 bool RoomTree::shiftFor(const EyeAnchor& anchor, const Vector3& eye, double shift[3]) const {

@@ -115,6 +115,15 @@ public:
     // entries; a room of more entries is laid out on a worker thread and
     // taken in on the first frame after it is done. Same shift as setLayout.
     bool relayOutSome(const Vector3& eye, double shift[3]);
+    // A point's room and its place in it as shares of the box, so that it
+    // can be found again after the rooms are laid out again (placeOf gives
+    // where it is then; a point in no room stays where it was).
+    struct EyeAnchor {
+        const Room* room = nullptr;
+        double share[3] = {0, 0, 0};
+    };
+    EyeAnchor anchorOf(const Vector3& point) const;
+    Vector3 placeOf(const EyeAnchor& anchor, const Vector3& point) const;
     // Rooms still waiting to be laid out again (the worker's included).
     size_t relayoutsPending() const { return pending_.size() + (worker_.valid() ? 1 : 0); }
     // Entries (files and subfolders) one frame lays out: SquarifiedLayout
@@ -145,13 +154,6 @@ private:
     void placeRoomFrame(const Room& frame, bool atFloor);
     // Every box and opening again in the current frame, after layouts changed.
     void placeAgain();
-    // The eye's room and its place in it as shares of the box, and the
-    // eye's position after the boxes have moved.
-    struct EyeAnchor {
-        const Room* room = nullptr;
-        double share[3] = {0, 0, 0};
-    };
-    EyeAnchor anchorOf(const Vector3& eye) const;
     bool shiftFor(const EyeAnchor& anchor, const Vector3& eye, double shift[3]) const;
     void layOutRoom(Room& room);
 

@@ -259,8 +259,8 @@ TEST_F(SizeLayoutTest, EveryFrameKeepsTheRoomsAtTheirCells) {
 }
 
 // Switching lays every room out again and gives the shift that keeps the
-// eye at the same share of its room's box; back on the grid every float is
-// as the grid built it.
+// eye at the same share of its room's box (and any anchored point at its
+// own room's); back on the grid every float is as the grid built it.
 TEST_F(SizeLayoutTest, SwitchingKeepsTheEyeInPlaceAndTheGridComesBackExactly) {
     tree.folders("", 5);
     tree.file("d3/huge", 2000000);
@@ -273,9 +273,20 @@ TEST_F(SizeLayoutTest, SwitchingKeepsTheEyeInPlaceAndTheGridComesBackExactly) {
 
     const Vector3 eye(d3->minCorner().x + 0.3f * d3->extent(0), d3->minCorner().y + 0.6f * d3->extent(1),
                       d3->minCorner().z + 0.5f * d3->extent(2));
+    // A second point, in another room (the start pose, say), is found again
+    // at its own room's shares.
+    Room& root = *rooms->startRoom();
+    const Vector3 start(root.minCorner().x + 0.8f * root.extent(0), root.minCorner().y + 0.1f * root.extent(1),
+                        root.minCorner().z + 0.9f * root.extent(2));
+    const RoomTree::EyeAnchor startAnchor = rooms->anchorOf(start);
+    ASSERT_EQ(startAnchor.room, &root);
     double shift[3];
     ASSERT_TRUE(rooms->setLayout(RoomLayout::Size, eye, shift));
     settle(*rooms);
+    const Vector3 startNow = rooms->placeOf(startAnchor, start);
+    EXPECT_NEAR((startNow.x - root.minCorner().x) / root.extent(0), 0.8f, 1e-4f);
+    EXPECT_NEAR((startNow.y - root.minCorner().y) / root.extent(1), 0.1f, 1e-4f);
+    EXPECT_NEAR((startNow.z - root.minCorner().z) / root.extent(2), 0.9f, 1e-4f);
     EXPECT_EQ(d3->layout(), RoomLayout::Size);
     const Vector3 moved(float(eye.x + shift[0]), float(eye.y + shift[1]), float(eye.z + shift[2]));
     EXPECT_EQ(rooms->roomAt(moved), d3);
