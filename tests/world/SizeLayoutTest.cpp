@@ -224,36 +224,42 @@ TEST_F(SizeLayoutTest, CellsTileTheFloorWithTheirSharesAndHoldTheirOpeningsAndBl
     }
 }
 
-// The frame's walks lay the size layout out as the build did: back in the
-// world's frame every float is as built, and in a deep room's frame each
-// room still hangs at its opening.
+// The frame's walks lay the size layout out as the build did, thirty
+// levels down (each room a few hundredths of its parent's floor): back in
+// the world's frame every float is as built, and in a deep room's frame
+// each room still hangs at its opening and the deepest has its walls apart.
 TEST_F(SizeLayoutTest, EveryFrameKeepsTheRoomsAtTheirCells) {
+    const int kLevels = 30;
     std::string path;
-    std::vector<std::string> chainPaths;
-    for (int level = 0; level < 12; ++level) {
+    for (int level = 0; level < kLevels; ++level) {
         tree.folders(path, 3);
         tree.file(path + "f.bin", size_t(100 + level));
         tree.file(path + "d1/g.bin", 5000);
         path += "d0/";
-        chainPaths.push_back(path);
     }
     auto rooms = open(false);
     toSizeLayout(*rooms);
     Room* room = rooms->startRoom();
     std::vector<Room*> chain{room};
-    for (int level = 0; level < 12; ++level) {
+    for (int level = 0; level < kLevels; ++level) {
         for (Portal& p : room->portals())
             if (!p.hasChildRoom()) rooms->buildChild(p, reader);
         room = rooms->buildRoomAtPath(*room, "d0", reader);
         ASSERT_NE(room, nullptr);
         chain.push_back(room);
     }
+    // Deep enough that the frame moves to the rooms down there.
+    EXPECT_LT(chain[kLevels]->extent(0), RoomTree::kFrameRoomFraction * chain[0]->extent(0));
     const auto built = snapshot(*rooms);
     double shift[3];
-    rooms->moveToFrame(chain[12], true, *chain[12], shift);
-    expectRoomsHangAtTheirOpenings(*rooms);
-    rooms->moveToFrame(chain[6], false, *chain[6], shift);
-    expectRoomsHangAtTheirOpenings(*rooms);
+    for (int depth : {kLevels, 20, 6}) {
+        SCOPED_TRACE("frame room at depth " + std::to_string(depth));
+        rooms->moveToFrame(chain[size_t(depth)], depth == kLevels, *chain[size_t(depth)], shift);
+        expectRoomsHangAtTheirOpenings(*rooms);
+        const Room& frame = *chain[size_t(depth)];
+        EXPECT_LT(frame.minCorner().x, frame.maxCorner().x);
+        EXPECT_LT(frame.minCorner().y, frame.maxCorner().y);
+    }
     rooms->moveToFrame(nullptr, false, *chain[6], shift);
     EXPECT_TRUE(snapshot(*rooms) == built);
 }
