@@ -13,6 +13,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -162,6 +163,10 @@ public:
     // On the size layout: whether every subfolder's bytes were the scan's
     // totals when the room was laid out (false: some were provisional).
     bool countedLayout() const { return counted_; }
+    // On the size layout: whether the cells were made for a box of this
+    // width over depth (a room whose parent was laid out again may have
+    // another shape now).
+    bool cellsMadeFor(double aspect) const { return std::fabs(double(aspect_) - aspect) <= 1e-6 * aspect; }
     // Entry k's cell on the size layout (subfolders first, then files),
     // units of half the width from the minimum corner, before any inset;
     // with `inset` the footprint: shrunk on all sides by that share of the

@@ -286,6 +286,7 @@ bool RoomTree::setLayout(RoomLayout layout, const Vector3& eye, double shift[3])
     const EyeAnchor anchor = anchorOf(eye);
     layout_ = layout;
     pending_.clear();
+    queued_.clear();
     if (worker_.valid()) worker_.wait();
     worker_ = std::future<std::vector<float>>();
     workerRoom_ = nullptr;
@@ -297,7 +298,10 @@ bool RoomTree::setLayout(RoomLayout layout, const Vector3& eye, double shift[3])
     }
     // Oldest first, so parents come before their children; the eye's
     // room goes first of all in relayOutSome.
-    for (const std::unique_ptr<Room>& room : rooms_) pending_.push_back(room.get());
+    for (const std::unique_ptr<Room>& room : rooms_) {
+        pending_.push_back(room.get());
+        queued_.insert(room.get());
+    }
     double more[3];
     relayOutSome(eye, more);
     // relayOutSome anchored on the grid's boxes already.
@@ -308,8 +312,7 @@ bool RoomTree::setLayout(RoomLayout layout, const Vector3& eye, double shift[3])
 void RoomTree::totalsArrived() {
     if (layout_ != RoomLayout::Size) return;
     for (const std::unique_ptr<Room>& room : rooms_)
-        if (room->layout() == RoomLayout::Size && !room->countedLayout() &&
-            std::find(pending_.begin(), pending_.end(), room.get()) == pending_.end())
+        if (room->layout() == RoomLayout::Size && !room->countedLayout() && queued_.insert(room.get()).second)
             pending_.push_back(room.get());
 }
 
@@ -320,17 +323,32 @@ bool RoomTree::relayOutSome(const Vector3& eye, double shift[3]) {
     if (pending_.empty() && !workerDone) return false;
     const EyeAnchor anchor = anchorOf(eye);
     bool changed = false;
+    std::vector<Room*> later;
+    // A room laid out again may give its built children other shapes:
+    // those are laid out again for them, after it.
+    auto reshapeChildren = [this, &later](const Room& parent) {
+        for (const Portal& portal : parent.portals()) {
+            Room* child = portal.childRoom();
+            if (!child || child->layout() != RoomLayout::Size || child->cellsMadeFor(child->boxAspect())) continue;
+            if (queued_.insert(child).second) later.push_back(child);
+        }
+    };
     if (workerDone) {
-        workerRoom_->applyCells(worker_.get(), workerCounted_);
+        Room& room = *workerRoom_;
+        room.applyCells(worker_.get(), workerCounted_);
         workerRoom_ = nullptr;
+        reshapeChildren(room);
         changed = true;
     }
-    // The eye's room first, wherever it waits.
-    Room* eyeRoom = roomAt(eye);
-    auto eyeAt = std::find(pending_.begin(), pending_.end(), eyeRoom);
-    if (eyeAt != pending_.end()) std::rotate(pending_.begin(), eyeAt, eyeAt + 1);
+    // The eye's room and the rooms above it first, top down (pending_ holds
+    // parents before their children), so each is laid out for the box its
+    // parent's new cells give it.
+    std::vector<const Room*> eyeChain;
+    for (const Room* r = roomAt(eye); r; r = r->parent()) eyeChain.push_back(r);
+    std::stable_partition(pending_.begin(), pending_.end(), [&eyeChain](const Room* r) {
+        return std::find(eyeChain.begin(), eyeChain.end(), r) != eyeChain.end();
+    });
     size_t budget = kRelayoutEntriesPerFrame;
-    std::vector<Room*> later;
     std::vector<uint64_t> bytes;
     for (Room* waiting : pending_) {
         Room& room = *waiting;
@@ -341,6 +359,7 @@ bool RoomTree::relayOutSome(const Vector3& eye, double shift[3]) {
                 later.push_back(waiting);
                 continue;
             }
+            queued_.erase(waiting);
             workerCounted_ = folderBytesOf(room, bytes);
             workerRoom_ = waiting;
             const double aspect = room.boxAspect();
@@ -353,8 +372,10 @@ bool RoomTree::relayOutSome(const Vector3& eye, double shift[3]) {
             later.push_back(waiting);
             continue;
         }
+        queued_.erase(waiting);
         const bool counted = folderBytesOf(room, bytes);
         room.layOutBySize(bytes, counted);
+        reshapeChildren(room);
         budget -= entries;
         changed = true;
     }

@@ -12,6 +12,7 @@
 #include <future>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "geometry/Vector3.h"
@@ -168,7 +169,8 @@ private:
     double frameOrigin_[3] = {0, 0, 0};  // the frame's origin in the world's frame, world units
     RoomLayout layout_ = RoomLayout::Grid;
     FolderBytes folderBytes_;
-    std::vector<Room*> pending_;  // rooms to lay out again by size, oldest request first
+    std::vector<Room*> pending_;              // rooms to lay out again by size, oldest request first
+    std::unordered_set<const Room*> queued_;  // the rooms of pending_
     // A large room being laid out on a worker: the room, whether its bytes
     // were all counted, and the cells to come. Declared after rooms_, so it
     // is waited for before any room goes.

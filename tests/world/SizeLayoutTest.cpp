@@ -308,11 +308,12 @@ TEST_F(SizeLayoutTest, SwitchingKeepsTheEyeInPlaceAndTheGridComesBackExactly) {
 }
 
 // Totals arriving: rooms laid out from provisional bytes are laid out again
-// from the totals; a room of more entries than a frame lays out goes to a
-// worker and comes in whole once done.
+// from the totals, and rooms whose boxes change shape for their new one; a
+// room of more entries than a frame lays out goes to a worker and comes in
+// whole once done.
 TEST_F(SizeLayoutTest, ArrivingTotalsLayRoomsOutAgainALargeOneOffTheFrame) {
     tree.folders("", 2);
-    tree.file("d0/small", 10);
+    tree.file("d0/middle", 3000000);
     tree.file("d1/large", 5000000);
     const size_t many = RoomTree::kRelayoutEntriesPerFrame + 10;
     tree.files("d1", int(many));
@@ -321,10 +322,13 @@ TEST_F(SizeLayoutTest, ArrivingTotalsLayRoomsOutAgainALargeOneOffTheFrame) {
     Room& root = *rooms->startRoom();
     Room* d1 = rooms->buildRoomAtPath(root, "d1", reader);
     ASSERT_NE(d1, nullptr);
+    Room* below = rooms->buildRoomAtPath(*d1, "d0", reader);
+    ASSERT_NE(below, nullptr);
     toSizeLayout(*rooms);
     EXPECT_FALSE(root.countedLayout());
+    EXPECT_TRUE(below->countedLayout()) << "no subfolders: nothing provisional";
 
-    totals = {{tree.path("d0/"), 10}, {tree.path("d1/"), 5000000}, {tree.path("d1/d0/"), 0}};
+    totals = {{tree.path("d0/"), 3000000}, {tree.path("d1/"), 5000000}, {tree.path("d1/d0/"), 0}};
     setTotals(*rooms);
     rooms->totalsArrived();
     EXPECT_EQ(rooms->relayoutsPending(), 2u);
@@ -335,12 +339,17 @@ TEST_F(SizeLayoutTest, ArrivingTotalsLayRoomsOutAgainALargeOneOffTheFrame) {
     EXPECT_FALSE(d1->countedLayout());
     settle(*rooms);
     EXPECT_TRUE(d1->countedLayout());
-    // The large folder now takes most of the root's floor.
+    // Rooms whose boxes took another shape were laid out again for it, the
+    // one below d1 too, though nothing of its own was provisional.
+    for (const Room* r = rooms->firstRoom(); r; r = r->nextRoom())
+        EXPECT_TRUE(r->cellsMadeFor(r->boxAspect())) << r->path();
+    // The large folder now takes its share of the root's floor, no longer
+    // nearly all of it.
     size_t d1Index = 0;
     while (root.subfolders()[d1Index].name != "d1") ++d1Index;
     float a0, a1, b0, b1;
     root.sizeCell(d1Index, 0.0, a0, a1, b0, b1);
-    EXPECT_GT((a1 - a0) * (b1 - b0) / 4.0f, 0.9f);
+    EXPECT_NEAR((a1 - a0) * (b1 - b0) / 4.0f, 5.0f / 8.0f, 0.01f);
     expectRoomsHangAtTheirOpenings(*rooms);
 }
 
