@@ -5,8 +5,9 @@
 // cube -1..+1; drawing maps that frame onto the box.
 //
 // A whole tree's rooms stay in memory, so a room keeps little: its listing
-// (names in one block), its openings, its box. A block's place follows from
-// its index in the listing, so blocks are laid out as they are drawn; the
+// (names in one block), its openings, its box. On the grid layout a block's
+// place follows from its index in the listing, so blocks are laid out as
+// they are drawn (the size layout keeps a cell per entry instead); the
 // panels are the same for every room; and a room under an opening keeps no
 // path of its own, only its parent, whose listing holds its name. A room
 // knows nothing of drawing: render/RoomPainter draws it.
