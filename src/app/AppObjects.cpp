@@ -66,9 +66,11 @@ FolderSearch::Generation builtRoomsGeneration(const AppObjects& objects) {
 
 void connectIndex(AppObjects& objects, const TreeIndex* index) {
     objects.index = index;
+    objects.totalsTaken = false;
     if (!index) {
         objects.search->setSource(builtRoomsSource(objects), builtRoomsGeneration(objects));
         objects.scene->setFolderTotals(nullptr);
+        if (objects.rooms) objects.rooms->setFolderBytes(nullptr);
         return;
     }
     // Every match, however many: the count is true and each can be reached.
@@ -87,6 +89,30 @@ void connectIndex(AppObjects& objects, const TreeIndex* index) {
         bytes = totals.bytes;
         return true;
     });
+    // The size layout counts a folder by its total once the scan has it;
+    // until then the tree falls back on the files of its room.
+    if (objects.rooms)
+        objects.rooms->setFolderBytes([index, rootPath](const std::string& folderPath, uint64_t& bytes, bool& counted) {
+            if (folderPath.compare(0, rootPath.size(), rootPath) != 0) return false;
+            const uint32_t folder = index->folderAt(folderPath.substr(rootPath.size()));
+            FolderTotals totals;
+            if (folder == TreeIndex::kNoFolder || !index->totals(folder, totals)) return false;
+            bytes = totals.bytes;
+            counted = true;
+            return true;
+        });
+}
+
+void takeTotals(AppObjects& objects) {
+    if (objects.totalsTaken || !objects.index || !objects.index->finished()) return;
+    objects.totalsTaken = true;
+    const std::vector<uint32_t> largest = objects.index->largestFolders(1);
+    FolderTotals totals;
+    if (!largest.empty() && objects.index->totals(largest.front(), totals))
+        objects.scene->setSizeScaleAnchor(totals.bytes);
+    else if (objects.index->totals(TreeIndex::kRootFolder, totals))
+        objects.scene->setSizeScaleAnchor(totals.bytes);
+    objects.rooms->totalsArrived();
 }
 
 void destroyAppObjects(AppObjects& objects) {

@@ -39,6 +39,7 @@ struct AppObjects {
     int viewWidth = 640, viewHeight = 480;  // window size the view was last fitted to, pixels
     bool quitPosted = false;                // a quit key asked for the window's close
     const TreeIndex* index = nullptr;       // the whole tree's index once connected; not owned
+    bool totalsTaken = false;               // the index's totals have been handed to the rooms
     Reach reach;                            // the crosshair, flights and speed mode
 };
 
@@ -52,6 +53,12 @@ void searchBuiltRooms(const RoomTree& rooms, const std::string& rootPath, const 
 // whole tree (null: back to the rooms built so far). The index must outlive
 // the objects or be disconnected first.
 void connectIndex(AppObjects& objects, const TreeIndex* index);
+
+// Once the connected index has its totals (the scan has finished): the
+// size layout's colour scale is anchored at the tree's largest folder and
+// rooms laid out from provisional bytes are queued to be laid out again.
+// Does nothing before, or after it has done so once.
+void takeTotals(AppObjects& objects);
 
 // Needs the current GL context. False when start-up must end with exit code
 // 1; the members made so far are then destroyed as destroyAppObjects would.

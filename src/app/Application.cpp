@@ -7,12 +7,14 @@
 #include <GL/gl.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <sys/stat.h>
@@ -52,6 +54,8 @@ const char kUsage[] =
     "  --frames N             frames drawn before the screenshot (default 2)\n"
     "  --draw-all             read the whole tree at start and draw every room\n"
     "                         each frame, not only what can be seen\n"
+    "  --size-layout          start in the size layout: each room's floor is a\n"
+    "                         treemap of its entries by bytes (key L)\n"
     "  --goto SUBFOLDER       start inside the room of SUBFOLDER, a folder below\n"
     "                         the root (relative to it, or a full path in it)\n"
     "  --keep-inside          walls, floors and tops stop the eye: it stays in\n"
@@ -63,13 +67,17 @@ const char kUsage[] =
     "  --                     end of the options: what follows is the folder\n"
     "\n"
     "Keys: W A S D C Space move, arrows turn, M mouse look, I camera info,\n"
-    "F frame rate, B floor openings, N names in the scene, Z sizes, F1 or H\n"
-    "help, / search (Enter next match, Esc close). Esc or Ctrl+Q quits, as does\n"
-    "closing the window.\n"
+    "F frame rate, B floor openings, N names in the scene, Z sizes, L size\n"
+    "layout, F1 or H help, / search (Enter next match, Esc close). Esc or\n"
+    "Ctrl+Q quits, as does closing the window.\n"
     "X crosshair; G or a left click flies into the opening aimed at (or down to\n"
     "the floor), U up to the parent room (from outside every room, into the\n"
     "nearest), Home to the start; V speed follows the room (Shift held 10x\n"
     "faster, Ctrl held 10x slower).\n";
+
+// While a screenshot waits for the scan's totals, each frame leaves the
+// scan's threads this long to themselves.
+constexpr int kTotalsWaitMs = 5;
 
 int usageError(const char* what, const char* arg) {
     std::fprintf(stderr, "kelvane: %s%s%s\n\n%s", what, arg ? ": " : "", arg ? arg : "", kUsage);
@@ -258,6 +266,23 @@ void markFrameStart(const AppObjects& objects) {
 
 }  // namespace
 
+void followLayout(AppObjects& objects) {
+    takeTotals(objects);
+    const RoomLayout wanted = displayFlags.sizeLayout ? RoomLayout::Size : RoomLayout::Grid;
+    RoomTree& rooms = *objects.rooms;
+    double shift[3];
+    RoomTree::EyeAnchor start = rooms.anchorOf(objects.reach.startPosition());
+    if (rooms.setLayout(wanted, Vector3(objects.camera->eyePosition()), shift)) {
+        objects.camera->shift(shift);
+        objects.reach.layoutMoved(shift, rooms.placeOf(start, objects.reach.startPosition()));
+    }
+    start = rooms.anchorOf(objects.reach.startPosition());
+    if (rooms.relayOutSome(Vector3(objects.camera->eyePosition()), shift)) {
+        objects.camera->shift(shift);
+        objects.reach.layoutMoved(shift, rooms.placeOf(start, objects.reach.startPosition()));
+    }
+}
+
 void followEyeWithFrame(AppObjects& objects) {
     double shift[3];
     if (!objects.rooms->followEye(Vector3(objects.camera->eyePosition()), shift)) return;
@@ -358,6 +383,7 @@ bool renderFrame(AppObjects& objects, uint32_t& lastTick) {
     applyControls(frameSeconds, *objects.camera);
     objects.reach.afterControls(frameSeconds, objects);
     inputState.frameKeyEventCount = 0;  // each tap counts once, whoever draws the next frame
+    followLayout(objects);
     followEyeWithFrame(objects);
     objects.scene->setDisplayOptions(displayOptionsOf(displayFlags));
     objects.scene->drawFrame(*objects.camera, *objects.reader);
@@ -395,6 +421,7 @@ int runApplicationWith(const RunOptions& options) {
     displayFlags.showHelp = false;
     displayFlags.showNames = false;
     displayFlags.sizeMode = false;
+    displayFlags.sizeLayout = options.sizeLayout;
     displayFlags.searchPrompt = false;
 
     // A close of the window or a quit key is seen inside long work too
@@ -443,6 +470,7 @@ int runFrameLoop(AppObjects& objects, const RunOptions& options) {
     // and says so.
     int result = screenshot ? 1 : 0;
     int framesLeft = options.frames;
+    bool scanTried = false;  // the background scan has been started (or could not be)
     // Debug builds (and runs with KELVANE_GL_CHECKS set) check the GL state
     // each frame leaves behind; a fault ends the run with exit code 1.
     const bool checkFrames = GlState::checksEnabled();
@@ -463,7 +491,14 @@ int runFrameLoop(AppObjects& objects, const RunOptions& options) {
                 break;
             }
         }
-        if (screenshot && --framesLeft <= 0) {
+        // In the size layout the picture shows the real sizes: its last
+        // frame waits for the scan's totals and for the rooms laid out
+        // again from them.
+        const bool waitForTotals =
+            screenshot && framesLeft <= 1 && displayFlags.sizeLayout &&
+            (!scanTried || (objects.scan && (!objects.totalsTaken || objects.rooms->relayoutsPending() > 0)));
+        if (waitForTotals) std::this_thread::sleep_for(std::chrono::milliseconds(kTotalsWaitMs));
+        if (screenshot && !waitForTotals && --framesLeft <= 0) {
             std::string problem;
             if (saveScreenshot(options.screenshotPath, problem))
                 result = 0;
@@ -481,6 +516,7 @@ int runFrameLoop(AppObjects& objects, const RunOptions& options) {
         // The whole tree is read in the background from the second frame
         // on, so the first frame never waits for it.
         if (!objects.scan) startBackgroundScan(objects, kBackgroundScanThreads);
+        scanTried = true;
         if (pumpMessages() != 0) {
             if (screenshot) std::fputs(kStopped, stderr);
             break;
@@ -525,6 +561,8 @@ int runKelvane(int argc, char** argv) {
             options.drawAll = true;
         } else if (std::strcmp(arg, "--keep-inside") == 0) {
             options.keepInside = true;
+        } else if (std::strcmp(arg, "--size-layout") == 0) {
+            options.sizeLayout = true;
         } else if (std::strcmp(arg, "--goto") == 0) {
             if (i + 1 >= argc || argv[i + 1][0] == 0) return usageError("--goto needs a folder", nullptr);
             options.gotoFolder = argv[++i];
@@ -541,7 +579,8 @@ int runKelvane(int argc, char** argv) {
     if (framesGiven && options.screenshotPath.empty())
         return usageError("--frames only goes with --screenshot", nullptr);
     if (summary &&
-        (!options.screenshotPath.empty() || options.drawAll || !options.gotoFolder.empty() || options.keepInside))
+        (!options.screenshotPath.empty() || options.drawAll || !options.gotoFolder.empty() || options.keepInside ||
+         options.sizeLayout))
         return usageError("--summary goes with no other option but a folder", nullptr);
     if (folder) {
         // A folder the user names must be one: an empty name, a missing

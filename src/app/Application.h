@@ -22,6 +22,7 @@ struct RunOptions {
     bool drawAll = false;        // every room each frame, the whole tree read at start
     std::string gotoFolder;      // start in this folder's room (below the root)
     bool keepInside = false;     // the move keys never take the eye out of the rooms
+    bool sizeLayout = false;     // start with each floor a treemap of its entries by bytes
 };
 
 // 1 when start-up fails, 0 when the frame loop ends. With a screenshot path
@@ -49,6 +50,12 @@ void setFixedGlState();
 // below the root, looking down, building the rooms on the way. False when
 // no such folder is below the root (or memory ran out for the camera).
 bool placeCameraInFolder(AppObjects& objects, const std::string& relative);
+
+// Before a frame's drawing: the rooms take the layout the size-layout
+// toggle asks for, and take in the scan's totals a few rooms a frame
+// (RoomTree::setLayout, relayOutSome); the camera and the reach keys'
+// positions move so that the eye keeps its place in its room.
+void followLayout(AppObjects& objects);
 
 // Before a frame's drawing: the scene's frame follows the eye into deep
 // rooms and back (Scene::followEye), and the camera and the reach keys'

@@ -19,6 +19,7 @@ const KeyHelpLine kKeyHelp[] = {
     {"Home", "fly back to the start"},
     {"N", "names in the scene"},
     {"Z", "sizes: blocks, opening colours, legend"},
+    {"L", "size layout: floors as treemaps by bytes"},
     {"/", "search; Enter next match, Esc close"},
     {"F1 or H", "this help"},
     {"Esc, Ctrl+Q", "quit"},

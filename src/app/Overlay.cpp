@@ -20,9 +20,14 @@
 #include "gl/GlState.h"
 #include "input/Controls.h"
 #include "input/DisplayFlags.h"
+#include "world/FileKind.h"
 #include "world/Room.h"
 #include "world/RoomTree.h"
 #include "world/SizeRamp.h"
+#include "world/SizeScale.h"
+
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -122,6 +127,46 @@ void drawSizeLegend(AppObjects& objects) {
                             sizeBandLabel(band));
 }
 
+// The size layout's legend: folder colours on the tree's own scale (grey
+// for folders not counted yet), then the file families.
+constexpr float kLayoutLegendX = 590.0f;
+constexpr float kLayoutLegendStep = 16.0f;
+
+void drawSizeLayoutLegend(AppObjects& objects) {
+    const float swatch = 10.0f;
+    const SizeScale scale(objects.scene->sizeScaleAnchor());
+    const bool counted = objects.scene->sizeScaleAnchor() > 0;
+    const float textX = kLayoutLegendX + swatch + 6.0f;
+    float y = kLegendTop;
+    struct Line {
+        float y;
+        bool heading;  // flush with the swatches, not after them
+        std::string text;
+    };
+    std::vector<Line> lines;
+    lines.push_back(Line{y, true, "Folder sizes:"});
+    if (counted) {
+        for (int step = SizeScale::kStepCount - 1; step >= 0; --step) {
+            y -= kLayoutLegendStep;
+            drawSwatch(kLayoutLegendX, y, swatch, SizeScale::colour(step));
+            lines.push_back(Line{y, false, scale.legend(step)});
+        }
+    }
+    y -= kLayoutLegendStep;
+    drawSwatch(kLayoutLegendX, y, swatch, SizeScale::uncountedColour());
+    lines.push_back(Line{y, false, SizeScale::uncountedLegend()});
+    y -= kLayoutLegendStep * 1.5f;
+    lines.push_back(Line{y, true, "Files:"});
+    for (int kind = 0; kind < kFileKindCount; ++kind) {
+        y -= kLayoutLegendStep;
+        drawSwatch(kLayoutLegendX, y, swatch, fileKindColour(FileKind(kind)));
+        lines.push_back(Line{y, false, fileKindName(FileKind(kind))});
+    }
+    objects.scene->setColour(kTextColour);
+    for (const Line& line : lines)
+        objects.font->print(line.heading ? kLayoutLegendX : textX, line.y, 0.0f, line.text.c_str());
+}
+
 void drawCameraInfo(AppObjects& objects) {
     const BitmapFont& font = *objects.font;
     font.printFormatted(kOverlayLeft, kCameraInfoTop, 0.0f, "Camera transformation:");
@@ -172,7 +217,10 @@ void drawOverlay(AppObjects& objects, unsigned frameMs) {
         drawInfoLine(objects);
         drawScanProgressLine(objects, kScanLineY);
     }
-    if (displayFlags.sizeMode) drawSizeLegend(objects);
+    if (objects.rooms->layout() == RoomLayout::Size)
+        drawSizeLayoutLegend(objects);
+    else if (displayFlags.sizeMode)
+        drawSizeLegend(objects);
     if (displayFlags.showFps) {
         // A 0 ms frame gives an infinite rate, printed as the C library prints it.
         objects.font->printFormatted(kOverlayLeft, kFpsLine, 0.0f, "FPS: %0.1f", 1000.0 / double(frameMs));
@@ -196,5 +244,5 @@ void drawOverlay(AppObjects& objects, unsigned frameMs) {
 
 bool overlayWanted() {
     return displayFlags.showFps || displayFlags.showCameraInfo || displayFlags.showHelp || displayFlags.searchPrompt ||
-           displayFlags.sizeMode || displayFlags.showInfoLine;
+           displayFlags.sizeMode || displayFlags.sizeLayout || displayFlags.showInfoLine;
 }

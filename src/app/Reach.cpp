@@ -103,7 +103,7 @@ Vector3 roomFloorEye(const Room& room) {
     const float halfHeight = 0.5f * room.extent(2);
     float lowest = room.maxCorner().z;
     for (const FileBlock& block : room.blocks()) {
-        const float bottom = room.centre().z + (block.position().z - 0.5f * block.size()) * halfHeight;
+        const float bottom = room.centre().z + (block.position().z - block.reach().z) * halfHeight;
         if (bottom < lowest) lowest = bottom;
     }
     float above = width;
@@ -200,6 +200,15 @@ Vector3 shifted(const Vector3& p, const double shift[3]) {
 
 void Reach::frameMoved(const double shift[3]) {
     startPosition_ = shifted(startPosition_, shift);
+    moveFlight(shift);
+}
+
+void Reach::layoutMoved(const double shift[3], const Vector3& start) {
+    startPosition_ = start;
+    moveFlight(shift);
+}
+
+void Reach::moveFlight(const double shift[3]) {
     if (!flight_.active()) return;
     Vector3 target = shifted(flight_.targetPosition(), shift);
     if (flightRoom_ && landing_ == Landing::Entry) target = roomEntryEye(*flightRoom_);

@@ -76,6 +76,11 @@ public:
     // worked out again from its room, where the new frame's floats are
     // finer.
     void frameMoved(const double shift[3]);
+    // The rooms were laid out again (RoomTree::setLayout, relayOutSome): the
+    // eye moved by shift, a flight's start with it and its target with its
+    // room, and the start pose is now at `start` (its room's new place).
+    void layoutMoved(const double shift[3], const Vector3& start);
+    const Vector3& startPosition() const { return startPosition_; }
 
     bool crosshairOn() const { return crosshair_; }
     bool roomSpeedOn() const { return roomSpeed_; }
@@ -84,6 +89,9 @@ public:
     bool wantsOverlay() const { return crosshair_ || roomSpeed_; }
 
 private:
+    // A flight's ends after the rooms moved: its start by shift, its target
+    // from its room.
+    void moveFlight(const double shift[3]);
     // Where a flight lands in its room (Home's start pose has no room).
     enum class Landing {
         Start,

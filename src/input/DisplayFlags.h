@@ -11,6 +11,7 @@ struct DisplayFlags {
     bool showHelp = false;       // F1 or H: overlay lists every key
     bool showNames = false;      // N: folder and file names in the scene
     bool sizeMode = false;       // Z: block size and opening colour follow bytes
+    bool sizeLayout = false;     // L: each floor a treemap of its entries by bytes
     bool searchPrompt = false;   // /: the search prompt is open and takes the keys
     bool showInfoLine = false;   // overlay line for what the crosshair points at (with the crosshair)
 };

@@ -18,6 +18,7 @@
 #include "gl/GlState.h"
 #include "render/Scene.h"
 #include "world/BlockGrid.h"
+#include "world/FileKind.h"
 #include "world/Room.h"
 #include "world/RoomTree.h"
 
@@ -44,9 +45,12 @@ const float kSeamHiddenPixels = float(DepthTiles::kEdgeSlack / kSeamWidth);
 
 // Draws the first `blocks` blocks of the batch with the Scene's block
 // texture and colour, from the client arrays (left on for the next batch).
-void drawBatch(Scene& scene, size_t blocks) {
+void drawBatch(Scene& scene, size_t blocks, const float* rgb = nullptr) {
     scene.bindTexture(scene.blockTexture());
-    scene.setColour(scene.blockColour());
+    if (rgb)
+        glState().setColour(rgb);
+    else
+        scene.setColour(scene.blockColour());
     const GLsizei stride = GLsizei(kBlockMeshFloats * sizeof(float));
     glState().apply(GlState::kBlocks);
     glTexCoordPointer(2, GL_FLOAT, stride, batchVertices);
@@ -151,7 +155,64 @@ void RoomPainter::drawBlock(const Vector3& position, float size) {
 // colour, in the same order (newest first), each block placed from its
 // index in the listing as it is sent. When the Scene has no block mesh
 // (list 0), each block goes through drawBlock on its own.
+// The size layout's blocks: the mesh stretched over each file's footprint,
+// in its family's colour, batched while the colour stays the same. Same
+// order (newest first) and the same test of what can show as the grid's.
+size_t RoomPainter::drawSizeBlocks(const Room& room, const ViewVolume* view, const ScreenRect& rect) {
+    const float* mesh = blockMesh();
+    const LocalFrame frame = room.localFrame();
+    const bool batched = scene_.blockList() != 0;
+    size_t drawn = 0;
+    size_t filled = 0;
+    const float* colour = nullptr;
+    auto send = [&]() {
+        if (filled > 0) drawBatch(scene_, filled, colour);
+        filled = 0;
+    };
+    for (size_t k = room.files().size(); k-- > 0;) {
+        const FileBlock block = room.sizeBlock(k);
+        const Vector3& at = block.position();
+        const Vector3& reach = block.reach();
+        if (view) {
+            Vector3 lo, hi;
+            frame.reachBox(at, reach, lo, hi);
+            if (!boxMayCover(lo, hi, *view, rect, scene_)) continue;
+        }
+        const float* rgb = fileKindColour(fileKindOf(room.files()[k].name));
+        if (rgb != colour) {
+            send();
+            colour = rgb;
+        }
+        ++drawn;
+        // The mesh reaches half its scale across x and z, all of it along y.
+        const float sx = 2.0f * reach.x, sy = reach.y, sz = 2.0f * reach.z;
+        if (!batched) {
+            scene_.bindTexture(scene_.blockTexture());
+            glState().setColour(rgb);
+            glPushMatrix();
+            glTranslatef(at.x, at.y, at.z);
+            glScalef(sx, sy, sz);
+            glCallList(scene_.blockList());
+            glPopMatrix();
+            continue;
+        }
+        float* out = batchVertices + filled * kBlockMeshVertices * kBlockMeshFloats;
+        for (int v = 0; v < kBlockMeshVertices; ++v, out += kBlockMeshFloats) {
+            const float* in = mesh + v * kBlockMeshFloats;
+            out[0] = in[0];
+            out[1] = in[1];
+            out[2] = at.x + sx * in[2];
+            out[3] = at.y + sy * in[3];
+            out[4] = at.z + sz * in[4];
+        }
+        if (++filled == kBatchBlocks) send();
+    }
+    send();
+    return drawn;
+}
+
 size_t RoomPainter::drawBlocks(const Room& room, const ViewVolume* view, const ScreenRect& rect) {
+    if (room.layout() == RoomLayout::Size) return drawSizeBlocks(room, view, rect);
     const float* mesh = blockMesh();
     const LocalFrame frame = room.localFrame();
     const BlockGrid grid(room.files().size());

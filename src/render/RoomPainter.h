@@ -89,6 +89,7 @@ private:
     // than drawing them.
     static std::array<int, 4> wallsFacingFirst(const Room& room, const Vector3& eye);
     size_t drawBlocks(const Room& room, const ViewVolume* view, const ScreenRect& rect);
+    size_t drawSizeBlocks(const Room& room, const ViewVolume* view, const ScreenRect& rect);
     static ScreenRect cutAwayBetweenOpenings(const Room& room, const ViewVolume& view, const ConvexPolygon& cutAway);
     static void addSeamSlits(const Room& room, const ViewVolume& view, const ScreenRect& clip,
                              std::vector<ScreenRect>& slits);

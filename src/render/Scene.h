@@ -172,7 +172,8 @@ public:
     // What is drawn over a room once its surfaces are in, inside clip (GL's
     // scissor already set to it): with the showNames option and a label
     // font, the names of its openings and of the blocks near enough to read;
-    // with the sizeMode option, a frame round each opening in the colour
+    // with the sizeMode option or the size layout, a frame round each
+    // opening in the colour
     // band of its folder's total bytes. Nothing with both off.
     void drawRoomMarks(const Room& room, const ViewVolume& view, const ScreenRect& clip);
     void setLabelFont(const BitmapFont* font) { labelFont_ = font; }
@@ -182,6 +183,13 @@ public:
     using FolderTotals = std::function<bool(const std::string& folderPath, uint64_t& bytes)>;
     void setFolderTotals(FolderTotals totals) { folderTotals_ = std::move(totals); }
     bool folderTotal(const Portal& portal, uint64_t& bytes) const;
+    // The size layout frames every opening (size mode or not) on a SizeScale
+    // anchored here, the bytes of the tree's largest folder (0: none known
+    // yet); a folder without a counted total is framed grey.
+    void setSizeScaleAnchor(uint64_t largest) { sizeScaleAnchor_ = largest; }
+    uint64_t sizeScaleAnchor() const { return sizeScaleAnchor_; }
+    // Whether names or size frames are drawn over rooms this frame.
+    bool marksShown() const;
 
     // The texture the GL state cache holds as bound (0 when it knows none).
     uint32_t boundTexture() const;
@@ -243,5 +251,6 @@ private:
     ScreenRect labelViewport_;               // the window the labels were placed in
     FolderTotals folderTotals_;
     WindowView windowView_ = WindowView::identity(kWindowWidth, kWindowHeight);
+    uint64_t sizeScaleAnchor_ = 0;
     float drawnWidth_ = 0.0f;  // this frame's drawn room's width, world units
 };

@@ -129,7 +129,7 @@ void Scene::drawFrame(const Camera& camera, DirectoryReader& reader) {
         // The eye-space frustum goes down unchanged: portal corners are
         // tested against its planes as they stand.
         RoomPainter(*this).draw(*room, camera.frustum(), reader);
-        if (options_.showNames || options_.sizeMode) drawMarksBelow(*room, view, 0);
+        if (marksShown()) drawMarksBelow(*room, view, 0);
     } else {
         drawVisibleFrom(*room, eye, view, reader);
     }
@@ -179,7 +179,11 @@ void Scene::drawVisibleFrom(Room& room, const Vector3& eye, const ViewVolume& vi
     glState().apply(GlState::kScissorOff);
 }
 
-bool Scene::defersBelowCut() const { return !options_.showNames && !options_.sizeMode; }
+bool Scene::marksShown() const {
+    return options_.showNames || options_.sizeMode || rooms_.layout() == RoomLayout::Size;
+}
+
+bool Scene::defersBelowCut() const { return !marksShown(); }
 
 void Scene::deferBelowCut(const Room& room, const ScreenRect& rect, const ScreenRect& drawn) {
     const Vector3& lo = room.minCorner();

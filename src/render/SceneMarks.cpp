@@ -13,6 +13,7 @@
 #include "world/LabelPlacement.h"
 #include "world/Room.h"
 #include "world/SizeRamp.h"
+#include "world/SizeScale.h"
 
 namespace {
 
@@ -91,21 +92,45 @@ bool Scene::folderTotal(const Portal& portal, uint64_t& bytes) const {
     return true;
 }
 
+namespace {
+
+// On the size layout every room is marked, so which rooms are must not
+// depend on how the frame found them: a room whose box is narrower on
+// screen than kMinMarkPixels gets no marks, whichever frame draws it.
+bool markable(const Room& room, const ViewVolume& view) {
+    if (room.layout() != RoomLayout::Size) return true;
+    const ScreenRect seen = view.projectBox(room.minCorner(), room.maxCorner()).intersected(view.viewportRect());
+    return !seen.empty() && seen.x1 - seen.x0 >= kMinMarkPixels;
+}
+
+}  // namespace
+
 void Scene::drawRoomMarks(const Room& room, const ViewVolume& view, const ScreenRect& clip) {
-    if (options_.sizeMode) drawSizeFrames(room, view, clip);
+    if (!markable(room, view)) return;
+    if (options_.sizeMode || room.layout() == RoomLayout::Size) drawSizeFrames(room, view, clip);
     if (options_.showNames && labelFont_ && labelFont_->lineHeight() > 0) drawNames(room, view, clip);
 }
 
 void Scene::drawSizeFrames(const Room& room, const ViewVolume& view, const ScreenRect& clip) {
+    const bool bySize = room.layout() == RoomLayout::Size;
+    const SizeScale scale(sizeScaleAnchor_);
     for (const Portal& portal : room.portals()) {
         uint64_t bytes = 0;
-        if (!folderTotal(portal, bytes)) continue;
+        const float* colour = nullptr;
+        if (bySize) {
+            // Only the scan's totals count here; anything else is provisional.
+            const bool counted = folderTotals_ && folderTotals_(portal.path(), bytes) && sizeScaleAnchor_ > 0;
+            colour = counted ? SizeScale::colour(scale.step(bytes)) : SizeScale::uncountedColour();
+        } else {
+            if (!folderTotal(portal, bytes)) continue;
+            colour = sizeBandColour(sizeBand(bytes));
+        }
         const Vector3& lo = portal.nearCorner();
         const Vector3& hi = portal.farCorner();
         const Vector3 quad[4] = {lo, Vector3(hi.x, lo.y, lo.z), Vector3(hi.x, hi.y, lo.z), Vector3(lo.x, hi.y, lo.z)};
         if (!view.projectPolygon(quad, 4).intersected(clip).coversPixelCentre()) continue;
         const float side = std::min(hi.x - lo.x, hi.y - lo.y);
-        drawFlatFrame(lo, hi, lo.z + kLiftShare * side, kFrameShare * side, sizeBandColour(sizeBand(bytes)));
+        drawFlatFrame(lo, hi, lo.z + kLiftShare * side, kFrameShare * side, colour);
     }
 }
 
@@ -179,11 +204,18 @@ void Scene::drawMarksBelow(const Room& room, const ViewVolume& view, int depth) 
     if (depth >= kMaxMarkDepth) return;
     for (const Portal& portal : room.portals()) {
         if (!portal.hasChildRoom()) continue;
+        const Room& child = *portal.childRoom();
+        if (child.layout() == RoomLayout::Size) {
+            // Below a floor the near plane cuts, an opening's rectangle may
+            // not project at all while its room shows: the room's box decides.
+            if (markable(child, view)) drawMarksBelow(child, view, depth + 1);
+            continue;
+        }
         const Vector3& lo = portal.nearCorner();
         const Vector3& hi = portal.farCorner();
         const Vector3 quad[4] = {lo, Vector3(hi.x, lo.y, lo.z), Vector3(hi.x, hi.y, lo.z), Vector3(lo.x, hi.y, lo.z)};
         const ScreenRect seen = view.projectPolygon(quad, 4).intersected(view.viewportRect());
         if (seen.empty() || seen.x1 - seen.x0 < kMinMarkPixels) continue;
-        drawMarksBelow(*portal.childRoom(), view, depth + 1);
+        drawMarksBelow(child, view, depth + 1);
     }
 }

@@ -26,4 +26,12 @@ struct LocalFrame {
         hi = Vector3(centre.x + (p.x + 0.5f * size) * half.x, centre.y + (p.y + size) * half.y,
                      centre.z + (p.z + 0.5f * size) * half.z);
     }
+    // The box (world units) of a block at local position p reaching `reach`
+    // (local units) from it along each axis.
+    void reachBox(const Vector3& p, const Vector3& reach, Vector3& lo, Vector3& hi) const {
+        lo = Vector3(centre.x + (p.x - reach.x) * half.x, centre.y + (p.y - reach.y) * half.y,
+                     centre.z + (p.z - reach.z) * half.z);
+        hi = Vector3(centre.x + (p.x + reach.x) * half.x, centre.y + (p.y + reach.y) * half.y,
+                     centre.z + (p.z + reach.z) * half.z);
+    }
 };

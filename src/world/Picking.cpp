@@ -78,8 +78,7 @@ void boxOf(const Vector3& lo, const Vector3& hi, double outLo[3], double outHi[3
 void blockBox(const Room& room, const FileBlock& block, double lo[3], double hi[3]) {
     const Vector3& c = room.centre();
     const Vector3& p = block.position();
-    const double s = double(block.size());
-    const double reach[3] = {0.5 * s, s, 0.5 * s};
+    const double reach[3] = {double(block.reach().x), double(block.reach().y), double(block.reach().z)};
     for (int a = 0; a < 3; ++a) {
         const double half = 0.5 * double(room.extent(a));
         lo[a] = double(c[a]) + (double(p[a]) - reach[a]) * half;

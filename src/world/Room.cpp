@@ -3,6 +3,7 @@
 // render/RoomPainter's.
 #include "world/Room.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string_view>
@@ -55,7 +56,7 @@ Room::Room(const std::string& path, DirectoryReader& reader, const Vector3& boun
 
 Room::Room(const Room& parent, size_t opening, DirectoryReader& reader, const Vector3& boundsMin,
            const Vector3& boundsMax)
-    : parent_(&parent), name_(parent.subfolders_[opening].name.data()) {
+    : parent_(&parent), name_(parent.subfolders_[opening].name.data()), opening_(uint32_t(opening)) {
     build(path().c_str(), reader, boundsMin, boundsMax);
 }
 
@@ -72,6 +73,7 @@ void Room::build(const char* path, DirectoryReader& reader, const Vector3& bound
     // built while the scene's frame is moved gets the same height.)
     height_ = 0.2f * float(BlockGrid(files_.size()).layers);
     if (0.2f * dx * dy > height_) height_ = 0.2f * dx * dy;
+    gridHeight_ = height_;
 
     placeBox(boundsMin, boundsMax);
     layOutPortals();
@@ -138,13 +140,20 @@ void Room::layOutPortals() {
     placeOpenings();
 }
 
+void Room::openingSpanOf(size_t k, float& a0, float& a1, float& b0, float& b1) const {
+    if (bySize_)
+        sizeCell(k, kOpeningInset, a0, a1, b0, b1);
+    else
+        openingSpan(k, portals_.size(), a0, a1, b0, b1);
+}
+
 void Room::placeOpenings() {
     const size_t count = portals_.size();
     const float dx = maxCorner_.x - minCorner_.x;
     const float dy = maxCorner_.y - minCorner_.y;
     for (size_t k = 0; k < count; ++k) {
         float a0, a1, b0, b1;
-        openingSpan(k, count, a0, a1, b0, b1);
+        openingSpanOf(k, a0, a1, b0, b1);
         const Vector3 nearCorner(minCorner_.x + a0 * dx / 2.0f, minCorner_.y + b0 * dy / 2.0f, minCorner_.z);
         const Vector3 farCorner(minCorner_.x + a1 * dx / 2.0f, minCorner_.y + b1 * dy / 2.0f, minCorner_.z);
         portals_[k].place(farCorner, nearCorner);
@@ -152,20 +161,131 @@ void Room::placeOpenings() {
 }
 
 std::vector<FileBlock> Room::blocks() const {
-    const BlockGrid grid(files_.size());
     std::vector<FileBlock> out;
     out.reserve(files_.size());
+    if (bySize_) {
+        for (size_t k = 0; k < files_.size(); ++k) out.push_back(sizeBlock(k));
+        return out;
+    }
+    const BlockGrid grid(files_.size());
     for (size_t k = 0; k < files_.size(); ++k) out.emplace_back(grid.position(k), kBlockSize, files_[k].name.data());
     return out;
 }
 
 float Room::shownBlockSize(size_t index, bool sizeMode) const {
+    if (bySize_) return kSizeBlockHeight;
     if (!sizeMode || index >= files_.size()) return kBlockSize;
     return kBlockSize * blockScaleForBytes(files_[index].size);
 }
 
 void Room::blockBounds(size_t index, bool sizeMode, Vector3& lo, Vector3& hi) const {
+    if (bySize_) {
+        const FileBlock block = sizeBlock(index);
+        localFrame().reachBox(block.position(), block.reach(), lo, hi);
+        return;
+    }
     localFrame().blockBox(BlockGrid(files_.size()).position(index), shownBlockSize(index, sizeMode), lo, hi);
+}
+
+// --- The size layout ---
+
+std::vector<SquarifiedLayout::Cell> Room::sizeCells(const std::vector<uint64_t>& bytes, double width, double depth) {
+    return SquarifiedLayout::layout(bytes, SquarifiedLayout::Cell{0.0, 0.0, width, depth});
+}
+
+double Room::boxAspect() const {
+    // Up to the room built from a path, then down again multiplying the
+    // openings' aspects; a flat or empty span counts as square.
+    double aspect = 1.0;
+    const Room* top = this;
+    while (top->parent_) {
+        float a0, a1, b0, b1;
+        top->parent_->openingSpanOf(top->opening_, a0, a1, b0, b1);
+        const double w = double(a1) - double(a0), h = double(b1) - double(b0);
+        if (w > 0.0 && h > 0.0) aspect *= w / h;
+        top = top->parent_;
+    }
+    const double dx = double(top->extent(0)), dy = double(top->extent(1));
+    if (dx > 0.0 && dy > 0.0) aspect *= dx / dy;
+    return aspect;
+}
+
+std::vector<float> Room::sizeSpans(const std::vector<uint64_t>& folderBytes, double aspect) const {
+    const size_t folders = subfolders_.size();
+    std::vector<uint64_t> bytes(folders + files_.size(), 0);
+    for (size_t k = 0; k < folders && k < folderBytes.size(); ++k) bytes[k] = folderBytes[k];
+    for (size_t k = 0; k < files_.size(); ++k) bytes[folders + k] = files_[k].size;
+    // Laid out in units of half the depth: the floor is aspect x 1 there.
+    const std::vector<SquarifiedLayout::Cell> cells = sizeCells(bytes, aspect, 1.0);
+    std::vector<float> spans(4 * cells.size() + 1);
+    for (size_t k = 0; k < cells.size(); ++k) {
+        const SquarifiedLayout::Cell& c = cells[k];
+        spans[4 * k] = float(2.0 * c.x / aspect);
+        spans[4 * k + 1] = float(2.0 * (c.x + c.width) / aspect);
+        spans[4 * k + 2] = float(2.0 * c.y);
+        spans[4 * k + 3] = float(2.0 * (c.y + c.height));
+    }
+    spans.back() = float(aspect);
+    return spans;
+}
+
+void Room::applyCells(std::vector<float> spans, bool counted) {
+    if (spans.size() != 4 * (subfolders_.size() + files_.size()) + 1) return;  // made for another listing
+    aspect_ = spans.back();
+    spans.pop_back();
+    cells_ = std::move(spans);
+    bySize_ = true;
+    counted_ = counted;
+    height_ = kSizeLayoutHeight;
+    if (!parent_ && 0.2f * extent(0) * extent(1) > height_) height_ = 0.2f * extent(0) * extent(1);
+    keepTopAndRectangle();
+    placeOpenings();
+}
+
+void Room::layOutBySize(const std::vector<uint64_t>& folderBytes, bool counted) {
+    applyCells(sizeSpans(folderBytes, boxAspect()), counted);
+}
+
+void Room::layOutOnGrid() {
+    std::vector<float>().swap(cells_);
+    bySize_ = false;
+    counted_ = false;
+    height_ = gridHeight_;
+    keepTopAndRectangle();
+    placeOpenings();
+}
+
+void Room::keepTopAndRectangle() {
+    const float top = maxCorner_.z;
+    placeBox(Vector3(minCorner_.x, minCorner_.y, top), Vector3(maxCorner_.x, maxCorner_.y, top));
+}
+
+void Room::sizeCell(size_t entry, double inset, float& a0, float& a1, float& b0, float& b1) const {
+    const float* c = &cells_[4 * entry];
+    if (inset <= 0.0) {
+        a0 = c[0];
+        a1 = c[1];
+        b0 = c[2];
+        b1 = c[3];
+        return;
+    }
+    // Inset in units of half the depth, where the cell has its world shape.
+    const double aspect = double(aspect_);
+    const SquarifiedLayout::Cell world{double(c[0]) * aspect, double(c[2]), (double(c[1]) - double(c[0])) * aspect,
+                                       double(c[3]) - double(c[2])};
+    const SquarifiedLayout::Cell in = world.inset(inset);
+    a0 = float(in.x / aspect);
+    a1 = float((in.x + in.width) / aspect);
+    b0 = float(in.y);
+    b1 = float(in.y + in.height);
+}
+
+FileBlock Room::sizeBlock(size_t k) const {
+    float a0, a1, b0, b1;
+    sizeCell(subfolders_.size() + k, kBlockInset, a0, a1, b0, b1);
+    const Vector3 centre(0.5f * (a0 + a1) - 1.0f, 0.5f * (b0 + b1) - 1.0f, -1.0f + 0.5f * kSizeBlockHeight);
+    const Vector3 reach(0.5f * (a1 - a0), 0.5f * (b1 - b0), 0.5f * kSizeBlockHeight);
+    return FileBlock(centre, reach, files_[k].name.data());
 }
 
 bool Room::containsPoint(const Vector3& point) const {

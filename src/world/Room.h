@@ -5,14 +5,16 @@
 // cube -1..+1; drawing maps that frame onto the box.
 //
 // A whole tree's rooms stay in memory, so a room keeps little: its listing
-// (names in one block), its openings, its box. A block's place follows from
-// its index in the listing, so blocks are laid out as they are drawn; the
+// (names in one block), its openings, its box. On the grid layout a block's
+// place follows from its index in the listing, so blocks are laid out as
+// they are drawn (the size layout keeps a cell per entry instead); the
 // panels are the same for every room; and a room under an opening keeps no
 // path of its own, only its parent, whose listing holds its name. A room
 // knows nothing of drawing: render/RoomPainter draws it.
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -26,6 +28,8 @@
 #include "world/LocalFrame.h"
 #include "world/Panel.h"
 #include "world/Portal.h"
+#include "world/RoomLayout.h"
+#include "world/SquarifiedLayout.h"
 
 class DirectoryReader;
 
@@ -100,9 +104,78 @@ public:
     // Null for a room built from a path.
     const Room* parent() const { return parent_; }
 
-    // Where opening k of count lies across the floor, in units of half the
-    // room's width from its minimum corner: a0..a1 along x, b0..b1 along y.
+    // Where opening k of count lies across the floor on the grid layout, in
+    // units of half the room's width from its minimum corner: a0..a1 along
+    // x, b0..b1 along y.
     static void openingSpan(size_t k, size_t count, float& a0, float& a1, float& b0, float& b1);
+    // Where this room's opening k lies in its current layout, same units.
+    // Every placement of openings and of the rooms behind them goes
+    // through it, so the frame's walk (RoomTree) and the build agree.
+    void openingSpanOf(size_t k, float& a0, float& a1, float& b0, float& b1) const;
+
+    // --- The size layout (RoomLayout::Size) ---
+    //
+    // The floor is a treemap of the room's entries: its subfolders (by the
+    // bytes given for them) and its files (by their sizes), each on a cell
+    // of SquarifiedLayout laid out over the box's own width and depth, so
+    // cells are as square in the world as the method makes them. An
+    // opening is its cell inset by kOpeningInset, so that neighbouring
+    // rooms below keep a strip of floor between their walls; a file's block
+    // is its cell inset by kBlockInset, standing kSizeBlockHeight (local
+    // units, a quarter of the room's height) from the floor. Cells are kept
+    // as four floats per entry (16 bytes an entry, only while the room is
+    // on the size layout), with the box's width over depth as they were
+    // made; insets are worked out from those on each call, so every caller
+    // gets the same floats. The grid layout keeps none.
+    static constexpr double kOpeningInset = 0.04;
+    static constexpr double kBlockInset = 0.12;
+    static constexpr float kSizeBlockHeight = 0.5f;
+    // On the size layout a room's entries lie on its floor only, so a room
+    // under an opening is one block layer tall; a room built from a path
+    // keeps the floor-area rule of the grid.
+    static constexpr float kSizeLayoutHeight = 0.2f;
+
+    // The cells of a floor `width` x `depth` (world units, any frame) for
+    // entries of these bytes: SquarifiedLayout over (0, 0, width, depth).
+    static std::vector<SquarifiedLayout::Cell> sizeCells(const std::vector<uint64_t>& bytes, double width,
+                                                         double depth);
+    // Lays the room out by size: folderBytes holds one value per subfolder
+    // (provisional ones included; `counted` says whether all of them are
+    // the scan's totals). The box keeps its x/y rectangle and its top; its
+    // height and its openings follow. The rooms behind the openings are
+    // the caller's to place (RoomTree).
+    void layOutBySize(const std::vector<uint64_t>& folderBytes, bool counted);
+    // Width over depth of the box as the layouts make it: a room built
+    // from a path by its bounds, any other by its opening's span in its
+    // parent's floor and the parent's. Independent of the frame, so rooms
+    // deep down, whose walls run together in the world's frame, get it too.
+    double boxAspect() const;
+    // The cells for layOutBySize, worked out on their own (they read only
+    // the room's listing, which never changes, and the box's extents), so
+    // that a large room's can be made off the frame thread; applyCells
+    // then takes them in the room's layout.
+    // aspect: boxAspect(), taken on the frame thread (it reads the parents'
+    // cells, which that thread may change).
+    std::vector<float> sizeSpans(const std::vector<uint64_t>& folderBytes, double aspect) const;
+    void applyCells(std::vector<float> spans, bool counted);
+    // Back to the grid layout, height and openings as built.
+    void layOutOnGrid();
+    RoomLayout layout() const { return bySize_ ? RoomLayout::Size : RoomLayout::Grid; }
+    // On the size layout: whether every subfolder's bytes were the scan's
+    // totals when the room was laid out (false: some were provisional).
+    bool countedLayout() const { return counted_; }
+    // On the size layout: whether the cells were made for a box of this
+    // width over depth (a room whose parent was laid out again may have
+    // another shape now).
+    bool cellsMadeFor(double aspect) const { return std::fabs(double(aspect_) - aspect) <= 1e-6 * aspect; }
+    // Entry k's cell on the size layout (subfolders first, then files),
+    // units of half the width from the minimum corner, before any inset;
+    // with `inset` the footprint: shrunk on all sides by that share of the
+    // cell's shorter side in the world.
+    void sizeCell(size_t entry, double inset, float& a0, float& a1, float& b0, float& b1) const;
+    // File k's block on the size layout, local frame: the mesh stretched
+    // over its footprint, kSizeBlockHeight tall, standing on the floor.
+    FileBlock sizeBlock(size_t k) const;
 
     // The tree's frame moves every box (RoomTree::moveToFrame). placeBox puts
     // the box where build puts it from these bounds, float arithmetic and
@@ -118,6 +191,8 @@ private:
     // Lists the folder at `path` and lays out the box and the openings.
     void build(const char* path, DirectoryReader& reader, const Vector3& boundsMin, const Vector3& boundsMax);
     void layOutPortals();
+    // After the height changed: the box again from its rectangle and top.
+    void keepTopAndRectangle();
 
     DirEntryArray files_;              // the listing's files, one block each
     DirEntryArray subfolders_;         // the listing's folders, one opening each
@@ -129,5 +204,14 @@ private:
     Vector3 maxCorner_;                // world units
     Vector3 centre_;                   // world units
     float height_ = 0.0f;              // world units; fits beside the corners
-    Room* nextRoom_ = nullptr;         // registry link, not owned
+    float gridHeight_ = 0.0f;          // height_ on the grid layout, as built
+    // Size layout: per entry (subfolders, then files) its cell, 4 floats
+    // (a0, a1, b0, b1); empty on the grid. Footprints (openings, blocks)
+    // are worked out from a cell and aspect_ as they are asked for.
+    std::vector<float> cells_;
+    float aspect_ = 1.0f;       // width over depth when the cells were made
+    bool bySize_ = false;       // on the size layout
+    bool counted_ = false;      // size layout from the scan's totals only
+    Room* nextRoom_ = nullptr;  // registry link, not owned
+    uint32_t opening_ = 0;      // its opening's index in parent_'s; 0 without a parent
 };

@@ -16,6 +16,7 @@
 #include "world/RoomTree.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <new>
@@ -131,7 +132,7 @@ void RoomTree::placeRoomFrame(const Room& frame, bool atFloor) {
     for (size_t i = n - 1; i > 0; --i) {
         const Room& parent = *chain[i];
         float a0, a1, b0, b1;
-        Room::openingSpan(openingOf(parent, *chain[i - 1]), parent.portals().size(), a0, a1, b0, b1);
+        parent.openingSpanOf(openingOf(parent, *chain[i - 1]), a0, a1, b0, b1);
         offX[i - 1] = double(a0) * dx[i] / 2.0;
         offY[i - 1] = double(b0) * dy[i] / 2.0;
         dx[i - 1] = double(a1) * dx[i] / 2.0 - offX[i - 1];
@@ -190,7 +191,7 @@ void RoomTree::placeRoomFrame(const Room& frame, bool atFloor) {
                     c.chain = i;
                 } else {
                     float a0, a1, b0, b1;
-                    Room::openingSpan(k, portals.size(), a0, a1, b0, b1);
+                    p.room->openingSpanOf(k, a0, a1, b0, b1);
                     const double near0 = double(a0) * p.dx / 2.0, far0 = double(a1) * p.dx / 2.0;
                     const double near1 = double(b0) * p.dy / 2.0, far1 = double(b1) * p.dy / 2.0;
                     c.box = ExactBox{p.box.x0 + near0, p.box.y0 + near1, p.box.x0 + far0, p.box.y0 + far1, floor};
@@ -211,6 +212,179 @@ void RoomTree::placeRoomFrame(const Room& frame, bool atFloor) {
 RoomTree::RoomTree() = default;
 RoomTree::~RoomTree() = default;
 
+// --- Layouts ---
+
+bool RoomTree::folderBytesOf(const Room& room, std::vector<uint64_t>& bytes) const {
+    const std::vector<Portal>& portals = room.portals();
+    bytes.assign(portals.size(), 0);
+    bool allCounted = true;
+    for (size_t k = 0; k < portals.size(); ++k) {
+        bool counted = false;
+        if (folderBytes_ && folderBytes_(room.childPath(k), bytes[k], counted)) {
+            allCounted = allCounted && counted;
+            continue;
+        }
+        allCounted = false;
+        // Provisional: the files of its room, when it is built.
+        bytes[k] = 0;
+        if (const Room* child = portals[k].childRoom())
+            for (const DirEntry& file : child->files()) bytes[k] += file.size;
+    }
+    return allCounted;
+}
+
+void RoomTree::layOutRoom(Room& room) {
+    if (layout_ == RoomLayout::Grid) {
+        room.layOutOnGrid();
+        return;
+    }
+    std::vector<uint64_t> bytes;
+    const bool counted = folderBytesOf(room, bytes);
+    room.layOutBySize(bytes, counted);
+}
+
+void RoomTree::placeAgain() {
+    if (frameRoom_)
+        placeRoomFrame(*frameRoom_, frameAtFloor_);
+    else
+        placeWorldFrame();
+}
+
+RoomTree::EyeAnchor RoomTree::anchorOf(const Vector3& point) const {
+    EyeAnchor anchor;
+    anchor.room = roomAt(point);
+    if (!anchor.room) return anchor;
+    for (int a = 0; a < 3; ++a) {
+        const double extent = double(anchor.room->extent(a));
+        anchor.share[a] = extent > 0.0 ? (double(point[a]) - double(anchor.room->minCorner()[a])) / extent : 0.5;
+    }
+    return anchor;
+}
+
+Vector3 RoomTree::placeOf(const EyeAnchor& anchor, const Vector3& point) const {
+    double shift[3];
+    if (!shiftFor(anchor, point, shift)) return point;
+    return Vector3(float(double(point.x) + shift[0]), float(double(point.y) + shift[1]),
+                   float(double(point.z) + shift[2]));
+}
+
+bool RoomTree::shiftFor(const EyeAnchor& anchor, const Vector3& eye, double shift[3]) const {
+    for (int a = 0; a < 3; ++a) shift[a] = 0.0;
+    if (!anchor.room) return false;
+    bool moved = false;
+    for (int a = 0; a < 3; ++a) {
+        const double at = double(anchor.room->minCorner()[a]) + anchor.share[a] * double(anchor.room->extent(a));
+        shift[a] = at - double(eye[a]);
+        if (shift[a] != 0.0) moved = true;
+    }
+    return moved;
+}
+
+bool RoomTree::setLayout(RoomLayout layout, const Vector3& eye, double shift[3]) {
+    for (int a = 0; a < 3; ++a) shift[a] = 0.0;
+    if (layout == layout_) return false;
+    const EyeAnchor anchor = anchorOf(eye);
+    layout_ = layout;
+    pending_.clear();
+    queued_.clear();
+    if (worker_.valid()) worker_.wait();
+    worker_ = std::future<std::vector<float>>();
+    workerRoom_ = nullptr;
+    if (layout == RoomLayout::Grid) {
+        for (Room* room = firstRoom_; room; room = room->nextRoom())
+            if (room->layout() != RoomLayout::Grid) room->layOutOnGrid();
+        placeAgain();
+        return shiftFor(anchor, eye, shift);
+    }
+    // Oldest first, so parents come before their children; the eye's
+    // room goes first of all in relayOutSome.
+    for (const std::unique_ptr<Room>& room : rooms_) {
+        pending_.push_back(room.get());
+        queued_.insert(room.get());
+    }
+    double more[3];
+    relayOutSome(eye, more);
+    // relayOutSome anchored on the grid's boxes already.
+    placeAgain();
+    return shiftFor(anchor, eye, shift);
+}
+
+void RoomTree::totalsArrived() {
+    if (layout_ != RoomLayout::Size) return;
+    for (const std::unique_ptr<Room>& room : rooms_)
+        if (room->layout() == RoomLayout::Size && !room->countedLayout() && queued_.insert(room.get()).second)
+            pending_.push_back(room.get());
+}
+
+bool RoomTree::relayOutSome(const Vector3& eye, double shift[3]) {
+    for (int a = 0; a < 3; ++a) shift[a] = 0.0;
+    if (layout_ != RoomLayout::Size) return false;
+    const bool workerDone = worker_.valid() && worker_.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    if (pending_.empty() && !workerDone) return false;
+    const EyeAnchor anchor = anchorOf(eye);
+    bool changed = false;
+    std::vector<Room*> later;
+    // A room laid out again may give its built children other shapes:
+    // those are laid out again for them, after it.
+    auto reshapeChildren = [this, &later](const Room& parent) {
+        for (const Portal& portal : parent.portals()) {
+            Room* child = portal.childRoom();
+            if (!child || child->layout() != RoomLayout::Size || child->cellsMadeFor(child->boxAspect())) continue;
+            if (queued_.insert(child).second) later.push_back(child);
+        }
+    };
+    if (workerDone) {
+        Room& room = *workerRoom_;
+        room.applyCells(worker_.get(), workerCounted_);
+        workerRoom_ = nullptr;
+        reshapeChildren(room);
+        changed = true;
+    }
+    // The eye's room and the rooms above it first, top down (pending_ holds
+    // parents before their children), so each is laid out for the box its
+    // parent's new cells give it.
+    std::vector<const Room*> eyeChain;
+    for (const Room* r = roomAt(eye); r; r = r->parent()) eyeChain.push_back(r);
+    std::stable_partition(pending_.begin(), pending_.end(), [&eyeChain](const Room* r) {
+        return std::find(eyeChain.begin(), eyeChain.end(), r) != eyeChain.end();
+    });
+    size_t budget = kRelayoutEntriesPerFrame;
+    std::vector<uint64_t> bytes;
+    for (Room* waiting : pending_) {
+        Room& room = *waiting;
+        const size_t entries = room.files().size() + room.subfolders().size();
+        if (entries > kRelayoutEntriesPerFrame) {
+            // Off the frame thread, one at a time; the rest wait their turn.
+            if (worker_.valid()) {
+                later.push_back(waiting);
+                continue;
+            }
+            queued_.erase(waiting);
+            workerCounted_ = folderBytesOf(room, bytes);
+            workerRoom_ = waiting;
+            const double aspect = room.boxAspect();
+            const Room* target = waiting;
+            worker_ =
+                std::async(std::launch::async, [target, bytes, aspect]() { return target->sizeSpans(bytes, aspect); });
+            continue;
+        }
+        if (entries > budget) {
+            later.push_back(waiting);
+            continue;
+        }
+        queued_.erase(waiting);
+        const bool counted = folderBytesOf(room, bytes);
+        room.layOutBySize(bytes, counted);
+        reshapeChildren(room);
+        budget -= entries;
+        changed = true;
+    }
+    pending_.swap(later);
+    if (!changed) return false;
+    placeAgain();
+    return shiftFor(anchor, eye, shift);
+}
+
 Room* RoomTree::registerRoom(std::unique_ptr<Room> room) {
     if (!room) return nullptr;
     Room* raw = room.get();
@@ -221,6 +395,9 @@ Room* RoomTree::registerRoom(std::unique_ptr<Room> room) {
     if (!raw->parent())
         treeTops_.push_back(TreeTop{raw, Vector3(raw->minCorner().x, raw->minCorner().y, raw->maxCorner().z),
                                     Vector3(raw->maxCorner().x, raw->maxCorner().y, raw->maxCorner().z)});
+    // A room comes in the tree's layout (its children get their boxes from
+    // its openings as they are built).
+    if (layout_ == RoomLayout::Size) layOutRoom(*raw);
     raw->setNextRoom(firstRoom_);
     ++builds_;
     firstRoom_ = raw;

@@ -7,11 +7,16 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <future>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "geometry/Vector3.h"
+#include "world/RoomLayout.h"
 
 class DirectoryReader;
 class Portal;
@@ -85,6 +90,51 @@ public:
     // world's), z counted from its floor when atFloor. shift is taken from
     // anchor's top corner, which should be near the positions to keep.
     void moveToFrame(const Room* room, bool atFloor, const Room& anchor, double shift[3]);
+    // --- The layout every room follows (world/RoomLayout.h) ---
+
+    // A folder's bytes for the size layout, by its path (ending with "/"):
+    // true with its total, counted true when that is the scan's total of
+    // everything below it and false for a provisional value; false when
+    // nothing is known (the tree then counts the files of its room when
+    // built, else none).
+    using FolderBytes = std::function<bool(const std::string& folderPath, uint64_t& bytes, bool& counted)>;
+    void setFolderBytes(FolderBytes bytes) { folderBytes_ = std::move(bytes); }
+    RoomLayout layout() const { return layout_; }
+    // Switches the layout of every room, between frames. The room holding
+    // `eye` (its place in the current frame) comes first, and `shift` is
+    // what the camera and whatever keeps frame positions must move by to
+    // keep the eye at the same place relative to that room; false when
+    // nothing moved. To the grid every room goes at once; to the size
+    // layout the eye's room and rooms up to kRelayoutEntriesPerFrame
+    // entries go at once and the rest over the next frames (relayOutSome).
+    bool setLayout(RoomLayout layout, const Vector3& eye, double shift[3]);
+    // The scan's totals have come (or changed): every room laid out by size
+    // from provisional bytes is laid out again over the next frames.
+    void totalsArrived();
+    // Once a frame, before drawing: lays out again some of the rooms
+    // waiting for it, the eye's first, up to kRelayoutEntriesPerFrame
+    // entries; a room of more entries is laid out on a worker thread and
+    // taken in on the first frame after it is done. Same shift as setLayout.
+    bool relayOutSome(const Vector3& eye, double shift[3]);
+    // A point's room and its place in it as shares of the box, so that it
+    // can be found again after the rooms are laid out again (placeOf gives
+    // where it is then; a point in no room stays where it was).
+    struct EyeAnchor {
+        const Room* room = nullptr;
+        double share[3] = {0, 0, 0};
+    };
+    EyeAnchor anchorOf(const Vector3& point) const;
+    Vector3 placeOf(const EyeAnchor& anchor, const Vector3& point) const;
+    // Rooms still waiting to be laid out again (the worker's included).
+    size_t relayoutsPending() const { return pending_.size() + (worker_.valid() ? 1 : 0); }
+    // Entries (files and subfolders) one frame lays out: SquarifiedLayout
+    // takes about 350 instructions an entry, so this keeps a frame's share
+    // to a few milliseconds.
+    static constexpr size_t kRelayoutEntriesPerFrame = 8192;
+    // The bytes the size layout gives each of room's subfolders; true when
+    // all of them are the scan's totals.
+    bool folderBytesOf(const Room& room, std::vector<uint64_t>& bytes) const;
+
     // Null: the world's frame.
     const Room* frameRoom() const { return frameRoom_; }
     bool frameAtFloor() const { return frameAtFloor_; }
@@ -103,6 +153,10 @@ private:
     };
     void placeWorldFrame();
     void placeRoomFrame(const Room& frame, bool atFloor);
+    // Every box and opening again in the current frame, after layouts changed.
+    void placeAgain();
+    bool shiftFor(const EyeAnchor& anchor, const Vector3& eye, double shift[3]) const;
+    void layOutRoom(Room& room);
 
     std::vector<std::unique_ptr<Room>> rooms_;  // ownership, in registration order
     Room* firstRoom_ = nullptr;                 // newest; the walk goes on through Room::nextRoom
@@ -113,4 +167,14 @@ private:
     const Room* frameRoom_ = nullptr;    // null: the world's frame
     bool frameAtFloor_ = false;          // z counts from frameRoom_'s floor, not its top
     double frameOrigin_[3] = {0, 0, 0};  // the frame's origin in the world's frame, world units
+    RoomLayout layout_ = RoomLayout::Grid;
+    FolderBytes folderBytes_;
+    std::vector<Room*> pending_;              // rooms to lay out again by size, oldest request first
+    std::unordered_set<const Room*> queued_;  // the rooms of pending_
+    // A large room being laid out on a worker: the room, whether its bytes
+    // were all counted, and the cells to come. Declared after rooms_, so it
+    // is waited for before any room goes.
+    Room* workerRoom_ = nullptr;
+    bool workerCounted_ = false;
+    std::future<std::vector<float>> worker_;
 };

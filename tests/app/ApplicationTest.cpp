@@ -10,8 +10,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -28,6 +31,7 @@
 #include "support/GlContext.h"
 #include "support/GlRecorder.h"
 #include "support/TempTree.h"
+#include "world/SizeScale.h"
 
 namespace {
 
@@ -277,6 +281,61 @@ TEST_F(ScreenshotTest, SavesTheLastFrameAsPng) {
     }
     EXPECT_GT(blue, topDown.size() / 3 / 4);
     EXPECT_GT(white, 50u);
+}
+
+// Started in the size layout, the screenshot waits for the scan's totals,
+// and the largest folder's opening is the largest on screen: it alone is
+// framed in the scale's top colour (the scale is anchored at it, and every
+// other folder is under a quarter of it), and that frame's extent on
+// screen is larger than every other folder colour's.
+TEST_F(ScreenshotTest, SizeLayoutShowsTheLargestFolderLargest) {
+    TempTree tree;
+    for (const char* folder : {"large", "medium", "small", "tiny"}) tree.mkdir(folder);
+    tree.file("large/data.bin", 4000000);
+    tree.file("medium/m.bin", 300000);
+    tree.file("medium/n.bin", 200000);
+    tree.file("small/s.bin", 20000);
+    tree.file("notes.txt", 700000);
+    TempTree elsewhere;
+    const std::string png = elsewhere.path("shot.png");
+    ASSERT_EQ(run({"--size-layout", "--screenshot", png, tree.root()}), 0);
+    const std::vector<uint8_t> pixels = readBackBuffer();
+    setRootFolder("");
+    displayFlags.sizeLayout = false;
+
+    // Each step's pixels and their bounding box, left of the legend.
+    const int kSceneWidth = 460;
+    struct Box {
+        int x0 = 640, y0 = 480, x1 = -1, y1 = -1;
+        size_t pixels = 0;
+        long area() const { return pixels ? long(x1 - x0 + 1) * long(y1 - y0 + 1) : 0; }
+    };
+    std::vector<Box> steps(SizeScale::kStepCount);
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < kSceneWidth; ++x) {
+            const uint8_t* p = &pixels[(size_t(y) * 640 + size_t(x)) * 3];
+            for (int step = 0; step < SizeScale::kStepCount; ++step) {
+                const float* c = SizeScale::colour(step);
+                bool same = true;
+                for (int i = 0; i < 3; ++i) same = same && std::abs(int(p[i]) - int(std::lround(c[i] * 255.0f))) <= 1;
+                if (!same) continue;
+                Box& b = steps[size_t(step)];
+                b.x0 = std::min(b.x0, x);
+                b.y0 = std::min(b.y0, y);
+                b.x1 = std::max(b.x1, x);
+                b.y1 = std::max(b.y1, y);
+                ++b.pixels;
+            }
+        }
+    const Box& top = steps[SizeScale::kStepCount - 1];
+    ASSERT_GT(top.pixels, 100u) << "the largest folder's frame is on screen";
+    int others = 0;
+    for (int step = 0; step + 1 < SizeScale::kStepCount; ++step) {
+        if (steps[size_t(step)].pixels == 0) continue;
+        ++others;
+        EXPECT_GT(top.area(), 2 * steps[size_t(step)].area()) << "step " << step;
+    }
+    EXPECT_GE(others, 2) << "the other folders are framed in colours of their own";
 }
 
 // --draw-all reads and draws the whole tree each frame; the picture is the

@@ -166,7 +166,11 @@ TEST(SummaryTest, BadFoldersAndOptionMixesEndWithTheViewersMessageAndCode2) {
         EXPECT_EQ(run(c.viewerArgs, viewerErr), 2) << args.back();
         EXPECT_EQ(summaryErr, viewerErr);
     }
-    std::string err;
-    EXPECT_EQ(run({"--summary", "--screenshot", tree.path("x.png"), tree.root()}, err), 2);
-    EXPECT_NE(err.find("--summary goes with no other option"), std::string::npos) << err;
+    for (const std::vector<std::string>& args :
+         std::vector<std::vector<std::string>>{{"--summary", "--screenshot", tree.path("x.png"), tree.root()},
+                                               {"--summary", "--size-layout", tree.root()}}) {
+        std::string err;
+        EXPECT_EQ(run(args, err), 2) << args[1];
+        EXPECT_NE(err.find("--summary goes with no other option"), std::string::npos) << err;
+    }
 }

@@ -314,6 +314,7 @@ TEST_F(ControlsTest, DisplayTogglesFlipOnReleaseOnly) {
         {"H help", KEY_H, &DisplayFlags::showHelp},
         {"N names", KEY_N, &DisplayFlags::showNames},
         {"Z size mode", KEY_Z, &DisplayFlags::sizeMode},
+        {"L size layout", KEY_L, &DisplayFlags::sizeLayout},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -446,6 +447,7 @@ TEST_F(ControlsTest, NewTogglesAreOffAtStart) {
     EXPECT_FALSE(start.showHelp);
     EXPECT_FALSE(start.showNames);
     EXPECT_FALSE(start.sizeMode);
+    EXPECT_FALSE(start.sizeLayout);
     EXPECT_FALSE(start.searchPrompt);
 }
 

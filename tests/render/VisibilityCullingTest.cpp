@@ -12,9 +12,11 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,6 +30,7 @@
 #include "support/GlContext.h"
 #include "support/TempTree.h"
 #include "world/Room.h"
+#include "world/RoomTree.h"
 
 namespace {
 
@@ -151,7 +154,7 @@ protected:
         for (int frame = 0; frame < 100 && culled.scene->deferredBuilds() > 0; ++frame) seen = render(culled, pose);
         EXPECT_EQ(culled.scene->deferredBuilds(), 0u) << pose.name;
         const Difference d = compare(reference, seen);
-        if (pose.exact) {
+        if (pose.exact && !cracksStraightDown) {
             EXPECT_EQ(d.pixels, 0u) << pose.name << ":" << d.where;
         } else {
             EXPECT_EQ(d.clustered, 0u) << pose.name << ":" << d.where;
@@ -225,6 +228,9 @@ protected:
     AppObjects culled;
     AppObjects everything;
     int posesChecked = 0;
+    // Straight-down poses are held to the crack-pixel rule as well, not to
+    // an exact match (the size layout's boxes have edges anywhere).
+    bool cracksStraightDown = false;
 };
 
 TEST_F(VisibilityCullingTest, StartPoseAndPosesInsideRoomsMatchTheFullDrawing) {
@@ -350,6 +356,92 @@ TEST_F(DeepFloorTest, RoomsUnderAnOpeningFarDownAreShown) {
     const size_t centre = (size_t(kHeight / 2) * kWidth + kWidth / 2) * 3;
     EXPECT_EQ(full[centre] | full[centre + 1] | full[centre + 2], 0) << "the full drawing left it black";
     EXPECT_NE(seen[centre] | seen[centre + 1] | seen[centre + 2], 0) << "the room below is drawn";
+}
+
+}  // namespace
+
+namespace {
+
+// The same proof in the size layout, marks (the frames over every
+// opening) included: a fixture of files of many sizes (empty ones among
+// them), both drawings given the same counted totals, so rooms are laid
+// out alike whichever of them are built.
+class SizeLayoutCullingTest : public VisibilityCullingTest {
+protected:
+    void buildTree() override {
+        for (int i = 0; i < 12; ++i) sized("f" + std::to_string(i), size_t(i * i * 1000));
+        for (int i = 0; i < 40; ++i) {
+            const std::string sub = "wide/d" + std::to_string(i);
+            sized(sub + "/a", size_t(500 * i));
+            sized(sub + "/b", 0);
+            for (int j = 0; j < 3; ++j) sized(sub + "/d" + std::to_string(j) + "/x", size_t(100 + 900 * j * i));
+        }
+        std::string deep = "deep";
+        for (int level = 0; level < 10; ++level) {
+            sized(deep + "/g", size_t(7000 - 600 * level));
+            sized(deep + "/h", 50);
+            deep += "/d0";
+        }
+        tree.mkdir(deep);
+        for (int i = 0; i < 100; ++i) sized("many/m" + std::to_string(i), size_t((i * 7919) % 20000));
+        for (int i = 0; i < 9; ++i) sized("many/d" + std::to_string(i) + "/y", size_t(3000 * i));
+        sized("big/huge.iso", 2000000);
+        tree.mkdir("empty");
+    }
+
+    void SetUp() override {
+        VisibilityCullingTest::SetUp();
+        uint64_t largest = 0;
+        for (const auto& t : totals)
+            if (t.first != tree.root()) largest = std::max(largest, t.second);
+        const std::map<std::string, uint64_t>* byPath = &totals;
+        for (AppObjects* objects : {&culled, &everything}) {
+            objects->rooms->setFolderBytes([byPath](const std::string& path, uint64_t& bytes, bool& counted) {
+                const auto it = byPath->find(path);
+                bytes = it == byPath->end() ? 0 : it->second;
+                counted = true;
+                return true;
+            });
+            objects->scene->setFolderTotals([byPath](const std::string& path, uint64_t& bytes) {
+                const auto it = byPath->find(path);
+                bytes = it == byPath->end() ? 0 : it->second;
+                return true;
+            });
+            objects->scene->setSizeScaleAnchor(largest);
+            double shift[3];
+            objects->rooms->setLayout(RoomLayout::Size, Vector3(), shift);
+            while (objects->rooms->relayoutsPending() > 0) objects->rooms->relayOutSome(Vector3(), shift);
+        }
+        // The draw-everything frame builds what the new layout lets through.
+        render(everything, Pose{"start", Vector3(), Vector3(), true});
+        // Rooms' edges fall anywhere, so neighbouring boxes seen straight
+        // down leave the same lone crack pixels along their seams that
+        // tilted walls leave on the grid.
+        cracksStraightDown = true;
+    }
+
+    // A file of `bytes`, counted into every folder above it.
+    void sized(const std::string& relative, size_t bytes) {
+        for (size_t slash = relative.find('/'); slash != std::string::npos; slash = relative.find('/', slash + 1)) {
+            tree.mkdir(relative.substr(0, slash));
+            totals[tree.root() + relative.substr(0, slash + 1)] += bytes;
+        }
+        tree.file(relative, bytes);
+        totals[tree.root()] += bytes;
+    }
+
+    std::map<std::string, uint64_t> totals;
+};
+
+TEST_F(SizeLayoutCullingTest, PosesInAndAroundRoomsMatchTheFullDrawing) {
+    ASSERT_EQ(everything.rooms->startRoom()->layout(), RoomLayout::Size);
+    check({"start", Vector3(), Vector3(), true});
+    for (const char* r : {"", "wide/", "wide/d17/", "deep/d0/d0/d0/", "many/", "big/"}) checkAround(r);
+    checkAround("wide/", false);
+    const Room* deep = room("deep/d0/d0/d0/");
+    const Vector3 dc = deep->centre();
+    fly("oblique into deep", Vector3(dc.x + 0.5f, dc.y, 0), dc, Vector3(20, 0, 60), false, 20);
+    EXPECT_GE(posesChecked, 60);
 }
 
 }  // namespace
