@@ -578,9 +578,8 @@ int runKelvane(int argc, char** argv) {
     }
     if (framesGiven && options.screenshotPath.empty())
         return usageError("--frames only goes with --screenshot", nullptr);
-    if (summary &&
-        (!options.screenshotPath.empty() || options.drawAll || !options.gotoFolder.empty() || options.keepInside ||
-         options.sizeLayout))
+    if (summary && (!options.screenshotPath.empty() || options.drawAll || !options.gotoFolder.empty() ||
+                    options.keepInside || options.sizeLayout))
         return usageError("--summary goes with no other option but a folder", nullptr);
     if (folder) {
         // A folder the user names must be one: an empty name, a missing

@@ -296,7 +296,10 @@ void XSession::releaseKey(KeySym key) {
 
 void XSession::quickTap(KeySym key, unsigned holdMs) {
     const KeyCode code = XKeysymToKeycode(display_, key);
-    XTestFakeKeyEvent(display_, code, True, 0);
+    // The press comes holdMs after whatever came before it too: a release
+    // and a press of one key in the same millisecond read as the key's
+    // autorepeat, which no finger makes.
+    XTestFakeKeyEvent(display_, code, True, holdMs);
     XTestFakeKeyEvent(display_, code, False, holdMs);
     XSync(display_, False);
 }

@@ -121,8 +121,9 @@ public:
     void pressKey(KeySym key);
     void releaseKey(KeySym key);
     void tapKey(KeySym key);  // pressKey, releaseKey
-    // A press and a release holdMs apart, as a quick finger makes them,
-    // with no wait on frames: the server itself delays the release.
+    // A press and a release holdMs apart, the press holdMs after the last
+    // event, as a quick finger makes them, with no wait on frames: the
+    // server itself delays them.
     void quickTap(KeySym key, unsigned holdMs);
     void moveMouse(int screenX, int screenY);
     void pressButton(unsigned button);  // 1 left, 2 middle, 3 right
