@@ -107,10 +107,12 @@ void takeTotals(AppObjects& objects) {
     if (objects.totalsTaken || !objects.index || !objects.index->finished()) return;
     objects.totalsTaken = true;
     const std::vector<uint32_t> largest = objects.index->largestFolders(1);
+    // The scale is anchored at the largest folder below the root, or at the
+    // root when it has none.
     FolderTotals totals;
-    if (!largest.empty() && objects.index->totals(largest.front(), totals))
-        objects.scene->setSizeScaleAnchor(totals.bytes);
-    else if (objects.index->totals(TreeIndex::kRootFolder, totals))
+    const uint32_t anchor = largest.empty() ? TreeIndex::kRootFolder : largest.front();
+    if (objects.index->totals(anchor, totals) ||
+        (anchor != TreeIndex::kRootFolder && objects.index->totals(TreeIndex::kRootFolder, totals)))
         objects.scene->setSizeScaleAnchor(totals.bytes);
     objects.rooms->totalsArrived();
 }

@@ -26,9 +26,6 @@
 #include "world/SizeRamp.h"
 #include "world/SizeScale.h"
 
-#include <string>
-#include <vector>
-
 namespace {
 
 // Overlay units between lines (16 pixels at 640 x 480).
