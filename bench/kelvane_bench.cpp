@@ -558,7 +558,7 @@ int benchView(const std::string& root, const std::string& small, int frames) {
     if (!makeObjects(root, big) || !makeObjects(small, one)) return 1;
     const Camera start;
     const Timing firstBig = viewFrame(big, start);
-    const size_t roomsRead = big.scene->roomCount();
+    const size_t roomsRead = big.rooms->roomCount();
     const Timing firstOne = viewFrame(one, start);
     std::vector<Timing> steadyBig, steadyOne;
     for (int f = 0; f < frames; ++f) {
@@ -664,7 +664,7 @@ int benchFlight(const std::string& root, const std::string& small, int frames) {
     std::printf(
         "| flight | %s | %zu frames, %zu folders read | worst %.1f ms, median %.1f ms | median %.1f ms | worst %.2f x, "
         "median %.2f x |\n",
-        root.c_str(), bigTimes.size(), big.scene->roomCount(), worst * 1e3, bigMedian * 1e3, oneMedian * 1e3,
+        root.c_str(), bigTimes.size(), big.rooms->roomCount(), worst * 1e3, bigMedian * 1e3, oneMedian * 1e3,
         worst / oneMedian, bigMedian / oneMedian);
     return 0;
 }
