@@ -74,7 +74,6 @@
 #include "app/AppObjects.h"
 #include "app/Application.h"
 #include "app/RootPath.h"
-#include "render/SceneColours.h"
 #include "folders/DirectoryReader.h"
 #include "geometry/Matrix.h"
 #include "input/DisplayFlags.h"
@@ -83,6 +82,7 @@
 #include "platform/MessagePump.h"
 #include "platform/PlatformState.h"
 #include "render/Scene.h"
+#include "render/SceneColours.h"
 #include "scan/TreeScan.h"
 #include "world/Picking.h"
 #include "world/Room.h"
@@ -251,8 +251,7 @@ Timing buildWorld(const std::string& root, WorldCount& count) {
     RoomTree rooms;
     std::unique_ptr<Scene> scene(new Scene(rooms, kSceneColours, kSceneColourCount, roomStyle, blockStyle));
     const Timing timing = timeIt([&]() {
-        std::unique_ptr<Room> rootRoom(
-            new Room(root, reader, Vector3(-1.0f, -1.0f, -1.0f), Vector3(1.0f, 1.0f, 1.0f)));
+        std::unique_ptr<Room> rootRoom(new Room(root, reader, Vector3(-1.0f, -1.0f, -1.0f), Vector3(1.0f, 1.0f, 1.0f)));
         Room* first = scene->rooms().registerRoom(std::move(rootRoom));
         scene->rooms().setStartRoom(first);
         count = WorldCount();
@@ -284,8 +283,8 @@ int benchWorld(const std::string& root, int reps) {
 int benchFrameMove(const std::string& root, int reps) {
     DirectoryReader reader;
     RoomTree rooms;
-    const auto scene = std::make_unique<Scene>(rooms, kSceneColours, kSceneColourCount, SurfaceStyle{1, 1, 0},
-                                               SurfaceStyle{2, 2, 1});
+    const auto scene =
+        std::make_unique<Scene>(rooms, kSceneColours, kSceneColourCount, SurfaceStyle{1, 1, 0}, SurfaceStyle{2, 2, 1});
     Room* first = scene->rooms().registerRoom(
         std::make_unique<Room>(root, reader, Vector3(-1.0f, -1.0f, -1.0f), Vector3(1.0f, 1.0f, 1.0f)));
     scene->rooms().setStartRoom(first);
@@ -685,8 +684,7 @@ int benchPose(const std::string& root, int framesPerLeg, int leg, int frame, int
         "| flight pose | %s | leg %d frame %d of %d a leg, %d times; %zu rooms below a cut, %zu of them hidden, "
         "%zu walls of the others | %.1f ms | | |\n",
         root.c_str(), leg, frame, framesPerLeg, reps, objects.scene->belowCutRooms(), objects.scene->belowCutHidden(),
-        objects.scene->belowCutWallsHidden(),
-        times.empty() ? 0.0 : median(times) * 1e3);
+        objects.scene->belowCutWallsHidden(), times.empty() ? 0.0 : median(times) * 1e3);
     return 0;
 }
 

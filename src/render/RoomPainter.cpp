@@ -58,6 +58,19 @@ void drawBatch(Scene& scene, size_t blocks, const float* rgb = nullptr) {
     glDrawArrays(GL_TRIANGLES, 0, GLsizei(blocks * kBlockMeshVertices));
 }
 
+// One block of the batch: the shared mesh scaled by (sx, sy, sz) and moved
+// to `at`, texture coordinates as they are.
+void placeBlockMesh(const float* mesh, const Vector3& at, float sx, float sy, float sz, float* out) {
+    for (int v = 0; v < kBlockMeshVertices; ++v, out += kBlockMeshFloats) {
+        const float* in = mesh + v * kBlockMeshFloats;
+        out[0] = in[0];
+        out[1] = in[1];
+        out[2] = at.x + sx * in[2];
+        out[3] = at.y + sy * in[3];
+        out[4] = at.z + sz * in[4];
+    }
+}
+
 // Whether the box (world units) can cover a pixel centre of rect and,
 // after the frame's depth read, pass the depth test at one (within GL's
 // scissor).
@@ -196,15 +209,7 @@ size_t RoomPainter::drawSizeBlocks(const Room& room, const ViewVolume* view, con
             glPopMatrix();
             continue;
         }
-        float* out = batchVertices + filled * kBlockMeshVertices * kBlockMeshFloats;
-        for (int v = 0; v < kBlockMeshVertices; ++v, out += kBlockMeshFloats) {
-            const float* in = mesh + v * kBlockMeshFloats;
-            out[0] = in[0];
-            out[1] = in[1];
-            out[2] = at.x + sx * in[2];
-            out[3] = at.y + sy * in[3];
-            out[4] = at.z + sz * in[4];
-        }
+        placeBlockMesh(mesh, at, sx, sy, sz, batchVertices + filled * kBlockMeshVertices * kBlockMeshFloats);
         if (++filled == kBatchBlocks) send();
     }
     send();
@@ -249,15 +254,7 @@ size_t RoomPainter::drawBlocks(const Room& room, const ViewVolume* view, const S
             drawBlock(at, size);
             continue;
         }
-        float* out = batchVertices + filled * kBlockMeshVertices * kBlockMeshFloats;
-        for (int v = 0; v < kBlockMeshVertices; ++v, out += kBlockMeshFloats) {
-            const float* in = mesh + v * kBlockMeshFloats;
-            out[0] = in[0];
-            out[1] = in[1];
-            out[2] = at.x + size * in[2];
-            out[3] = at.y + size * in[3];
-            out[4] = at.z + size * in[4];
-        }
+        placeBlockMesh(mesh, at, size, size, size, batchVertices + filled * kBlockMeshVertices * kBlockMeshFloats);
         if (++filled == kBatchBlocks) send();
     }
     send();
