@@ -427,6 +427,8 @@ bool renderFrame(AppObjects& objects, uint32_t& lastTick) {
     followLayout(objects);
     followEyeWithFrame(objects);
     objects.scene->setDisplayOptions(displayOptionsOf(displayFlags));
+    // Names in the scene keep off the overlay's own lines and legends.
+    objects.scene->setLabelKeepOut(displayFlags.showNames ? overlayTextAreas(objects) : std::vector<ScreenRect>());
     objects.scene->drawFrame(*objects.camera, *objects.reader);
     objects.reach.traceRoom(*objects.camera, *objects.rooms);
     // A frame a quit cut short is never shown: no overlay for it either.
