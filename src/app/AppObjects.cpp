@@ -14,6 +14,7 @@
 #include "app/DataFiles.h"
 #include "app/RootPath.h"
 #include "app/Tunables.h"
+#include "desktop/GioDesktop.h"
 #include "gl/DisplayLists.h"
 #include "gl/ViewConstants.h"
 #include "gl/WindowView.h"
@@ -246,6 +247,7 @@ bool createAppObjectsOrThrow(AppObjects& objects) {
     objects.scene->setWindowView(WindowView::forWindow(kWindowWidth, kWindowHeight));
     objects.scene->setLabelFont(objects.font.get());
     objects.search = std::make_unique<FolderSearch>(builtRoomsSource(objects), builtRoomsGeneration(objects));
+    objects.actions = std::make_unique<ItemActions>(std::make_unique<GioDesktop>());
     return true;
 }
 
