@@ -6,6 +6,7 @@
 #include <GL/gl.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <memory>
 #include <new>
@@ -116,6 +117,11 @@ void takeTotals(AppObjects& objects) {
         (anchor != TreeIndex::kRootFolder && objects.index->totals(TreeIndex::kRootFolder, totals)))
         objects.scene->setSizeScaleAnchor(totals.bytes);
     objects.rooms->totalsArrived();
+    // The room trace's word that the totals are in (a test hook).
+    if (std::getenv("KELVANE_TRACE_ROOM")) {
+        std::printf("scan: totals\n");
+        std::fflush(stdout);
+    }
 }
 
 void destroyAppObjects(AppObjects& objects) {

@@ -158,10 +158,15 @@ void goToNextMatch(AppObjects& objects) {
 void takeTypedKeys(AppObjects& objects) {
     // With the prompt closed the action keys come first (the trash
     // question takes every key while it shows).
-    if (!objects.prompt.isOpen())
-        inputState.frameTypedCount =
-            objects.actions->take(inputState.frameTyped, inputState.frameTypedCount, objects, timeGetTime());
-    displayFlags.trashQuestion = objects.actions->asking();
+    // The frame that answers still counts as asking, so the answer's key
+    // (N names, Y) does not toggle anything on its release.
+    if (objects.actions) {
+        const bool askedBefore = objects.actions->asking();
+        if (!objects.prompt.isOpen())
+            inputState.frameTypedCount =
+                objects.actions->take(inputState.frameTyped, inputState.frameTypedCount, objects, timeGetTime());
+        displayFlags.trashQuestion = askedBefore || objects.actions->asking();
+    }
     const SearchPrompt::Commands commands = objects.prompt.take(inputState.frameTyped, inputState.frameTypedCount);
     inputState.frameTypedCount = 0;  // taken once, whoever draws the next frame
     displayFlags.searchPrompt = objects.prompt.isOpen();
@@ -392,7 +397,7 @@ bool renderFrame(AppObjects& objects, uint32_t& lastTick) {
     const float frameSeconds = float(frameMs) / 1000.0f;
     takeTypedKeys(objects);
     objects.refresh.follow(objects, timeGetTime());
-    if (!objects.watchProblemSaid && !objects.refresh.watchProblem().empty()) {
+    if (objects.actions && !objects.watchProblemSaid && !objects.refresh.watchProblem().empty()) {
         objects.actions->say(objects.refresh.watchProblem(), timeGetTime());
         objects.watchProblemSaid = true;
     }
@@ -409,7 +414,8 @@ bool renderFrame(AppObjects& objects, uint32_t& lastTick) {
     if (quitFlagSet()) return true;
     // The info line names what the crosshair points at, while it shows.
     displayFlags.showInfoLine = objects.reach.crosshairOn();
-    if (overlayWanted() || objects.reach.wantsOverlay() || !objects.actions->line(timeGetTime()).empty())
+    if (overlayWanted() || objects.reach.wantsOverlay() ||
+        (objects.actions && !objects.actions->line(timeGetTime()).empty()))
         drawOverlay(objects, frameMs);
     return true;
 }

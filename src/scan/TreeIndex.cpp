@@ -315,6 +315,8 @@ uint32_t TreeIndex::childFolderNamed(uint32_t folder, const char* name, size_t l
     const auto found = std::lower_bound(
         begin, end, wanted, [this](uint32_t id, std::string_view w) { return nameOf(folders_[id].entry) < w; });
     if (found == end || nameOf(folders_[*found].entry) != wanted) return kNoFolder;
+    // A subfolder a refresh found gone is no step of any path.
+    if (parentOf(entries_[folders_[*found].entry]) == kDeadParent) return kNoFolder;
     return *found;
 }
 

@@ -302,7 +302,7 @@ TEST(TreeIndexTest, RefreshWithoutASubfolderTakesAllBelowItOutOfTheTotals) {
     EXPECT_EQ(tree.index.folderAt("sub/"), TreeIndex::kNoFolder);
     EXPECT_EQ(tree.index.folderAt("Docs/"), tree.docs);
     EXPECT_TRUE(tree.index.search("readme", 10).empty());
-    EXPECT_EQ(tree.index.entryCount(), 4u);
+    EXPECT_EQ(tree.index.entryCount(), 3u);  // a.txt, Zeta, Docs
 }
 
 TEST(TreeIndexTest, RefreshIsRefusedBeforeTheTotalsAndForFoldersNotListed) {
