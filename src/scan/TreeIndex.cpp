@@ -371,10 +371,8 @@ bool TreeIndex::listing(uint32_t folder, DirEntryArray& files, DirEntryArray& fo
     for (uint32_t e = f.firstChild; e < f.firstChild + f.fileCount + f.folderCount; ++e) {
         const Entry& entry = entries_[e];
         const std::string_view name(nameOf(e));
-        const bool folderEntry = (entry.parentAndFlags & kFolderFlag) != 0;
-        if (folderEntry && folders_[f.firstSubfolder + (e - f.firstChild - f.fileCount)].state == FolderState::Vanished)
-            continue;
-        if (folderEntry)
+        if (parentOf(entry) == kDeadParent) continue;  // a subfolder a refresh found gone
+        if (entry.parentAndFlags & kFolderFlag)
             madeFolders.push_back(DirEntry{name, 0});
         else
             madeFiles.push_back(DirEntry{name, entry.size});
@@ -400,7 +398,7 @@ std::vector<IndexEntryView> TreeIndex::children(uint32_t folder) const {
         view.folder = (entry.parentAndFlags & kFolderFlag) != 0;
         view.size = entry.size;
         if (view.folder) view.folderId = f.firstSubfolder + (e - f.firstChild - f.fileCount);
-        if (view.folder && folders_[view.folderId].state == FolderState::Vanished) continue;
+        if (parentOf(entry) == kDeadParent) continue;  // a subfolder a refresh found gone
         views.push_back(std::move(view));
     }
     return views;

@@ -84,8 +84,8 @@ public:
     // the folder is not listed.
     bool listing(uint32_t folder, DirEntryArray& files, DirEntryArray& folders) const;
     // The folder's entries with whole sizes (files first, then subfolders);
-    // empty when it is not listed. Here and in listing(), a subfolder that
-    // has vanished is left out.
+    // empty when it is not listed. Here and in listing(), a subfolder a
+    // refresh found gone is left out.
     std::vector<IndexEntryView> children(uint32_t folder) const;
     // False until finish(), or for an unknown folder.
     bool totals(uint32_t folder, FolderTotals& out) const;
