@@ -895,10 +895,11 @@ int benchScan(const std::string& root, int reps, int threads) {
     return 0;
 }
 
-// R on a room of ROOT's size: the room's folder read again, the index's
-// entries for it replaced with its totals moved up, the room's files
-// replaced; against `ls -f ROOT`, which only lists it. The scan has finished
-// first, so the index takes its part.
+// R on a room of ROOT's size: the read of the room's folder (on the
+// refresh's worker thread in the viewer) and what the frame thread does
+// with it (the index's entries for the folder replaced with its totals
+// moved up, the room's files replaced), each against `ls -f ROOT`, which
+// only lists it. The scan has finished first, so the index takes its part.
 int benchRefresh(const std::string& root, int reps) {
     if (!openHeadless()) return 1;
     AppObjects objects;
@@ -908,21 +909,23 @@ int benchRefresh(const std::string& root, int reps) {
     while (!objects.scan->index().finished()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     Timing t;
     long peak = 0;
-    std::vector<Timing> refreshes, listings;
+    std::vector<Timing> reads, applies, listings;
     for (int r = 0; r < reps; ++r) {
         if (!runProgram({"ls", "-f", root}, t, peak)) return 1;
         listings.push_back(t);
-        std::string why;
-        bool read = false;
-        refreshes.push_back(timeIt([&]() { read = objects.refresh.refresh(objects, *objects.root, why); }));
-        if (!read) {
-            std::fprintf(stderr, "refresh failed: %s\n", why.c_str());
+        RoomRefresh::Read read;
+        reads.push_back(timeIt([&]() { read = RoomRefresh::readFolder(objects.root->path(), ""); }));
+        if (!read.ok) {
+            std::fprintf(stderr, "refresh failed: %s\n", read.why.c_str());
             return 1;
         }
+        applies.push_back(timeIt([&]() { RoomRefresh::apply(objects, *objects.root, read); }));
     }
     char what[96];
-    std::snprintf(what, sizeof what, "%zu files in the room", objects.root->files().size());
-    printRow("refresh", root, what, median(refreshes), median(listings));
+    std::snprintf(what, sizeof what, "%zu files, read (worker)", objects.root->files().size());
+    printRow("refresh", root, what, median(reads), median(listings));
+    std::snprintf(what, sizeof what, "%zu files, taken in (frame)", objects.root->files().size());
+    printRow("refresh", root, what, median(applies), median(listings));
     destroyAppObjects(objects);
     return 0;
 }

@@ -397,9 +397,13 @@ bool renderFrame(AppObjects& objects, uint32_t& lastTick) {
     const float frameSeconds = float(frameMs) / 1000.0f;
     takeTypedKeys(objects);
     objects.refresh.follow(objects, timeGetTime());
-    if (objects.actions && !objects.watchProblemSaid && !objects.refresh.watchProblem().empty()) {
-        objects.actions->say(objects.refresh.watchProblem(), timeGetTime());
-        objects.watchProblemSaid = true;
+    if (objects.actions) {
+        const std::string news = objects.refresh.takeNews();
+        if (!news.empty()) objects.actions->say(news, timeGetTime());
+        if (!objects.watchProblemSaid && !objects.refresh.watchProblem().empty()) {
+            objects.actions->say(objects.refresh.watchProblem(), timeGetTime());
+            objects.watchProblemSaid = true;
+        }
     }
     objects.reach.beforeControls(*objects.camera, *objects.rooms);
     applyControls(frameSeconds, *objects.camera);

@@ -126,13 +126,12 @@ void ItemActions::run(Command command, AppObjects& objects, uint32_t now) {
     if (command == Command::Refresh) {
         Room* room = objects.rooms->roomAt(Vector3(objects.camera->eyePosition()));
         if (!room) room = objects.root;
-        std::string why;
-        if (!objects.worldIsDisk)
+        if (!objects.worldIsDisk) {
             say("Cannot read the room again: this world is a saved scan, not the disk", now);
-        else if (!room || !objects.refresh.refresh(objects, *room, why))
-            say("Cannot read the room again: " + why, now);
-        else
-            say("Read " + (room->path().empty() ? std::string("the room") : room->path()) + " again", now);
+        } else if (room) {
+            objects.refresh.request(*room);
+            say("Reading " + room->path() + " again", now);
+        }
         return;
     }
     const PickResult pick = pickAhead(objects);
@@ -195,6 +194,6 @@ void ItemActions::trashAsked(AppObjects& objects, uint32_t now) {
         return;
     }
     std::string unread;
-    if (askedRoom_) objects.refresh.refresh(objects, *askedRoom_, unread);
+    if (askedRoom_) objects.refresh.refreshNow(objects, *askedRoom_, unread);
     say("Moved " + shown + " to the trash", now);
 }
