@@ -37,13 +37,14 @@ void collect(void* context, const ListedEntry& entry) {
     item.nameOffset = uint32_t(listing.names.size());
     item.nameLength = uint16_t(entry.nameLength);
     item.size = entry.folder ? 0 : entry.size;
+    item.diskBytes = entry.folder ? 0 : entry.diskBytes;
     listing.names.append(entry.name, entry.nameLength);
     if (entry.folder) {
         listing.folders.push_back(item);
         return;
     }
     listing.files.push_back(item);
-    collector.files->push_back(DirEntry{std::string_view(entry.name, entry.nameLength), entry.size});
+    collector.files->push_back(DirEntry{std::string_view(entry.name, entry.nameLength), entry.size, entry.diskBytes});
 }
 
 // With the room trace on (a test hook): the totals of the refreshed folder
@@ -74,7 +75,10 @@ RoomRefresh::Read RoomRefresh::readFolder(const std::string& rootPath, const std
         return read;
     }
     struct stat info;
-    if (::fstat(fd, &info) == 0) read.listing.ownSize = uint64_t(info.st_size);
+    if (::fstat(fd, &info) == 0) {
+        read.listing.ownSize = uint64_t(info.st_size);
+        read.listing.ownDiskBytes = uint64_t(info.st_blocks) * kStatBlockBytes;
+    }
     RefreshCollector collector{&read.listing, &read.files};
     try {
         readOpenFolder(fd, "", collect, &collector);

@@ -216,10 +216,12 @@ void TreeIndex::vanishSubtree(uint32_t folder) {
     }
 }
 
-void TreeIndex::addToTotalsUp(uint32_t folder, int64_t bytes, int64_t files, int64_t folders, int64_t unreadable) {
+void TreeIndex::addToTotalsUp(uint32_t folder, int64_t bytes, int64_t diskBytes, int64_t files, int64_t folders,
+                              int64_t unreadable) {
     for (uint32_t at = folder; at != kNoParent;) {
         Folder& f = folders_[at];
         f.totalBytes = uint64_t(int64_t(f.totalBytes) + bytes);
+        f.totalDiskBytes = uint64_t(int64_t(f.totalDiskBytes) + diskBytes);
         f.totalFiles = uint32_t(int64_t(f.totalFiles) + files);
         f.totalFolders = uint32_t(int64_t(f.totalFolders) + folders);
         f.totalUnreadable = uint32_t(int64_t(f.totalUnreadable) + unreadable);
@@ -239,6 +241,7 @@ bool TreeIndex::refreshFolder(uint32_t folder, const FolderListing& listing) {
     std::vector<std::string_view> listedFolders;
     std::vector<std::string_view> repeatNames;  // old files counted elsewhere
     std::vector<Entry> block;
+    std::vector<uint64_t> blockDisk;  // each block entry's disk usage
     std::string blockNames;
     try {
         listedFolders.reserve(listing.folders.size());
@@ -249,6 +252,7 @@ bool TreeIndex::refreshFolder(uint32_t folder, const FolderListing& listing) {
             if (entries_[e].parentAndFlags & kRepeatLinkFlag) repeatNames.push_back(nameOf(e));
         std::sort(repeatNames.begin(), repeatNames.end());
         block.reserve(listing.files.size() + old.folderCount);
+        blockDisk.reserve(listing.files.size() + old.folderCount);
         blockNames.reserve(listing.names.size() + 64 * size_t(old.folderCount));
     } catch (const std::bad_alloc&) {
         return false;
@@ -256,8 +260,12 @@ bool TreeIndex::refreshFolder(uint32_t folder, const FolderListing& listing) {
 
     // Old and new direct contributions.
     int64_t bytes = -int64_t(entries_[old.entry].size) + int64_t(listing.ownSize);
-    for (uint32_t e = old.firstChild; e < old.firstChild + old.fileCount; ++e)
-        if (!(entries_[e].parentAndFlags & kRepeatLinkFlag)) bytes -= int64_t(entries_[e].size);
+    int64_t disk = -int64_t(diskBytesOf(old.entry)) + int64_t(listing.ownDiskBytes);
+    for (uint32_t e = old.firstChild; e < old.firstChild + old.fileCount; ++e) {
+        if (entries_[e].parentAndFlags & kRepeatLinkFlag) continue;
+        bytes -= int64_t(entries_[e].size);
+        disk -= int64_t(diskBytesOf(e));
+    }
     int64_t files = int64_t(listing.files.size()) - int64_t(old.fileCount);
     int64_t subfolders = 0;
     int64_t unreadable = 0;
@@ -266,13 +274,19 @@ bool TreeIndex::refreshFolder(uint32_t folder, const FolderListing& listing) {
         for (const FolderListing::Item& item : listing.files) {
             const std::string_view name(listing.names.data() + item.nameOffset, item.nameLength);
             const bool repeat = std::binary_search(repeatNames.begin(), repeatNames.end(), name);
-            if (!repeat) bytes += int64_t(item.size);
+            if (!repeat) {
+                bytes += int64_t(item.size);
+                // As the index keeps it: whole blocks.
+                disk += int64_t((item.diskBytes + kDiskBlockBytes - 1) / kDiskBlockBytes * kDiskBlockBytes);
+            }
             block.push_back(Entry{item.size, uint32_t(blockNames.size()), folder | (repeat ? kRepeatLinkFlag : 0)});
+            blockDisk.push_back(item.diskBytes);
             blockNames.append(name);
         }
         for (uint32_t s = old.firstSubfolder; s < old.firstSubfolder + old.folderCount; ++s) {
             const uint32_t entry = folders_[s].entry;
             block.push_back(Entry{entries_[entry].size, uint32_t(blockNames.size()), entries_[entry].parentAndFlags});
+            blockDisk.push_back(diskBytesOf(entry));
             blockNames.append(nameOf(entry));
         }
     } catch (const std::bad_alloc&) {
@@ -290,6 +304,7 @@ bool TreeIndex::refreshFolder(uint32_t folder, const FolderListing& listing) {
         if (entries_.size() + block.size() > kLimit32 || names_.size() + blockNames.size() > kLimit32) return false;
         try {
             reserveFor(entries_, entries_.size() + block.size());
+            reserveFor(diskBlocks_, entries_.size() + block.size());
             reserveFor(names_, names_.size() + blockNames.size());
         } catch (const std::bad_alloc&) {
             return false;
@@ -302,6 +317,7 @@ bool TreeIndex::refreshFolder(uint32_t folder, const FolderListing& listing) {
         first = uint32_t(entries_.size());
         namesStart = names_.size();
         entries_.resize(entries_.size() + block.size());
+        diskBlocks_.resize(entries_.size(), 0);
         names_.append(blockNames);
     } else {
         names_.replace(oldNamesStart, blockNames.size(), blockNames);
@@ -309,18 +325,21 @@ bool TreeIndex::refreshFolder(uint32_t folder, const FolderListing& listing) {
         for (size_t e = old.firstChild + block.size(); e < old.firstChild + blockSize; ++e) {
             entries_[e] = Entry{0, uint32_t(oldNamesStart + blockNames.size()),
                                 kDeadParent | (entries_[e].parentAndFlags & kFolderFlag)};
+            setDiskBytes(uint32_t(e), 0);
             ++deadEntries_;
         }
     }
     for (size_t k = 0; k < block.size(); ++k) {
         block[k].nameOffset += uint32_t(namesStart);
         entries_[first + k] = block[k];
+        setDiskBytes(uint32_t(first + k), blockDisk[k]);
     }
 
     Folder& f = folders_[folder];
     f.firstChild = first;
     f.fileCount = uint32_t(listing.files.size());
     entries_[f.entry].size = listing.ownSize;
+    setDiskBytes(f.entry, listing.ownDiskBytes);
     for (uint32_t s = 0; s < old.folderCount; ++s) {
         const uint32_t id = old.firstSubfolder + s;
         folders_[id].entry = first + f.fileCount + s;
@@ -328,6 +347,7 @@ bool TreeIndex::refreshFolder(uint32_t folder, const FolderListing& listing) {
         if (sub.state == FolderState::Vanished) continue;
         if (std::binary_search(listedFolders.begin(), listedFolders.end(), nameOf(sub.entry))) continue;
         bytes -= int64_t(sub.totalBytes);
+        disk -= int64_t(sub.totalDiskBytes);
         files -= int64_t(sub.totalFiles);
         subfolders -= int64_t(sub.totalFolders) + 1;
         unreadable -= int64_t(sub.totalUnreadable);
@@ -335,7 +355,7 @@ bool TreeIndex::refreshFolder(uint32_t folder, const FolderListing& listing) {
         entries_[sub.entry].parentAndFlags = kDeadParent | kFolderFlag;
         ++deadEntries_;
     }
-    addToTotalsUp(folder, bytes, files, subfolders, unreadable);
+    addToTotalsUp(folder, bytes, disk, files, subfolders, unreadable);
     return true;
 }
 

@@ -63,7 +63,7 @@ public:
     // mark); a subfolder missing from the listing vanishes with all below
     // it; a subfolder new in the listing is left out until the next scan
     // (its own files are not counted). The folder's totals and those of
-    // every folder above it change by the difference, at once. The entries
+    // every folder above it (both sizes) change by the difference, at once. The entries
     // are written over the folder's old ones when they fit there, else
     // appended as a new block (the old one stays, dead). False, and nothing
     // changes, before finish(), for a folder not listed, or when the index
@@ -153,7 +153,8 @@ private:
     // Marks the folder vanished and every entry below it dead.
     void vanishSubtree(uint32_t folder);
     // Adds the differences to the folder's totals and every folder's above.
-    void addToTotalsUp(uint32_t folder, int64_t bytes, int64_t files, int64_t folders, int64_t unreadable);
+    void addToTotalsUp(uint32_t folder, int64_t bytes, int64_t diskBytes, int64_t files, int64_t folders,
+                       int64_t unreadable);
 
     mutable std::mutex mutex_;
     std::vector<Entry> entries_;                            // entry 0 is the root

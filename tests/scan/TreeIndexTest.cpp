@@ -392,3 +392,19 @@ TEST(TreeIndexTest, RefreshIsRefusedBeforeTheTotalsAndForFoldersNotListed) {
     EXPECT_FALSE(unread.refreshFolder(TreeIndex::kRootFolder, makeListing({{"x", 1}}, {})));
     EXPECT_FALSE(unread.refreshFolder(7, makeListing({{"x", 1}}, {})));
 }
+
+TEST(TreeIndexTest, RefreshMovesDiskUsageUpInWholeBlocks) {
+    SmallTree tree;
+    tree.index.finish();
+    const uint64_t rootBefore = totalsOf(tree.index, TreeIndex::kRootFolder).diskBytes;
+    FolderListing listing = makeListing({{"readme", 5}}, {"deep"}, 200);
+    listing.files[0].diskBytes = 1000;  // 2 blocks
+    listing.ownDiskBytes = 4096;
+    ASSERT_TRUE(tree.index.refreshFolder(tree.sub, listing));
+    EXPECT_EQ(totalsOf(tree.index, tree.sub).diskBytes, totalsOf(tree.index, tree.deep).diskBytes + 1024 + 4096);
+    EXPECT_EQ(totalsOf(tree.index, TreeIndex::kRootFolder).diskBytes, rootBefore + 1024 + 4096);
+    EXPECT_EQ(tree.index.children(tree.sub)[0].diskBytes, 1024u);
+    // Gone again: back to where it was.
+    ASSERT_TRUE(tree.index.refreshFolder(tree.sub, makeListing({{"readme", 5}}, {"deep"}, 200)));
+    EXPECT_EQ(totalsOf(tree.index, TreeIndex::kRootFolder).diskBytes, rootBefore);
+}
