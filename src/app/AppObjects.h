@@ -41,6 +41,7 @@ struct AppObjects {
     const TreeIndex* index = nullptr;       // the whole tree's index once connected; not owned
     bool totalsTaken = false;               // the index's totals have been handed to the rooms
     Reach reach;                            // the crosshair, flights and speed mode
+    bool oneFileSystem = false;             // set before creation: rooms and scan stay on the root's file system
 };
 
 // The search over the rooms the scene has built: the paths (relative to the

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct FolderListing {
@@ -12,17 +13,22 @@ struct FolderListing {
         uint64_t size = 0;        // apparent bytes; 0 for a subfolder
         uint32_t nameOffset = 0;  // into names
         uint16_t nameLength = 0;  // bytes
-        bool repeatLink = false;  // a hard link already counted elsewhere
     };
     std::string names;          // every name, back to back
     std::vector<Item> files;    // the system's order
     std::vector<Item> folders;  // the system's order
     uint64_t ownSize = 0;       // the folder's own apparent size
+    uint64_t device = 0;        // the folder's file system, for its hard links
+    // (index into files, inode) of each file with more than one hard link:
+    // the index counts such a file's bytes once, in the first of its paths.
+    std::vector<std::pair<uint32_t, uint64_t>> linkedFiles;
 
     void clear() {
         names.clear();
         files.clear();
         folders.clear();
         ownSize = 0;
+        device = 0;
+        linkedFiles.clear();
     }
 };
