@@ -84,13 +84,14 @@ struct Row {
 std::vector<Row> largestRows(const TreeIndex& index, const std::string& rootPath, const SummaryOptions& options) {
     std::vector<Row> rows;
     if (options.files) {
-        for (auto& [path, bytes] : index.largestFiles(options.top)) rows.push_back(Row{rootPath + path, bytes});
+        for (auto& [path, bytes] : index.largestFiles(options.top, options.measure))
+            rows.push_back(Row{rootPath + path, bytes});
         return rows;
     }
-    for (uint32_t folder : index.largestFolders(options.top, options.depth)) {
+    for (uint32_t folder : index.largestFolders(options.top, options.measure, options.depth)) {
         FolderTotals below;
         index.totals(folder, below);
-        rows.push_back(Row{rootPath + index.pathOf(folder), below.bytes});
+        rows.push_back(Row{rootPath + index.pathOf(folder), below.bytesBy(options.measure)});
     }
     return rows;
 }
@@ -98,9 +99,9 @@ std::vector<Row> largestRows(const TreeIndex& index, const std::string& rootPath
 void printTable(SummaryOutput& output, const std::string& rootPath, const FolderTotals& totals,
                 const std::vector<Row>& rows, const TreeScan& scan, const SummaryOptions& options) {
     output.print("%s\n", printableName(rootPath).c_str());
-    output.print("total: %s (%s bytes) in %s and %s; %s\n", humanSize(totals.bytes).c_str(),
-                 groupedNumber(totals.bytes).c_str(), plural(totals.files, "file", "files").c_str(),
-                 plural(totals.folders, "folder", "folders").c_str(),
+    const uint64_t bytes = totals.bytesBy(options.measure);
+    output.print("total: %s (%s bytes) in %s and %s; %s\n", humanSize(bytes).c_str(), groupedNumber(bytes).c_str(),
+                 plural(totals.files, "file", "files").c_str(), plural(totals.folders, "folder", "folders").c_str(),
                  plural(totals.unreadable, "unreadable folder", "unreadable folders").c_str());
     if (!rows.empty()) output.print(options.files ? "largest files:\n" : "largest folders:\n");
     for (const Row& row : rows)
@@ -115,8 +116,9 @@ void printTable(SummaryOutput& output, const std::string& rootPath, const Folder
 void printJson(SummaryOutput& output, const std::string& rootPath, const FolderTotals& totals,
                const std::vector<Row>& rows, const TreeScan& scan, const SummaryOptions& options) {
     output.print("{\"root\":%s,\"bytes\":%llu,\"files\":%llu,\"folders\":%llu,\"unreadable\":%llu,",
-                 jsonString(rootPath).c_str(), (unsigned long long)totals.bytes, (unsigned long long)totals.files,
-                 (unsigned long long)totals.folders, (unsigned long long)totals.unreadable);
+                 jsonString(rootPath).c_str(), (unsigned long long)totals.bytesBy(options.measure),
+                 (unsigned long long)totals.files, (unsigned long long)totals.folders,
+                 (unsigned long long)totals.unreadable);
     output.print("\"%s\":[", options.files ? "largest_files" : "largest_folders");
     for (size_t i = 0; i < rows.size(); ++i)
         output.print("%s{\"path\":%s,\"bytes\":%llu}", i ? "," : "", jsonString(rows[i].path).c_str(),
@@ -132,8 +134,8 @@ void printJson(SummaryOutput& output, const std::string& rootPath, const FolderT
 // The root's total first, then each row; what was skipped goes to standard
 // error, as the records have no room for it.
 void printRecords(SummaryOutput& output, const std::string& rootPath, const FolderTotals& totals,
-                  const std::vector<Row>& rows, const TreeScan& scan) {
-    output.print("%llu\t%s%c", (unsigned long long)totals.bytes, rootPath.c_str(), 0);
+                  const std::vector<Row>& rows, const TreeScan& scan, const SummaryOptions& options) {
+    output.print("%llu\t%s%c", (unsigned long long)totals.bytesBy(options.measure), rootPath.c_str(), 0);
     for (const Row& row : rows) output.print("%llu\t%s%c", (unsigned long long)row.bytes, row.path.c_str(), 0);
     for (const TreeScan::SkippedFolder& skipped : scan.skippedFolders())
         std::fprintf(stderr, "kelvane: skipped %s (%s)\n", printableName(rootPath + skipped.relative).c_str(),
@@ -159,7 +161,7 @@ int printSummary(const std::string& rootPath, int threads, FILE* out, const Summ
     switch (options.format) {
     case SummaryOptions::Format::Table: printTable(output, rootPath, totals, rows, scan, options); break;
     case SummaryOptions::Format::Json: printJson(output, rootPath, totals, rows, scan, options); break;
-    case SummaryOptions::Format::Nul: printRecords(output, rootPath, totals, rows, scan); break;
+    case SummaryOptions::Format::Nul: printRecords(output, rootPath, totals, rows, scan, options); break;
     }
     int result = 0;
     if (const int error = output.finish()) {

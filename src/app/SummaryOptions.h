@@ -4,6 +4,7 @@
 
 #include <cstddef>
 
+#include "folders/SizeMeasure.h"
 #include "scan/ScanRules.h"
 
 // How many of the largest folders the summary lists unless told otherwise.
@@ -20,4 +21,7 @@ struct SummaryOptions {
     size_t depth = 0;              // folders at most this many levels down; 0: any
     bool files = false;            // the largest files instead of the largest folders
     Format format = Format::Table;
+    // Which size every figure and every order goes by (the table's units,
+    // the JSON's and the records' bytes).
+    SizeMeasure measure = SizeMeasure::Apparent;
 };

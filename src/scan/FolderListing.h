@@ -13,6 +13,8 @@ struct FolderListing {
         uint64_t size = 0;        // apparent bytes; 0 for a subfolder
         uint32_t nameOffset = 0;  // into names
         uint16_t nameLength = 0;  // bytes
+        uint64_t diskBytes =
+            0;  // allocated bytes (the index keeps whole 512-byte blocks, rounded up); 0 for a subfolder
     };
     std::string names;          // every name, back to back
     std::vector<Item> files;    // the system's order
@@ -22,6 +24,7 @@ struct FolderListing {
     // (index into files, inode) of each file with more than one hard link:
     // the index counts such a file's bytes once, in the first of its paths.
     std::vector<std::pair<uint32_t, uint64_t>> linkedFiles;
+    uint64_t ownDiskBytes = 0;  // the folder's own disk usage
 
     void clear() {
         names.clear();
@@ -30,5 +33,6 @@ struct FolderListing {
         ownSize = 0;
         device = 0;
         linkedFiles.clear();
+        ownDiskBytes = 0;
     }
 };

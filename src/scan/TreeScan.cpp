@@ -53,6 +53,7 @@ void collect(void* context, const ListedEntry& entry) {
     item.nameOffset = uint32_t(listing.names.size());
     item.nameLength = uint16_t(entry.nameLength);
     item.size = entry.folder ? 0 : entry.size;
+    item.diskBytes = entry.folder ? 0 : entry.diskBytes;
     listing.names.append(entry.name, entry.nameLength);
     if (entry.folder) {
         listing.folders.push_back(item);
@@ -180,7 +181,7 @@ std::vector<TreeScan::SkippedFolder> TreeScan::skippedFolders() const {
 }
 
 void TreeScan::skipFolder(const PendingFolder& pending, std::string why) {
-    index_->markNotListed(pending.folder, TreeIndex::FolderState::Skipped, 0);
+    index_->markNotListed(pending.folder, TreeIndex::FolderState::Skipped, 0, 0);
     std::lock_guard<std::mutex> lock(failuresMutex_);
     skipped_.push_back(SkippedFolder{pending.relative, std::move(why)});
 }
@@ -223,7 +224,7 @@ void TreeScan::workOrThrow(bool lowPriority) {
             // Out of memory for this folder: it counts as unreadable, and
             // the scan as failed.
             noteFailure(ENOMEM);
-            index_->markNotListed(pending.folder, TreeIndex::FolderState::Unreadable, 0);
+            index_->markNotListed(pending.folder, TreeIndex::FolderState::Unreadable, 0, 0);
             found.clear();
         }
         ++foldersRead_;
@@ -248,30 +249,35 @@ void TreeScan::readFolder(DirectoryReader& reader, const PendingFolder& pending,
     if (fd < 0) {
         const int error = errno;
         if (vanishedError(error)) {
-            index_->markNotListed(pending.folder, TreeIndex::FolderState::Vanished, 0);
+            index_->markNotListed(pending.folder, TreeIndex::FolderState::Vanished, 0, 0);
             return;
         }
         if (error == EXDEV) {  // on another file system, with rules_.oneFileSystem
             skipFolder(pending, "another file system");
             return;
         }
-        // Unreadable (no permission, too deep): its own size still counts,
+        // Unreadable (no permission, too deep): its own sizes still count,
         // read through a descriptor that needs no read permission. Any
         // other reason (no descriptor or memory left, an I/O error) is a
         // failure of the scan, not a fact about the tree.
         if (!permissionError(error) && error != ENAMETOOLONG) noteFailure(error);
         uint64_t ownSize = 0;
+        uint64_t ownDiskBytes = 0;
         const int pathFd = reader.openFolderBelowRoot(pending.relative, true);
         struct stat info;
-        if (pathFd >= 0 && ::fstat(pathFd, &info) == 0) ownSize = uint64_t(info.st_size);
+        if (pathFd >= 0 && ::fstat(pathFd, &info) == 0) {
+            ownSize = uint64_t(info.st_size);
+            ownDiskBytes = uint64_t(info.st_blocks) * kStatBlockBytes;
+        }
         if (pathFd >= 0) ::close(pathFd);
-        index_->markNotListed(pending.folder, TreeIndex::FolderState::Unreadable, ownSize);
+        index_->markNotListed(pending.folder, TreeIndex::FolderState::Unreadable, ownSize, ownDiskBytes);
         return;
     }
     listing.clear();
     struct stat info;
     if (::fstat(fd, &info) == 0) {
         listing.ownSize = uint64_t(info.st_size);
+        listing.ownDiskBytes = uint64_t(info.st_blocks) * kStatBlockBytes;
         listing.device = uint64_t(info.st_dev);
     }
     // A kernel file system starts where the device changes (the root, asked
@@ -297,7 +303,8 @@ void TreeScan::readFolder(DirectoryReader& reader, const PendingFolder& pending,
 
     uint32_t firstSubfolder = 0;
     if (!index_->addListing(pending.folder, listing, firstSubfolder)) {
-        index_->markNotListed(pending.folder, TreeIndex::FolderState::Unreadable, listing.ownSize);
+        index_->markNotListed(pending.folder, TreeIndex::FolderState::Unreadable, listing.ownSize,
+                              listing.ownDiskBytes);
         return;
     }
     entriesRead_ += listing.files.size() + listing.folders.size();

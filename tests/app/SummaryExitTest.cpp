@@ -120,9 +120,9 @@ TEST(SummaryExitTest, AFailureToDoTheJobIsNeverExitZero) {
         {root, KELVANE " --version >&-", 1, "cannot write to standard output: Bad file descriptor"},
         {root, KELVANE " --summary . >/dev/full", 1, "cannot write the summary: No space left"},
         {root, KELVANE " --summary . >&-", 1, "cannot write the summary: Bad file descriptor"},
-        // Five descriptors: the standard three and one more than a single
-        // reader needs, so two workers run out while walking the tree.
-        {root, "(exec >/dev/null; ulimit -n 5; exec " KELVANE " --summary .)", 1, "not read: Too many open files"},
+        // Four descriptors: the standard three and the root's, so no folder
+        // can be opened for reading.
+        {root, "(exec >/dev/null; ulimit -n 4; exec " KELVANE " --summary .)", 1, "not read: Too many open files"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command);
