@@ -1,5 +1,6 @@
 # Bash completion for kelvane: its options, a PNG file after --screenshot,
-# nothing after --frames (a number), and folders everywhere else.
+# nothing after --frames, --top, --depth (numbers) and --exclude (a pattern),
+# and folders everywhere else.
 # Installed as share/bash-completion/completions/kelvane, loaded on demand.
 _kelvane() {
     local cur prev
@@ -14,14 +15,14 @@ _kelvane() {
             COMPREPLY=($(compgen -f -X '!*.[pP][nN][gG]' -- "$cur") $(compgen -d -- "$cur"))
             return
             ;;
-        --frames)
+        --frames|--top|--depth|--exclude)
             COMPREPLY=()
             return
             ;;
     esac
 
     if [[ $cur == -* ]]; then
-        COMPREPLY=($(compgen -W $'--screenshot\n--frames\n--draw-all\n--keep-inside\n--no-settings\n--size-layout\n--goto\n--summary\n--help\n--version\n--' -- "$cur"))
+        COMPREPLY=($(compgen -W $'--screenshot\n--frames\n--draw-all\n--keep-inside\n--no-settings\n--size-layout\n--goto\n--summary\n-x\n--one-file-system\n--top\n--depth\n--files\n--exclude\n--include-kernfs\n--json\n-0\n--help\n--version\n--' -- "$cur"))
         return
     fi
     compopt -o filenames 2>/dev/null

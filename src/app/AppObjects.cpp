@@ -141,7 +141,9 @@ void startBackgroundScan(AppObjects& objects, int threads) {
     const std::string rootPath = objects.root->path();
     if (!rootPath.empty() && rootPath.back() != '/') return;
     try {
-        objects.scan = std::make_unique<TreeScan>(rootPath);
+        ScanRules rules;
+        rules.oneFileSystem = objects.oneFileSystem;
+        objects.scan = std::make_unique<TreeScan>(rootPath, rules);
     } catch (const std::bad_alloc&) {
         return;  // no scan: every room reads its folder as before
     }
@@ -201,6 +203,7 @@ bool loadTexture(TgaLoader& loader, const char* name, uint32_t texture) {
 bool createAppObjectsOrThrow(AppObjects& objects) {
     const std::string rootPath = rootFolder();
     objects.reader.reset(new DirectoryReader(rootPath));
+    objects.reader->setOneFileSystem(objects.oneFileSystem);
     // A quit is seen inside a folder of a million entries too, not only
     // between two rooms' folders.
     objects.reader->setStopCheck(quitRequested);
@@ -208,6 +211,10 @@ bool createAppObjectsOrThrow(AppObjects& objects) {
     objects.font.reset(new BitmapFont(fontPath.c_str()));
     if (!objects.font->problem().empty())
         reportDataFile("font", fontPath, objects.font->problem() + "; the overlay stays empty");
+    // A damaged copy found first (in the working folder) wins over a good
+    // installed one: said, so the gaps in the overlay have a reason.
+    if (!objects.font->damage().empty())
+        reportDataFile("font", fontPath, "damaged: " + objects.font->damage() + "; the overlay shows gaps");
 
     objects.camera.reset(new (std::nothrow) Camera(nullptr, nullptr));
     if (!objects.camera) {

@@ -49,6 +49,7 @@ struct AppObjects {
     // False for a world read from a saved scan: actions and refreshes then
     // refuse, since the rooms are not the disk.
     bool worldIsDisk = true;
+    bool oneFileSystem = false;             // set before creation: rooms and scan stay on the root's file system
 };
 
 // The search over the rooms the scene has built: the paths (relative to the

@@ -17,7 +17,9 @@
 #include <thread>
 #include <vector>
 
+#include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "app/AppObjects.h"
 #include "app/Overlay.h"
@@ -27,6 +29,7 @@
 #include "app/Summary.h"
 #include "app/TitleText.h"
 #include "app/Tunables.h"
+#include "folders/DirectoryReader.h"
 #include "gl/GlState.h"
 #include "gl/ViewConstants.h"
 #include "gl/WindowView.h"
@@ -39,6 +42,7 @@
 #include "platform/MessagePump.h"
 #include "platform/PlatformState.h"
 #include "platform/QuitRequest.h"
+#include "scan/PrintableName.h"
 #include "scan/TreeScan.h"
 #include "world/Room.h"
 #include "world/RoomTree.h"
@@ -69,6 +73,19 @@ const char kUsage[] =
     "                         the window size, V and the size layout between runs\n"
     "  --summary              print the tree's total size, files and folders and\n"
     "                         its 20 largest folders by total size, and exit\n"
+    "  -x, --one-file-system  stay on the root's file system: folders on others\n"
+    "                         (mount points below the root) are left out\n"
+    "  --top N                with --summary: list the N largest (default 20)\n"
+    "  --depth N              with --summary: only folders at most N levels down\n"
+    "  --files                with --summary: list the largest files instead\n"
+    "  --exclude PATTERN      with --summary: leave out entries whose name matches\n"
+    "                         the shell pattern (repeatable)\n"
+    "  --include-kernfs       with --summary: count kernel file systems (proc,\n"
+    "                         sysfs, cgroup, ...), which it skips otherwise\n"
+    "  --json                 with --summary: print one JSON object, bytes as\n"
+    "                         whole numbers, names as they are\n"
+    "  -0                     with --summary: print records \"BYTES<tab>PATH\" each\n"
+    "                         ended by a NUL byte, names as they are\n"
     "  --help                 show this help and exit\n"
     "  --version              show the version and exit\n"
     "  --                     end of the options: what follows is the folder\n"
@@ -89,8 +106,21 @@ const char kUsage[] =
 // scan's threads this long to themselves.
 constexpr int kTotalsWaitMs = 5;
 
+// Help and version text to standard output: exit code 0, or 1 with the
+// reason on standard error when it could not be written (a closed output,
+// a full disk).
+int printInfo(const std::string& text) {
+    errno = 0;
+    const bool written = std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0 && !std::ferror(stdout);
+    if (written) return 0;
+    std::fprintf(stderr, "kelvane: cannot write to standard output: %s\n", std::strerror(errno ? errno : EIO));
+    return 1;
+}
+
+// A command-line mistake: one line that names it, and where to read more.
 int usageError(const char* what, const char* arg) {
-    std::fprintf(stderr, "kelvane: %s%s%s\n\n%s", what, arg ? ": " : "", arg ? arg : "", kUsage);
+    std::fprintf(stderr, "kelvane: %s%s%s\nTry 'kelvane --help' for the options.\n", what, arg ? ": " : "",
+                 arg ? printableName(arg).c_str() : "");
     return 2;
 }
 
@@ -124,6 +154,14 @@ bool saveScreenshot(const std::string& path, std::string& problem) {
 
 namespace {
 
+// A whole number from `least` up, nothing else in the argument.
+bool parseWhole(const char* text, long least, long& value) {
+    errno = 0;
+    char* end = nullptr;
+    value = std::strtol(text, &end, 10);
+    return !errno && end != text && !*end && value >= least && value <= 1000000000L;
+}
+
 // A whole positive number of frames, nothing else in the argument.
 bool parseFrames(const char* text, int& frames) {
     errno = 0;
@@ -134,16 +172,103 @@ bool parseFrames(const char* text, int& frames) {
     return true;
 }
 
-// Puts the camera just under the top of the folder's room, looking down,
-// as it stands above the root at the start. A full path must lie in the root.
-bool startAtFolder(AppObjects& objects, const std::string& folder) {
-    std::string relative = folder;
-    const std::string root = objects.root->path();
-    if (!relative.empty() && relative[0] == '/') {
-        if (relative.compare(0, root.size(), root) != 0 && relative + "/" != root) return false;
-        relative = relative.size() > root.size() ? relative.substr(root.size()) : "";
+// Whether a path steps up with "..": --goto follows no such step below the
+// root, where it could climb out of it or through a link's target.
+bool stepsUp(const std::string& path) {
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t end = path.find('/', start);
+        if (end == std::string::npos) end = path.size();
+        if (path.compare(start, end - start, "..") == 0 && end - start == 2) return true;
+        start = end + 1;
     }
-    return placeCameraInFolder(objects, relative);
+    return false;
+}
+
+// The real location of a path (links and "." resolved), or "" with errno.
+std::string realLocation(const std::string& path) {
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (!resolved) return "";
+    std::string location(resolved);
+    std::free(resolved);
+    return location;
+}
+
+// Where `folder` (a path from the working folder) lies below the root,
+// compared as real locations, so that "./root/a", "//root/a" and
+// "/abs/root/a" all find a in a root written any of those ways. False with
+// the reason when it does not lie there.
+bool locationBelowRoot(const std::string& root, const std::string& folder, std::string& relative,
+                       std::string& problem) {
+    const std::string target = realLocation(folder);
+    if (target.empty()) {
+        problem = printableName(folder) + ": " + std::strerror(errno);
+        return false;
+    }
+    const std::string top = realLocation(root.empty() ? "." : root);
+    const std::string prefix = top == "/" ? top : top + "/";
+    if (!top.empty() && target == top) {
+        relative.clear();
+        return true;
+    }
+    if (top.empty() || target.compare(0, prefix.size(), prefix) != 0) {
+        problem = printableName(folder) + " is not below the root " + printableName(root);
+        return false;
+    }
+    relative = target.substr(prefix.size());
+    return true;
+}
+
+// Why the folder `relative` below the root could not be reached: the walk
+// from the root's descriptor is tried again and its error named.
+std::string whyNotReached(AppObjects& objects, const std::string& shown, const std::string& relative) {
+    const int fd = objects.reader->openFolderBelowRoot(relative, false);
+    const int error = errno;
+    if (fd >= 0) {
+        ::close(fd);
+        return shown + " cannot be shown";
+    }
+    const std::string root = printableName(objects.root->path());
+    switch (error) {
+    case ENOENT: return "there is no folder " + shown + " below " + root;
+    case ENOTDIR: return shown + " is not a folder";
+    case ELOOP: return shown + " passes through a link, and links below the root are not followed";
+    default: return shown + " cannot be read: " + std::strerror(error);
+    }
+}
+
+// Puts the camera just under the top of the folder's room, looking down,
+// as it stands above the root at the start. The folder is relative to the
+// root or, when it is not found there, a path (from the working folder or
+// absolute) whose real location lies below the root's. False with the
+// reason otherwise.
+bool startAtFolder(AppObjects& objects, const std::string& folder, std::string& problem) {
+    const std::string shown = printableName(folder);
+    if (stepsUp(folder)) {
+        problem = shown + ": \"..\" is not followed below the root; name the folder without it";
+        return false;
+    }
+    std::string relative = folder;
+    bool placed = folder[0] != '/' && placeCameraInFolder(objects, relative);
+    if (!placed && !quitFlagSet()) {
+        struct stat info;
+        // A path that names nothing from the working folder is meant below the root.
+        const bool fromWorkingFolder = folder[0] == '/' || ::stat(folder.c_str(), &info) == 0;
+        if (fromWorkingFolder && !locationBelowRoot(objects.root->path(), folder, relative, problem)) return false;
+        placed = fromWorkingFolder && placeCameraInFolder(objects, relative);
+    }
+    if (!placed) {
+        if (!quitFlagSet()) problem = whyNotReached(objects, shown, relative);
+        return false;
+    }
+    // A folder that cannot be read is still a room, an empty one: said so.
+    const int fd = objects.reader->openFolderBelowRoot(relative, false);
+    if (fd >= 0)
+        ::close(fd);
+    else
+        std::fprintf(stderr, "kelvane: --goto: %s cannot be read (%s): its room is empty\n", shown.c_str(),
+                     std::strerror(errno));
+    return true;
 }
 
 // The search's next match: its folder's room, built on the way as --goto
@@ -516,6 +641,7 @@ int runApplicationWith(const RunOptions& options) {
     gTitle = TitleState();
     setQuitPoller(pollDuringFrame);
     AppObjects objects;
+    objects.oneFileSystem = options.oneFileSystem;
     if (!createAppObjects(objects)) {
         setQuitPoller(nullptr);
         return 1;
@@ -546,14 +672,14 @@ int runFrameLoop(AppObjects& objects, const RunOptions& options) {
     const char kStopped[] = "kelvane: stopped before the screenshot was taken\n";
     objects.scene->setDrawAll(options.drawAll);
     objects.reach.setKeepInside(options.keepInside);
-    if (!options.gotoFolder.empty() && !startAtFolder(objects, options.gotoFolder)) {
+    std::string gotoProblem;
+    if (!options.gotoFolder.empty() && !startAtFolder(objects, options.gotoFolder, gotoProblem)) {
         // A quit on the way there is a quit, not a wrong folder.
         if (quitFlagSet()) {
             if (screenshot) std::fputs(kStopped, stderr);
             return screenshot ? 1 : 0;
         }
-        std::fprintf(stderr, "kelvane: --goto: %s is no folder below %s\n", options.gotoFolder.c_str(),
-                     objects.root->path().c_str());
+        std::fprintf(stderr, "kelvane: --goto: %s\n", gotoProblem.c_str());
         return 2;
     }
 
@@ -622,11 +748,18 @@ int runFrameLoop(AppObjects& objects, const RunOptions& options) {
 }  // namespace
 
 int runKelvane(int argc, char** argv) {
+    // A reader that goes away (`kelvane --summary | head`) makes a write
+    // fail with EPIPE, which the output's check reports, instead of ending
+    // the process by a signal in the middle of a line.
+    ::signal(SIGPIPE, SIG_IGN);
     RunOptions options;
     const char* folder = nullptr;
     bool framesGiven = false;
     bool summary = false;
     bool optionsEnded = false;  // after "--" every argument is a folder
+    SummaryOptions summaryOptions;
+    const char* summaryOnly = nullptr;  // the first option given that only --summary takes
+    bool includeKernfs = false;
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
         if (optionsEnded || arg[0] != '-') {
@@ -639,18 +772,42 @@ int runKelvane(int argc, char** argv) {
             continue;
         }
         if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
-            std::fputs(kUsage, stdout);
-            return 0;
+            return printInfo(kUsage);
         }
-        if (std::strcmp(arg, "--version") == 0) {
-            std::printf("kelvane %s\n", KELVANE_VERSION);
-            return 0;
-        }
+        if (std::strcmp(arg, "--version") == 0) return printInfo(std::string("kelvane ") + KELVANE_VERSION + "\n");
         if (std::strcmp(arg, "--screenshot") == 0) {
             if (i + 1 >= argc || argv[i + 1][0] == 0) return usageError("--screenshot needs a file name", nullptr);
             options.screenshotPath = argv[++i];
         } else if (std::strcmp(arg, "--summary") == 0) {
             summary = true;
+        } else if (std::strcmp(arg, "-x") == 0 || std::strcmp(arg, "--one-file-system") == 0) {
+            options.oneFileSystem = true;
+            summaryOptions.rules.oneFileSystem = true;
+        } else if (std::strcmp(arg, "--top") == 0 || std::strcmp(arg, "--depth") == 0) {
+            const bool top = arg[2] == 't';
+            long value = 0;
+            if (i + 1 >= argc || !parseWhole(argv[i + 1], top ? 0 : 1, value))
+                return usageError(top ? "--top needs a whole number from 0" : "--depth needs a whole number from 1",
+                                  i + 1 < argc ? argv[i + 1] : nullptr);
+            (top ? summaryOptions.top : summaryOptions.depth) = size_t(value);
+            summaryOnly = summaryOnly ? summaryOnly : arg;
+            ++i;
+        } else if (std::strcmp(arg, "--exclude") == 0) {
+            if (i + 1 >= argc || argv[i + 1][0] == 0) return usageError("--exclude needs a pattern", nullptr);
+            summaryOptions.rules.excludes.push_back(argv[++i]);
+            summaryOnly = summaryOnly ? summaryOnly : arg;
+        } else if (std::strcmp(arg, "--files") == 0) {
+            summaryOptions.files = true;
+            summaryOnly = summaryOnly ? summaryOnly : arg;
+        } else if (std::strcmp(arg, "--include-kernfs") == 0) {
+            includeKernfs = true;
+            summaryOnly = summaryOnly ? summaryOnly : arg;
+        } else if (std::strcmp(arg, "--json") == 0 || std::strcmp(arg, "-0") == 0) {
+            const auto format = arg[1] == '0' ? SummaryOptions::Format::Nul : SummaryOptions::Format::Json;
+            if (summaryOptions.format != SummaryOptions::Format::Table && summaryOptions.format != format)
+                return usageError("--json and -0 cannot go together", nullptr);
+            summaryOptions.format = format;
+            summaryOnly = summaryOnly ? summaryOnly : arg;
         } else if (std::strcmp(arg, "--draw-all") == 0) {
             options.drawAll = true;
         } else if (std::strcmp(arg, "--keep-inside") == 0) {
@@ -672,6 +829,10 @@ int runKelvane(int argc, char** argv) {
             return usageError("unknown option", arg);
         }
     }
+    if (summaryOnly && !summary) return usageError("this option goes only with --summary", summaryOnly);
+    if (summaryOptions.files && summaryOptions.depth > 0)
+        return usageError("--depth chooses folders, so it does not go with --files", nullptr);
+    summaryOptions.rules.skipKernelFileSystems = !includeKernfs;
     if (framesGiven && options.screenshotPath.empty())
         return usageError("--frames only goes with --screenshot", nullptr);
     if (summary && (!options.screenshotPath.empty() || options.drawAll || !options.gotoFolder.empty() ||
@@ -690,7 +851,17 @@ int runKelvane(int argc, char** argv) {
         // names the folder, not a prefix of names in its parent.
         std::string root = rootFolder();
         if (root.empty() || root.back() != '/') root.push_back('/');
-        return printSummary(root, kSummaryThreads, stdout);
+        // A root from Path.cfg that is missing or no folder would sum up
+        // to nothing: that is an error, as for a folder on the command line.
+        std::string problem;
+        if (!folder && !checkRootFolderArgument(root.c_str(), problem)) {
+            std::fprintf(stderr, "kelvane: the root from Path.cfg: %s\n", problem.c_str());
+            return 2;
+        }
+        // A quit signal stops the scan in order (its workers joined).
+        clearQuitRequest();
+        installQuitSignalHandlers();
+        return printSummary(root, kSummaryThreads, stdout, summaryOptions);
     }
     return runApplicationWith(options);
 }

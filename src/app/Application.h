@@ -23,6 +23,7 @@ struct RunOptions {
     std::string gotoFolder;      // start in this folder's room (below the root)
     bool keepInside = false;     // the move keys never take the eye out of the rooms
     bool sizeLayout = false;     // start with each floor a treemap of its entries by bytes
+    bool oneFileSystem = false;  // rooms and the scan stay on the root's file system
     bool noSettings = false;     // neither read nor write the settings file
 };
 

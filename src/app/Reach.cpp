@@ -17,6 +17,7 @@
 #include "input/DisplayFlags.h"
 #include "input/InputDevices.h"
 #include "platform/PlatformState.h"
+#include "scan/PrintableName.h"
 #include "world/Picking.h"
 #include "world/Room.h"
 #include "world/RoomTree.h"
@@ -350,6 +351,7 @@ void Reach::traceRoom(const Camera& camera, const RoomTree& rooms) {
     const std::string now = room ? room->path() : "-";
     if (now == tracedRoom_) return;
     tracedRoom_ = now;
-    std::printf("room: %s\n", now.c_str());
+    // One line per room whatever its name holds (a newline, an escape).
+    std::printf("room: %s\n", printableName(now).c_str());
     std::fflush(stdout);
 }

@@ -6,10 +6,11 @@
 #include <cstdio>
 #include <string>
 
-// How many of the largest folders the summary lists.
-constexpr size_t kSummaryFolders = 20;
+#include "app/SummaryOptions.h"
 
 // Scans the tree below rootPath (a folder path ending with "/") on
 // `threads` threads and prints the summary to out. 0 when the whole tree
-// was read, 1 when the scan was stopped (a quit) or the output failed.
-int printSummary(const std::string& rootPath, int threads, FILE* out);
+// was read and printed; 1 when the output failed or folders failed to read
+// for a reason other than permission (said on standard error); 128 plus
+// the signal's number when a quit signal stopped the scan (nothing printed).
+int printSummary(const std::string& rootPath, int threads, FILE* out, const SummaryOptions& options = SummaryOptions());

@@ -71,9 +71,13 @@ void closeUnlessRoot(int fd, int rootFd) {
 // The walk's end as a descriptor opened with lastFlags (for reading, or
 // O_PATH for metadata only). Most walks open their
 // last folder for reading already; one that ended on a folder passed
-// through (the start itself, or a path ending in ".") reopens it.
+// through (the start itself, or a path ending in ".") reopens it, or for
+// metadata alone on the start, duplicates its descriptor.
 int listable(int current, int from, bool readable, int lastFlags) {
     if (readable) return current;
+    // The start itself for metadata: its own descriptor will do, and needs
+    // no search permission on it, as reopening "." would.
+    if (current == from && lastFlags == kPassFlags) return ::fcntl(from, F_DUPFD_CLOEXEC, 0);
     const int fd = ::openat(current, ".", lastFlags);
     closeUnlessRoot(current, from);
     return fd;
@@ -179,9 +183,17 @@ int DirectoryReader::openBelowRoot(const std::string& relative, int lastFlags) {
     if (rootFd_ < 0) {
         rootFd_ = openAsGiven(root_, kPassFlags | O_NONBLOCK);
         if (rootFd_ < 0) return -1;
+        struct stat info;
+        if (::fstat(rootFd_, &info) == 0) rootDevice_ = info.st_dev;
     }
-    if (portableWalk_ || openat2Missing_) return walkWithOpenat(rootFd_, relative, lastFlags);
-    return walkWithOpenat2(rootFd_, relative, lastFlags);
+    const int fd = portableWalk_ || openat2Missing_ ? walkWithOpenat(rootFd_, relative, lastFlags)
+                                                    : walkWithOpenat2(rootFd_, relative, lastFlags);
+    if (fd < 0 || !oneFileSystem_) return fd;
+    struct stat info;
+    if (::fstat(fd, &info) == 0 && info.st_dev == rootDevice_) return fd;
+    ::close(fd);
+    errno = EXDEV;
+    return -1;
 }
 
 bool DirectoryReader::isBelowRoot(const std::string& folder) const {

@@ -40,6 +40,10 @@ public:
     // program); true gives the listing up. Empty (the default): never.
     void setStopCheck(ReadStopCheck check) { stopCheck_ = std::move(check); }
 
+    // Lists only folders on the root's file system: one on another (a
+    // mount point below the root) fails to open with EXDEV, as if empty.
+    void setOneFileSystem(bool on) { oneFileSystem_ = on; }
+
     // Walks name by name with openat even where the kernel resolves a whole
     // path beneath a folder (openat2); both must refuse the same links.
     void setPortableWalk(bool on) { portableWalk_ = on; }
@@ -77,9 +81,11 @@ private:
     bool rootKnown_ = false;  // false until a root was given or first listed
     int rootFd_ = -1;         // O_PATH descriptor of the root, opened on first use
     bool portableWalk_ = false;
-    bool openat2Missing_ = false;  // the kernel (or a sandbox) refused openat2
-    ListingSource listingSource_;  // empty: every folder is read
-    ReadStopCheck stopCheck_;      // empty: a read is never given up
+    bool oneFileSystem_ = false;
+    unsigned long long rootDevice_ = 0;  // the root's st_dev, read with rootFd_
+    bool openat2Missing_ = false;        // the kernel (or a sandbox) refused openat2
+    ListingSource listingSource_;        // empty: every folder is read
+    ReadStopCheck stopCheck_;            // empty: a read is never given up
     size_t foldersListed_ = 0;
     size_t entriesListed_ = 0;
     DirEntryArray scratchFiles_;  // a listing in progress; kept to reuse its block

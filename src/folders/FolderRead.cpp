@@ -21,12 +21,20 @@ bool isDotOrDotDot(const char* name) {
 
 }  // namespace
 
-bool readOpenFolder(int fd, const std::string& prefix, ListedEntrySink sink, void* context, const ReadStopCheck& stop) {
+bool permissionError(int error) { return error == EACCES || error == EPERM; }
+
+bool readOpenFolder(int fd, const std::string& prefix, ListedEntrySink sink, void* context, const ReadStopCheck& stop,
+                    int* failure) {
+    // Only the first failure is kept: one is enough to call the read incomplete.
+    const auto noteFailure = [failure](int error) {
+        if (failure && *failure == 0 && !permissionError(error)) *failure = error;
+    };
     alignas(dirent64) char buffer[32768];  // as much as a directory stream reads at once
     unsigned sinceStopCheck = 0;           // entries since the last look at `stop`
     for (;;) {
         const ssize_t filled = ::getdents64(fd, buffer, sizeof buffer);
         if (filled < 0 && errno == EINTR) continue;
+        if (filled < 0) noteFailure(errno);
         if (filled <= 0) break;  // the end, or a read error: keep what was listed
         for (ssize_t at = 0; at < filled;) {
             const dirent64* entry = reinterpret_cast<const dirent64*>(buffer + at);
@@ -51,6 +59,7 @@ bool readOpenFolder(int fd, const std::string& prefix, ListedEntrySink sink, voi
             struct stat info;
             if (::fstatat(fd, name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
                 if (errno == ENOENT) continue;  // gone since it was listed
+                noteFailure(errno);
                 // Unreadable metadata: keep the entry, as a file of no size.
                 sink(context, listed);
                 continue;

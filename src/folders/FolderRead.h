@@ -34,6 +34,13 @@ constexpr unsigned kEntriesPerStopCheck = 1024;
 // False when `stop` ended the read part-way (the sink then had only some
 // of the entries); true otherwise. `stop` is asked every
 // kEntriesPerStopCheck entries ("." and ".." not counted), never for a
-// smaller folder.
+// smaller folder. When `failure` is given, it receives the first error of
+// the read or of an entry's metadata that is no matter of permission (an
+// I/O error, no memory), and stays as it was when there was none.
 bool readOpenFolder(int fd, const std::string& prefix, ListedEntrySink sink, void* context,
-                    const ReadStopCheck& stop = ReadStopCheck());
+                    const ReadStopCheck& stop = ReadStopCheck(), int* failure = nullptr);
+
+// Whether a failed open, read or metadata call says only that permission
+// is missing (the folder is unreadable, as a disk-usage tool reports it),
+// and not that the system failed to do what it could have done.
+bool permissionError(int error);

@@ -8,6 +8,7 @@
 namespace {
 
 volatile sig_atomic_t gQuitRequested = 0;
+volatile sig_atomic_t gQuitSignal = 0;
 void (*gPoller)() = nullptr;
 // A poll pumps the window system's events; ten a second is prompt for a
 // person closing a window and costs nothing next to listing folders.
@@ -15,7 +16,10 @@ const unsigned kDefaultPollIntervalMs = 100;
 unsigned gPollIntervalMs = kDefaultPollIntervalMs;
 long long gLastPollMs = -1;  // monotonic milliseconds; -1: never polled
 
-void onQuitSignal(int) { gQuitRequested = 1; }
+void onQuitSignal(int signal) {
+    gQuitSignal = signal;
+    gQuitRequested = 1;
+}
 
 long long monotonicMs() {
     timespec now;
@@ -32,11 +36,17 @@ void installQuitSignalHandlers() {
     action.sa_flags = SA_RESTART;  // a listing in progress just finishes its call
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGHUP, &action, nullptr);
 }
+
+int quitSignal() { return gQuitSignal; }
 
 void requestQuit() { gQuitRequested = 1; }
 
-void clearQuitRequest() { gQuitRequested = 0; }
+void clearQuitRequest() {
+    gQuitRequested = 0;
+    gQuitSignal = 0;
+}
 
 bool quitFlagSet() { return gQuitRequested != 0; }
 

@@ -1,14 +1,17 @@
-// QuitRequest: the process-wide "quit requested" flag. SIGINT and SIGTERM
-// set it from their handler, and the window layer sets it when the window is
+// QuitRequest: the process-wide "quit requested" flag. SIGINT, SIGTERM and
+// SIGHUP (the terminal went away) set it from their handler, and the window layer sets it when the window is
 // closed; plain code (the world's room building, the frame loop) reads it
 // without knowing about either. Reading it may ask a registered poller
 // (the window layer's event check) now and then, so that a close request
 // is seen even while a long first frame keeps the event loop from running.
 #pragma once
 
-// Installs the SIGINT and SIGTERM handlers that set the flag. Called before
-// the window layer starts, which then leaves those signals to us.
+// Installs the SIGINT, SIGTERM and SIGHUP handlers that set the flag.
+// Called before the window layer starts, which then leaves those signals
+// to us.
 void installQuitSignalHandlers();
+// The signal that set the flag last, or 0 when none did (a window close).
+int quitSignal();
 
 void requestQuit();
 // Clears the flag (a new run, or a test's clean-up).

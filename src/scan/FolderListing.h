@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct FolderListing {
@@ -12,7 +13,6 @@ struct FolderListing {
         uint64_t size = 0;        // apparent bytes; 0 for a subfolder
         uint32_t nameOffset = 0;  // into names
         uint16_t nameLength = 0;  // bytes
-        bool repeatLink = false;  // a hard link already counted elsewhere
         uint64_t diskBytes =
             0;  // allocated bytes (the index keeps whole 512-byte blocks, rounded up); 0 for a subfolder
     };
@@ -20,6 +20,10 @@ struct FolderListing {
     std::vector<Item> files;    // the system's order
     std::vector<Item> folders;  // the system's order
     uint64_t ownSize = 0;       // the folder's own apparent size
+    uint64_t device = 0;        // the folder's file system, for its hard links
+    // (index into files, inode) of each file with more than one hard link:
+    // the index counts such a file's bytes once, in the first of its paths.
+    std::vector<std::pair<uint32_t, uint64_t>> linkedFiles;
     uint64_t ownDiskBytes = 0;  // the folder's own disk usage
 
     void clear() {
@@ -27,6 +31,8 @@ struct FolderListing {
         files.clear();
         folders.clear();
         ownSize = 0;
+        device = 0;
+        linkedFiles.clear();
         ownDiskBytes = 0;
     }
 };

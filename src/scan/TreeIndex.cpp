@@ -106,6 +106,7 @@ bool TreeIndex::addListing(uint32_t folder, const FolderListing& listing, uint32
         reserveFor(folders_, folders_.size() + listing.folders.size());
         reserveFor(sortedSubfolders_, folders_.size() + listing.folders.size());
         reserveFor(names_, names_.size() + listing.names.size());
+        reserveFor(linkedFiles_, linkedFiles_.size() + listing.linkedFiles.size());
     } catch (const std::bad_alloc&) {
         return false;
     }
@@ -115,10 +116,12 @@ bool TreeIndex::addListing(uint32_t folder, const FolderListing& listing, uint32
     parent.fileCount = uint32_t(listing.files.size());
     parent.folderCount = uint32_t(listing.folders.size());
     parent.firstSubfolder = uint32_t(folders_.size());
+    for (const auto& [file, inode] : listing.linkedFiles)
+        linkedFiles_.push_back(LinkedFile{listing.device, inode, parent.firstChild + file});
     // Names go in the entries' order (files, then subfolders), so each
     // entry's name ends where the next one's begins.
     for (const FolderListing::Item& item : listing.files) {
-        entries_.push_back(Entry{item.size, uint32_t(names_.size()), folder | (item.repeatLink ? kRepeatLinkFlag : 0)});
+        entries_.push_back(Entry{item.size, uint32_t(names_.size()), folder});
         diskBlocks_.push_back(0);
         setDiskBytes(uint32_t(entries_.size() - 1), item.diskBytes);
         names_.append(listing.names, item.nameOffset, item.nameLength);
@@ -144,7 +147,7 @@ bool TreeIndex::addListing(uint32_t folder, const FolderListing& listing, uint32
 void TreeIndex::markNotListed(uint32_t folder, FolderState state, uint64_t ownSize, uint64_t ownDiskBytes) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (folder >= folders_.size() || folders_[folder].state != FolderState::Pending) return;
-    if (state != FolderState::Unreadable && state != FolderState::Vanished) return;
+    if (state != FolderState::Unreadable && state != FolderState::Vanished && state != FolderState::Skipped) return;
     folders_[folder].state = state;
     const bool counted = state == FolderState::Unreadable;
     entries_[folders_[folder].entry].size = counted ? ownSize : 0;
@@ -154,9 +157,32 @@ void TreeIndex::markNotListed(uint32_t folder, FolderState state, uint64_t ownSi
 // Subfolders always have larger ids than their parents, so one pass from the
 // last id down adds every folder into its parent after all its own
 // subfolders were added into it.
+void TreeIndex::markRepeatLinksLocked() {
+    std::sort(linkedFiles_.begin(), linkedFiles_.end(), [](const LinkedFile& a, const LinkedFile& b) {
+        return a.device != b.device ? a.device < b.device : a.inode < b.inode;
+    });
+    std::vector<std::string> paths;
+    for (size_t start = 0; start < linkedFiles_.size();) {
+        size_t end = start + 1;
+        while (end < linkedFiles_.size() && linkedFiles_[end].device == linkedFiles_[start].device &&
+               linkedFiles_[end].inode == linkedFiles_[start].inode)
+            ++end;
+        if (end - start > 1) {
+            paths.clear();
+            for (size_t i = start; i < end; ++i) paths.push_back(entryPathLocked(linkedFiles_[i].entry));
+            const size_t first = start + size_t(std::min_element(paths.begin(), paths.end()) - paths.begin());
+            for (size_t i = start; i < end; ++i)
+                if (i != first) entries_[linkedFiles_[i].entry].parentAndFlags |= kRepeatLinkFlag;
+        }
+        start = end;
+    }
+    linkedFiles_ = std::vector<LinkedFile>();
+}
+
 void TreeIndex::finish() {
     std::lock_guard<std::mutex> lock(mutex_);
     if (finished_) return;
+    markRepeatLinksLocked();
     for (Folder& f : folders_) {
         f.totalBytes = 0;
         f.totalDiskBytes = 0;
@@ -167,7 +193,7 @@ void TreeIndex::finish() {
     for (size_t id = folders_.size(); id-- > 0;) {
         Folder& f = folders_[id];
         const Entry& own = entries_[f.entry];
-        if (f.state == FolderState::Vanished) continue;  // counts nowhere
+        if (f.state == FolderState::Vanished || f.state == FolderState::Skipped) continue;  // counts nowhere
         f.totalBytes += own.size;
         f.totalDiskBytes += diskBytesOf(f.entry);
         if (f.state == FolderState::Unreadable) ++f.totalUnreadable;
@@ -179,7 +205,8 @@ void TreeIndex::finish() {
             }
             f.totalFiles += f.fileCount;
             for (uint32_t s = f.firstSubfolder; s < f.firstSubfolder + f.folderCount; ++s) {
-                if (folders_[s].state != FolderState::Vanished) ++f.totalFolders;
+                if (folders_[s].state != FolderState::Vanished && folders_[s].state != FolderState::Skipped)
+                    ++f.totalFolders;
             }
         }
         if (parentOf(own) == kNoParent) continue;
@@ -490,12 +517,20 @@ bool TreeIndex::totals(uint32_t folder, FolderTotals& out) const {
     return true;
 }
 
-std::vector<uint32_t> TreeIndex::largestFolders(size_t count, SizeMeasure measure) const {
+std::vector<uint32_t> TreeIndex::largestFolders(size_t count, SizeMeasure measure, size_t maxDepth) const {
     std::lock_guard<std::mutex> lock(mutex_);
     std::vector<uint32_t> ids;
     if (!finished_) return ids;
+    // Levels below the root, in one pass: a parent's id is below its children's.
+    std::vector<uint32_t> depth;
+    if (maxDepth > 0) {
+        depth.assign(folders_.size(), 0);
+        for (uint32_t id = 1; id < folders_.size(); ++id) depth[id] = depth[parentOf(entries_[folders_[id].entry])] + 1;
+    }
     for (uint32_t id = 1; id < folders_.size(); ++id) {
-        if (folders_[id].state != FolderState::Vanished) ids.push_back(id);
+        if (maxDepth > 0 && depth[id] > maxDepth) continue;
+        if (folders_[id].state != FolderState::Vanished && folders_[id].state != FolderState::Skipped)
+            ids.push_back(id);
     }
     const size_t kept = std::min(count, ids.size());
     const bool disk = measure == SizeMeasure::DiskUsage;
@@ -507,6 +542,39 @@ std::vector<uint32_t> TreeIndex::largestFolders(size_t count, SizeMeasure measur
     });
     ids.resize(kept);
     return ids;
+}
+
+std::vector<std::pair<std::string, uint64_t>> TreeIndex::largestFiles(size_t count, SizeMeasure measure) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<std::pair<std::string, uint64_t>> files;
+    if (!finished_ || count == 0) return files;
+    const bool disk = measure == SizeMeasure::DiskUsage;
+    std::vector<std::pair<uint64_t, uint32_t>> sized;  // (bytes, entry)
+    for (uint32_t e = 1; e < entries_.size(); ++e) {
+        if (!(entries_[e].parentAndFlags & (kFolderFlag | kRepeatLinkFlag)))
+            sized.emplace_back(disk ? diskBytesOf(e) : entries_[e].size, e);
+    }
+    if (sized.empty()) return files;
+    // The size the last listed file has; every larger one is listed, and
+    // those of that size are chosen by path, so paths are made only for them.
+    const size_t kept = std::min(count, sized.size());
+    std::nth_element(sized.begin(), sized.begin() + long(kept - 1), sized.end(),
+                     [](const auto& a, const auto& b) { return a.first > b.first; });
+    const uint64_t last = sized[kept - 1].first;
+    std::vector<std::pair<std::string, uint64_t>> ties;
+    for (const auto& [bytes, e] : sized) {
+        if (bytes > last) files.emplace_back(entryPathLocked(e), bytes);
+        if (bytes == last) ties.emplace_back(entryPathLocked(e), bytes);
+    }
+    std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) {
+        return a.second != b.second ? a.second > b.second : a.first < b.first;
+    });
+    std::sort(ties.begin(), ties.end());
+    for (auto& tie : ties) {
+        if (files.size() == kept) break;
+        files.push_back(std::move(tie));
+    }
+    return files;
 }
 
 std::vector<std::string> TreeIndex::search(const std::string& needle, size_t limit) const {
@@ -528,5 +596,6 @@ size_t TreeIndex::memoryBytes() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return entries_.capacity() * sizeof(Entry) + diskBlocks_.capacity() * sizeof(uint32_t) +
            largeDisk_.capacity() * sizeof(largeDisk_[0]) + folders_.capacity() * sizeof(Folder) +
-           sortedSubfolders_.capacity() * sizeof(uint32_t) + names_.capacity() + sizeof(*this);
+           linkedFiles_.capacity() * sizeof(LinkedFile) + sortedSubfolders_.capacity() * sizeof(uint32_t) +
+           names_.capacity() + sizeof(*this);
 }

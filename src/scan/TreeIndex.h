@@ -36,6 +36,7 @@ public:
         Listed,      // its entries are in the index
         Unreadable,  // could not be opened or read (permissions, too deep)
         Vanished,    // gone (or no longer a folder) when the scan came to it
+        Skipped,     // left out by the scan's rules (another or a kernel file system); counts nowhere
     };
 
     TreeIndex();  // holds the root folder, not read yet
@@ -54,6 +55,8 @@ public:
     void markNotListed(uint32_t folder, FolderState state, uint64_t ownSize, uint64_t ownDiskBytes);
     // Works out every folder's totals and gives back growth slack; after
     // this, totals() answers. Call once, when nothing more will be added.
+    // A file with several hard links in the tree counts its bytes once, in
+    // the first of its paths in byte order, whatever order they were read in.
     void finish();
 
     // --- Changes seen after the scan (a refresh, the folder watch) ---
@@ -93,8 +96,17 @@ public:
     // False until finish(), or for an unknown folder.
     bool totals(uint32_t folder, FolderTotals& out) const;
     // The ids of up to `count` folders below the root with the largest total
-    // bytes by `measure`, largest first (ties by path); empty until finish().
-    std::vector<uint32_t> largestFolders(size_t count, SizeMeasure measure = SizeMeasure::Apparent) const;
+    // bytes by `measure`, largest first (ties by path); with maxDepth > 0
+    // only folders at most that many levels down (1: the root's own
+    // subfolders). Empty until finish().
+    std::vector<uint32_t> largestFolders(size_t count, SizeMeasure measure = SizeMeasure::Apparent,
+                                         size_t maxDepth = 0) const;
+    // Up to `count` files (entries that are no folders, a hard link's
+    // repeats left out) with the largest sizes by `measure`, largest first
+    // (ties by path): their paths relative to the root, and their bytes.
+    // Empty until finish().
+    std::vector<std::pair<std::string, uint64_t>> largestFiles(size_t count,
+                                                               SizeMeasure measure = SizeMeasure::Apparent) const;
 
     // Paths (relative to the root; folders end with "/") of entries whose
     // name holds needle, ASCII letters compared without case, sorted
@@ -164,5 +176,14 @@ private:
     std::vector<uint32_t> sortedSubfolders_;  // per folder, its subfolder ids sorted by name, at firstSubfolder
     std::string names_;                       // every name, back to back, no separators
     size_t deadEntries_ = 0;                  // entries with kDeadParent
+    // Files with several hard links, until finish() marks all but the first
+    // path of each as a repeat.
+    struct LinkedFile {
+        uint64_t device;
+        uint64_t inode;
+        uint32_t entry;
+    };
+    std::vector<LinkedFile> linkedFiles_;
+    void markRepeatLinksLocked();
     bool finished_ = false;
 };

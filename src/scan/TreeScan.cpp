@@ -1,16 +1,18 @@
 // The scan's workers: a queue of folders still to read, shared by one or two
 // threads, each with its own DirectoryReader (its own root descriptor), so
-// the only shared state is the queue, the hard-link set and the index, each
+// the only shared state is the queue, the failure counts and the index, each
 // behind its own lock, none held while the disk is read.
 #include "scan/TreeScan.h"
 
 #include <fcntl.h>
+#include <fnmatch.h>
 #include <pthread.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <ctime>
 #include <new>
@@ -19,6 +21,7 @@
 #include "folders/DirectoryReader.h"
 #include "folders/FolderRead.h"
 #include "scan/FolderListing.h"
+#include "scan/KernelFileSystem.h"
 
 namespace {
 
@@ -29,14 +32,22 @@ const int kBackgroundNice = 19;
 // a person or a test can see whether any is still there.
 const char kWorkerName[] = "kelvane-scan";
 
-// What the per-folder read hands over, collected into a FolderListing.
-struct ListingCollector {
+// Where the per-folder read's entries go, and which names stay out.
+struct Collector {
     FolderListing* listing;
-    std::vector<std::pair<size_t, uint64_t>>* linked;  // (file index, inode) of multi-link files
+    const std::vector<std::string>* excludes;
+    uint64_t excluded;
 };
 
+// What the per-folder read hands over, collected into a FolderListing.
 void collect(void* context, const ListedEntry& entry) {
-    auto& collector = *static_cast<ListingCollector*>(context);
+    Collector& collector = *static_cast<Collector*>(context);
+    for (const std::string& pattern : *collector.excludes) {
+        if (::fnmatch(pattern.c_str(), entry.name, 0) == 0) {
+            ++collector.excluded;
+            return;
+        }
+    }
     FolderListing& listing = *collector.listing;
     FolderListing::Item item;
     item.nameOffset = uint32_t(listing.names.size());
@@ -48,7 +59,7 @@ void collect(void* context, const ListedEntry& entry) {
         listing.folders.push_back(item);
         return;
     }
-    if (entry.links > 1) collector.linked->emplace_back(listing.files.size(), entry.inode);
+    if (entry.links > 1) listing.linkedFiles.emplace_back(uint32_t(listing.files.size()), entry.inode);
     listing.files.push_back(item);
 }
 
@@ -58,7 +69,8 @@ bool vanishedError(int error) { return error == ENOENT || error == ENOTDIR || er
 
 }  // namespace
 
-TreeScan::TreeScan(std::string rootPath) : rootPath_(std::move(rootPath)), index_(std::make_unique<TreeIndex>()) {
+TreeScan::TreeScan(std::string rootPath, ScanRules rules)
+    : rootPath_(std::move(rootPath)), rules_(std::move(rules)), index_(std::make_unique<TreeIndex>()) {
     queue_.push_back(PendingFolder{TreeIndex::kRootFolder, ""});
 }
 
@@ -133,7 +145,49 @@ void TreeScan::scanAll(int threads, bool lowPriority) {
     endMs_ = nowMs();
 }
 
+bool TreeScan::stopWanted() {
+    if (stopping_) return true;
+    if (!stopCheck_ || !stopCheck_()) return false;
+    requestStop();
+    return true;
+}
+
+void TreeScan::noteFailure(int error) {
+    std::lock_guard<std::mutex> lock(failuresMutex_);
+    for (ReadFailures& failure : failures_) {
+        if (failure.error == error) {
+            ++failure.folders;
+            return;
+        }
+    }
+    failures_.push_back(ReadFailures{error, 1});
+}
+
+std::vector<TreeScan::ReadFailures> TreeScan::readFailures() const {
+    std::lock_guard<std::mutex> lock(failuresMutex_);
+    return failures_;
+}
+
+std::vector<TreeScan::SkippedFolder> TreeScan::skippedFolders() const {
+    std::vector<SkippedFolder> skipped;
+    {
+        std::lock_guard<std::mutex> lock(failuresMutex_);
+        skipped = skipped_;
+    }
+    // In path order, not in the order the workers happened to meet them.
+    std::sort(skipped.begin(), skipped.end(),
+              [](const SkippedFolder& a, const SkippedFolder& b) { return a.relative < b.relative; });
+    return skipped;
+}
+
+void TreeScan::skipFolder(const PendingFolder& pending, std::string why) {
+    index_->markNotListed(pending.folder, TreeIndex::FolderState::Skipped, 0, 0);
+    std::lock_guard<std::mutex> lock(failuresMutex_);
+    skipped_.push_back(SkippedFolder{pending.relative, std::move(why)});
+}
+
 bool TreeScan::takeFolder(PendingFolder& next) {
+    if (stopWanted()) return false;
     std::unique_lock<std::mutex> lock(queueMutex_);
     queueChanged_.wait(lock, [this] { return stopping_ || !queue_.empty() || busyWorkers_ == 0; });
     if (stopping_ || queue_.empty()) return false;  // stopped, or nothing left anywhere
@@ -158,6 +212,7 @@ void TreeScan::workOrThrow(bool lowPriority) {
     // Niceness is per thread on Linux; the frame thread keeps its own.
     if (lowPriority) ::setpriority(PRIO_PROCESS, id_t(::syscall(SYS_gettid)), kBackgroundNice);
     DirectoryReader reader(rootPath_);
+    reader.setOneFileSystem(rules_.oneFileSystem);
     FolderListing listing;
     std::vector<PendingFolder> found;
     PendingFolder pending;
@@ -166,7 +221,9 @@ void TreeScan::workOrThrow(bool lowPriority) {
         try {
             readFolder(reader, pending, listing, found);
         } catch (const std::bad_alloc&) {
-            // Out of memory for this folder: it counts as unreadable.
+            // Out of memory for this folder: it counts as unreadable, and
+            // the scan as failed.
+            noteFailure(ENOMEM);
             index_->markNotListed(pending.folder, TreeIndex::FolderState::Unreadable, 0, 0);
             found.clear();
         }
@@ -195,8 +252,15 @@ void TreeScan::readFolder(DirectoryReader& reader, const PendingFolder& pending,
             index_->markNotListed(pending.folder, TreeIndex::FolderState::Vanished, 0, 0);
             return;
         }
+        if (error == EXDEV) {  // on another file system, with rules_.oneFileSystem
+            skipFolder(pending, "another file system");
+            return;
+        }
         // Unreadable (no permission, too deep): its own sizes still count,
-        // read through a descriptor that needs no read permission.
+        // read through a descriptor that needs no read permission. Any
+        // other reason (no descriptor or memory left, an I/O error) is a
+        // failure of the scan, not a fact about the tree.
+        if (!permissionError(error) && error != ENAMETOOLONG) noteFailure(error);
         uint64_t ownSize = 0;
         uint64_t ownDiskBytes = 0;
         const int pathFd = reader.openFolderBelowRoot(pending.relative, true);
@@ -211,21 +275,31 @@ void TreeScan::readFolder(DirectoryReader& reader, const PendingFolder& pending,
     }
     listing.clear();
     struct stat info;
-    uint64_t device = 0;
     if (::fstat(fd, &info) == 0) {
         listing.ownSize = uint64_t(info.st_size);
         listing.ownDiskBytes = uint64_t(info.st_blocks) * kStatBlockBytes;
-        device = uint64_t(info.st_dev);
+        listing.device = uint64_t(info.st_dev);
     }
-    std::vector<std::pair<size_t, uint64_t>> linked;
-    ListingCollector collector{&listing, &linked};
+    // A kernel file system starts where the device changes (the root, asked
+    // for by name, is counted whatever it is).
+    if (rules_.skipKernelFileSystems && pending.device != 0 && listing.device != pending.device) {
+        if (const char* kernel = kernelFileSystemName(fd, listing.device)) {
+            ::close(fd);
+            skipFolder(pending, kernel);
+            return;
+        }
+    }
     // A stop is seen inside a folder too, so a worker in the middle of a
     // million entries ends as soon as one between two folders does. The
     // folder given up stays pending: the index holds no part of it.
-    const bool whole = readOpenFolder(fd, "", collect, &collector, [this] { return stopping_.load(); });
+    int failure = 0;
+    Collector collector{&listing, &rules_.excludes, 0};
+    const bool whole = readOpenFolder(
+        fd, "", collect, &collector, [this] { return stopWanted(); }, &failure);
     ::close(fd);
     if (!whole) return;
-    if (!linked.empty()) markRepeatLinks(device, listing, linked);
+    if (failure) noteFailure(failure);
+    excluded_ += collector.excluded;
 
     uint32_t firstSubfolder = 0;
     if (!index_->addListing(pending.folder, listing, firstSubfolder)) {
@@ -240,14 +314,6 @@ void TreeScan::readFolder(DirectoryReader& reader, const PendingFolder& pending,
         std::string relative;
         relative.reserve(pending.relative.size() + item.nameLength + 1);
         relative.append(pending.relative).append(listing.names, item.nameOffset, item.nameLength).push_back('/');
-        found.push_back(PendingFolder{firstSubfolder + uint32_t(i), std::move(relative)});
-    }
-}
-
-void TreeScan::markRepeatLinks(uint64_t device, FolderListing& listing,
-                               const std::vector<std::pair<size_t, uint64_t>>& linked) {
-    std::lock_guard<std::mutex> lock(linksMutex_);
-    for (const auto& [file, inode] : linked) {
-        if (!linksSeen_.emplace(device, inode).second) listing.files[file].repeatLink = true;
+        found.push_back(PendingFolder{firstSubfolder + uint32_t(i), std::move(relative), listing.device});
     }
 }

@@ -18,13 +18,13 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
 #include "scan/ScanProgress.h"
+#include "scan/ScanRules.h"
 #include "scan/TreeIndex.h"
 
 class DirectoryReader;
@@ -33,7 +33,7 @@ struct FolderListing;
 class TreeScan {
 public:
     // rootPath in DirectoryReader's form ("dir/" or "" for the working folder).
-    explicit TreeScan(std::string rootPath);
+    explicit TreeScan(std::string rootPath, ScanRules rules = ScanRules());
     ~TreeScan();  // stops and joins
     TreeScan(const TreeScan&) = delete;
     TreeScan& operator=(const TreeScan&) = delete;
@@ -51,6 +51,30 @@ public:
     // waiting; safe from any thread, a worker's own included.
     void requestStop();
 
+    // An extra reason to stop, asked between folders and every so many
+    // entries (a quit signal); set before the scan starts.
+    void setStopCheck(std::function<bool()> check) { stopCheck_ = std::move(check); }
+
+    // Folders that failed for a reason other than permission (too many
+    // open files, no memory, an I/O error): per error number, how many.
+    // Such a scan's totals are short of the truth. Read after the scan.
+    struct ReadFailures {
+        int error;
+        uint64_t folders;
+    };
+    std::vector<ReadFailures> readFailures() const;
+
+    // Folders the rules skipped, in path order: the path relative to the
+    // root (ending with "/") and why ("another file system", or the kernel
+    // file system's name). Read after the scan.
+    struct SkippedFolder {
+        std::string relative;
+        std::string why;
+    };
+    std::vector<SkippedFolder> skippedFolders() const;
+    // Entries the exclude patterns left out.
+    uint64_t excludedEntries() const { return excluded_; }
+
     const TreeIndex& index() const { return *index_; }
     TreeIndex& index() { return *index_; }
     ScanProgress progress() const;
@@ -62,7 +86,8 @@ public:
 private:
     struct PendingFolder {
         uint32_t folder;
-        std::string relative;  // ends with "/"; "" is the root
+        std::string relative;           // ends with "/"; "" is the root
+        unsigned long long device = 0;  // its parent's file system; 0 for the root
     };
 
     void scanAll(int threads, bool lowPriority);
@@ -71,23 +96,27 @@ private:
     bool takeFolder(PendingFolder& next);
     void readFolder(DirectoryReader& reader, const PendingFolder& pending, FolderListing& listing,
                     std::vector<PendingFolder>& found);
-    // Marks repeats of hard links already counted in `listing`.
-    void markRepeatLinks(uint64_t device, FolderListing& listing,
-                         const std::vector<std::pair<size_t, uint64_t>>& linked);
     static uint64_t nowMs();
+    bool stopWanted();
+    void noteFailure(int error);
+    void skipFolder(const PendingFolder& pending, std::string why);
 
     std::string rootPath_;
+    ScanRules rules_;
     std::unique_ptr<TreeIndex> index_;
     std::function<void(const std::string&)> beforeFolder_;
+    std::function<bool()> stopCheck_;
+
+    mutable std::mutex failuresMutex_;
+    std::vector<ReadFailures> failures_;  // in the order first seen
+    std::vector<SkippedFolder> skipped_;  // under failuresMutex_ too
+    std::atomic<uint64_t> excluded_{0};
 
     std::mutex queueMutex_;
     std::condition_variable queueChanged_;
     std::deque<PendingFolder> queue_;  // shallow folders first
     int busyWorkers_ = 0;              // workers reading a folder now
     std::atomic<bool> stopping_{false};
-
-    std::mutex linksMutex_;
-    std::set<std::pair<uint64_t, uint64_t>> linksSeen_;  // (device, inode) of files with several links
 
     std::thread background_;
     std::atomic<bool> started_{false};

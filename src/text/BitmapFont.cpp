@@ -89,6 +89,7 @@ BitmapFont::BitmapFont(const char* fileName) {
     // A missing or unreadable file leaves every list empty and no atlas.
     std::vector<GlyphRecord> glyphs;
     if (!fileName || !loadFontRecords(fileName, glyphs, problem_)) return;
+    damage_ = missingPrintableGlyphs(glyphs);
     if (glyphs.empty()) return;
 
     // In file order, so that a later record for a code compiles over the earlier one.

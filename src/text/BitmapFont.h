@@ -33,7 +33,10 @@ public:
 
     uint32_t listBase() const { return listBase_; }
     const std::string& problem() const { return problem_; }  // empty when read
-    uint32_t atlasTexture() const { return atlas_; }         // 0: no glyphs, nothing to draw
+    // Read, but printable characters lack glyphs (missingPrintableGlyphs);
+    // empty for a whole font or one that could not be read.
+    const std::string& damage() const { return damage_; }
+    uint32_t atlasTexture() const { return atlas_; }  // 0: no glyphs, nothing to draw
 
     // The atlas: a square of 16 x 16 cells, code b in column b % 16 and row
     // b / 16, each glyph's bottom row at the bottom of its cell.
@@ -44,6 +47,7 @@ private:
     uint32_t listBase_ = 0;      // first of 256 lists; glyph b is listBase_ + b
     uint32_t atlas_ = 0;         // GL_ALPHA texture, 255 where a glyph pixel is set
     std::string problem_;        // why the file gave no glyphs
+    std::string damage_;         // what a read font lacks
     uint8_t advance_[256] = {};  // pixels, by code
     int lineHeight_ = 0;         // pixels
 };

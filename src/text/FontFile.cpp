@@ -106,3 +106,22 @@ bool loadFontRecords(const char* fileName, std::vector<GlyphRecord>& records, st
         return false;
     }
 }
+
+std::string missingPrintableGlyphs(const std::vector<GlyphRecord>& records) {
+    const unsigned kFirst = '!', kLast = '~';
+    // The last record for a code is the one the font compiles.
+    bool drawn[256] = {};
+    for (const GlyphRecord& record : records) drawn[record.code] = record.width > 0;
+    unsigned missing = 0;
+    char first = 0;
+    for (unsigned code = kFirst; code <= kLast; ++code) {
+        if (drawn[code]) continue;
+        if (missing++ == 0) first = char(code);
+    }
+    if (missing == 0) return std::string();
+    std::string text = std::string("no glyph for '") + first + "'";
+    if (missing > 1)
+        text += " and " + std::to_string(missing - 1) +
+                (missing == 2 ? " other printable character" : " other printable characters");
+    return text;
+}

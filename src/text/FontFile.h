@@ -43,6 +43,13 @@ constexpr std::size_t kMaxFontFileBytes = std::size_t(16) << 20;
 // than kMaxFontFileBytes. problem, when given, then says why.
 bool readFontFile(const char* fileName, std::vector<unsigned char>& bytes, std::string* problem = nullptr);
 
+// What is wrong with a font whose records leave printable ASCII characters
+// ("!" to "~") without a glyph (none defined, or defined 0 pixels wide):
+// "no glyph for 'A' and 93 other printable characters"; empty for a font
+// that has them all. Names and the help would show gaps with such a font:
+// it is damaged, or not ours.
+std::string missingPrintableGlyphs(const std::vector<GlyphRecord>& records);
+
 // Reads and parses the file. False, with records empty and problem saying
 // why, when readFontFile fails or memory runs out on the way: a font that
 // cannot be had is no failure of the program, only an empty overlay.

@@ -173,22 +173,33 @@ TEST(CommandLineTest, HelpAndVersion) {
     EXPECT_EQ(version.back(), '\n');
 }
 
-TEST(CommandLineTest, BadArgumentsGiveUsageAndTwo) {
+// A command-line mistake is one line that names it and a hint to --help,
+// not the whole usage.
+TEST(CommandLineTest, BadArgumentsGiveOneLineAHintAndTwo) {
     const std::vector<std::vector<std::string>> cases = {
         {"--bogus"},
-        {"-x"},
+        {"-y"},
         {"a/", "b/"},
         {"--screenshot"},
         {"--screenshot", "x.png", "--frames"},
         {"--screenshot", "x.png", "--frames", "0"},
         {"--screenshot", "x.png", "--frames", "2x"},
         {"--frames", "3"},
+        {"--json"},
+        {"--summary", "--top", "-1"},
+        {"--summary", "--depth", "0"},
+        {"--summary", "--exclude"},
+        {"--summary", "--json", "-0"},
+        {"--summary", "--files", "--depth", "2"},
+        {"--top", "5", "."},
     };
     for (const auto& args : cases) {
         testing::internal::CaptureStderr();
         EXPECT_EQ(run(args), 2) << args[0];
         const std::string err = testing::internal::GetCapturedStderr();
-        EXPECT_NE(err.find("Usage: kelvane"), std::string::npos) << args[0] << ": " << err;
+        EXPECT_EQ(err.find("Usage: kelvane"), std::string::npos) << args[0] << ": " << err;
+        EXPECT_EQ(err.rfind("kelvane: ", 0), 0u) << err;
+        EXPECT_EQ(err.substr(err.find('\n') + 1), "Try 'kelvane --help' for the options.\n") << err;
     }
     setRootFolder("");
 }
@@ -230,7 +241,7 @@ TEST(CommandLineTest, DoubleDashEndsTheOptionsAndTheFolderMustBeOne) {
         EXPECT_EQ(run(c.args), 2) << c.message;
         const std::string err = testing::internal::GetCapturedStderr();
         EXPECT_EQ(err.substr(0, err.find('\n')), c.message);
-        EXPECT_NE(err.find("Usage: kelvane"), std::string::npos) << err;
+        EXPECT_NE(err.find("Try 'kelvane --help'"), std::string::npos) << err;
     }
     std::string problem;
     EXPECT_TRUE(checkRootFolderArgument("link", problem)) << problem;
@@ -385,6 +396,59 @@ TEST_F(ScreenshotTest, GotoStartsInsideTheFoldersRoom) {
         EXPECT_NE(testing::internal::GetCapturedStderr().find("--goto"), std::string::npos) << folder;
     }
     setRootFolder("");
+}
+
+// A whole path finds its folder whichever way the root and the path are
+// written (a location compared, not a string), and each refusal says what
+// is wrong, names escaped.
+TEST_F(ScreenshotTest, GotoComparesRealLocationsAndSaysWhatIsWrong) {
+    TempTree tree;
+    tree.mkdir("top");
+    tree.folders("top", 3);
+    tree.folders("top/d2", 2);
+    tree.file("top/d2/plain", 1);
+    tree.mkdir(std::string("top/new\nline"));
+    tree.symlink("d2", "top/link");
+    TempTree elsewhere;
+    const std::string png = elsewhere.path("shot.png");
+    const std::string top = tree.path("top/");
+    char saved[4096];
+    ASSERT_NE(::getcwd(saved, sizeof saved), nullptr);
+    ASSERT_EQ(::chdir(tree.root().c_str()), 0);
+    struct Way {
+        std::string root, folder;
+    };
+    const Way ways[] = {
+        {"./top", top + "d2/d1"}, {"/" + top, top + "d2/d1"},  {top, "/" + top + "d2/d1"},
+        {"top", "./top/d2/d1"},   {"./top/", "top//d2/./d1/"}, {top, top},
+    };
+    for (const Way& way : ways) {
+        EXPECT_EQ(run({"--goto", way.folder, "--screenshot", png, "--frames", "1", way.root}), 0)
+            << way.root << " " << way.folder;
+    }
+    struct Refusal {
+        std::string folder, said;
+    };
+    const Refusal refusals[] = {
+        {"d2/../d1", "\"..\" is not followed"},      {"d2/none", "there is no folder d2/none below"},
+        {"d2/plain", "d2/plain is not a folder"},    {"link", "link passes through a link"},
+        {elsewhere.root(), "is not below the root"}, {"new\nline/x", "there is no folder new\\nline/x below"},
+    };
+    for (const Refusal& refusal : refusals) {
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(run({"--goto", refusal.folder, "--screenshot", png, "--frames", "1", top}), 2) << refusal.folder;
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find(refusal.said), std::string::npos) << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    }
+    // The room trace names the room of such a folder on one line too.
+    ::setenv("KELVANE_TRACE_ROOM", "1", 1);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(run({"--goto", "new\nline", "--screenshot", png, "--frames", "1", top}), 0);
+    const std::string trace = testing::internal::GetCapturedStdout();
+    ::unsetenv("KELVANE_TRACE_ROOM");
+    EXPECT_NE(trace.find("room: " + top + "new\\nline/\n"), std::string::npos) << trace;
+    ASSERT_EQ(::chdir(saved), 0);
 }
 
 // Deep down a chain of six-wide folders (each room a seventh of its

@@ -86,14 +86,14 @@ TEST_F(InfoLineRoomTest, FolderTotalsComeFromTheIndexOnceItIsFinished) {
     TreeIndex index;
     FolderListing rootListing;
     rootListing.names = "docs";
-    rootListing.folders.push_back({0, 0, 4, false});
+    rootListing.folders.push_back({0, 0, 4});
     uint32_t docs = 0, inner = 0, none = 0;
     ASSERT_TRUE(index.addListing(TreeIndex::kRootFolder, rootListing, docs));
     FolderListing docsListing;
     docsListing.names = "a.pdfb.txtinner";
-    docsListing.files.push_back({uint64_t(5) << 30, 0, 5, false});  // beyond 32 bits in the index
-    docsListing.files.push_back({512, 5, 5, false});
-    docsListing.folders.push_back({0, 10, 5, false});
+    docsListing.files.push_back({uint64_t(5) << 30, 0, 5});  // beyond 32 bits in the index
+    docsListing.files.push_back({512, 5, 5});
+    docsListing.folders.push_back({0, 10, 5});
     ASSERT_TRUE(index.addListing(docs, docsListing, inner));
     const PickResult p = pick(PickKind::Opening, portalIndex("docs"));
     EXPECT_EQ(describePick(p, tree.root(), &index), "docs/  folder  scanning");

@@ -100,11 +100,11 @@ TEST_F(SearchJumpTest, WithTheIndexConnectedEveryNameOfTheTreeIsFound) {
     auto listing = [](std::vector<std::pair<std::string, uint64_t>> files, std::vector<std::string> folders) {
         FolderListing l;
         for (const auto& f : files) {
-            l.files.push_back({f.second, uint32_t(l.names.size()), uint16_t(f.first.size()), false});
+            l.files.push_back({f.second, uint32_t(l.names.size()), uint16_t(f.first.size())});
             l.names += f.first;
         }
         for (const auto& d : folders) {
-            l.folders.push_back({0, uint32_t(l.names.size()), uint16_t(d.size()), false});
+            l.folders.push_back({0, uint32_t(l.names.size()), uint16_t(d.size())});
             l.names += d;
         }
         return l;
@@ -144,14 +144,14 @@ TEST_F(SearchJumpTest, EveryMatchOfTheIndexIsCountedAndReached) {
     TreeIndex index;
     FolderListing rootListing;
     rootListing.names = "alpha";
-    rootListing.folders.push_back({0, 0, 5, false});
+    rootListing.folders.push_back({0, 0, 5});
     uint32_t alpha = 0, none = 0;
     ASSERT_TRUE(index.addListing(TreeIndex::kRootFolder, rootListing, alpha));
     FolderListing many;
     char name[16];
     for (uint32_t i = 0; i < kMatches; ++i) {
         std::snprintf(name, sizeof name, "m%06u", i);
-        many.files.push_back({1, uint32_t(many.names.size()), 7, false});
+        many.files.push_back({1, uint32_t(many.names.size()), 7});
         many.names += name;
     }
     ASSERT_TRUE(index.addListing(alpha, many, none));

@@ -71,7 +71,7 @@ TEST_F(KelvaneE2eTest, WindowManagerCloseEndsWithZero) {
 }
 
 TEST_F(KelvaneE2eTest, TerminationSignalsEndTheLoopWithZero) {
-    for (const int signal : {SIGTERM, SIGINT}) {
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
         const Window window = launchAndWaitForWindow();
         ASSERT_NE(window, 0u);
         settledCapture(window);
@@ -268,14 +268,14 @@ TEST_F(KelvaneE2eTest, ScreenshotNeedsNoDisplay) {
     EXPECT_EQ(be32(20), 480u);
 }
 
-TEST_F(KelvaneE2eTest, UnknownOptionGivesUsageAndTwo) {
+TEST_F(KelvaneE2eTest, UnknownOptionGivesAHintAndTwo) {
     LaunchOptions options;
     options.workingFolder = folder();
     options.display = xvfb_.display();
     options.args = {"--fly-faster"};
     ASSERT_TRUE(app_.start(options));
     EXPECT_EQ(app_.waitExit(kShowTimeoutMs), 2);
-    EXPECT_NE(app_.standardError().find("Usage: kelvane"), std::string::npos) << app_.standardError();
+    EXPECT_NE(app_.standardError().find("Try 'kelvane --help'"), std::string::npos) << app_.standardError();
     EXPECT_EQ(x_.waitForWindow("Kelvane", 0), 0u) << "no window for a usage error";
 }
 

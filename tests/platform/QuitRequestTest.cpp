@@ -1,4 +1,4 @@
-// QuitRequest: SIGINT and SIGTERM set the flag, and the poller is asked at
+// QuitRequest: SIGINT, SIGTERM and SIGHUP set the flag (and say which), and the poller is asked at
 // most once per interval while the flag is clear.
 #include <gtest/gtest.h>
 
@@ -17,6 +17,7 @@ protected:
     void SetUp() override {
         sigaction(SIGINT, nullptr, &oldInt_);
         sigaction(SIGTERM, nullptr, &oldTerm_);
+        sigaction(SIGHUP, nullptr, &oldHup_);
         clearQuitRequest();
         gPolls = 0;
     }
@@ -26,23 +27,29 @@ protected:
         clearQuitRequest();
         sigaction(SIGINT, &oldInt_, nullptr);
         sigaction(SIGTERM, &oldTerm_, nullptr);
+        sigaction(SIGHUP, &oldHup_, nullptr);
     }
     struct sigaction oldInt_ = {};
     struct sigaction oldTerm_ = {};
+    struct sigaction oldHup_ = {};
 };
 
 }  // namespace
 
-TEST_F(QuitRequestTest, InterruptAndTerminateSetTheFlag) {
+TEST_F(QuitRequestTest, InterruptTerminateAndHangUpSetTheFlag) {
     installQuitSignalHandlers();
-    for (const int signal : {SIGINT, SIGTERM}) {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
         SCOPED_TRACE(signal);
         clearQuitRequest();
         EXPECT_FALSE(quitRequested());
         ASSERT_EQ(raise(signal), 0);  // the process goes on: the handler only marks it
         EXPECT_TRUE(quitFlagSet());
         EXPECT_TRUE(quitRequested());
+        EXPECT_EQ(quitSignal(), signal);
     }
+    clearQuitRequest();
+    requestQuit();
+    EXPECT_EQ(quitSignal(), 0);  // a window close is no signal
 }
 
 TEST_F(QuitRequestTest, ThePollerIsAskedOncePerIntervalAndNotOnceTheFlagIsSet) {

@@ -18,12 +18,11 @@ FolderListing makeListing(const std::vector<std::pair<std::string, uint64_t>>& f
     FolderListing listing;
     listing.ownSize = ownSize;
     for (const auto& [name, size] : files) {
-        listing.files.push_back(
-            FolderListing::Item{size, uint32_t(listing.names.size()), uint16_t(name.size()), false});
+        listing.files.push_back(FolderListing::Item{size, uint32_t(listing.names.size()), uint16_t(name.size())});
         listing.names += name;
     }
     for (const std::string& name : folders) {
-        listing.folders.push_back(FolderListing::Item{0, uint32_t(listing.names.size()), uint16_t(name.size()), false});
+        listing.folders.push_back(FolderListing::Item{0, uint32_t(listing.names.size()), uint16_t(name.size())});
         listing.names += name;
     }
     return listing;
@@ -163,7 +162,7 @@ TEST(TreeIndexTest, TotalsCountRepeatedHardLinksOnceAndSkipVanishedFolders) {
     rootListing.ownDiskBytes = 4096;
     rootListing.files[0].diskBytes = 1024;
     rootListing.files[1].diskBytes = 1024;
-    rootListing.files[1].repeatLink = true;
+    rootListing.linkedFiles = {{0, 77}, {1, 77}};
     const uint32_t first = add(index, TreeIndex::kRootFolder, rootListing);
     index.markNotListed(first, TreeIndex::FolderState::Unreadable, 20, 512);
     index.markNotListed(first + 1, TreeIndex::FolderState::Vanished, 30, 1536);
@@ -238,6 +237,33 @@ TEST(TreeIndexTest, DiskUsageKeepsWholeBlocksAndSizesPastFourBillionBlocks) {
     EXPECT_EQ(totals.diskBytes, 4 * tib + 512);
     EXPECT_EQ(totals.bytesBy(SizeMeasure::DiskUsage), 4 * tib + 512);
     EXPECT_EQ(totals.bytesBy(SizeMeasure::Apparent), 1u);
+}
+
+// Which folder is credited with a hard link's bytes does not depend on the
+// order its folders were read in: the first path in byte order is.
+TEST(TreeIndexTest, AHardLinkCountsInItsFirstPathWhateverTheReadingOrder) {
+    for (const bool aFirst : {true, false}) {
+        SCOPED_TRACE(aFirst);
+        TreeIndex index;
+        const uint32_t first = add(index, TreeIndex::kRootFolder, makeListing({}, {"b", "a"}, 0));
+        const uint32_t a = first + 1, b = first;
+        FolderListing inA = makeListing({{"y", 500}}, {}, 0);
+        FolderListing inB = makeListing({{"x", 500}, {"other", 500}}, {}, 0);
+        inA.linkedFiles = {{0, 9}};
+        inB.linkedFiles = {{0, 9}, {1, 10}};  // inode 10 has its other links outside the tree
+        inA.device = inB.device = 1;
+        if (aFirst) add(index, a, inA);
+        add(index, b, inB);
+        if (!aFirst) add(index, a, inA);
+        index.finish();
+        FolderTotals totals;
+        ASSERT_TRUE(index.totals(a, totals));
+        EXPECT_EQ(totals.bytes, 500u);
+        ASSERT_TRUE(index.totals(b, totals));
+        EXPECT_EQ(totals.bytes, 500u);  // "other" only
+        ASSERT_TRUE(index.totals(TreeIndex::kRootFolder, totals));
+        EXPECT_EQ(totals.bytes, 1000u);
+    }
 }
 
 TEST(TreeIndexTest, LargestFoldersComeBiggestFirstWithTiesByPath) {

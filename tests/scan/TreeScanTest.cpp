@@ -238,6 +238,59 @@ TEST(TreeScanTest, AnUnreadableFolderCountsItsOwnSizeAndNothingBelow) {
     EXPECT_EQ(code, 0);
 }
 
+// A root that may not be searched is still a folder with a size of its
+// own, as du counts it, and the one unreadable folder.
+TEST(TreeScanTest, ARootWithoutSearchPermissionCountsItsOwnSize) {
+    TempTree tree;
+    const std::string root = tree.mkdir("root");
+    tree.file("root/hidden", 1000);
+    ASSERT_EQ(::chmod(root.c_str(), 0600), 0);
+    const int code = runInChild([&root]() -> int {
+        if (::geteuid() == 0 && !dropFilePermissionOverride()) return 77;
+        if (::access(root.c_str(), X_OK) == 0) return 78;
+        TreeScan scan(root);
+        if (!scan.run(2)) return 10;
+        FolderTotals totals;
+        if (!scan.index().totals(TreeIndex::kRootFolder, totals)) return 11;
+        if (totals.unreadable != 1) return 12;
+        struct stat info;
+        if (::lstat(root.c_str(), &info) != 0 || totals.bytes != uint64_t(info.st_size)) return 13;
+        if (totals.bytes == 0 || totals.bytes != duBytes(root)) return 14;
+        return 0;
+    });
+    ::chmod(root.c_str(), 0700);
+    if (code == 77) GTEST_SKIP() << "cannot give up the right to search every folder";
+    ASSERT_NE(code, 78) << "the root stayed searchable";
+    EXPECT_EQ(code, 0);
+}
+
+// One file linked into twenty folders is credited to the first of them by
+// path, not to whichever a worker read first.
+TEST(TreeScanTest, AHardLinkIsCreditedToItsFirstPath) {
+    TempTree tree;
+    const std::string root = tree.mkdir("root");
+    tree.file("root/original", 4321);
+    for (int i = 0; i < 20; ++i) {
+        const std::string folder = tree.mkdir("root/f" + std::string(i < 10 ? "0" : "") + std::to_string(i));
+        ASSERT_EQ(::link(tree.path("root/original").c_str(), (folder + "link").c_str()), 0);
+    }
+    for (const int threads : {1, 2}) {
+        SCOPED_TRACE(threads);
+        TreeScan scan(root);
+        ASSERT_TRUE(scan.run(threads));
+        FolderTotals totals;
+        ASSERT_TRUE(scan.index().totals(scan.index().folderAt("f00/"), totals));
+        EXPECT_GT(totals.bytes, 4321u);
+        for (int i = 1; i < 20; ++i) {
+            const std::string folder = "f" + std::string(i < 10 ? "0" : "") + std::to_string(i) + "/";
+            ASSERT_TRUE(scan.index().totals(scan.index().folderAt(folder), totals));
+            EXPECT_LT(totals.bytes, 4321u) << folder;
+        }
+        ASSERT_TRUE(scan.index().totals(TreeIndex::kRootFolder, totals));
+        EXPECT_EQ(totals.bytes, duBytes(root));
+    }
+}
+
 TEST(TreeScanTest, FoldersThatVanishOrTurnIntoLinksDuringTheScanAreSkipped) {
     struct Case {
         const char* name;

@@ -137,3 +137,22 @@ TEST(FontFile, FilesUpToTheCapAreReadAndLargerOnesRefused) {
     EXPECT_FALSE(readFontFile(tree.root().c_str(), bytes, &problem));
     EXPECT_EQ(problem, "not a regular file");
 }
+
+// Our own font covers printable ASCII; a font missing some says which and
+// how many, a 0-wide record counting as missing and the last record winning.
+TEST(FontFile, MissingPrintableGlyphsAreNamed) {
+    std::vector<GlyphRecord> records;
+    std::string problem;
+    ASSERT_TRUE(loadFontRecords(KELVANE_SOURCE_DIR "/assets/Font.txt", records, problem)) << problem;
+    EXPECT_EQ(missingPrintableGlyphs(records), "");
+    std::vector<GlyphRecord> lacking;
+    for (const GlyphRecord& r : records)
+        if (r.code != 'B') lacking.push_back(r);
+    EXPECT_EQ(missingPrintableGlyphs(lacking), "no glyph for 'B'");
+    GlyphRecord blank = records.front();
+    blank.code = 'C';
+    blank.width = 0;
+    lacking.push_back(blank);
+    EXPECT_EQ(missingPrintableGlyphs(lacking), "no glyph for 'B' and 1 other printable character");
+    EXPECT_EQ(missingPrintableGlyphs({}), "no glyph for '!' and 93 other printable characters");
+}

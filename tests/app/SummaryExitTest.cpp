@@ -1,0 +1,175 @@
+// The real binary's exit codes where a run could pass for a success without
+// being one: a root that is no folder, output that cannot be written (a full
+// disk, a closed or broken pipe), folders that failed to read, and a quit
+// signal during --summary. Each case is checked on the code and on the line
+// that says why.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "support/ChildProcess.h"
+#include "support/TempTree.h"
+
+namespace {
+
+struct Outcome {
+    int code = -1;    // exit code, or -1 when a signal ended it
+    int signal = 0;   // the signal that ended it
+    std::string err;  // standard error
+};
+
+std::string fileText(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The binary as the shell starts it.
+#define KELVANE "'" KELVANE_BINARY "'"
+
+// A shell command line (redirections and limits included) run in workDir,
+// with its standard error kept.
+Outcome shellRun(const TempTree& tree, const std::string& workDir, const std::string& command) {
+    const std::string errFile = tree.path("stderr.txt");
+    const std::string line = "cd '" + workDir + "' && { " + command + " ; } 2>'" + errFile + "'; echo $?";
+    Outcome outcome;
+    outcome.code = std::stoi(commandOutput(line));
+    outcome.err = fileText(errFile);
+    return outcome;
+}
+
+// The binary started directly with the given standard output, waited for
+// after `whileRunning` ran on its pid.
+Outcome directRun(const TempTree& tree, const std::vector<std::string>& args, int stdoutFd,
+                  const std::function<void(pid_t)>& whileRunning = nullptr) {
+    const std::string errFile = tree.path("stderr-direct.txt");
+    const int errFd = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ChildLaunch launch;
+    launch.program = KELVANE_BINARY;
+    launch.argv = {"kelvane"};
+    launch.argv.insert(launch.argv.end(), args.begin(), args.end());
+    launch.stdoutFd = stdoutFd;
+    launch.stderrFd = errFd;
+    const pid_t pid = launchChild(launch);
+    ::close(errFd);
+    Outcome outcome;
+    if (pid < 0) return outcome;
+    if (whileRunning) whileRunning(pid);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (WIFEXITED(status)) outcome.code = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) outcome.signal = WTERMSIG(status);
+    outcome.err = fileText(errFile);
+    return outcome;
+}
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// Whether the process has a thread named as the scan's workers are.
+bool scanning(pid_t pid) {
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    DIR* dir = ::opendir(tasks.c_str());
+    if (!dir) return false;
+    bool found = false;
+    while (const dirent* task = ::readdir(dir)) {
+        if (task->d_name[0] == '.') continue;
+        std::FILE* comm = std::fopen((tasks + "/" + task->d_name + "/comm").c_str(), "r");
+        if (!comm) continue;
+        char name[32] = {};
+        found = found || (std::fgets(name, sizeof name, comm) && std::strcmp(name, "kelvane-scan\n") == 0);
+        std::fclose(comm);
+    }
+    ::closedir(dir);
+    return found;
+}
+
+}  // namespace
+
+TEST(SummaryExitTest, AFailureToDoTheJobIsNeverExitZero) {
+    TempTree tree;
+    const std::string root = tree.mkdir("root");
+    tree.folders("root", 30);
+    tree.file("root/d0/f", 100);
+    // Working folders whose Path.cfg names a missing folder and a file.
+    tree.mkdir("missingcfg");
+    std::ofstream(tree.path("missingcfg/Path.cfg")) << tree.path("nowhere/") << "\n";
+    tree.mkdir("filecfg");
+    std::ofstream(tree.path("filecfg/Path.cfg")) << tree.path("root/d0/f") << "\n";
+    struct Case {
+        std::string workDir, command;
+        int code;
+        const char* said;  // part of standard error
+    };
+    const Case cases[] = {
+        {tree.path("missingcfg"), KELVANE " --summary >/dev/null", 2, "the root from Path.cfg"},
+        {tree.path("filecfg"), KELVANE " --summary >/dev/null", 2, "the root from Path.cfg"},
+        {root, KELVANE " --help >/dev/full", 1, "cannot write to standard output: No space left"},
+        {root, KELVANE " --version >&-", 1, "cannot write to standard output: Bad file descriptor"},
+        {root, KELVANE " --summary . >/dev/full", 1, "cannot write the summary: No space left"},
+        {root, KELVANE " --summary . >&-", 1, "cannot write the summary: Bad file descriptor"},
+        // Four descriptors: the standard three and the root's, so no folder
+        // can be opened for reading.
+        {root, "(exec >/dev/null; ulimit -n 4; exec " KELVANE " --summary .)", 1, "not read: Too many open files"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        const Outcome outcome = shellRun(tree, c.workDir, c.command);
+        EXPECT_EQ(outcome.code, c.code) << outcome.err;
+        EXPECT_TRUE(contains(outcome.err, c.said)) << outcome.err;
+    }
+}
+
+// A reader that has gone before the summary is written: EPIPE, said, exit 1
+// rather than death by SIGPIPE.
+TEST(SummaryExitTest, ABrokenPipeEndsWithOneAndAReason) {
+    TempTree tree;
+    tree.folders("", 3);
+    int ends[2];
+    ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+    ::close(ends[0]);
+    const Outcome outcome = directRun(tree, {"--summary", tree.root()}, ends[1]);
+    ::close(ends[1]);
+    EXPECT_EQ(outcome.signal, 0);
+    EXPECT_EQ(outcome.code, 1);
+    EXPECT_TRUE(contains(outcome.err, "cannot write the summary: Broken pipe")) << outcome.err;
+}
+
+// A quit signal while the tree is read stops the scan in order and ends
+// with 128 plus the signal, as a shell reports a program the signal ended,
+// with a line that says so; nothing goes to standard output.
+TEST(SummaryExitTest, AQuitSignalDuringTheScanStopsItAndSaysSo) {
+    struct stat info;
+    if (::stat("/usr/", &info) != 0) GTEST_SKIP() << "no /usr to scan for long enough";
+    TempTree tree;
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        const std::string outFile = tree.path("out.txt");
+        const int outFd = ::open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        bool signalled = false;
+        const Outcome outcome = directRun(tree, {"--summary", "/usr/"}, outFd, [&](pid_t pid) {
+            // The workers name themselves once the handlers are in place.
+            const time_t limit = std::time(nullptr) + 60;
+            while (!scanning(pid) && std::time(nullptr) < limit) ::sched_yield();
+            signalled = ::kill(pid, signal) == 0;
+        });
+        ::close(outFd);
+        ASSERT_TRUE(signalled);
+        if (outcome.code == 0) GTEST_SKIP() << "the scan of /usr ended before the signal";
+        EXPECT_EQ(outcome.code, 128 + signal) << outcome.err;
+        EXPECT_TRUE(contains(outcome.err, "stopped before the tree was read")) << outcome.err;
+        EXPECT_EQ(fileText(outFile), "");
+    }
+}
