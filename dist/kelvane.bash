@@ -1,5 +1,6 @@
 # Bash completion for kelvane: its options, a PNG file after --screenshot,
-# nothing after --frames (a number), and folders everywhere else.
+# nothing after --frames (a number), common sizes after --size, and folders
+# everywhere else.
 # Installed as share/bash-completion/completions/kelvane, loaded on demand.
 _kelvane() {
     local cur prev
@@ -18,10 +19,14 @@ _kelvane() {
             COMPREPLY=()
             return
             ;;
+        --size)
+            COMPREPLY=($(compgen -W $'640x480\n1280x720\n1920x1080\n2560x1440' -- "$cur"))
+            return
+            ;;
     esac
 
     if [[ $cur == -* ]]; then
-        COMPREPLY=($(compgen -W $'--screenshot\n--frames\n--draw-all\n--keep-inside\n--size-layout\n--goto\n--summary\n--help\n--version\n--' -- "$cur"))
+        COMPREPLY=($(compgen -W $'--screenshot\n--frames\n--size\n--fullscreen\n--draw-all\n--keep-inside\n--size-layout\n--goto\n--summary\n--help\n--version\n--' -- "$cur"))
         return
     fi
     compopt -o filenames 2>/dev/null

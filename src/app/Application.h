@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "gl/ViewConstants.h"
 #include "render/DisplayOptions.h"
 
 // The command-line front: options for users, then runApplicationWith. With no
@@ -23,6 +24,9 @@ struct RunOptions {
     std::string gotoFolder;      // start in this folder's room (below the root)
     bool keepInside = false;     // the move keys never take the eye out of the rooms
     bool sizeLayout = false;     // start with each floor a treemap of its entries by bytes
+    int width = kWindowWidth;    // the window's (and the screenshot's) size, pixels
+    int height = kWindowHeight;
+    bool fullScreen = false;  // start full screen (F11 toggles)
 };
 
 // 1 when start-up fails, 0 when the frame loop ends. With a screenshot path

@@ -82,6 +82,14 @@ void setWindowTitle(const char* title) {
 
 const char* windowTitle() { return platformState.window ? SDL_GetWindowTitle(platformState.window) : ""; }
 
+void setFullScreen(bool on) {
+    if (!platformState.window || (platformState.fullScreen != 0) == on) return;
+    if (SDL_SetWindowFullscreen(platformState.window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) return;
+    platformState.fullScreen = on ? 1 : 0;
+}
+
+bool fullScreen() { return platformState.fullScreen != 0; }
+
 void setHeadless(bool headless) { platformState.headless = headless; }
 void setMessageBoxes(bool enabled) { platformState.messageBoxesOff = !enabled; }
 
