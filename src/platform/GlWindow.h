@@ -34,9 +34,10 @@ void setWindowTitle(const char* title);
 // The window's title as the window system holds it ("" without a window).
 const char* windowTitle();
 
-// Full screen on the desktop's own mode (no mode change), or back to the
-// window as it was; nothing happens without a window. The new size comes
-// as a resize, which the pump records in platformState.
+// Full screen: the window covers its display at the display's own mode
+// (no mode change), without a border; or back to the window as it was.
+// Nothing happens without a window. The new size comes as a resize, which
+// the pump records in platformState.
 void setFullScreen(bool on);
 bool fullScreen();
 

@@ -16,7 +16,7 @@ TEST(FrameRateTest, TheFigureIsTheMeanOfTheFramesSinceItLastChangedAtMostTwiceAS
         rate.frameDrawn(10, start + 10);
         rate.frameDrawn(11, start + 21);
         EXPECT_EQ(rate.shownMs(), 40u) << "changed before half a second";
-        for (uint32_t at = start + 32; at < start + 500; at += 12) rate.frameDrawn(12, at);
+        for (uint32_t i = 0; i < 39; ++i) rate.frameDrawn(12, start + 32 + 12 * i);  // to 488 ms
         EXPECT_EQ(rate.shownMs(), 40u);
         rate.frameDrawn(12, start + 500);
         // 10, 11, then 12 ms frames: the mean rounds to 12.

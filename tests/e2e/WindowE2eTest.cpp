@@ -1,11 +1,13 @@
 // End-to-end: the window's size (--size, F11 full screen) and the viewer at
 // rest, which draws nothing until something changes and then shows the
 // picture it showed before the pause.
-#include <X11/keysym.h>
-
 #include <string>
 
 #include "e2e/E2eHarness.h"
+
+// After the harness: Xlib's None would clash with gtest's.
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 namespace {
 
@@ -40,8 +42,11 @@ TEST_F(WindowE2eTest, AfterAPauseThePictureIsTheOneBeforeItAndAKeyWakesTheViewer
     const Image after = x_.capture(window);
     EXPECT_EQ(after.countDifferent(atRest), 0) << "the picture changed over the pause";
 
-    x_.quickTap(XK_w, 100);
-    EXPECT_TRUE(x_.waitFrames(window, 1, false)) << "the key drew no frame";
+    // The press alone, nothing asked: the held key draws frame after frame.
+    XTestFakeKeyEvent(x_.display(), XKeysymToKeycode(x_.display(), XK_w), True, 0);
+    XSync(x_.display(), False);
+    EXPECT_TRUE(x_.waitFrames(window, 5, false)) << "the held key drew no frames";
+    x_.releaseKey(XK_w);
     ASSERT_TRUE(restsAgain(before)) << "the viewer did not come to rest after the key";
     EXPECT_GT(x_.capture(window).countDifferentOutsideRateLine(atRest), 0) << "W did not move the view";
     EXPECT_TRUE(app_.running());
