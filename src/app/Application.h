@@ -24,9 +24,10 @@ struct RunOptions {
     std::string gotoFolder;      // start in this folder's room (below the root)
     bool keepInside = false;     // the move keys never take the eye out of the rooms
     bool sizeLayout = false;     // start with each floor a treemap of its entries by bytes
-    int width = kWindowWidth;    // the window's (and the screenshot's) size, pixels
-    int height = kWindowHeight;
+    int width = 0;               // the window's (and the screenshot's) size, pixels; 0: as remembered
+    int height = 0;
     bool fullScreen = false;  // start full screen (F11 toggles)
+    bool noSettings = false;  // neither read nor write the settings file
 };
 
 // 1 when start-up fails, 0 when the frame loop ends. With a screenshot path
