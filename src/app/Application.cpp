@@ -478,6 +478,13 @@ namespace {
 // again at what may have changed without an event (the scan's figures);
 // short enough that a signal's quit is taken at once to a person.
 const int kRestCheckMs = 250;
+// Frames that change nothing the loop can see, one after the other, before
+// the viewer rests. The drawing carries some state of its own from frame
+// to frame (the driver's buffers after a resize, what was seen last
+// frame), so the picture may still settle for a frame or two after the
+// last visible change.
+const int kCalmFramesBeforeRest = 4;
+
 // What a frame's picture depends on beyond the window's events: when none
 // of it changed over a frame and no event came, the next frame would draw
 // the same picture, so the loop rests instead.
@@ -663,6 +670,7 @@ int runFrameLoop(AppObjects& objects, const RunOptions& options) {
     const char* trace = std::getenv("KELVANE_TRACE_ROOM");
     const bool traceRest = trace && *trace;
     bool restTraced = false;
+    int calmFrames = 0;  // frames in a row that changed nothing the loop can see
     for (;;) {
         // F11 and --fullscreen: the window follows the toggle, and the
         // toggle what the window system allowed.
@@ -723,8 +731,10 @@ int runFrameLoop(AppObjects& objects, const RunOptions& options) {
         // from the scan, no new title.
         if (screenshot) continue;
         const FrameState after = FrameState::of(objects);
-        const bool idle = eventsPumped() == eventsBefore && !inputHeld() && !objects.reach.flying() &&
+        const bool calm = eventsPumped() == eventsBefore && !inputHeld() && !objects.reach.flying() &&
                           after == before && after.relayouts == 0;
+        calmFrames = calm ? calmFrames + 1 : 0;
+        const bool idle = calmFrames >= kCalmFramesBeforeRest;
         before = after;
         if (!idle) {
             restTraced = false;
