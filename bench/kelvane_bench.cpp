@@ -45,6 +45,15 @@
 //       priority) running, each block of the latter with a fresh scan.
 //   kelvane_bench summary KELVANE ROOT [REPS]
 //       `KELVANE --summary ROOT` against `du -s --apparent-size ROOT`.
+//   kelvane_bench sizes ROOT SMALL [FRAMES]
+//       At 640x480, 1920x1080 and 2560x1440: the steady start view of ROOT
+//       against SMALL, SMALL against a fill floor (a clear and one textured
+//       quad over the whole window), and the flight over ROOT against SMALL;
+//       and the rasterizer's thread count.
+//   kelvane_bench idle KELVANE ROOT SMALL [SECONDS] [WARMUP]
+//       The viewer at rest in a window on DISPLAY over ROOT and over SMALL,
+//       with `sleep SECONDS` beside them: the CPU of each over SECONDS
+//       (default 60) after WARMUP seconds (default 30), from /proc.
 //
 // Every subcommand prints one table row; scripts/run-bench.sh prints the
 // header and runs them on the generated trees. Times are medians.
@@ -70,6 +79,7 @@
 #include <new>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "app/AppObjects.h"
@@ -77,6 +87,7 @@
 #include "app/RootPath.h"
 #include "folders/DirectoryReader.h"
 #include "geometry/Matrix.h"
+#include "gl/WindowView.h"
 #include "input/DisplayFlags.h"
 #include "input/InputDevices.h"
 #include "platform/GlWindow.h"
@@ -981,6 +992,179 @@ int benchSummary(const std::string& kelvane, const std::string& root, int reps) 
     return 0;
 }
 
+// The rasterizer's threads: llvmpipe names its workers "llvmpipe-N"; they
+// are counted among this process's threads once a context has drawn.
+int rasterizerThreads() {
+    DIR* dir = ::opendir("/proc/self/task");
+    if (!dir) return 0;
+    int threads = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (entry->d_name[0] == '.') continue;
+        const std::string comm = std::string("/proc/self/task/") + entry->d_name + "/comm";
+        if (FILE* f = std::fopen(comm.c_str(), "r")) {
+            char name[32] = {};
+            if (std::fgets(name, sizeof name, f) && std::strncmp(name, "llvmpipe", 8) == 0) ++threads;
+            std::fclose(f);
+        }
+    }
+    ::closedir(dir);
+    return threads;
+}
+
+// The least a frame of the window's size costs on this driver: a clear and
+// one textured quad over the whole window, with the rooms' texture, depth
+// test and fog as the scene has them.
+Timing fillFrame(uint32_t texture) {
+    return timeIt([&]() {
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glMatrixMode(GL_PROJECTION);
+        glPushMatrix();
+        glLoadIdentity();
+        glMatrixMode(GL_MODELVIEW);
+        glPushMatrix();
+        glLoadIdentity();
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glBegin(GL_QUADS);
+        glTexCoord2f(0, 0);
+        glVertex3f(-1, -1, 0);
+        glTexCoord2f(1, 0);
+        glVertex3f(1, -1, 0);
+        glTexCoord2f(1, 1);
+        glVertex3f(1, 1, 0);
+        glTexCoord2f(0, 1);
+        glVertex3f(-1, 1, 0);
+        glEnd();
+        glPopMatrix();
+        glMatrixMode(GL_PROJECTION);
+        glPopMatrix();
+        glMatrixMode(GL_MODELVIEW);
+        glFinish();
+    });
+}
+
+// At each window size: the steady start view of ROOT against SMALL's, SMALL's
+// against the fill floor, and the scripted flight over ROOT against SMALL's,
+// all in one headless window of that size.
+int benchSizes(const std::string& root, const std::string& small, int frames) {
+    struct Size {
+        int width, height;
+    };
+    const Size sizes[] = {{640, 480}, {1920, 1080}, {2560, 1440}};
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    setHeadless(true);
+    int threads = -1;
+    for (const Size& size : sizes) {
+        if (createGlWindow("kelvane-bench", GLW_DOUBLEBUFFER | GLW_DEPTH | GLW_STENCIL, 0, 0, size.width,
+                           size.height) != 0)
+            return 1;
+        displayFlags = DisplayFlags();
+        char name[32];
+        std::snprintf(name, sizeof name, "%dx%d", size.width, size.height);
+        {
+            AppObjects big, one;
+            if (!makeObjects(root, big) || !makeObjects(small, one)) return 1;
+            const WindowView view = fitViewToWindow(size.width, size.height);
+            big.scene->setWindowView(view);
+            one.scene->setWindowView(view);
+            const Camera start;
+            viewFrame(big, start);
+            viewFrame(one, start);
+            fillFrame(one.textures[0]);
+            if (threads < 0) threads = rasterizerThreads();
+            std::vector<Timing> steadyBig, steadyOne, floor;
+            for (int f = 0; f < frames; ++f) {
+                steadyBig.push_back(viewFrame(big, start));
+                steadyOne.push_back(viewFrame(one, start));
+                floor.push_back(fillFrame(one.textures[0]));
+            }
+            printRow(("view " + std::string(name)).c_str(), root, "steady start view against the one-subfolder tree",
+                     median(steadyBig), median(steadyOne));
+            printRow(("view " + std::string(name)).c_str(), small, "one-subfolder tree against the fill floor",
+                     median(steadyOne), median(floor));
+            const std::vector<double> bigTimes = flyPath(big, frames);
+            const std::vector<double> oneTimes = flyPath(one, frames);
+            const double worst = *std::max_element(bigTimes.begin() + 1, bigTimes.end());
+            const double bigMedian = median(bigTimes), oneMedian = median(oneTimes);
+            std::printf(
+                "| flight %s | %s | %zu frames, %zu folders read | worst %.1f ms, median %.1f ms | median %.1f ms "
+                "| worst %.2f x, median %.2f x |\n",
+                name, root.c_str(), bigTimes.size(), big.rooms->roomCount(), worst * 1e3, bigMedian * 1e3,
+                oneMedian * 1e3, worst / oneMedian, bigMedian / oneMedian);
+            std::fflush(stdout);
+        }
+        destroyGlWindow();
+    }
+    const char* asked = std::getenv("LP_NUM_THREADS");
+    std::printf("| rasterizer | | llvmpipe threads counted in the process (LP_NUM_THREADS %s) | %d | | |\n",
+                asked ? asked : "unset", threads);
+    return 0;
+}
+
+// utime + stime of a process from /proc, seconds.
+double processCpuFromProc(pid_t pid) {
+    const std::string path = "/proc/" + std::to_string(pid) + "/stat";
+    FILE* f = std::fopen(path.c_str(), "r");
+    if (!f) return -1.0;
+    char line[1024] = {};
+    const bool read = std::fgets(line, sizeof line, f) != nullptr;
+    std::fclose(f);
+    if (!read) return -1.0;
+    // The fields after the command's closing parenthesis: state is the
+    // 3rd field, utime and stime the 14th and 15th.
+    const char* after = std::strrchr(line, ')');
+    if (!after) return -1.0;
+    unsigned long utime = 0, stime = 0;
+    if (std::sscanf(after + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &utime, &stime) != 2) return -1.0;
+    return double(utime + stime) / double(::sysconf(_SC_CLK_TCK));
+}
+
+pid_t spawnQuiet(const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return spawned == 0 ? pid : -1;
+}
+
+// The viewer left alone in a window (on DISPLAY) over ROOT and over SMALL,
+// at once, and `sleep` beside them: after WARMUP seconds (the scan of ROOT
+// done by then), the CPU each takes over the next SECONDS, from /proc.
+int benchIdle(const std::string& kelvane, const std::string& root, const std::string& small, int seconds, int warmup) {
+    const pid_t big = spawnQuiet({kelvane, root});
+    const pid_t one = spawnQuiet({kelvane, small});
+    if (big < 0 || one < 0) return 1;
+    ::sleep(unsigned(warmup));
+    const pid_t idle = spawnQuiet({"sleep", std::to_string(seconds)});
+    const double bigStart = processCpuFromProc(big), oneStart = processCpuFromProc(one);
+    ::sleep(unsigned(seconds));
+    const double bigEnd = processCpuFromProc(big), oneEnd = processCpuFromProc(one);
+    const double sleepEnd = processCpuFromProc(idle);
+    int status = 0;
+    ::waitpid(idle, &status, 0);
+    for (pid_t pid : {big, one}) {
+        ::kill(pid, SIGTERM);
+        ::waitpid(pid, &status, 0);
+    }
+    if (bigStart < 0 || bigEnd < 0 || oneStart < 0 || oneEnd < 0) {
+        std::fprintf(stderr, "kelvane_bench: a viewer ended before the idle time was over (no display?)\n");
+        return 1;
+    }
+    for (const auto& row : {std::make_pair(root, bigEnd - bigStart), std::make_pair(small, oneEnd - oneStart)})
+        std::printf(
+            "| idle | %s | CPU over %d s at rest in a 640x480 window, after %d s | %.2f s (%.2f%% of a core) "
+            "| sleep %.2f s | |\n",
+            row.first.c_str(), seconds, warmup, row.second, 100.0 * row.second / seconds,
+            sleepEnd < 0 ? 0.0 : sleepEnd);
+    return 0;
+}
+
 int usage() {
     std::fputs(
         "usage: kelvane_bench world ROOT [REPS]\n"
@@ -996,7 +1180,9 @@ int usage() {
         "       kelvane_bench scan ROOT [REPS] [THREADS]\n"
         "       kelvane_bench scanview ROOT [FRAMES]\n"
         "       kelvane_bench refresh ROOT [REPS]\n"
-        "       kelvane_bench summary KELVANE ROOT [REPS]\n",
+        "       kelvane_bench summary KELVANE ROOT [REPS]\n"
+        "       kelvane_bench sizes ROOT SMALL [FRAMES]\n"
+        "       kelvane_bench idle KELVANE ROOT SMALL [SECONDS] [WARMUP]\n",
         stderr);
     return 2;
 }
@@ -1035,6 +1221,11 @@ int main(int argc, char** argv) {
     if (what == "scanview") return benchScanView(folderPath(argv[2]), count(argc > 3 ? argv[3] : nullptr, 40));
     if (what == "summary" && argc >= 4)
         return benchSummary(argv[2], folderPath(argv[3]), count(argc > 4 ? argv[4] : nullptr, 5));
+    if (what == "sizes" && argc >= 4)
+        return benchSizes(folderPath(argv[2]), folderPath(argv[3]), count(argc > 4 ? argv[4] : nullptr, 20));
+    if (what == "idle" && argc >= 5)
+        return benchIdle(argv[2], folderPath(argv[3]), folderPath(argv[4]), count(argc > 5 ? argv[5] : nullptr, 60),
+                         count(argc > 6 ? argv[6] : nullptr, 30));
     if (what == "startup" && argc >= 5)
         return benchStartup(argv[2], folderPath(argv[3]), folderPath(argv[4]), count(argc > 5 ? argv[5] : nullptr, 3));
     return usage();

@@ -1,6 +1,6 @@
 # Bash completion for kelvane: its options, a PNG file after --screenshot,
 # nothing after --frames, --top, --depth (numbers) and --exclude (a pattern),
-# and folders everywhere else.
+# common sizes after --size, and folders everywhere else.
 # Installed as share/bash-completion/completions/kelvane, loaded on demand.
 _kelvane() {
     local cur prev
@@ -19,10 +19,14 @@ _kelvane() {
             COMPREPLY=()
             return
             ;;
+        --size)
+            COMPREPLY=($(compgen -W $'640x480\n1280x720\n1920x1080\n2560x1440' -- "$cur"))
+            return
+            ;;
     esac
 
     if [[ $cur == -* ]]; then
-        COMPREPLY=($(compgen -W $'--screenshot\n--frames\n--draw-all\n--keep-inside\n--no-settings\n--size-layout\n--goto\n--summary\n-x\n--one-file-system\n--top\n--depth\n--files\n--exclude\n--include-kernfs\n--json\n-0\n--help\n--version\n--' -- "$cur"))
+        COMPREPLY=($(compgen -W $'--screenshot\n--frames\n--size\n--fullscreen\n--draw-all\n--keep-inside\n--no-settings\n--size-layout\n--goto\n--summary\n-x\n--one-file-system\n--top\n--depth\n--files\n--exclude\n--include-kernfs\n--json\n-0\n--help\n--version\n--' -- "$cur"))
         return
     fi
     compopt -o filenames 2>/dev/null

@@ -45,6 +45,13 @@ REAL=${REAL:-/usr}
 "$BENCH" flight "$REAL" "$TREES/one" "$FRAMES"
 "$BENCH" firstframe "$VIEWER" "$REAL" "$TREES/one" "$REPS"
 "$BENCH" firstframe "$VIEWER" "$REAL" "$TREES/one" "$REPS" --draw-all
+# The same views at the window sizes people use, against a fill floor too.
+"$BENCH" sizes "$REAL" "$TREES/one" "$FRAMES"
+# The viewer at rest in a window for a minute, beside `sleep 60` (needs a
+# display: DISPLAY, or xvfb-run around this script; IDLE=0 leaves it out).
+if [ "${IDLE:-1}" != 0 ] && [ -n "${DISPLAY:-}" ]; then
+  "$BENCH" idle "$VIEWER" "$REAL" "$TREES/one" 60 40
+fi
 # Reaching deep folders with the new input only, at the machine's frame rate
 # and at 5 frames a second: the 9-level chain under /usr/include when the
 # machine has it, and the thirty levels of the spine tree.

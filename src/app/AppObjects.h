@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/FolderSearch.h"
+#include "app/FrameRate.h"
 #include "app/ItemActions.h"
 #include "app/Reach.h"
 #include "app/RoomRefresh.h"
@@ -40,6 +41,8 @@ struct AppObjects {
     std::string searchStatus;               // the prompt line's last result ("2 of 5", "no match")
     int viewWidth = 640, viewHeight = 480;  // window size the view was last fitted to, pixels
     bool quitPosted = false;                // a quit key asked for the window's close
+    bool resumed = false;                   // the next frame follows a rest: its clock starts anew
+    FrameRate rate;                         // the frame-rate text's figure
     const TreeIndex* index = nullptr;       // the whole tree's index once connected; not owned
     bool totalsTaken = false;               // the index's totals have been handed to the rooms
     Reach reach;                            // the crosshair, flights and speed mode
@@ -49,7 +52,7 @@ struct AppObjects {
     // False for a world read from a saved scan: actions and refreshes then
     // refuse, since the rooms are not the disk.
     bool worldIsDisk = true;
-    bool oneFileSystem = false;             // set before creation: rooms and scan stay on the root's file system
+    bool oneFileSystem = false;  // set before creation: rooms and scan stay on the root's file system
 };
 
 // The search over the rooms the scene has built: the paths (relative to the

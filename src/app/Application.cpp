@@ -6,6 +6,7 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -59,6 +60,9 @@ const char kUsage[] =
     "  --screenshot FILE.png  draw without a display, save the last frame as PNG\n"
     "                         and exit\n"
     "  --frames N             frames drawn before the screenshot (default 2)\n"
+    "  --size WxH             the window's (and the screenshot's) size in pixels\n"
+    "                         (default 640x480)\n"
+    "  --fullscreen           start full screen (F11 switches)\n"
     "  --draw-all             read the whole tree at start and draw every room\n"
     "                         each frame, not only what can be seen\n"
     "  --size-layout          start in the size layout: each room's floor is a\n"
@@ -92,8 +96,8 @@ const char kUsage[] =
     "\n"
     "Keys: W A S D C Space move, arrows turn, M mouse look, I camera info,\n"
     "F frame rate, B floor openings, N names in the scene, Z sizes, L size\n"
-    "layout, F1 or H help, / search (Enter next match, Esc close). Esc or\n"
-    "Ctrl+Q quits, as does closing the window.\n"
+    "layout, F1 or H help, / search (Enter next match, Esc close), F11 full\n"
+    "screen. Esc or Ctrl+Q quits, as does closing the window.\n"
     "X crosshair; G or a left click flies into the opening aimed at (or down to\n"
     "the floor), U up to the parent room (from outside every room, into the\n"
     "nearest), Home to the start; V speed follows the room (Shift held 10x\n"
@@ -169,6 +173,27 @@ bool parseFrames(const char* text, int& frames) {
     const long value = std::strtol(text, &end, 10);
     if (errno || end == text || *end || value < 1 || value > 1000000) return false;
     frames = int(value);
+    return true;
+}
+
+// The smallest and largest window side --size takes, pixels: room for the
+// overlay's lines at one end, the GL driver's largest buffer at the other.
+const int kSmallestSide = 64;
+const int kLargestSide = 16384;
+
+// WIDTHxHEIGHT, two whole numbers of pixels, nothing else in the argument.
+bool parseSize(const char* text, int& width, int& height) {
+    int w = 0, h = 0;
+    char x = 0;
+    int used = 0;
+    if (std::sscanf(text, "%d%c%d%n", &w, &x, &h, &used) != 3 || text[used] != 0) return false;
+    if (x != 'x' && x != 'X') return false;
+    if (text[0] < '0' || text[0] > '9') return false;
+    const char* second = std::strpbrk(text, "xX") + 1;
+    if (*second < '0' || *second > '9') return false;
+    if (w < kSmallestSide || h < kSmallestSide || w > kLargestSide || h > kLargestSide) return false;
+    width = w;
+    height = h;
     return true;
 }
 
@@ -365,6 +390,11 @@ RememberedSettings rememberedNow(const AppObjects& objects, const RememberedSett
         now.windowWidth = platformState.windowWidth;
         now.windowHeight = platformState.windowHeight;
     }
+    // Full screen is for this run: the size kept is the window's own.
+    if (platformState.fullScreen && platformState.windowedWidth > 0 && platformState.windowedHeight > 0) {
+        now.windowWidth = platformState.windowedWidth;
+        now.windowHeight = platformState.windowedHeight;
+    }
     return now;
 }
 
@@ -559,8 +589,13 @@ bool renderFrame(AppObjects& objects, uint32_t& lastTick) {
     }
     // The stencil buffer is left alone: the room drawing keeps it.
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    // After a rest the clock starts anew: the pause is no time the camera
+    // or a flight moves through, nor a frame whose rate the overlay shows.
+    if (objects.resumed) lastTick = timeGetTime();
     const uint32_t frameMs = advanceFrameClock(lastTick, timeGetTime());
     const float frameSeconds = float(frameMs) / 1000.0f;
+    if (!objects.resumed) objects.rate.frameDrawn(frameMs, lastTick);
+    objects.resumed = false;
     takeTypedKeys(objects);
     objects.refresh.follow(objects, timeGetTime());
     if (objects.actions) {
@@ -588,11 +623,107 @@ bool renderFrame(AppObjects& objects, uint32_t& lastTick) {
     displayFlags.showInfoLine = objects.reach.crosshairOn();
     if (overlayWanted() || objects.reach.wantsOverlay() ||
         (objects.actions && !objects.actions->line(timeGetTime()).empty()))
-        drawOverlay(objects, frameMs);
+        drawOverlay(objects, objects.rate.shownMs());
     return true;
 }
 
 namespace {
+
+// An idle viewer rests in the event wait at most this long before it looks
+// again at what may have changed without an event (the scan's figures);
+// short enough that a signal's quit is taken at once to a person.
+const int kRestCheckMs = 250;
+// Frames that change nothing the loop can see, one after the other, before
+// the viewer rests. The drawing carries some state of its own from frame
+// to frame (the driver's buffers after a resize, what was seen last
+// frame), so the picture may still settle for a frame or two after the
+// last visible change.
+const int kCalmFramesBeforeRest = 4;
+
+// What a frame's picture depends on beyond the window's events: when none
+// of it changed over a frame and no event came, the next frame would draw
+// the same picture, so the loop rests instead.
+struct FrameState {
+    float camera[16] = {};
+    size_t builds = 0;
+    size_t rooms = 0;
+    size_t relayouts = 0;
+    uint64_t scanFolders = 0;
+    bool scanFinished = false;
+    bool totalsTaken = false;
+    std::string title;
+    DisplayFlags flags;
+    int width = 0, height = 0;
+
+    static FrameState of(const AppObjects& objects) {
+        FrameState state;
+        const float* pose = objects.camera->data();
+        for (int i = 0; i < 16; ++i) state.camera[i] = pose[i];
+        state.builds = objects.rooms->builds();
+        state.rooms = objects.rooms->roomCount();
+        state.relayouts = objects.rooms->relayoutsPending();
+        if (objects.scan) {
+            const ScanProgress progress = objects.scan->progress();
+            state.scanFolders = progress.folders;
+            state.scanFinished = progress.finished;
+        }
+        state.totalsTaken = objects.totalsTaken;
+        state.title = gTitle.shown;
+        state.flags = displayFlags;
+        state.width = objects.viewWidth;
+        state.height = objects.viewHeight;
+        return state;
+    }
+
+    bool operator==(const FrameState& o) const {
+        for (int i = 0; i < 16; ++i)
+            if (camera[i] != o.camera[i]) return false;
+        const DisplayFlags& f = flags;
+        const DisplayFlags& g = o.flags;
+        const bool sameFlags = f.mouseLook == g.mouseLook && f.showFps == g.showFps &&
+                               f.showCameraInfo == g.showCameraInfo && f.portalStencil == g.portalStencil &&
+                               f.showHelp == g.showHelp && f.showNames == g.showNames && f.sizeMode == g.sizeMode &&
+                               f.sizeLayout == g.sizeLayout && f.searchPrompt == g.searchPrompt &&
+                               f.fullScreen == g.fullScreen && f.showInfoLine == g.showInfoLine;
+        return sameFlags && builds == o.builds && rooms == o.rooms && relayouts == o.relayouts &&
+               scanFolders == o.scanFolders && scanFinished == o.scanFinished && totalsTaken == o.totalsTaken &&
+               title == o.title && width == o.width && height == o.height;
+    }
+};
+
+// A key or a mouse button held down moves or acts every frame.
+bool inputHeld() {
+    if (inputState.mouseButtons != 0) return true;
+    for (unsigned char key : inputState.keyState)
+        if (key & 0x80) return true;
+    return false;
+}
+
+// The background scan is still reading: its figures may change without any
+// event, in the title and the overlay.
+bool scanRunning(const AppObjects& objects) { return objects.scan && !objects.scan->progress().finished; }
+
+// Waits for an event or the scan's next figures, whichever comes first,
+// then pumps what came. False when a quit came.
+bool rest(AppObjects& objects) {
+    const bool scanning = scanRunning(objects);
+    const uint64_t scanFolders = scanning ? objects.scan->progress().folders : 0;
+    const std::string actionLine = objects.actions ? objects.actions->line(timeGetTime()) : std::string();
+    for (;;) {
+        if (waitForEvents(kRestCheckMs)) break;
+        if (quitFlagSet()) break;
+        // The scan's end hands its totals to the rooms in the next frame.
+        if (scanning && (!scanRunning(objects) || objects.scan->progress().folders != scanFolders)) break;
+        // A change on disk in a built room, or a refresh's read to take in.
+        if (objects.refresh.wantsFrame()) break;
+        // An action's line in the overlay comes to its end.
+        if (objects.actions && objects.actions->line(timeGetTime()) != actionLine) break;
+    }
+    objects.resumed = true;
+    // The frame after the rest sees the events that ended it.
+    return pumpMessages() == 0;
+}
+
 // The frame loop over created objects until a quit, a failure or the
 // screenshot; the exit code.
 int runFrameLoop(AppObjects& objects, const RunOptions& options);
@@ -615,6 +746,7 @@ int runApplicationWith(const RunOptions& options) {
     displayFlags.sizeMode = false;
     displayFlags.sizeLayout = false;
     displayFlags.searchPrompt = false;
+    displayFlags.fullScreen = options.fullScreen;
 
     // The settings file over those, then the options over the file. A
     // screenshot draws what its options say, whatever a person has set.
@@ -629,9 +761,10 @@ int runApplicationWith(const RunOptions& options) {
     if (options.sizeLayout) displayFlags.sizeLayout = true;
     gHelpSeen = fromFile.helpSeen;
 
-    if (createGlWindow("Kelvane", GLW_DOUBLEBUFFER | GLW_DEPTH | GLW_STENCIL, 0, 0, fromFile.windowWidth,
-                       fromFile.windowHeight) != 0)
-        return 1;
+    // --size over the remembered size.
+    const int width = options.width > 0 ? options.width : fromFile.windowWidth;
+    const int height = options.height > 0 ? options.height : fromFile.windowHeight;
+    if (createGlWindow("Kelvane", GLW_DOUBLEBUFFER | GLW_DEPTH | GLW_STENCIL, 0, 0, width, height) != 0) return 1;
     // A new context: nothing the cache knew of another one holds here.
     glState().forget();
 
@@ -694,7 +827,18 @@ int runFrameLoop(AppObjects& objects, const RunOptions& options) {
     // Debug builds (and runs with KELVANE_GL_CHECKS set) check the GL state
     // each frame leaves behind; a fault ends the run with exit code 1.
     const bool checkFrames = GlState::checksEnabled();
+    FrameState before;
+    const char* trace = std::getenv("KELVANE_TRACE_ROOM");
+    const bool traceRest = trace && *trace;
+    bool restTraced = false;
+    int calmFrames = 0;  // frames in a row that changed nothing the loop can see
     for (;;) {
+        // F11 and --fullscreen: the window follows the toggle, and the
+        // toggle what the window system allowed.
+        if (!screenshot && displayFlags.fullScreen != fullScreen()) {
+            setFullScreen(displayFlags.fullScreen);
+            displayFlags.fullScreen = fullScreen();
+        }
         markFrameStart(objects);
         if (!renderFrame(objects, lastTick)) break;
         // A quit during the frame left it unfinished: it is neither saved
@@ -737,10 +881,34 @@ int runFrameLoop(AppObjects& objects, const RunOptions& options) {
         // on, so the first frame never waits for it.
         if (!objects.scan) startBackgroundScan(objects, kBackgroundScanThreads);
         scanTried = true;
+        const unsigned long eventsBefore = eventsPumped();
         if (pumpMessages() != 0) {
             if (screenshot) std::fputs(kStopped, stderr);
             break;
         }
+        // A screenshot draws its frames back to back. The viewer rests
+        // when this frame changed nothing and nothing asks for the next:
+        // no event, no key held, no flight, no room built, no new figure
+        // from the scan, no new title.
+        if (screenshot) continue;
+        const FrameState after = FrameState::of(objects);
+        const bool calm = eventsPumped() == eventsBefore && !inputHeld() && !objects.reach.flying() &&
+                          after == before && after.relayouts == 0 && !objects.refresh.wantsFrame();
+        calmFrames = calm ? calmFrames + 1 : 0;
+        const bool idle = calmFrames >= kCalmFramesBeforeRest;
+        before = after;
+        if (!idle) {
+            restTraced = false;
+            continue;
+        }
+        // With the room trace on, the first rest after a change says so
+        // on standard output (the end-to-end tests wait on it).
+        if (traceRest && !restTraced) {
+            std::puts("rest");
+            std::fflush(stdout);
+        }
+        restTraced = true;
+        if (!rest(objects)) break;
     }
     return result;
 }
@@ -819,6 +987,13 @@ int runKelvane(int argc, char** argv) {
         } else if (std::strcmp(arg, "--goto") == 0) {
             if (i + 1 >= argc || argv[i + 1][0] == 0) return usageError("--goto needs a folder", nullptr);
             options.gotoFolder = argv[++i];
+        } else if (std::strcmp(arg, "--size") == 0) {
+            if (i + 1 >= argc || !parseSize(argv[i + 1], options.width, options.height))
+                return usageError("--size needs WIDTHxHEIGHT, each from 64 to 16384 pixels",
+                                  i + 1 < argc ? argv[i + 1] : nullptr);
+            ++i;
+        } else if (std::strcmp(arg, "--fullscreen") == 0) {
+            options.fullScreen = true;
         } else if (std::strcmp(arg, "--frames") == 0) {
             if (i + 1 >= argc || !parseFrames(argv[i + 1], options.frames))
                 return usageError("--frames needs a whole number of frames from 1",
@@ -835,6 +1010,8 @@ int runKelvane(int argc, char** argv) {
     summaryOptions.rules.skipKernelFileSystems = !includeKernfs;
     if (framesGiven && options.screenshotPath.empty())
         return usageError("--frames only goes with --screenshot", nullptr);
+    if (options.fullScreen && !options.screenshotPath.empty())
+        return usageError("--fullscreen does not go with --screenshot (use --size)", nullptr);
     if (summary && (!options.screenshotPath.empty() || options.drawAll || !options.gotoFolder.empty() ||
                     options.keepInside || options.sizeLayout))
         return usageError("--summary goes with no other option but a folder", nullptr);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "gl/ViewConstants.h"
 #include "render/DisplayOptions.h"
 
 // The command-line front: options for users, then runApplicationWith. With no
@@ -24,7 +25,10 @@ struct RunOptions {
     bool keepInside = false;     // the move keys never take the eye out of the rooms
     bool sizeLayout = false;     // start with each floor a treemap of its entries by bytes
     bool oneFileSystem = false;  // rooms and the scan stay on the root's file system
-    bool noSettings = false;     // neither read nor write the settings file
+    int width = 0;               // the window's (and the screenshot's) size, pixels; 0: as remembered
+    int height = 0;
+    bool fullScreen = false;  // start full screen (F11 toggles)
+    bool noSettings = false;  // neither read nor write the settings file
 };
 
 // 1 when start-up fails, 0 when the frame loop ends. With a screenshot path

@@ -26,6 +26,7 @@ const KeyHelpLine kKeyHelp[] = {
     {"L", "size layout: floors as treemaps by bytes"},
     {"/", "search; Enter next match, Esc close"},
     {"F1 or H", "this help"},
+    {"F11", "full screen on / off"},
     {"Esc, Ctrl+Q", "quit"},
 };
 

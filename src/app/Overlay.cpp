@@ -1,7 +1,8 @@
 // The overlay: an orthographic 800 x 600 area over the 640 x 480 view, so
 // positions scale by 0.8 while the bitmap glyphs keep their pixel size. The
 // area always spans the whole window, so in a resized window the lines keep
-// their places relative to its edges.
+// their places relative to its edges, and the glyphs grow by the whole
+// factor text/FontScale.h gives for the window.
 #include "app/Overlay.h"
 #include "render/SceneColours.h"
 
@@ -22,6 +23,7 @@
 #include "input/Controls.h"
 #include "input/DisplayFlags.h"
 #include "platform/MessagePump.h"
+#include "text/FontScale.h"
 #include "world/FileKind.h"
 #include "world/Room.h"
 #include "world/RoomTree.h"
@@ -249,6 +251,9 @@ void drawScanProgressLine(AppObjects& objects, float y) {
 }
 
 void drawOverlay(AppObjects& objects, unsigned frameMs) {
+    // The letters grow with the window by whole pixels, as their places do
+    // with the 800 x 600 area; 640 x 480 keeps them as drawn.
+    objects.font->setScale(fontScaleFor(objects.viewWidth, objects.viewHeight));
     glState().apply(GlState::kOverlay2D);
     glPushMatrix();
     glLoadIdentity();
@@ -289,6 +294,7 @@ void drawOverlay(AppObjects& objects, unsigned frameMs) {
     glMatrixMode(GL_MODELVIEW);
     glPopMatrix();
     glState().apply(GlState::kWorld3D);
+    objects.font->setScale(1);  // the scene's labels keep the font's own size
 }
 
 bool overlayWanted() {

@@ -62,6 +62,9 @@ public:
     // What a read asked for with request() gave, once, for the overlay
     // ("Read /a/b/ again"); empty otherwise.
     std::string takeNews();
+    // Whether a frame is wanted for the disk's sake: a read under way or
+    // waiting, or changes the watch has not handed over yet.
+    bool wantsFrame() const { return worker_.valid() || !waiting_.empty() || watch_.hasNews(); }
     // Said once, the first time the system's limit of watches is reached;
     // empty before.
     const std::string& watchProblem() const { return watchProblem_; }

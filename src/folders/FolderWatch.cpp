@@ -2,6 +2,7 @@
 // /proc/self/fd, which names the very folder the descriptor holds.
 #include "folders/FolderWatch.h"
 
+#include <poll.h>
 #include <sys/inotify.h>
 #include <unistd.h>
 
@@ -30,6 +31,12 @@ FolderWatch::Added FolderWatch::add(int fd, uint64_t key) {
     if (watch < 0) return errno == ENOSPC || errno == ENOMEM ? Added::LimitReached : Added::Failed;
     keys_[watch] = key;
     return Added::Watching;
+}
+
+bool FolderWatch::hasNews() const {
+    if (inotify_ < 0) return false;
+    pollfd ready{inotify_, POLLIN, 0};
+    return ::poll(&ready, 1, 0) > 0 && (ready.revents & POLLIN);
 }
 
 std::vector<uint64_t> FolderWatch::changed() {

@@ -28,6 +28,9 @@ public:
     // Keys of the folders that changed since the last call, each once;
     // a folder deleted or moved away stops being watched.
     std::vector<uint64_t> changed();
+    // Whether changed() has something to give, without taking it: a viewer
+    // at rest looks here to know it must draw again.
+    bool hasNews() const;
 
 private:
     int inotify_ = -1;

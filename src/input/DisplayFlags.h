@@ -14,6 +14,7 @@ struct DisplayFlags {
     bool sizeLayout = false;     // L: each floor a treemap of its entries by bytes
     bool searchPrompt = false;   // /: the search prompt is open and takes the keys
     bool trashQuestion = false;  // Delete: the trash question is open and takes the keys
+    bool fullScreen = false;     // F11: the window covers the screen (the frame loop follows it)
     bool showInfoLine = false;   // overlay line for what the crosshair points at (with the crosshair)
 };
 

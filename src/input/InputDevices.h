@@ -27,6 +27,7 @@ enum KeyCode : unsigned char {
     KEY_M = 0x32,
     KEY_SPACE = 0x39,
     KEY_F1 = 0x3B,
+    KEY_F11 = 0x57,
     KEY_KP_ENTER = 0x9C,
     KEY_UP = 0xC8,
     KEY_LEFT = 0xCB,

@@ -82,6 +82,33 @@ void setWindowTitle(const char* title) {
 
 const char* windowTitle() { return platformState.window ? SDL_GetWindowTitle(platformState.window) : ""; }
 
+// The window itself covers the display, without a border, rather than
+// asking the window manager for full screen: that works the same with any
+// window manager and with none (a bare X server has nobody to ask). The
+// window's place and size are kept for the way back.
+void setFullScreen(bool on) {
+    SDL_Window* window = platformState.window;
+    if (!window || (platformState.fullScreen != 0) == on) return;
+    if (on) {
+        SDL_Rect bounds;
+        const int display = SDL_GetWindowDisplayIndex(window);
+        if (display < 0 || SDL_GetDisplayBounds(display, &bounds) != 0) return;
+        SDL_GetWindowPosition(window, &platformState.windowedX, &platformState.windowedY);
+        SDL_GetWindowSize(window, &platformState.windowedWidth, &platformState.windowedHeight);
+        SDL_SetWindowBordered(window, SDL_FALSE);
+        SDL_SetWindowPosition(window, bounds.x, bounds.y);
+        SDL_SetWindowSize(window, bounds.w, bounds.h);
+        SDL_RaiseWindow(window);
+    } else {
+        SDL_SetWindowBordered(window, SDL_TRUE);
+        SDL_SetWindowSize(window, platformState.windowedWidth, platformState.windowedHeight);
+        SDL_SetWindowPosition(window, platformState.windowedX, platformState.windowedY);
+    }
+    platformState.fullScreen = on ? 1 : 0;
+}
+
+bool fullScreen() { return platformState.fullScreen != 0; }
+
 void setHeadless(bool headless) { platformState.headless = headless; }
 void setMessageBoxes(bool enabled) { platformState.messageBoxesOff = !enabled; }
 

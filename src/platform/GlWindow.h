@@ -34,6 +34,13 @@ void setWindowTitle(const char* title);
 // The window's title as the window system holds it ("" without a window).
 const char* windowTitle();
 
+// Full screen: the window covers its display at the display's own mode
+// (no mode change), without a border; or back to the window as it was.
+// Nothing happens without a window. The new size comes as a resize, which
+// the pump records in platformState.
+void setFullScreen(bool on);
+bool fullScreen();
+
 // Use SDL's offscreen driver: no display needed, nothing shown. For the
 // screenshot mode and the tests' hidden context; call before createGlWindow.
 void setHeadless(bool headless);

@@ -25,6 +25,9 @@ const int kPeekedKeyEvents = 64;
 // The window's own events: a close is reported to the caller as a quit (true
 // here); a new size is kept for the frame loop, which fits its view to it
 // (and mouse look recentres on the new centre).
+// Counted by every pump; see eventsPumped.
+unsigned long gEventsPumped = 0;
+
 bool handleWindowEvent(const SDL_WindowEvent& event) {
     if (event.event == SDL_WINDOWEVENT_CLOSE) return true;
     if (event.event == SDL_WINDOWEVENT_SIZE_CHANGED && event.data1 > 0 && event.data2 > 0) {
@@ -44,6 +47,7 @@ int pumpMessages() {
     int result = 0;
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
+        ++gEventsPumped;
         // A quit request (SIGINT, SIGTERM, the session ending) or a close of
         // the window ends the loop in order; the rest of the queue is still
         // handled.
@@ -65,6 +69,14 @@ int pumpMessages() {
         warpCursor(in.recentreX - platformState.windowWidth / 2, in.recentreY - platformState.windowHeight / 2);
     return result;
 }
+
+bool waitForEvents(int timeoutMs) {
+    if (!SDL_WasInit(SDL_INIT_EVENTS)) return false;
+    // A null event leaves what arrived in the queue.
+    return SDL_WaitEventTimeout(nullptr, timeoutMs < 0 ? 0 : timeoutMs) == 1;
+}
+
+unsigned long eventsPumped() { return gEventsPumped; }
 
 // Events stay queued for pumpMessages; only a look is taken here.
 void pollQuitEvents() {

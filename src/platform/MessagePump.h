@@ -12,6 +12,16 @@
 // resize updates platformState's size.
 int pumpMessages();
 
+// Blocks until an event waits in the queue or timeoutMs have passed (from
+// 0); true when an event waits (it stays queued for the next pump). An idle
+// frame loop rests here instead of drawing the same picture again.
+bool waitForEvents(int timeoutMs);
+
+// Window-system events the pumps have handled since the start (input, the
+// window's own, quit requests): a frame loop compares two readings to know
+// whether anything came in between.
+unsigned long eventsPumped();
+
 // The quit poller: fetches the window system's events into the queue
 // without handling them, and sets the quit flag when a quit request or a
 // close of the window is among them. Lets a long frame notice a close.

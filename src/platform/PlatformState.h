@@ -11,6 +11,8 @@ struct PlatformState {
     int windowX = 0, windowY = 0;           // screen pixels, outer window's top-left
     int windowWidth = 0, windowHeight = 0;  // client size in pixels
     int fullScreen = 0;                     // 0 or 1
+    // The window's place and size before setFullScreen covered the display.
+    int windowedX = 0, windowedY = 0, windowedWidth = 0, windowedHeight = 0;
 
     SDL_Window* window = nullptr;  // null until created, and again after teardown
     void* glContext = nullptr;     // the window's SDL_GLContext

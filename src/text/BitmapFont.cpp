@@ -152,6 +152,9 @@ void BitmapFont::print(float x, float y, float z, const char* text) const {
     glLoadIdentity();
     glTranslatef(std::floor(raster[0] + kRasterEpsilon), std::floor(raster[1] + kRasterEpsilon),
                  1.0f - 2.0f * raster[2]);
+    // Quads and advances are whole glyph pixels, so a whole scale keeps
+    // every edge on a screen pixel.
+    if (scale_ != 1) glScalef(float(scale_), float(scale_), 1.0f);
 
     glListBase(listBase_);
     glCallLists(GLsizei(std::strlen(text)), GL_UNSIGNED_BYTE, text);
@@ -166,7 +169,7 @@ int BitmapFont::textWidth(const char* text) const {
     if (atlas_ == 0 || !text) return 0;
     int width = 0;
     for (const char* c = text; *c; ++c) width += advance_[static_cast<unsigned char>(*c)];
-    return width;
+    return width * scale_;
 }
 
 void BitmapFont::printFormatted(float x, float y, float z, const char* format, ...) const {

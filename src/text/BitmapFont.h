@@ -24,12 +24,18 @@ public:
     // printf-style; output beyond 1023 characters is cut.
     void printFormatted(float x, float y, float z, const char* format, ...) const __attribute__((format(printf, 5, 6)));
 
-    // Pixels the pen moves over the text (the sum of its glyphs' advances);
-    // 0 when the font has no glyphs.
+    // Pixels the pen moves over the text (the sum of its glyphs' advances,
+    // times the scale); 0 when the font has no glyphs.
     int textWidth(const char* text) const;
-    // Pixels from the lowest descent to the highest glyph top, for reading
-    // whether text fits somewhere; 0 without glyphs.
-    int lineHeight() const { return lineHeight_; }
+    // Pixels from the lowest descent to the highest glyph top, times the
+    // scale, for reading whether text fits somewhere; 0 without glyphs.
+    int lineHeight() const { return lineHeight_ * scale_; }
+
+    // Each glyph pixel drawn as scale x scale screen pixels (from 1; 1 at
+    // start): the overlay sets it for the window (text/FontScale.h) and
+    // puts it back to 1 when done.
+    void setScale(int scale) { scale_ = scale < 1 ? 1 : scale; }
+    int scale() const { return scale_; }
 
     uint32_t listBase() const { return listBase_; }
     const std::string& problem() const { return problem_; }  // empty when read
@@ -49,5 +55,6 @@ private:
     std::string problem_;        // why the file gave no glyphs
     std::string damage_;         // what a read font lacks
     uint8_t advance_[256] = {};  // pixels, by code
-    int lineHeight_ = 0;         // pixels
+    int lineHeight_ = 0;         // pixels at scale 1
+    int scale_ = 1;              // screen pixels per glyph pixel, each way
 };

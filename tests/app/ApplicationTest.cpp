@@ -192,6 +192,16 @@ TEST(CommandLineTest, BadArgumentsGiveOneLineAHintAndTwo) {
         {"--summary", "--json", "-0"},
         {"--summary", "--files", "--depth", "2"},
         {"--top", "5", "."},
+        {"--size"},
+        {"--size", "640"},
+        {"--size", "640x"},
+        {"--size", "x480"},
+        {"--size", "640x480x2"},
+        {"--size", "-640x480"},
+        {"--size", "640x+480"},
+        {"--size", "63x480"},
+        {"--size", "640x16385"},
+        {"--fullscreen", "--screenshot", "x.png"},
     };
     for (const auto& args : cases) {
         testing::internal::CaptureStderr();
@@ -292,6 +302,49 @@ TEST_F(ScreenshotTest, SavesTheLastFrameAsPng) {
     }
     EXPECT_GT(blue, topDown.size() / 3 / 4);
     EXPECT_GT(white, 50u);
+}
+
+// --size sets the window and so the picture: the file has that size, the
+// room fills its height, and the overlay's letters are drawn at twice their
+// pixels from 1280 x 960 on (the frame-rate line's white grows fourfold).
+TEST_F(ScreenshotTest, SizeSetsThePictureAndScalesTheOverlayText) {
+    TempTree tree;
+    tree.mkdir("music");
+    struct Case {
+        int width, height;
+        const char* size;
+    };
+    const Case cases[] = {{640, 480, "640x480"}, {1280, 960, "1280x960"}, {1000, 300, "1000x300"}};
+    size_t whiteAt[3] = {0, 0, 0};
+    for (int i = 0; i < 3; ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.size);
+        const std::string png = tree.path(std::string("shot-") + c.size + ".png");
+        ASSERT_EQ(run({"--size", c.size, "--screenshot", png, "--frames", "2", tree.root()}), 0);
+        setRootFolder("");
+        GLint viewport[4] = {0, 0, 0, 0};
+        glGetIntegerv(GL_VIEWPORT, viewport);
+        EXPECT_EQ(viewport[2], c.width);
+        EXPECT_EQ(viewport[3], c.height);
+        const std::vector<uint8_t> file = readFile(png);
+        ASSERT_GT(file.size(), 24u);
+        // The PNG header's width and height, big-endian at bytes 16 and 20.
+        auto be32 = [&](size_t at) {
+            return (uint32_t(file[at]) << 24) | (uint32_t(file[at + 1]) << 16) | (uint32_t(file[at + 2]) << 8) |
+                   uint32_t(file[at + 3]);
+        };
+        EXPECT_EQ(be32(16), uint32_t(c.width));
+        EXPECT_EQ(be32(20), uint32_t(c.height));
+        // The camera lines' white, in the top half of the picture, which
+        // only the overlay text lights white.
+        const std::vector<uint8_t> pixels = readBackBuffer(0, c.height / 2, c.width, c.height - c.height / 2);
+        for (size_t p = 0; p < pixels.size(); p += 3)
+            whiteAt[i] += pixels[p] > 200 && pixels[p + 1] > 200 && pixels[p + 2] > 200;
+        resetPlatformState();
+    }
+    ASSERT_GT(whiteAt[0], 200u);
+    EXPECT_EQ(whiteAt[1], 4 * whiteAt[0]) << "twice the pixels each way at 1280 x 960";
+    EXPECT_EQ(whiteAt[2], whiteAt[0]) << "no larger letters in a window under 1280 x 960";
 }
 
 // Started in the size layout, the screenshot waits for the scan's totals,

@@ -239,7 +239,7 @@ void XSession::focus(Window window) {
     focused_ = window;
 }
 
-bool XSession::waitFrames(Window window, int count) {
+bool XSession::waitFrames(Window window, int count, bool ask) {
     if (damageEventBase_ < 0) {
         int errorBase = 0;
         if (!XDamageQueryExtension(display_, &damageEventBase_, &errorBase)) {
@@ -257,6 +257,16 @@ bool XSession::waitFrames(Window window, int count) {
         // report dropped after the emptying would leave nothing to wait on).
         XSync(display_, True);
         XDamageSubtract(display_, damage, None, None);
+        if (ask) {
+            // Sent, not made by clearing: nothing is painted, so the only
+            // damage to come is the viewer's own frame.
+            XEvent expose = {};
+            expose.xexpose.type = Expose;
+            expose.xexpose.window = window;
+            expose.xexpose.width = 1;
+            expose.xexpose.height = 1;
+            XSendEvent(display_, window, False, ExposureMask, &expose);
+        }
         XFlush(display_);
         drawn = false;
         bool gone = false;
@@ -470,7 +480,10 @@ std::string KelvaneE2eTest::lastRoom() const {
     const size_t end = out.rfind('\n');
     if (end == std::string::npos) return std::string();
     const size_t start = out.rfind("room: ", end);
-    return start == std::string::npos ? std::string() : out.substr(start + 6, end - start - 6);
+    if (start == std::string::npos) return std::string();
+    // Other trace lines ("rest") may follow the last room's.
+    const size_t lineEnd = out.find('\n', start);
+    return out.substr(start + 6, lineEnd - start - 6);
 }
 
 bool KelvaneE2eTest::reaches(const std::string& room) {

@@ -111,8 +111,12 @@ public:
 
     // True once `count` frames have been shown in the window after the call;
     // false when the window went away (the viewer ended) or a frame did not
-    // come within kShowTimeoutMs of the one before.
-    bool waitFrames(Window window, int count);
+    // come within kShowTimeoutMs of the one before. A viewer at rest draws
+    // only when something asks for it, so each frame is asked for as the
+    // window system asks when the window must be painted again (an Expose);
+    // with ask false nothing is asked, and only what the viewer draws of
+    // itself counts.
+    bool waitFrames(Window window, int count, bool ask = true);
 
     // Each input event returns once kInputFrames frames of the focused
     // window have been shown after it, so the viewer has seen it (a key

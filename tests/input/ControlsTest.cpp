@@ -315,6 +315,7 @@ TEST_F(ControlsTest, DisplayTogglesFlipOnReleaseOnly) {
         {"N names", KEY_N, &DisplayFlags::showNames},
         {"Z size mode", KEY_Z, &DisplayFlags::sizeMode},
         {"L size layout", KEY_L, &DisplayFlags::sizeLayout},
+        {"F11 full screen", KEY_F11, &DisplayFlags::fullScreen},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

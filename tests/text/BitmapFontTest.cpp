@@ -179,6 +179,39 @@ TEST_F(BitmapFontTest, TwoCapitalAsStandSixPixelsApart) {
     EXPECT_EQ(lit(18, 19, 14, 9), expected);
 }
 
+// At scale 2 every glyph pixel is a 2 x 2 square, the pen moves twice as
+// far, and the width and line height read twice as large; back at 1 the
+// font draws as before.
+TEST_F(BitmapFontTest, AScaleOfTwoDoublesEveryPixelAndTheAdvance) {
+    BitmapFont font(fontFile(kCapitalA).c_str());
+    const int width = font.textWidth("AA"), height = font.lineHeight();
+    font.setScale(2);
+    EXPECT_EQ(font.textWidth("AA"), 2 * width);
+    EXPECT_EQ(font.lineHeight(), 2 * height);
+    font.print(20.25f, 20.25f, 0, "AA");
+    const std::vector<std::string> single = {
+        "...###...###..", "..#...#.#...#.", "..#...#.#...#.", "..#####.#####.",
+        "..#...#.#...#.", "..#...#.#...#.", "..##..#.##..#.",
+    };
+    // Each row and each column of the glyphs doubled, from the same pen
+    // pixel (20, 20); the rows above are those of the test before, from x 20.
+    std::vector<std::string> expected;
+    for (const std::string& row : single) {
+        std::string wide;
+        for (size_t c = 2; c < row.size(); ++c) wide += std::string(2, row[c]);
+        expected.push_back(wide);
+        expected.push_back(wide);
+    }
+    EXPECT_EQ(lit(20, 20, 24, 14), expected);
+    font.setScale(1);
+    clear();
+    font.print(20.25f, 20.25f, 0, "AA");
+    std::vector<std::string> back = lit(20, 20, 12, 7);
+    std::vector<std::string> plain;
+    for (const std::string& row : single) plain.push_back(row.substr(2));
+    EXPECT_EQ(back, plain);
+}
+
 TEST_F(BitmapFontTest, NineWideGlyphsAndDescendersLandWhereTheyShould) {
     // 'W' is 9 wide with both end columns set; 'g' is one column of 7 rows
     // with 2 below the baseline; '_' marks the baseline row.
