@@ -41,6 +41,10 @@ struct AppObjects {
     const TreeIndex* index = nullptr;       // the whole tree's index once connected; not owned
     bool totalsTaken = false;               // the index's totals have been handed to the rooms
     Reach reach;                            // the crosshair, flights and speed mode
+    // A saved scan shown instead of the disk: its index (owned by whoever
+    // read it, for the objects' whole life) is the only source of folders.
+    const TreeIndex* savedScan = nullptr;
+    std::string savedTitle;  // "saved scan of ..." for the title
 };
 
 // The search over the rooms the scene has built: the paths (relative to the

@@ -22,6 +22,7 @@
 #include "app/AppObjects.h"
 #include "app/Overlay.h"
 #include "app/RootPath.h"
+#include "app/SavedScanFile.h"
 #include "app/Summary.h"
 #include "app/TitleText.h"
 #include "app/Tunables.h"
@@ -36,6 +37,7 @@
 #include "platform/InputEvent.h"
 #include "platform/MessagePump.h"
 #include "platform/QuitRequest.h"
+#include "scan/TreeIndex.h"
 #include "scan/TreeScan.h"
 #include "world/Room.h"
 #include "world/RoomTree.h"
@@ -44,6 +46,8 @@ namespace {
 
 const char kUsage[] =
     "Usage: kelvane [OPTIONS] [--] [FOLDER]\n"
+    "       kelvane -f FILE [OPTIONS]      (a saved scan instead of a folder)\n"
+    "       kelvane -o FILE [--] [FOLDER]  (save a scan of FOLDER and exit)\n"
     "Flies through the folder tree under FOLDER as nested rooms. Without FOLDER\n"
     "the root is the first line of Path.cfg in the working folder, or the\n"
     "working folder itself.\n"
@@ -62,6 +66,11 @@ const char kUsage[] =
     "                         the rooms (openings still let it through)\n"
     "  --summary              print the tree's total size, files and folders and\n"
     "                         its 20 largest folders by total size, and exit\n"
+    "  -f FILE                show a saved scan (JSON export format, plain or\n"
+    "                         zstd; - is standard input) instead of a folder\n"
+    "  -o FILE                scan FOLDER, write it as a saved scan to FILE\n"
+    "                         (zstd when FILE ends in .zst; - is standard\n"
+    "                         output) and exit; with -f, write that scan again\n"
     "  --help                 show this help and exit\n"
     "  --version              show the version and exit\n"
     "  --                     end of the options: what follows is the folder\n"
@@ -204,7 +213,7 @@ std::string currentFolder(const AppObjects& objects) {
 // After a frame: the current folder, and the scan's progress while it has
 // been running for long enough (its figures at most a few times a second).
 void updateTitle(const AppObjects& objects, uint32_t now) {
-    std::string progress;
+    std::string progress = objects.savedTitle;
     if (objects.scan) {
         const ScanProgress scan = objects.scan->progress();
         if (progressWorthShowing(scan)) {
@@ -430,6 +439,8 @@ int runApplicationWith(const RunOptions& options) {
     gTitle = TitleState();
     setQuitPoller(pollDuringFrame);
     AppObjects objects;
+    objects.savedScan = options.savedScan;
+    if (options.savedScan) objects.savedTitle = savedScanText(options.savedTimestamp);
     if (!createAppObjects(objects)) {
         setQuitPoller(nullptr);
         return 1;
@@ -494,9 +505,9 @@ int runFrameLoop(AppObjects& objects, const RunOptions& options) {
         // In the size layout the picture shows the real sizes: its last
         // frame waits for the scan's totals and for the rooms laid out
         // again from them.
-        const bool waitForTotals =
-            screenshot && framesLeft <= 1 && displayFlags.sizeLayout &&
-            (!scanTried || (objects.scan && (!objects.totalsTaken || objects.rooms->relayoutsPending() > 0)));
+        const bool waitForTotals = screenshot && framesLeft <= 1 && displayFlags.sizeLayout &&
+                                   (!scanTried || ((objects.scan || objects.savedScan) &&
+                                                   (!objects.totalsTaken || objects.rooms->relayoutsPending() > 0)));
         if (waitForTotals) std::this_thread::sleep_for(std::chrono::milliseconds(kTotalsWaitMs));
         if (screenshot && !waitForTotals && --framesLeft <= 0) {
             std::string problem;
@@ -532,7 +543,9 @@ int runKelvane(int argc, char** argv) {
     const char* folder = nullptr;
     bool framesGiven = false;
     bool summary = false;
-    bool optionsEnded = false;  // after "--" every argument is a folder
+    bool optionsEnded = false;       // after "--" every argument is a folder
+    const char* savedIn = nullptr;   // -f
+    const char* savedOut = nullptr;  // -o
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
         if (optionsEnded || arg[0] != '-') {
@@ -555,6 +568,12 @@ int runKelvane(int argc, char** argv) {
         if (std::strcmp(arg, "--screenshot") == 0) {
             if (i + 1 >= argc || argv[i + 1][0] == 0) return usageError("--screenshot needs a file name", nullptr);
             options.screenshotPath = argv[++i];
+        } else if (std::strcmp(arg, "-f") == 0) {
+            if (i + 1 >= argc || argv[i + 1][0] == 0) return usageError("-f needs a saved scan file", nullptr);
+            savedIn = argv[++i];
+        } else if (std::strcmp(arg, "-o") == 0) {
+            if (i + 1 >= argc || argv[i + 1][0] == 0) return usageError("-o needs a file to write", nullptr);
+            savedOut = argv[++i];
         } else if (std::strcmp(arg, "--summary") == 0) {
             summary = true;
         } else if (std::strcmp(arg, "--draw-all") == 0) {
@@ -581,6 +600,33 @@ int runKelvane(int argc, char** argv) {
     if (summary && (!options.screenshotPath.empty() || options.drawAll || !options.gotoFolder.empty() ||
                     options.keepInside || options.sizeLayout))
         return usageError("--summary goes with no other option but a folder", nullptr);
+    if (savedOut && (summary || !options.screenshotPath.empty() || options.drawAll || !options.gotoFolder.empty() ||
+                     options.keepInside || options.sizeLayout))
+        return usageError("-o goes with no other option but -f or a folder", nullptr);
+    if (savedIn && folder) return usageError("-f shows a saved scan: no folder goes with it", folder);
+    std::unique_ptr<TreeIndex> savedScan;
+    if (savedIn) {
+        // Read whole before any window: a damaged file ends here.
+        SavedScanInfo info;
+        std::string problem;
+        savedScan = std::make_unique<TreeIndex>();
+        if (!loadSavedScan(savedIn, *savedScan, info, problem)) {
+            std::fprintf(stderr, "kelvane: %s: %s\n", savedIn, problem.c_str());
+            return 2;
+        }
+        if (savedOut) {
+            if (!saveScanFile(*savedScan, info.rootName, info.timestamp, savedOut, problem)) {
+                std::fprintf(stderr, "kelvane: %s: %s\n", savedOut, problem.c_str());
+                return 1;
+            }
+            return 0;
+        }
+        // The saved root's path names the rooms; nothing below it is read.
+        setRootFolder(info.rootName.empty() ? std::string("saved") : info.rootName);
+        options.savedScan = savedScan.get();
+        options.savedTimestamp = info.timestamp;
+        if (summary) return printIndexSummary(*savedScan, rootFolder(), stdout);
+    }
     if (folder) {
         // A folder the user names must be one: an empty name, a missing
         // one or a file would otherwise show an empty world without a word.
@@ -595,6 +641,11 @@ int runKelvane(int argc, char** argv) {
         std::string root = rootFolder();
         if (root.empty() || root.back() != '/') root.push_back('/');
         return printSummary(root, kSummaryThreads, stdout);
+    }
+    if (savedOut) {
+        std::string root = rootFolder();
+        if (root.empty() || root.back() != '/') root.push_back('/');
+        return writeScanOf(root, savedOut, kSummaryThreads);
     }
     return runApplicationWith(options);
 }

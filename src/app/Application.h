@@ -7,6 +7,7 @@
 
 #include "render/DisplayOptions.h"
 
+class TreeIndex;
 // The command-line front: options for users, then runApplicationWith. With no
 // arguments it is exactly runApplicationWith(RunOptions()).
 int runKelvane(int argc, char** argv);
@@ -17,12 +18,14 @@ bool checkRootFolderArgument(const char* folder, std::string& problem);
 
 // The frame loop's options beyond the plain viewer.
 struct RunOptions {
-    std::string screenshotPath;  // empty: run until closed; else draw and save
-    int frames = 2;              // frames drawn before the screenshot is taken
-    bool drawAll = false;        // every room each frame, the whole tree read at start
-    std::string gotoFolder;      // start in this folder's room (below the root)
-    bool keepInside = false;     // the move keys never take the eye out of the rooms
-    bool sizeLayout = false;     // start with each floor a treemap of its entries by bytes
+    std::string screenshotPath;            // empty: run until closed; else draw and save
+    int frames = 2;                        // frames drawn before the screenshot is taken
+    bool drawAll = false;                  // every room each frame, the whole tree read at start
+    std::string gotoFolder;                // start in this folder's room (below the root)
+    bool keepInside = false;               // the move keys never take the eye out of the rooms
+    bool sizeLayout = false;               // start with each floor a treemap of its entries by bytes
+    const TreeIndex* savedScan = nullptr;  // a saved scan to show instead of the disk; not owned
+    int64_t savedTimestamp = 0;            // when it was written (0: not said)
 };
 
 // 1 when start-up fails, 0 when the frame loop ends. With a screenshot path

@@ -21,7 +21,10 @@ std::string plural(uint64_t count, const char* one, const char* many) {
 int printSummary(const std::string& rootPath, int threads, FILE* out) {
     TreeScan scan(rootPath);
     if (!scan.run(threads)) return 1;
-    const TreeIndex& index = scan.index();
+    return printIndexSummary(scan.index(), rootPath, out);
+}
+
+int printIndexSummary(const TreeIndex& index, const std::string& rootPath, FILE* out) {
     FolderTotals totals;
     index.totals(TreeIndex::kRootFolder, totals);
     std::fprintf(out, "%s\n", rootPath.c_str());

@@ -13,3 +13,7 @@ constexpr size_t kSummaryFolders = 20;
 // `threads` threads and prints the summary to out. 0 when the whole tree
 // was read, 1 when the scan was stopped (a quit) or the output failed.
 int printSummary(const std::string& rootPath, int threads, FILE* out);
+// The same from an index already read whole (a saved scan); 0, or 1 when
+// the output failed.
+class TreeIndex;
+int printIndexSummary(const TreeIndex& index, const std::string& rootPath, FILE* out);

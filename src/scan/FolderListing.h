@@ -13,6 +13,8 @@ struct FolderListing {
         uint32_t nameOffset = 0;  // into names
         uint16_t nameLength = 0;  // bytes
         bool repeatLink = false;  // a hard link already counted elsewhere
+        uint32_t links = 0;       // hard links of a file with more than one, else 0
+        uint64_t inode = 0;       // with links: the file's inode, so a saved scan can count it once
     };
     std::string names;          // every name, back to back
     std::vector<Item> files;    // the system's order

@@ -60,8 +60,11 @@ bool TreeIndex::addListing(uint32_t folder, const FolderListing& listing, uint32
     if (entries_.size() + newEntries > kLimit32 || names_.size() + listing.names.size() > kLimit32 ||
         folders_.size() + listing.folders.size() > kFolderLimit)
         return false;
+    size_t linked = 0;
+    for (const FolderListing::Item& item : listing.files) linked += item.links > 1 ? 1 : 0;
     // Everything that can fail to allocate happens before the first change.
     try {
+        reserveFor(linkedFiles_, linkedFiles_.size() + linked);
         reserveFor(entries_, entries_.size() + newEntries);
         reserveFor(folders_, folders_.size() + listing.folders.size());
         reserveFor(sortedSubfolders_, folders_.size() + listing.folders.size());
@@ -78,6 +81,7 @@ bool TreeIndex::addListing(uint32_t folder, const FolderListing& listing, uint32
     // Names go in the entries' order (files, then subfolders), so each
     // entry's name ends where the next one's begins.
     for (const FolderListing::Item& item : listing.files) {
+        if (item.links > 1) linkedFiles_.push_back(LinkedFile{uint32_t(entries_.size()), item.links, item.inode});
         entries_.push_back(Entry{item.size, uint32_t(names_.size()), folder | (item.repeatLink ? kRepeatLinkFlag : 0)});
         names_.append(listing.names, item.nameOffset, item.nameLength);
     }
@@ -143,6 +147,7 @@ void TreeIndex::finish() {
     folders_.shrink_to_fit();
     sortedSubfolders_.shrink_to_fit();
     names_.shrink_to_fit();
+    linkedFiles_.shrink_to_fit();
     finished_ = true;
 }
 
@@ -248,6 +253,8 @@ std::vector<IndexEntryView> TreeIndex::children(uint32_t folder) const {
     if (folder >= folders_.size() || folders_[folder].state != FolderState::Listed) return views;
     const Folder& f = folders_[folder];
     views.reserve(size_t(f.fileCount) + f.folderCount);
+    auto link = std::lower_bound(linkedFiles_.begin(), linkedFiles_.end(), f.firstChild,
+                                 [](const LinkedFile& l, uint32_t entry) { return l.entry < entry; });
     for (uint32_t e = f.firstChild; e < f.firstChild + f.fileCount + f.folderCount; ++e) {
         const Entry& entry = entries_[e];
         IndexEntryView view;
@@ -255,9 +262,20 @@ std::vector<IndexEntryView> TreeIndex::children(uint32_t folder) const {
         view.folder = (entry.parentAndFlags & kFolderFlag) != 0;
         view.size = entry.size;
         if (view.folder) view.folderId = f.firstSubfolder + (e - f.firstChild - f.fileCount);
+        view.repeatLink = (entry.parentAndFlags & kRepeatLinkFlag) != 0;
+        if (link != linkedFiles_.end() && link->entry == e) {
+            view.links = link->links;
+            view.inode = link->inode;
+            ++link;
+        }
         views.push_back(std::move(view));
     }
     return views;
+}
+
+uint64_t TreeIndex::ownSize(uint32_t folder) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return folder < folders_.size() ? entries_[folders_[folder].entry].size : 0;
 }
 
 bool TreeIndex::totals(uint32_t folder, FolderTotals& out) const {
@@ -304,5 +322,6 @@ std::vector<std::string> TreeIndex::search(const std::string& needle, size_t lim
 size_t TreeIndex::memoryBytes() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return entries_.capacity() * sizeof(Entry) + folders_.capacity() * sizeof(Folder) +
-           sortedSubfolders_.capacity() * sizeof(uint32_t) + names_.capacity() + sizeof(*this);
+           sortedSubfolders_.capacity() * sizeof(uint32_t) + names_.capacity() +
+           linkedFiles_.capacity() * sizeof(LinkedFile) + sizeof(*this);
 }

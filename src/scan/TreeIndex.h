@@ -69,9 +69,11 @@ public:
     // file's whole size, 0 for folders), or false, outputs untouched, when
     // the folder is not listed.
     bool listing(uint32_t folder, DirEntryArray& files, DirEntryArray& folders) const;
-    // The folder's entries with whole sizes (files first, then subfolders);
-    // empty when it is not listed.
+    // The folder's entries with whole sizes (files first, then subfolders)
+    // and the hard-link facts of its files; empty when it is not listed.
     std::vector<IndexEntryView> children(uint32_t folder) const;
+    // The folder's own apparent bytes (its entry's size); 0 for an unknown id.
+    uint64_t ownSize(uint32_t folder) const;
     // False until finish(), or for an unknown folder.
     bool totals(uint32_t folder, FolderTotals& out) const;
     // The ids of up to `count` folders below the root with the largest total
@@ -125,5 +127,13 @@ private:
     std::vector<Folder> folders_;             // folder 0 is the root; children after parents
     std::vector<uint32_t> sortedSubfolders_;  // per folder, its subfolder ids sorted by name, at firstSubfolder
     std::string names_;                       // every name, back to back, no separators
+    // Files of several hard links, by entry (ascending): what a saved scan
+    // needs to count them once. Few in any tree, so kept apart from Entry.
+    struct LinkedFile {
+        uint32_t entry;
+        uint32_t links;
+        uint64_t inode;
+    };
+    std::vector<LinkedFile> linkedFiles_;
     bool finished_ = false;
 };
