@@ -1,5 +1,6 @@
 # Bash completion for kelvane: its options, a PNG file after --screenshot,
-# nothing after --frames (a number), and folders everywhere else.
+# a saved scan after -f, any file after -o, nothing after --frames (a
+# number), and folders everywhere else.
 # Installed as share/bash-completion/completions/kelvane, loaded on demand.
 _kelvane() {
     local cur prev
@@ -18,10 +19,20 @@ _kelvane() {
             COMPREPLY=()
             return
             ;;
+        -f)
+            compopt -o filenames 2>/dev/null
+            COMPREPLY=($(compgen -f -X '!*.json' -- "$cur") $(compgen -f -X '!*.zst' -- "$cur") $(compgen -d -- "$cur"))
+            return
+            ;;
+        -o)
+            compopt -o filenames 2>/dev/null
+            COMPREPLY=($(compgen -f -- "$cur"))
+            return
+            ;;
     esac
 
     if [[ $cur == -* ]]; then
-        COMPREPLY=($(compgen -W $'--screenshot\n--frames\n--draw-all\n--keep-inside\n--size-layout\n--goto\n--summary\n--help\n--version\n--' -- "$cur"))
+        COMPREPLY=($(compgen -W $'--screenshot\n--frames\n--draw-all\n--keep-inside\n--size-layout\n--goto\n--summary\n-f\n-o\n--help\n--version\n--' -- "$cur"))
         return
     fi
     compopt -o filenames 2>/dev/null

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <new>
 #include <string>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "app/AppObjects.h"
 #include "app/Overlay.h"
@@ -32,6 +34,7 @@
 #include "image/PngWriter.h"
 #include "input/Controls.h"
 #include "input/DisplayFlags.h"
+#include "input/InputDevices.h"
 #include "input/InputState.h"
 #include "platform/GlWindow.h"
 #include "platform/InputEvent.h"
@@ -77,7 +80,7 @@ const char kUsage[] =
     "\n"
     "Keys: W A S D C Space move, arrows turn, M mouse look, I camera info,\n"
     "F frame rate, B floor openings, N names in the scene, Z sizes, L size\n"
-    "layout, F1 or H help, / search (Enter next match, Esc close). Esc or\n"
+    "layout, F1 or H help, F2 save the scan, / search (Enter next match, Esc close). Esc or\n"
     "Ctrl+Q quits, as does closing the window.\n"
     "X crosshair; G or a left click flies into the opening aimed at (or down to\n"
     "the floor), U up to the parent room (from outside every room, into the\n"
@@ -374,6 +377,32 @@ DisplayOptions displayOptionsOf(const DisplayFlags& flags) {
     return options;
 }
 
+namespace {
+
+// The save key: F2 (free on every keyboard, and next to F1's help).
+const unsigned char kSaveKey = 0x3C;
+// How long the overlay says where the scan went.
+const uint32_t kSaveMessageMs = 6000;
+
+// F2 writes the current scan (the background scan's once it is finished,
+// or the saved scan shown) into the working folder, and the overlay says
+// where; the title's stdout twin is printed for scripts and tests.
+void takeSaveKey(AppObjects& objects) {
+    const int taps = keyTaps(kSaveKey, objects.saveLatched);
+    if (taps == 0 || displayFlags.searchPrompt) return;
+    const TreeIndex* index = objects.savedScan ? objects.savedScan : objects.index;
+    const int64_t now = int64_t(std::time(nullptr));
+    char cwd[4096];
+    std::string folder = ::getcwd(cwd, sizeof cwd) ? std::string(cwd) + "/" : std::string("./");
+    objects.saveMessage = saveScanInFolder(index, savedRootName(objects.root->path()),
+                                           objects.savedScan ? objects.savedTimestamp : now, folder, now);
+    objects.saveMessageUntil = timeGetTime() + kSaveMessageMs;
+    std::printf("save: %s\n", objects.saveMessage.c_str());
+    std::fflush(stdout);
+}
+
+}  // namespace
+
 bool renderFrame(AppObjects& objects, uint32_t& lastTick) {
     // A window resized since the last frame: view and projection follow.
     // At the first size nothing is set again, so the picture stays the same.
@@ -391,6 +420,7 @@ bool renderFrame(AppObjects& objects, uint32_t& lastTick) {
     objects.reach.beforeControls(*objects.camera, *objects.rooms);
     applyControls(frameSeconds, *objects.camera);
     objects.reach.afterControls(frameSeconds, objects);
+    takeSaveKey(objects);
     inputState.frameKeyEventCount = 0;  // each tap counts once, whoever draws the next frame
     followLayout(objects);
     followEyeWithFrame(objects);
@@ -401,7 +431,9 @@ bool renderFrame(AppObjects& objects, uint32_t& lastTick) {
     if (quitFlagSet()) return true;
     // The info line names what the crosshair points at, while it shows.
     displayFlags.showInfoLine = objects.reach.crosshairOn();
-    if (overlayWanted() || objects.reach.wantsOverlay()) drawOverlay(objects, frameMs);
+    if (!objects.saveMessage.empty() && int32_t(timeGetTime() - objects.saveMessageUntil) > 0)
+        objects.saveMessage.clear();
+    if (overlayWanted() || objects.reach.wantsOverlay() || !objects.saveMessage.empty()) drawOverlay(objects, frameMs);
     return true;
 }
 
@@ -441,6 +473,7 @@ int runApplicationWith(const RunOptions& options) {
     AppObjects objects;
     objects.savedScan = options.savedScan;
     if (options.savedScan) objects.savedTitle = savedScanText(options.savedTimestamp);
+    objects.savedTimestamp = options.savedTimestamp;
     if (!createAppObjects(objects)) {
         setQuitPoller(nullptr);
         return 1;

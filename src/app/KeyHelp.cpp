@@ -22,6 +22,7 @@ const KeyHelpLine kKeyHelp[] = {
     {"L", "size layout: floors as treemaps by bytes"},
     {"/", "search; Enter next match, Esc close"},
     {"F1 or H", "this help"},
+    {"F2", "save the scan in the working folder"},
     {"Esc, Ctrl+Q", "quit"},
 };
 

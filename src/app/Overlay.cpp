@@ -46,6 +46,8 @@ constexpr float kPromptY = 70.0f;
 constexpr float kInfoLineY = 90.0f;
 // The background scan's progress, over the info line while both show.
 constexpr float kScanLineY = 110.0f;
+// Where a save (F2) went, over the scan's line.
+constexpr float kSaveLineY = 130.0f;
 // The size legend's top line and left edge, at the right of the view.
 constexpr float kLegendTop = 550.0f;
 constexpr float kLegendX = 610.0f;
@@ -232,6 +234,7 @@ void drawOverlay(AppObjects& objects, unsigned frameMs) {
         objects.font->printFormatted(kOverlayLeft, kSpeedLine, 0.0f, "Speed follows the room: %s", speed.c_str());
     }
     if (objects.reach.crosshairOn()) drawCrosshair();
+    if (!objects.saveMessage.empty()) objects.font->print(kOverlayLeft, kSaveLineY, 0.0f, objects.saveMessage.c_str());
 
     glPopMatrix();
     glMatrixMode(GL_MODELVIEW);

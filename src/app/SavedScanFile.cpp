@@ -10,6 +10,7 @@
 #include "saved/SavedScanOutput.h"
 #include "saved/SavedScanReader.h"
 #include "saved/SavedScanWriter.h"
+#include "scan/TreeIndex.h"
 #include "scan/TreeScan.h"
 
 bool loadSavedScan(const std::string& path, TreeIndex& index, SavedScanInfo& info, std::string& problem) {
@@ -51,6 +52,21 @@ std::string savedRootName(const std::string& rootPath) {
     if (::realpath(name.c_str(), resolved)) name = resolved;
     while (name.size() > 1 && name.back() == '/') name.pop_back();
     return name;
+}
+
+std::string saveScanInFolder(const TreeIndex* index, const std::string& rootName, int64_t timestamp,
+                             const std::string& folder, int64_t now) {
+    if (!index || !index->finished()) return "Not saved: the scan has not finished yet";
+    const time_t seconds = time_t(now);
+    struct tm local;
+    char name[64];
+    if (!localtime_r(&seconds, &local) ||
+        std::strftime(name, sizeof name, "kelvane-scan-%Y%m%d-%H%M%S.json.zst", &local) == 0)
+        return "Not saved: no file name for this time";
+    const std::string path = folder + name;
+    std::string problem;
+    if (!saveScanFile(*index, rootName, timestamp, path, problem)) return "Not saved: " + problem;
+    return "Scan saved to " + path;
 }
 
 int writeScanOf(const std::string& rootPath, const std::string& path, int threads) {

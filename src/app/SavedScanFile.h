@@ -23,6 +23,12 @@ bool saveScanFile(const TreeIndex& index, const std::string& rootName, int64_t t
 // "/"): its absolute path without the final "/" ("/" stays "/").
 std::string savedRootName(const std::string& rootPath);
 
+// The viewer's save key: writes the index (null or unfinished: refused) to
+// "kelvane-scan-YYYYMMDD-HHMMSS.json.zst" in `folder` (ending with "/"),
+// named from `now`. The line the overlay shows: where it went, or why not.
+std::string saveScanInFolder(const TreeIndex* index, const std::string& rootName, int64_t timestamp,
+                             const std::string& folder, int64_t now);
+
 // `kelvane -o FILE [FOLDER]`: scans rootPath on `threads` threads and
 // writes the scan. 0 when written whole, 1 when the scan was stopped or the
 // file could not be written (a line on stderr says which).

@@ -21,7 +21,13 @@ namespace {
 
 void addItem(FolderListing& listing, bool folder, const std::string& name, uint64_t size, uint32_t links = 0,
              uint64_t inode = 0, bool repeat = false) {
-    FolderListing::Item item{size, uint32_t(listing.names.size()), uint16_t(name.size()), repeat, links, inode};
+    FolderListing::Item item;
+    item.size = size;
+    item.nameOffset = uint32_t(listing.names.size());
+    item.nameLength = uint16_t(name.size());
+    item.repeatLink = repeat;
+    item.links = links;
+    item.inode = inode;
     listing.names += name;
     (folder ? listing.folders : listing.files).push_back(item);
 }
