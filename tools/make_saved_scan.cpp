@@ -36,7 +36,7 @@ uint64_t fullTreeEntries(uint64_t fanout) {
         folders += level;
         level *= fanout;
     }
-    return folders * (kFilesPerFolder + fanout);
+    return folders * kFilesPerFolder + folders - 1;  // every folder but the root is an entry
 }
 
 }  // namespace

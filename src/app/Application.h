@@ -24,6 +24,7 @@ struct RunOptions {
     std::string gotoFolder;                // start in this folder's room (below the root)
     bool keepInside = false;               // the move keys never take the eye out of the rooms
     bool sizeLayout = false;               // start with each floor a treemap of its entries by bytes
+    bool noSettings = false;               // neither read nor write the settings file
     const TreeIndex* savedScan = nullptr;  // a saved scan to show instead of the disk; not owned
     int64_t savedTimestamp = 0;            // when it was written (0: not said)
 };

@@ -84,6 +84,9 @@ public:
 
     bool crosshairOn() const { return crosshair_; }
     bool roomSpeedOn() const { return roomSpeed_; }
+    // As X and V leave them; the start-up sets them from the settings.
+    void setCrosshair(bool on) { crosshair_ = on; }
+    void setRoomSpeed(bool on) { roomSpeed_ = on; }
     bool flying() const { return flight_.active(); }
     // Whether the overlay has something of ours to draw.
     bool wantsOverlay() const { return crosshair_ || roomSpeed_; }

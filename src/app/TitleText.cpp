@@ -35,9 +35,10 @@ std::string savedScanText(int64_t timestamp) {
     return std::string("saved scan of ") + text;
 }
 
-std::string titleText(const std::string& folder, const std::string& progress) {
+std::string titleText(const std::string& folder, const std::string& progress, bool helpHint) {
     std::string title = "Kelvane";
     if (!folder.empty()) title += " - " + folder;
     if (!progress.empty()) title += " - " + progress;
+    if (helpHint) title += " - H for help";
     return title;
 }

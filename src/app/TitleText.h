@@ -19,5 +19,7 @@ bool progressWorthShowing(const ScanProgress& progress);
 // scan" when the file does not say.
 std::string savedScanText(int64_t timestamp);
 // "Kelvane", "Kelvane - FOLDER", "Kelvane - FOLDER - PROGRESS",
-// "Kelvane - PROGRESS" (an empty folder or progress is left out).
-std::string titleText(const std::string& folder, const std::string& progress);
+// "Kelvane - PROGRESS" (an empty folder or progress is left out); with
+// helpHint, " - H for help" after all of them, so the title still starts
+// as it did.
+std::string titleText(const std::string& folder, const std::string& progress, bool helpHint = false);

@@ -543,6 +543,7 @@ bool fillIndex(const Parser& parsed, TreeIndex& index, std::string& problem) {
         listing.clear();
         subfolders.clear();
         listing.ownSize = records[record].asize;
+        listing.ownDiskBytes = records[record].dsize;
         const uint32_t end = records[record].kindAndEnd & kEndMask;
         // The folder's files come in record order, with the links of its
         // subfolders' subtrees in between: one search, then forward only.
@@ -562,6 +563,7 @@ bool fillIndex(const Parser& parsed, TreeIndex& index, std::string& problem) {
                 continue;
             }
             item.size = child.asize;
+            item.diskBytes = child.dsize;
             item.repeatLink = kind == kRepeatFile;
             while (link != links.end() && link->record < r) ++link;
             if (link != links.end() && link->record == r) {
@@ -573,7 +575,7 @@ bool fillIndex(const Parser& parsed, TreeIndex& index, std::string& problem) {
         }
         const bool unreadable = (records[record].kindAndEnd & ~kEndMask) == kUnreadableFolder;
         if (unreadable && listing.files.empty() && listing.folders.empty()) {
-            index.markNotListed(folder, TreeIndex::FolderState::Unreadable, listing.ownSize);
+            index.markNotListed(folder, TreeIndex::FolderState::Unreadable, listing.ownSize, listing.ownDiskBytes);
             continue;
         }
         uint32_t first = 0;

@@ -13,10 +13,11 @@ namespace {
 // The format version written: minor 2 has the nlink field.
 const char kHeaderStart[] = "[1,2,{\"progname\":\"kelvane\",\"progver\":\"" KELVANE_VERSION "\",\"timestamp\":";
 
-void appendInfo(std::string& text, const std::string& name, uint64_t asize) {
+void appendInfo(std::string& text, const std::string& name, uint64_t asize, uint64_t dsize) {
     text.append("{\"name\":");
     appendJsonString(text, name);
     text.append(",\"asize\":").append(std::to_string(asize));
+    text.append(",\"dsize\":").append(std::to_string(dsize));
 }
 
 }  // namespace
@@ -50,7 +51,7 @@ bool writeSavedScan(const TreeIndex& index, const std::string& rootName, int64_t
     if (!index.finished()) return false;
     std::string text(kHeaderStart);
     text.append(std::to_string(timestamp)).append("},\n[");
-    appendInfo(text, rootName, index.ownSize(TreeIndex::kRootFolder));
+    appendInfo(text, rootName, index.ownSize(TreeIndex::kRootFolder), index.ownDiskBytes(TreeIndex::kRootFolder));
     if (index.state(TreeIndex::kRootFolder) != TreeIndex::FolderState::Listed) text.append(",\"read_error\":true");
     text.push_back('}');
 
@@ -71,7 +72,7 @@ bool writeSavedScan(const TreeIndex& index, const std::string& rootName, int64_t
         const IndexEntryView& entry = frame.entries[frame.next++];
         if (!entry.folder) {
             text.append(",\n");
-            appendInfo(text, entry.name, entry.size);
+            appendInfo(text, entry.name, entry.size, entry.diskBytes);
             if (entry.links > 1) {
                 text.append(",\"ino\":").append(std::to_string(entry.inode));
                 text.append(",\"hlnkc\":true,\"nlink\":").append(std::to_string(entry.links));
@@ -81,7 +82,7 @@ bool writeSavedScan(const TreeIndex& index, const std::string& rootName, int64_t
             const TreeIndex::FolderState state = index.state(entry.folderId);
             if (state == TreeIndex::FolderState::Vanished) continue;  // gone before it was read: not there
             text.append(",\n[");
-            appendInfo(text, entry.name, entry.size);
+            appendInfo(text, entry.name, entry.size, entry.diskBytes);
             if (state != TreeIndex::FolderState::Listed) text.append(",\"read_error\":true");
             text.push_back('}');
             // entry is not used after this: the push may move the frames.

@@ -1,6 +1,6 @@
 // SavedScanWriter: writes a finished TreeIndex as a saved scan in the JSON
 // export format (major version 1, minor 2) that disk-usage tools read:
-// each folder an array of its info object and its entries, apparent sizes,
+// each folder an array of its info object and its entries, apparent and disk sizes,
 // inode and link count of files with several links (so a reader counts
 // them once) and read errors marked. Names are written byte for byte, with
 // only what JSON must escape escaped.

@@ -13,6 +13,9 @@ namespace {
 const uint64_t kLimit32 = 0xFFFFFFF0u;
 // Folder ids share their word with two flags.
 const uint64_t kFolderLimit = 0x3FFFFFF0u;
+// The unit of the disk usage kept per entry: st_blocks' own, so a scanned
+// size is always a whole number of them.
+const uint64_t kDiskBlockBytes = 512;
 
 // Grows a vector's capacity geometrically to hold `needed` (reserve alone
 // would grow it by exactly what each folder adds, copying it every time).
@@ -47,9 +50,40 @@ std::string_view TreeIndex::nameOf(uint32_t entry) const {
     return std::string_view(names_.data() + entries_[entry].nameOffset, nameLength(entry));
 }
 
+uint64_t TreeIndex::diskBytesOf(uint32_t entry) const {
+    if (diskBlocks_[entry] != kLargeDiskBlocks) return uint64_t(diskBlocks_[entry]) * kDiskBlockBytes;
+    const auto at = std::lower_bound(largeDisk_.begin(), largeDisk_.end(), std::make_pair(entry, uint64_t(0)));
+    return at != largeDisk_.end() && at->first == entry ? at->second : 0;
+}
+
+// Below kLargeDiskBlocks the bytes are rounded up to whole blocks; past it
+// they are kept exactly in largeDisk_. Without memory for that (the caller
+// reserves when it can), the entry keeps the largest block count instead.
+void TreeIndex::setDiskBytes(uint32_t entry, uint64_t bytes) {
+    const uint64_t blocks = bytes / kDiskBlockBytes + (bytes % kDiskBlockBytes != 0 ? 1 : 0);
+    const auto at = std::lower_bound(largeDisk_.begin(), largeDisk_.end(), std::make_pair(entry, uint64_t(0)));
+    const bool listed = at != largeDisk_.end() && at->first == entry;
+    if (blocks < kLargeDiskBlocks) {
+        diskBlocks_[entry] = uint32_t(blocks);
+        if (listed) largeDisk_.erase(at);
+        return;
+    }
+    diskBlocks_[entry] = kLargeDiskBlocks;
+    if (listed) {
+        at->second = bytes;
+        return;
+    }
+    try {
+        largeDisk_.insert(at, std::make_pair(entry, bytes));
+    } catch (const std::bad_alloc&) {
+        diskBlocks_[entry] = kLargeDiskBlocks - 1;
+    }
+}
+
 TreeIndex::TreeIndex() {
     entries_.push_back(Entry{0, 0, kNoParent | kFolderFlag});
-    folders_.push_back(Folder{0, 0, 1, 0, 0, 1, 0, 0, 0, FolderState::Pending});
+    diskBlocks_.push_back(0);
+    folders_.push_back(Folder{0, 0, 0, 1, 0, 0, 1, 0, 0, 0, FolderState::Pending});
     sortedSubfolders_.push_back(kRootFolder);
 }
 
@@ -63,9 +97,15 @@ bool TreeIndex::addListing(uint32_t folder, const FolderListing& listing, uint32
     size_t linked = 0;
     for (const FolderListing::Item& item : listing.files) linked += item.links > 1 ? 1 : 0;
     // Everything that can fail to allocate happens before the first change.
+    size_t largeDisks = 1;  // the folder's own, at most
+    for (const FolderListing::Item& item : listing.files) {
+        if (item.diskBytes >= uint64_t(kLargeDiskBlocks) * kDiskBlockBytes) ++largeDisks;
+    }
     try {
         reserveFor(linkedFiles_, linkedFiles_.size() + linked);
         reserveFor(entries_, entries_.size() + newEntries);
+        reserveFor(diskBlocks_, entries_.size() + newEntries);
+        reserveFor(largeDisk_, largeDisk_.size() + largeDisks);
         reserveFor(folders_, folders_.size() + listing.folders.size());
         reserveFor(sortedSubfolders_, folders_.size() + listing.folders.size());
         reserveFor(names_, names_.size() + listing.names.size());
@@ -83,30 +123,36 @@ bool TreeIndex::addListing(uint32_t folder, const FolderListing& listing, uint32
     for (const FolderListing::Item& item : listing.files) {
         if (item.links > 1) linkedFiles_.push_back(LinkedFile{uint32_t(entries_.size()), item.links, item.inode});
         entries_.push_back(Entry{item.size, uint32_t(names_.size()), folder | (item.repeatLink ? kRepeatLinkFlag : 0)});
+        diskBlocks_.push_back(0);
+        setDiskBytes(uint32_t(entries_.size() - 1), item.diskBytes);
         names_.append(listing.names, item.nameOffset, item.nameLength);
     }
     for (const FolderListing::Item& item : listing.folders) {
         const auto entry = uint32_t(entries_.size());
         entries_.push_back(Entry{0, uint32_t(names_.size()), folder | kFolderFlag});
+        diskBlocks_.push_back(0);
         names_.append(listing.names, item.nameOffset, item.nameLength);
-        folders_.push_back(Folder{0, entry, 0, 0, 0, 0, 0, 0, 0, FolderState::Pending});
+        folders_.push_back(Folder{0, 0, entry, 0, 0, 0, 0, 0, 0, 0, FolderState::Pending});
         sortedSubfolders_.push_back(uint32_t(folders_.size() - 1));
     }
     // Subfolders sorted by name, for lookups by path.
     std::sort(sortedSubfolders_.begin() + long(parent.firstSubfolder), sortedSubfolders_.end(),
               [this](uint32_t a, uint32_t b) { return nameOf(folders_[a].entry) < nameOf(folders_[b].entry); });
     entries_[parent.entry].size = listing.ownSize;
+    setDiskBytes(parent.entry, listing.ownDiskBytes);
     parent.state = FolderState::Listed;
     firstSubfolder = parent.firstSubfolder;
     return true;
 }
 
-void TreeIndex::markNotListed(uint32_t folder, FolderState state, uint64_t ownSize) {
+void TreeIndex::markNotListed(uint32_t folder, FolderState state, uint64_t ownSize, uint64_t ownDiskBytes) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (folder >= folders_.size() || folders_[folder].state != FolderState::Pending) return;
     if (state != FolderState::Unreadable && state != FolderState::Vanished) return;
     folders_[folder].state = state;
-    entries_[folders_[folder].entry].size = state == FolderState::Unreadable ? ownSize : 0;
+    const bool counted = state == FolderState::Unreadable;
+    entries_[folders_[folder].entry].size = counted ? ownSize : 0;
+    setDiskBytes(folders_[folder].entry, counted ? ownDiskBytes : 0);
 }
 
 // Subfolders always have larger ids than their parents, so one pass from the
@@ -117,6 +163,7 @@ void TreeIndex::finish() {
     if (finished_) return;
     for (Folder& f : folders_) {
         f.totalBytes = 0;
+        f.totalDiskBytes = 0;
         f.totalFiles = 0;
         f.totalFolders = 0;
         f.totalUnreadable = 0;
@@ -126,10 +173,13 @@ void TreeIndex::finish() {
         const Entry& own = entries_[f.entry];
         if (f.state == FolderState::Vanished) continue;  // counts nowhere
         f.totalBytes += own.size;
+        f.totalDiskBytes += diskBytesOf(f.entry);
         if (f.state == FolderState::Unreadable) ++f.totalUnreadable;
         if (f.state == FolderState::Listed) {
             for (uint32_t e = f.firstChild; e < f.firstChild + f.fileCount; ++e) {
-                if (!(entries_[e].parentAndFlags & kRepeatLinkFlag)) f.totalBytes += entries_[e].size;
+                if (entries_[e].parentAndFlags & kRepeatLinkFlag) continue;
+                f.totalBytes += entries_[e].size;
+                f.totalDiskBytes += diskBytesOf(e);
             }
             f.totalFiles += f.fileCount;
             for (uint32_t s = f.firstSubfolder; s < f.firstSubfolder + f.folderCount; ++s) {
@@ -139,11 +189,14 @@ void TreeIndex::finish() {
         if (parentOf(own) == kNoParent) continue;
         Folder& parent = folders_[parentOf(own)];
         parent.totalBytes += f.totalBytes;
+        parent.totalDiskBytes += f.totalDiskBytes;
         parent.totalFiles += f.totalFiles;
         parent.totalFolders += f.totalFolders;
         parent.totalUnreadable += f.totalUnreadable;
     }
     entries_.shrink_to_fit();
+    diskBlocks_.shrink_to_fit();
+    largeDisk_.shrink_to_fit();
     folders_.shrink_to_fit();
     sortedSubfolders_.shrink_to_fit();
     names_.shrink_to_fit();
@@ -235,9 +288,9 @@ bool TreeIndex::listing(uint32_t folder, DirEntryArray& files, DirEntryArray& fo
         const Entry& entry = entries_[e];
         const std::string_view name(nameOf(e));
         if (entry.parentAndFlags & kFolderFlag)
-            madeFolders.push_back(DirEntry{name, 0});
+            madeFolders.push_back(DirEntry{name, 0, 0});
         else
-            madeFiles.push_back(DirEntry{name, entry.size});
+            madeFiles.push_back(DirEntry{name, entry.size, diskBytesOf(e)});
     }
     // Each listing handed out is one block of exactly its size.
     madeFiles.shrink_to_fit();
@@ -261,6 +314,7 @@ std::vector<IndexEntryView> TreeIndex::children(uint32_t folder) const {
         view.name.assign(nameOf(e));
         view.folder = (entry.parentAndFlags & kFolderFlag) != 0;
         view.size = entry.size;
+        view.diskBytes = diskBytesOf(e);
         if (view.folder) view.folderId = f.firstSubfolder + (e - f.firstChild - f.fileCount);
         view.repeatLink = (entry.parentAndFlags & kRepeatLinkFlag) != 0;
         if (link != linkedFiles_.end() && link->entry == e) {
@@ -278,18 +332,24 @@ uint64_t TreeIndex::ownSize(uint32_t folder) const {
     return folder < folders_.size() ? entries_[folders_[folder].entry].size : 0;
 }
 
+uint64_t TreeIndex::ownDiskBytes(uint32_t folder) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return folder < folders_.size() ? diskBytesOf(folders_[folder].entry) : 0;
+}
+
 bool TreeIndex::totals(uint32_t folder, FolderTotals& out) const {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!finished_ || folder >= folders_.size()) return false;
     const Folder& f = folders_[folder];
     out.bytes = f.totalBytes;
+    out.diskBytes = f.totalDiskBytes;
     out.files = f.totalFiles;
     out.folders = f.totalFolders;
     out.unreadable = f.totalUnreadable;
     return true;
 }
 
-std::vector<uint32_t> TreeIndex::largestFolders(size_t count) const {
+std::vector<uint32_t> TreeIndex::largestFolders(size_t count, SizeMeasure measure) const {
     std::lock_guard<std::mutex> lock(mutex_);
     std::vector<uint32_t> ids;
     if (!finished_) return ids;
@@ -297,8 +357,11 @@ std::vector<uint32_t> TreeIndex::largestFolders(size_t count) const {
         if (folders_[id].state != FolderState::Vanished) ids.push_back(id);
     }
     const size_t kept = std::min(count, ids.size());
-    std::partial_sort(ids.begin(), ids.begin() + long(kept), ids.end(), [this](uint32_t a, uint32_t b) {
-        if (folders_[a].totalBytes != folders_[b].totalBytes) return folders_[a].totalBytes > folders_[b].totalBytes;
+    const bool disk = measure == SizeMeasure::DiskUsage;
+    std::partial_sort(ids.begin(), ids.begin() + long(kept), ids.end(), [this, disk](uint32_t a, uint32_t b) {
+        const uint64_t bytesA = disk ? folders_[a].totalDiskBytes : folders_[a].totalBytes;
+        const uint64_t bytesB = disk ? folders_[b].totalDiskBytes : folders_[b].totalBytes;
+        if (bytesA != bytesB) return bytesA > bytesB;
         return pathOfLocked(a) < pathOfLocked(b);
     });
     ids.resize(kept);
@@ -321,7 +384,8 @@ std::vector<std::string> TreeIndex::search(const std::string& needle, size_t lim
 
 size_t TreeIndex::memoryBytes() const {
     std::lock_guard<std::mutex> lock(mutex_);
-    return entries_.capacity() * sizeof(Entry) + folders_.capacity() * sizeof(Folder) +
+    return entries_.capacity() * sizeof(Entry) + diskBlocks_.capacity() * sizeof(uint32_t) +
+           largeDisk_.capacity() * sizeof(largeDisk_[0]) + folders_.capacity() * sizeof(Folder) +
            sortedSubfolders_.capacity() * sizeof(uint32_t) + names_.capacity() +
            linkedFiles_.capacity() * sizeof(LinkedFile) + sizeof(*this);
 }

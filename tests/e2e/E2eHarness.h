@@ -167,6 +167,12 @@ protected:
     bool reaches(const std::string& room);
 
     const std::string& folder() const { return folder_; }  // ends with "/"
+    // The viewer's private HOME and XDG_CONFIG_HOME, outside folder() so no
+    // viewed tree holds it: every launch remembers its settings here, never
+    // in the real home. Ends with "/".
+    const std::string& configFolder() const { return configFolder_; }
+    // Where the viewer keeps its settings under configFolder().
+    std::string settingsFile() const { return configFolder_ + "kelvane/settings"; }  // as the viewer names it
     void makeFolder(const std::string& relative);
     void makeFile(const std::string& relative, const std::string& content = "");
 
@@ -174,4 +180,5 @@ protected:
     XSession x_;
     KelvaneProcess app_;
     std::string folder_;
+    std::string configFolder_;
 };

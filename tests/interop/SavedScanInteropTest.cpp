@@ -58,12 +58,13 @@ struct Fixture {
         return commandOutput("HOME=" + quoted(home.root()) + " XDG_CONFIG_HOME=" + quoted(home.root()) + " " + command);
     }
     uint64_t du() const { return std::stoull(run("du -s --apparent-size -B1 " + quoted(root()) + " 2>/dev/null")); }
+    uint64_t duDisk() const { return std::stoull(run("du -s -B1 " + quoted(root()) + " 2>/dev/null")); }
 };
 
-uint64_t totalOf(const TreeIndex& index) {
+uint64_t totalOf(const TreeIndex& index, bool disk = false) {
     FolderTotals totals;
     EXPECT_TRUE(index.totals(TreeIndex::kRootFolder, totals));
-    return totals.bytes;
+    return disk ? totals.diskBytes : totals.bytes;
 }
 
 // Every path below the root, folders ending with "/", sorted.
@@ -103,6 +104,7 @@ TEST(SavedScanInteropTest, WhatWeWriteNcduAndGduReadWithDuTotals) {
     if (!have("ncdu") || !have("gdu")) GTEST_SKIP() << "ncdu or gdu missing: run scripts/install-deps.sh test";
     Fixture fixture;
     const uint64_t du = fixture.du();
+    const uint64_t duDisk = fixture.duDisk();
     for (const char* name : {"ours.json", "ours.json.zst"}) {
         const std::string ours = fixture.home.path(name);
         ASSERT_EQ(fixture.run(std::string(KELVANE_BINARY) + " -o " + quoted(ours) + " " + quoted(fixture.root()) +
@@ -117,11 +119,15 @@ TEST(SavedScanInteropTest, WhatWeWriteNcduAndGduReadWithDuTotals) {
         TreeIndex back;
         load(again, back);
         EXPECT_EQ(totalOf(back), du) << name;
+        EXPECT_EQ(totalOf(back, true), duDisk) << name;
 
         // gdu reads it with du's total (apparent sizes, exact bytes).
         const std::string gdu = fixture.run("gdu -f " + quoted(plain) + " -n -p -s -a --no-prefix");
         ASSERT_FALSE(gdu.empty());
         EXPECT_EQ(std::stoull(gdu), du) << name << ": " << gdu;
+        const std::string gduDisk = fixture.run("gdu -f " + quoted(plain) + " -n -p -s --no-prefix");
+        ASSERT_FALSE(gduDisk.empty());
+        EXPECT_EQ(std::stoull(gduDisk), duDisk) << name << ": " << gduDisk;
     }
 }
 
@@ -137,6 +143,7 @@ TEST(SavedScanInteropTest, WhatNcduAndGduWriteWeReadWithTheirTotalsAndNames) {
     TreeIndex fromNcdu;
     load(ncdu, fromNcdu);
     EXPECT_EQ(totalOf(fromNcdu), fixture.du());
+    EXPECT_EQ(totalOf(fromNcdu, true), fixture.duDisk());
     EXPECT_EQ(pathsOf(fromNcdu), fixturePaths(root, "bad\xFFutf"));
     EXPECT_EQ(fromNcdu.state(fromNcdu.folderAt("locked/")),
               root ? TreeIndex::FolderState::Listed : TreeIndex::FolderState::Unreadable);

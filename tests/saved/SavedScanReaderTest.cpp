@@ -68,6 +68,8 @@ TEST(SavedScanReaderTest, ReadsTheTreeInterleavedSubtreesNamesAndLinks) {
     ASSERT_TRUE(index.totals(TreeIndex::kRootFolder, totals));
     // 100 own + a 5 (its second link not again) + 3 + 13 + 9 + sub 10+20+7+11 + locked 30.
     EXPECT_EQ(totals.bytes, 100u + 5 + 3 + 13 + 9 + 10 + 20 + 7 + 11 + 30);
+    // Disk usage as the file gives it: the root's own and a's blocks.
+    EXPECT_EQ(totals.diskBytes, 4096u + 4096);
     EXPECT_EQ(totals.files, 8u);
     EXPECT_EQ(totals.folders, 3u);
     EXPECT_EQ(totals.unreadable, 1u);

@@ -23,6 +23,7 @@ void addItem(FolderListing& listing, bool folder, const std::string& name, uint6
              uint64_t inode = 0, bool repeat = false) {
     FolderListing::Item item;
     item.size = size;
+    item.diskBytes = folder ? 0 : (size + 4095) / 4096 * 4096;
     item.nameOffset = uint32_t(listing.names.size());
     item.nameLength = uint16_t(name.size());
     item.repeatLink = repeat;
@@ -37,6 +38,7 @@ void addItem(FolderListing& listing, bool folder, const std::string& name, uint6
 void buildTree(TreeIndex& index, size_t wide) {
     FolderListing root;
     root.ownSize = 4096;
+    root.ownDiskBytes = 8192;
     addItem(root, false, "plain", 10);
     addItem(root, false, "quote\" back\\ nl\n tab\t bell\x07 del\x7F bad\xFF", 20);
     addItem(root, false, "first", 30, 2, 99);
@@ -51,8 +53,8 @@ void buildTree(TreeIndex& index, size_t wide) {
     for (size_t i = 0; i < wide; ++i) addItem(sub, false, "file-" + std::to_string(i), i);
     uint32_t unused = 0;
     ASSERT_TRUE(index.addListing(first, sub, unused));
-    index.markNotListed(first + 1, TreeIndex::FolderState::Unreadable, 77);
-    index.markNotListed(first + 2, TreeIndex::FolderState::Vanished, 0);
+    index.markNotListed(first + 1, TreeIndex::FolderState::Unreadable, 77, 1024);
+    index.markNotListed(first + 2, TreeIndex::FolderState::Vanished, 0, 0);
     index.finish();
 }
 
@@ -62,11 +64,12 @@ std::string tempPath(const char* suffix) {
 
 // Every folder's entries, depth first, as "path name size links inode repeat".
 void describe(const TreeIndex& index, uint32_t folder, const std::string& path, std::vector<std::string>& out) {
-    out.push_back(path + " own " + std::to_string(index.ownSize(folder)) + " state " +
-                  std::to_string(int(index.state(folder))));
+    out.push_back(path + " own " + std::to_string(index.ownSize(folder)) + " " +
+                  std::to_string(index.ownDiskBytes(folder)) + " state " + std::to_string(int(index.state(folder))));
     for (const IndexEntryView& e : index.children(folder)) {
         out.push_back(path + e.name + (e.folder ? "/" : "") + " " + std::to_string(e.size) + " " +
-                      std::to_string(e.links) + " " + std::to_string(e.inode) + " " + (e.repeatLink ? "r" : "-"));
+                      std::to_string(e.diskBytes) + " " + std::to_string(e.links) + " " + std::to_string(e.inode) +
+                      " " + (e.repeatLink ? "r" : "-"));
         if (e.folder) describe(index, e.folderId, path + e.name + "/", out);
     }
 }
@@ -105,6 +108,7 @@ TEST(SavedScanWriterTest, WhatIsWrittenReadsBackEntryForEntry) {
         ASSERT_TRUE(index.totals(TreeIndex::kRootFolder, before));
         ASSERT_TRUE(back.totals(TreeIndex::kRootFolder, after));
         EXPECT_EQ(after.bytes, before.bytes);
+        EXPECT_EQ(after.diskBytes, before.diskBytes);
         EXPECT_EQ(after.files, before.files);
         EXPECT_EQ(after.unreadable, 1u);
         std::remove(path.c_str());

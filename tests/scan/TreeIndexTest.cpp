@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -107,8 +108,8 @@ TEST(TreeIndexTest, ListingHasTheReadersShapeAndOrder) {
 TEST(TreeIndexTest, UnlistedFoldersLeaveTheOutputsAlone) {
     TreeIndex index;
     const uint32_t first = add(index, TreeIndex::kRootFolder, makeListing({}, {"pending", "locked", "gone"}));
-    index.markNotListed(first + 1, TreeIndex::FolderState::Unreadable, 4096);
-    index.markNotListed(first + 2, TreeIndex::FolderState::Vanished, 4096);
+    index.markNotListed(first + 1, TreeIndex::FolderState::Unreadable, 4096, 4096);
+    index.markNotListed(first + 2, TreeIndex::FolderState::Vanished, 4096, 4096);
     for (uint32_t id : {first, first + 1, first + 2, uint32_t(99)}) {
         DirEntryArray files{DirEntry{"untouched", 1}};
         DirEntryArray folders{DirEntry{"untouched", 1}};
@@ -130,11 +131,11 @@ TEST(TreeIndexTest, AFolderIsAddedOnceAndOnlyWhenPending) {
     uint32_t ignored = 0;
     EXPECT_FALSE(index.addListing(TreeIndex::kRootFolder, makeListing({{"x", 1}}, {}), ignored));
     EXPECT_FALSE(index.addListing(77, makeListing({{"x", 1}}, {}), ignored));
-    index.markNotListed(first, TreeIndex::FolderState::Unreadable, 1);
+    index.markNotListed(first, TreeIndex::FolderState::Unreadable, 1, 512);
     EXPECT_FALSE(index.addListing(first, makeListing({{"x", 1}}, {}), ignored));
     // A listed folder cannot be marked unread afterwards either.
     add(index, first + 1, makeListing({{"y", 1}}, {}));
-    index.markNotListed(first + 1, TreeIndex::FolderState::Vanished, 0);
+    index.markNotListed(first + 1, TreeIndex::FolderState::Vanished, 0, 0);
     EXPECT_EQ(index.state(first + 1), TreeIndex::FolderState::Listed);
     EXPECT_EQ(index.entryCount(), 3u);
 }
@@ -159,34 +160,111 @@ TEST(TreeIndexTest, TotalsAddUpEveryLevelOnlyAfterFinish) {
 TEST(TreeIndexTest, TotalsCountRepeatedHardLinksOnceAndSkipVanishedFolders) {
     TreeIndex index;
     FolderListing rootListing = makeListing({{"first", 1000}, {"again", 1000}}, {"locked", "gone", "ok"}, 10);
+    rootListing.ownDiskBytes = 4096;
+    rootListing.files[0].diskBytes = 1024;
+    rootListing.files[1].diskBytes = 1024;
     rootListing.files[1].repeatLink = true;
     const uint32_t first = add(index, TreeIndex::kRootFolder, rootListing);
-    index.markNotListed(first, TreeIndex::FolderState::Unreadable, 20);
-    index.markNotListed(first + 1, TreeIndex::FolderState::Vanished, 30);
-    add(index, first + 2, makeListing({{"f", 3}}, {}, 40));
+    index.markNotListed(first, TreeIndex::FolderState::Unreadable, 20, 512);
+    index.markNotListed(first + 1, TreeIndex::FolderState::Vanished, 30, 1536);
+    FolderListing ok = makeListing({{"f", 3}}, {}, 40);
+    ok.ownDiskBytes = 8192;
+    ok.files[0].diskBytes = 2048;
+    add(index, first + 2, ok);
     index.finish();
     FolderTotals totals;
     ASSERT_TRUE(index.totals(TreeIndex::kRootFolder, totals));
     EXPECT_EQ(totals.bytes, 10u + 1000u + 20u + 40u + 3u);
+    EXPECT_EQ(totals.diskBytes, 4096u + 1024u + 512u + 8192u + 2048u);
     EXPECT_EQ(totals.files, 3u);    // the repeated link is still an entry
     EXPECT_EQ(totals.folders, 2u);  // the vanished one is not
     EXPECT_EQ(totals.unreadable, 1u);
-    // The repeated link still shows its own size to whoever looks at it.
-    EXPECT_EQ(index.children(TreeIndex::kRootFolder)[1].size, 1000u);
+    ASSERT_TRUE(index.totals(first, totals));
+    EXPECT_EQ(totals.diskBytes, 512u);  // an unreadable folder's own blocks
+    // The repeated link still shows its own sizes to whoever looks at it.
+    const std::vector<IndexEntryView> children = index.children(TreeIndex::kRootFolder);
+    EXPECT_EQ(children[1].size, 1000u);
+    EXPECT_EQ(children[1].diskBytes, 1024u);
+}
+
+TEST(TreeIndexTest, DiskUsageKeepsWholeBlocksAndSizesPastFourBillionBlocks) {
+    // Disk usage is kept in 512-byte blocks, four bytes an entry; from 2 TiB
+    // on (2^32 - 1 blocks) the bytes are kept beside, exactly.
+    const uint64_t tib = uint64_t(1) << 40;
+    struct Case {
+        const char* name;
+        uint64_t given;
+        uint64_t kept;
+    };
+    const Case cases[] = {
+        {"none", 0, 0},
+        {"part of a block", 100, 512},
+        {"whole blocks", 3 * 512, 3 * 512},
+        {"largest in blocks", (uint64_t(0xFFFFFFFEu)) * 512, (uint64_t(0xFFFFFFFEu)) * 512},
+        {"two TiB", 2 * tib, 2 * tib},
+        {"odd past two TiB", 3 * tib + 7, 3 * tib + 7},
+        {"largest", UINT64_MAX, UINT64_MAX},
+    };
+    TreeIndex index;
+    std::vector<std::pair<std::string, uint64_t>> files;
+    for (const Case& c : cases) files.emplace_back(c.name, 1);
+    FolderListing rootListing = makeListing(files, {"sub"}, 0);
+    for (size_t i = 0; i < files.size(); ++i) rootListing.files[i].diskBytes = cases[i].given;
+    rootListing.ownDiskBytes = 5 * tib;  // the folder's own entry comes before its files
+    const uint32_t sub = add(index, TreeIndex::kRootFolder, rootListing);
+    FolderListing subListing = makeListing({{"after", 1}}, {}, 0);
+    subListing.files[0].diskBytes = 4 * tib;
+    subListing.ownDiskBytes = 512;
+    add(index, sub, subListing);
+
+    const std::vector<IndexEntryView> children = index.children(TreeIndex::kRootFolder);
+    DirEntryArray listedFiles;
+    DirEntryArray listedFolders;
+    ASSERT_TRUE(index.listing(TreeIndex::kRootFolder, listedFiles, listedFolders));
+    ASSERT_EQ(listedFiles.size(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(children[i].diskBytes, cases[i].kept) << cases[i].name;
+        EXPECT_EQ(listedFiles[i].diskBytes, cases[i].kept) << cases[i].name;
+        EXPECT_EQ(listedFiles[i].bytesBy(SizeMeasure::DiskUsage), cases[i].kept) << cases[i].name;
+        EXPECT_EQ(listedFiles[i].bytesBy(SizeMeasure::Apparent), 1u) << cases[i].name;
+    }
+    EXPECT_EQ(listedFolders[0].diskBytes, 0u);   // a subfolder in a listing has no size, as when read
+    EXPECT_EQ(children.back().diskBytes, 512u);  // but its own blocks show once it was read
+    EXPECT_EQ(index.children(sub)[0].diskBytes, 4 * tib);
+
+    index.finish();
+    FolderTotals totals;
+    ASSERT_TRUE(index.totals(sub, totals));
+    EXPECT_EQ(totals.diskBytes, 4 * tib + 512);
+    EXPECT_EQ(totals.bytesBy(SizeMeasure::DiskUsage), 4 * tib + 512);
+    EXPECT_EQ(totals.bytesBy(SizeMeasure::Apparent), 1u);
 }
 
 TEST(TreeIndexTest, LargestFoldersComeBiggestFirstWithTiesByPath) {
+    // Apparent: b 50, a 50, c 70, c/inner 70. On disk: b 4096, a 512, c and
+    // c/inner 1024 (c/inner's file is sparse).
     TreeIndex index;
     const uint32_t first = add(index, TreeIndex::kRootFolder, makeListing({}, {"b", "a", "c"}, 0));
-    add(index, first, makeListing({{"f", 50}}, {}, 0));      // b: 50
-    add(index, first + 1, makeListing({{"f", 50}}, {}, 0));  // a: 50
+    FolderListing b = makeListing({{"f", 50}}, {}, 0);
+    b.files[0].diskBytes = 4096;
+    add(index, first, b);
+    FolderListing a = makeListing({{"f", 50}}, {}, 0);
+    a.files[0].diskBytes = 512;
+    add(index, first + 1, a);
     const uint32_t inner = add(index, first + 2, makeListing({}, {"inner"}, 0));
-    add(index, inner, makeListing({{"f", 70}}, {}, 0));  // c: 70, c/inner: 70
-    EXPECT_TRUE(index.largestFolders(3).empty());        // not before the totals exist
+    FolderListing innerListing = makeListing({{"f", 70}}, {}, 0);
+    innerListing.files[0].diskBytes = 1024;
+    add(index, inner, innerListing);
+    EXPECT_TRUE(index.largestFolders(3).empty());  // not before the totals exist
     index.finish();
-    std::vector<std::string> paths;
-    for (uint32_t id : index.largestFolders(3)) paths.push_back(index.pathOf(id));
-    EXPECT_EQ(paths, (std::vector<std::string>{"c/", "c/inner/", "a/"}));
+    const auto pathsOf = [&index](const std::vector<uint32_t>& ids) {
+        std::vector<std::string> paths;
+        for (uint32_t id : ids) paths.push_back(index.pathOf(id));
+        return paths;
+    };
+    EXPECT_EQ(pathsOf(index.largestFolders(3)), (std::vector<std::string>{"c/", "c/inner/", "a/"}));
+    EXPECT_EQ(pathsOf(index.largestFolders(3, SizeMeasure::DiskUsage)),
+              (std::vector<std::string>{"b/", "c/", "c/inner/"}));
     EXPECT_EQ(index.largestFolders(20).size(), 4u);
 }
 
