@@ -304,6 +304,14 @@ void XSession::quickTap(KeySym key, unsigned holdMs) {
     XSync(display_, False);
 }
 
+void XSession::holdKey(KeySym key, unsigned holdMs) {
+    const KeyCode code = XKeysymToKeycode(display_, key);
+    XTestFakeKeyEvent(display_, code, True, 0);
+    XTestFakeKeyEvent(display_, code, False, holdMs);
+    XSync(display_, False);
+    inputSeen();
+}
+
 void XSession::tapKey(KeySym key) {
     pressKey(key);
     releaseKey(key);

@@ -125,6 +125,10 @@ public:
     // event, as a quick finger makes them, with no wait on frames: the
     // server itself delays them.
     void quickTap(KeySym key, unsigned holdMs);
+    // The key pressed now and released holdMs later by the server itself
+    // (an input of that length, not a wait of the test's), then
+    // kInputFrames frames, so the viewer has seen the release.
+    void holdKey(KeySym key, unsigned holdMs);
     void moveMouse(int screenX, int screenY);
     void pressButton(unsigned button);  // 1 left, 2 middle, 3 right
     void releaseButton(unsigned button);
