@@ -85,6 +85,7 @@
 #include "app/AppObjects.h"
 #include "app/Application.h"
 #include "app/RootPath.h"
+#include "app/SavedScanFile.h"
 #include "folders/DirectoryReader.h"
 #include "geometry/Matrix.h"
 #include "gl/WindowView.h"
@@ -95,6 +96,7 @@
 #include "platform/PlatformState.h"
 #include "render/Scene.h"
 #include "render/SceneColours.h"
+#include "scan/TreeIndex.h"
 #include "scan/TreeScan.h"
 #include "world/Picking.h"
 #include "world/Room.h"
@@ -1165,6 +1167,41 @@ int benchIdle(const std::string& kelvane, const std::string& root, const std::st
     return 0;
 }
 
+// A saved scan: its import, `kelvane -f FILE --summary` against `ncdu -f
+// FILE -o /dev/null` run alternately, and the index's memory once read in
+// this process (records per entry, names apart).
+int benchSaved(const std::string& kelvane, const std::string& file, int reps) {
+    std::vector<Timing> ours, ncdu;
+    long peak = 0, ourPeak = 0;
+    for (int i = 0; i < reps; ++i) {
+        Timing t;
+        if (!runProgram({"ncdu", "-f", file, "-o", "/dev/null"}, t, peak)) return 1;
+        ncdu.push_back(t);
+        if (!runProgram({kelvane, "-f", file, "--summary"}, t, ourPeak)) return 1;
+        ours.push_back(t);
+    }
+    printRow("saved", file, "kelvane -f FILE --summary against ncdu -f FILE -o /dev/null", median(ours), median(ncdu));
+    TreeIndex index;
+    SavedScanInfo info;
+    std::string problem;
+    const Clock::time_point start = Clock::now();
+    if (!loadSavedScan(file, index, info, problem)) {
+        std::fprintf(stderr, "kelvane_bench: %s: %s\n", file.c_str(), problem.c_str());
+        return 1;
+    }
+    const double seconds = secondsSince(start);
+    uint64_t names = 0;
+    for (uint32_t folder = 0; folder < index.folderCount(); ++folder)
+        for (const IndexEntryView& entry : index.children(folder)) names += entry.name.size();
+    const double entries = double(index.entryCount());
+    std::printf(
+        "| saved index | %s | %.0f entries read in %.2f s | %.1f bytes an entry plus %.1f of names | peak %ld KiB "
+        "(-f --summary) |\n",
+        file.c_str(), entries, seconds, double(index.memoryBytes() - names) / entries, double(names) / entries,
+        ourPeak);
+    return 0;
+}
+
 int usage() {
     std::fputs(
         "usage: kelvane_bench world ROOT [REPS]\n"
@@ -1182,7 +1219,8 @@ int usage() {
         "       kelvane_bench refresh ROOT [REPS]\n"
         "       kelvane_bench summary KELVANE ROOT [REPS]\n"
         "       kelvane_bench sizes ROOT SMALL [FRAMES]\n"
-        "       kelvane_bench idle KELVANE ROOT SMALL [SECONDS] [WARMUP]\n",
+        "       kelvane_bench idle KELVANE ROOT SMALL [SECONDS] [WARMUP]\n"
+        "       kelvane_bench saved KELVANE FILE [REPS]\n",
         stderr);
     return 2;
 }
@@ -1211,6 +1249,7 @@ int main(int argc, char** argv) {
                                count(argc > 5 ? argv[5] : nullptr, 3), argc > 6 ? argv[6] : "");
     if (what == "reach" && argc >= 4)
         return benchReach(folderPath(argv[2]), argv[3], argc > 4 ? std::atoi(argv[4]) : 0);
+    if (what == "saved" && argc > 3) return benchSaved(argv[2], argv[3], count(argc > 4 ? argv[4] : nullptr, 3));
     if (what == "framemove") return benchFrameMove(folderPath(argv[2]), count(argc > 3 ? argv[3] : nullptr, 20));
     if (what == "quit" && argc >= 4)
         return benchQuit(argv[2], folderPath(argv[3]), count(argc > 4 ? argv[4] : nullptr, 3));

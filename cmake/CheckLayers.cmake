@@ -5,6 +5,7 @@
 #
 #   geometry, folders          the bottom: plain arithmetic, POSIX listing
 #   scan                       the background count of a tree
+#   saved                      saved scans read into and written from its index
 #   camera                     the eye and its flights
 #   world                      rooms, openings, the room tree, layout: no GL
 #   platform, input            SDL and the keys (they report to each other)
@@ -16,6 +17,7 @@
 set(ALLOWED_geometry "")
 set(ALLOWED_folders "")
 set(ALLOWED_scan folders)
+set(ALLOWED_saved folders scan)
 set(ALLOWED_camera geometry)
 set(ALLOWED_world geometry folders scan)
 set(ALLOWED_platform input)
@@ -25,7 +27,7 @@ set(ALLOWED_image gl platform)
 set(ALLOWED_text gl platform)
 set(ALLOWED_desktop "")
 set(ALLOWED_render geometry folders scan camera world gl text)
-set(ALLOWED_app geometry folders scan camera world platform input gl image text render desktop)
+set(ALLOWED_app geometry folders scan saved camera world platform input gl image text render desktop)
 
 file(GLOB LAYERS RELATIVE ${SOURCE_DIR}/src ${SOURCE_DIR}/src/*)
 set(FAILURES "")

@@ -103,7 +103,7 @@ stage_start "fuzzing, $FUZZ_SECONDS s per harness"
 cmake -S tests/fuzz -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build-fuzz -j "$JOBS"
 fuzz_result=passed
-for name in tga font pathcfg; do
+for name in tga font pathcfg savedscan; do
   scratch=$(mktemp -d "${TMPDIR:-/tmp}/kelvane-fuzz-$name-XXXXXX")
   mkdir "$scratch/corpus" "$scratch/found"
   cp tests/fuzz/corpus/"$name"/* "$scratch/corpus/"

@@ -137,7 +137,7 @@ void destroyAppObjects(AppObjects& objects) {
 }
 
 void startBackgroundScan(AppObjects& objects, int threads) {
-    if (objects.scan || !objects.root || !objects.reader) return;
+    if (objects.scan || objects.savedScan || !objects.root || !objects.reader) return;
     const std::string rootPath = objects.root->path();
     if (!rootPath.empty() && rootPath.back() != '/') return;
     try {
@@ -204,6 +204,16 @@ bool createAppObjectsOrThrow(AppObjects& objects) {
     const std::string rootPath = rootFolder();
     objects.reader.reset(new DirectoryReader(rootPath));
     objects.reader->setOneFileSystem(objects.oneFileSystem);
+    if (objects.savedScan) {
+        // Every room is listed from the saved scan; the disk is never read.
+        const TreeIndex* index = objects.savedScan;
+        objects.reader->setListingSource(
+            [index](const std::string& relative, DirEntryArray& files, DirEntryArray& folders) {
+                const uint32_t folder = index->folderAt(relative);
+                return folder != TreeIndex::kNoFolder && index->listing(folder, files, folders);
+            });
+        objects.reader->setSourceOnly(true);
+    }
     // A quit is seen inside a folder of a million entries too, not only
     // between two rooms' folders.
     objects.reader->setStopCheck(quitRequested);
@@ -261,6 +271,8 @@ bool createAppObjectsOrThrow(AppObjects& objects) {
     objects.scene->setLabelFont(objects.font.get());
     objects.search = std::make_unique<FolderSearch>(builtRoomsSource(objects), builtRoomsGeneration(objects));
     objects.actions = std::make_unique<ItemActions>(std::make_unique<GioDesktop>());
+    // Search, totals and the size layout have the whole saved tree at once.
+    if (objects.savedScan) connectIndex(objects, objects.savedScan);
     return true;
 }
 

@@ -53,6 +53,14 @@ struct AppObjects {
     // refuse, since the rooms are not the disk.
     bool worldIsDisk = true;
     bool oneFileSystem = false;  // set before creation: rooms and scan stay on the root's file system
+    // A saved scan shown instead of the disk: its index (owned by whoever
+    // read it, for the objects' whole life) is the only source of folders.
+    const TreeIndex* savedScan = nullptr;
+    std::string savedTitle;         // "saved scan of ..." for the title
+    int64_t savedTimestamp = 0;     // the saved scan's own time (0: not said)
+    bool saveLatched = false;       // the save key is held (keyTaps)
+    std::string saveMessage;        // the overlay's line after a save, while it shows
+    uint32_t saveMessageUntil = 0;  // ms clock
 };
 
 // The search over the rooms the scene has built: the paths (relative to the

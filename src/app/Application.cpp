@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <new>
 #include <string>
@@ -26,6 +27,7 @@
 #include "app/Overlay.h"
 #include "app/RememberedSettings.h"
 #include "app/RootPath.h"
+#include "app/SavedScanFile.h"
 #include "app/SettingsFile.h"
 #include "app/Summary.h"
 #include "app/TitleText.h"
@@ -37,6 +39,7 @@
 #include "image/PngWriter.h"
 #include "input/Controls.h"
 #include "input/DisplayFlags.h"
+#include "input/InputDevices.h"
 #include "input/InputState.h"
 #include "platform/GlWindow.h"
 #include "platform/InputEvent.h"
@@ -44,6 +47,7 @@
 #include "platform/PlatformState.h"
 #include "platform/QuitRequest.h"
 #include "scan/PrintableName.h"
+#include "scan/TreeIndex.h"
 #include "scan/TreeScan.h"
 #include "world/Room.h"
 #include "world/RoomTree.h"
@@ -52,6 +56,8 @@ namespace {
 
 const char kUsage[] =
     "Usage: kelvane [OPTIONS] [--] [FOLDER]\n"
+    "       kelvane -f FILE [OPTIONS]      (a saved scan instead of a folder)\n"
+    "       kelvane -o FILE [--] [FOLDER]  (save a scan of FOLDER and exit)\n"
     "Flies through the folder tree under FOLDER as nested rooms. Without FOLDER\n"
     "the root is the first line of Path.cfg in the working folder, or the\n"
     "working folder itself.\n"
@@ -90,14 +96,19 @@ const char kUsage[] =
     "                         whole numbers, names as they are\n"
     "  -0                     with --summary: print records \"BYTES<tab>PATH\" each\n"
     "                         ended by a NUL byte, names as they are\n"
+    "  -f FILE                show a saved scan (JSON export format, plain or\n"
+    "                         zstd; - is standard input) instead of a folder\n"
+    "  -o FILE                scan FOLDER, write it as a saved scan to FILE\n"
+    "                         (zstd when FILE ends in .zst; - is standard\n"
+    "                         output) and exit; with -f, write that scan again\n"
     "  --help                 show this help and exit\n"
     "  --version              show the version and exit\n"
     "  --                     end of the options: what follows is the folder\n"
     "\n"
     "Keys: W A S D C Space move, arrows turn, M mouse look, I camera info,\n"
     "F frame rate, B floor openings, N names in the scene, Z sizes, L size\n"
-    "layout, F1 or H help, / search (Enter next match, Esc close), F11 full\n"
-    "screen. Esc or Ctrl+Q quits, as does closing the window.\n"
+    "layout, F1 or H help, F2 save the scan, / search (Enter next match, Esc\n"
+    "close), F11 full screen. Esc or Ctrl+Q quits, as does closing the window.\n"
     "X crosshair; G or a left click flies into the opening aimed at (or down to\n"
     "the floor), U up to the parent room (from outside every room, into the\n"
     "nearest), Home to the start; V speed follows the room (Shift held 10x\n"
@@ -413,7 +424,7 @@ std::string currentFolder(const AppObjects& objects) {
 // After a frame: the current folder, and the scan's progress while it has
 // been running for long enough (its figures at most a few times a second).
 void updateTitle(const AppObjects& objects, uint32_t now) {
-    std::string progress;
+    std::string progress = objects.savedTitle;
     if (objects.scan) {
         const ScanProgress scan = objects.scan->progress();
         if (progressWorthShowing(scan)) {
@@ -578,6 +589,32 @@ DisplayOptions displayOptionsOf(const DisplayFlags& flags) {
     return options;
 }
 
+namespace {
+
+// The save key: F2 (free on every keyboard, and next to F1's help).
+const unsigned char kSaveKey = 0x3C;
+// How long the overlay says where the scan went.
+const uint32_t kSaveMessageMs = 6000;
+
+// F2 writes the current scan (the background scan's once it is finished,
+// or the saved scan shown) into the working folder, and the overlay says
+// where; the title's stdout twin is printed for scripts and tests.
+void takeSaveKey(AppObjects& objects) {
+    const int taps = keyTaps(kSaveKey, objects.saveLatched);
+    if (taps == 0 || displayFlags.searchPrompt) return;
+    const TreeIndex* index = objects.savedScan ? objects.savedScan : objects.index;
+    const int64_t now = int64_t(std::time(nullptr));
+    char cwd[4096];
+    std::string folder = ::getcwd(cwd, sizeof cwd) ? std::string(cwd) + "/" : std::string("./");
+    objects.saveMessage = saveScanInFolder(index, savedRootName(objects.root->path()),
+                                           objects.savedScan ? objects.savedTimestamp : now, folder, now);
+    objects.saveMessageUntil = timeGetTime() + kSaveMessageMs;
+    std::printf("save: %s\n", objects.saveMessage.c_str());
+    std::fflush(stdout);
+}
+
+}  // namespace
+
 bool renderFrame(AppObjects& objects, uint32_t& lastTick) {
     // A window resized since the last frame: view and projection follow.
     // At the first size nothing is set again, so the picture stays the same.
@@ -609,6 +646,7 @@ bool renderFrame(AppObjects& objects, uint32_t& lastTick) {
     objects.reach.beforeControls(*objects.camera, *objects.rooms);
     applyControls(frameSeconds, *objects.camera);
     objects.reach.afterControls(frameSeconds, objects);
+    takeSaveKey(objects);
     inputState.frameKeyEventCount = 0;  // each tap counts once, whoever draws the next frame
     followLayout(objects);
     followEyeWithFrame(objects);
@@ -621,7 +659,9 @@ bool renderFrame(AppObjects& objects, uint32_t& lastTick) {
     if (quitFlagSet()) return true;
     // The info line names what the crosshair points at, while it shows.
     displayFlags.showInfoLine = objects.reach.crosshairOn();
-    if (overlayWanted() || objects.reach.wantsOverlay() ||
+    if (!objects.saveMessage.empty() && int32_t(timeGetTime() - objects.saveMessageUntil) > 0)
+        objects.saveMessage.clear();
+    if (overlayWanted() || objects.reach.wantsOverlay() || !objects.saveMessage.empty() ||
         (objects.actions && !objects.actions->line(timeGetTime()).empty()))
         drawOverlay(objects, objects.rate.shownMs());
     return true;
@@ -775,6 +815,10 @@ int runApplicationWith(const RunOptions& options) {
     setQuitPoller(pollDuringFrame);
     AppObjects objects;
     objects.oneFileSystem = options.oneFileSystem;
+    objects.savedScan = options.savedScan;
+    objects.worldIsDisk = options.savedScan == nullptr;  // actions and refreshes refuse on a saved scan
+    if (options.savedScan) objects.savedTitle = savedScanText(options.savedTimestamp);
+    objects.savedTimestamp = options.savedTimestamp;
     if (!createAppObjects(objects)) {
         setQuitPoller(nullptr);
         return 1;
@@ -858,9 +902,9 @@ int runFrameLoop(AppObjects& objects, const RunOptions& options) {
         // In the size layout the picture shows the real sizes: its last
         // frame waits for the scan's totals and for the rooms laid out
         // again from them.
-        const bool waitForTotals =
-            screenshot && framesLeft <= 1 && displayFlags.sizeLayout &&
-            (!scanTried || (objects.scan && (!objects.totalsTaken || objects.rooms->relayoutsPending() > 0)));
+        const bool waitForTotals = screenshot && framesLeft <= 1 && displayFlags.sizeLayout &&
+                                   (!scanTried || ((objects.scan || objects.savedScan) &&
+                                                   (!objects.totalsTaken || objects.rooms->relayoutsPending() > 0)));
         if (waitForTotals) std::this_thread::sleep_for(std::chrono::milliseconds(kTotalsWaitMs));
         if (screenshot && !waitForTotals && --framesLeft <= 0) {
             std::string problem;
@@ -928,6 +972,9 @@ int runKelvane(int argc, char** argv) {
     SummaryOptions summaryOptions;
     const char* summaryOnly = nullptr;  // the first option given that only --summary takes
     bool includeKernfs = false;
+    bool optionsEnded = false;       // after "--" every argument is a folder
+    const char* savedIn = nullptr;   // -f
+    const char* savedOut = nullptr;  // -o
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
         if (optionsEnded || arg[0] != '-') {
@@ -946,6 +993,12 @@ int runKelvane(int argc, char** argv) {
         if (std::strcmp(arg, "--screenshot") == 0) {
             if (i + 1 >= argc || argv[i + 1][0] == 0) return usageError("--screenshot needs a file name", nullptr);
             options.screenshotPath = argv[++i];
+        } else if (std::strcmp(arg, "-f") == 0) {
+            if (i + 1 >= argc || argv[i + 1][0] == 0) return usageError("-f needs a saved scan file", nullptr);
+            savedIn = argv[++i];
+        } else if (std::strcmp(arg, "-o") == 0) {
+            if (i + 1 >= argc || argv[i + 1][0] == 0) return usageError("-o needs a file to write", nullptr);
+            savedOut = argv[++i];
         } else if (std::strcmp(arg, "--summary") == 0) {
             summary = true;
         } else if (std::strcmp(arg, "-x") == 0 || std::strcmp(arg, "--one-file-system") == 0) {
@@ -1015,6 +1068,33 @@ int runKelvane(int argc, char** argv) {
     if (summary && (!options.screenshotPath.empty() || options.drawAll || !options.gotoFolder.empty() ||
                     options.keepInside || options.sizeLayout))
         return usageError("--summary goes with no other option but a folder", nullptr);
+    if (savedOut && (summary || !options.screenshotPath.empty() || options.drawAll || !options.gotoFolder.empty() ||
+                     options.keepInside || options.sizeLayout))
+        return usageError("-o goes with no other option but -f or a folder", nullptr);
+    if (savedIn && folder) return usageError("-f shows a saved scan: no folder goes with it", folder);
+    std::unique_ptr<TreeIndex> savedScan;
+    if (savedIn) {
+        // Read whole before any window: a damaged file ends here.
+        SavedScanInfo info;
+        std::string problem;
+        savedScan = std::make_unique<TreeIndex>();
+        if (!loadSavedScan(savedIn, *savedScan, info, problem)) {
+            std::fprintf(stderr, "kelvane: %s: %s\n", savedIn, problem.c_str());
+            return 2;
+        }
+        if (savedOut) {
+            if (!saveScanFile(*savedScan, info.rootName, info.timestamp, savedOut, problem)) {
+                std::fprintf(stderr, "kelvane: %s: %s\n", savedOut, problem.c_str());
+                return 1;
+            }
+            return 0;
+        }
+        // The saved root's path names the rooms; nothing below it is read.
+        setRootFolder(info.rootName.empty() ? std::string("saved") : info.rootName);
+        options.savedScan = savedScan.get();
+        options.savedTimestamp = info.timestamp;
+        if (summary) return printIndexSummary(*savedScan, rootFolder(), stdout, summaryOptions);
+    }
     if (folder) {
         // A folder the user names must be one: an empty name, a missing
         // one or a file would otherwise show an empty world without a word.
@@ -1039,6 +1119,11 @@ int runKelvane(int argc, char** argv) {
         clearQuitRequest();
         installQuitSignalHandlers();
         return printSummary(root, kSummaryThreads, stdout, summaryOptions);
+    }
+    if (savedOut) {
+        std::string root = rootFolder();
+        if (root.empty() || root.back() != '/') root.push_back('/');
+        return writeScanOf(root, savedOut, kSummaryThreads);
     }
     return runApplicationWith(options);
 }

@@ -8,6 +8,7 @@
 #include "gl/ViewConstants.h"
 #include "render/DisplayOptions.h"
 
+class TreeIndex;
 // The command-line front: options for users, then runApplicationWith. With no
 // arguments it is exactly runApplicationWith(RunOptions()).
 int runKelvane(int argc, char** argv);
@@ -27,8 +28,10 @@ struct RunOptions {
     bool oneFileSystem = false;  // rooms and the scan stay on the root's file system
     int width = 0;               // the window's (and the screenshot's) size, pixels; 0: as remembered
     int height = 0;
-    bool fullScreen = false;  // start full screen (F11 toggles)
-    bool noSettings = false;  // neither read nor write the settings file
+    bool fullScreen = false;               // start full screen (F11 toggles)
+    bool noSettings = false;               // neither read nor write the settings file
+    const TreeIndex* savedScan = nullptr;  // a saved scan to show instead of the disk; not owned
+    int64_t savedTimestamp = 0;            // when it was written (0: not said)
 };
 
 // 1 when start-up fails, 0 when the frame loop ends. With a screenshot path

@@ -27,6 +27,7 @@ const KeyHelpLine kKeyHelp[] = {
     {"/", "search; Enter next match, Esc close"},
     {"F1 or H", "this help"},
     {"F11", "full screen on / off"},
+    {"F2", "save the scan in the working folder"},
     {"Esc, Ctrl+Q", "quit"},
 };
 

@@ -52,6 +52,8 @@ constexpr float kInfoLineY = 90.0f;
 constexpr float kScanLineY = 110.0f;
 // The action keys' line (a question or an answer), under the info line.
 constexpr float kActionLineY = 70.0f;
+// Where a save (F2) went, over the scan's line.
+constexpr float kSaveLineY = 130.0f;
 // The size legend's top line and left edge, at the right of the view.
 constexpr float kLegendTop = 550.0f;
 constexpr float kLegendX = 610.0f;
@@ -289,6 +291,7 @@ void drawOverlay(AppObjects& objects, unsigned frameMs) {
             objects.font->print(10.0f, kActionLineY, 0.0f, said.c_str());
         }
     }
+    if (!objects.saveMessage.empty()) objects.font->print(kOverlayLeft, kSaveLineY, 0.0f, objects.saveMessage.c_str());
 
     glPopMatrix();
     glMatrixMode(GL_MODELVIEW);

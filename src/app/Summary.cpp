@@ -97,7 +97,7 @@ std::vector<Row> largestRows(const TreeIndex& index, const std::string& rootPath
 }
 
 void printTable(SummaryOutput& output, const std::string& rootPath, const FolderTotals& totals,
-                const std::vector<Row>& rows, const TreeScan& scan, const SummaryOptions& options) {
+                const std::vector<Row>& rows, const ScanNotes& scan, const SummaryOptions& options) {
     output.print("%s\n", printableName(rootPath).c_str());
     const uint64_t bytes = totals.bytesBy(options.measure);
     output.print("total: %s (%s bytes) in %s and %s; %s\n", humanSize(bytes).c_str(), groupedNumber(bytes).c_str(),
@@ -114,7 +114,7 @@ void printTable(SummaryOutput& output, const std::string& rootPath, const Folder
 }
 
 void printJson(SummaryOutput& output, const std::string& rootPath, const FolderTotals& totals,
-               const std::vector<Row>& rows, const TreeScan& scan, const SummaryOptions& options) {
+               const std::vector<Row>& rows, const ScanNotes& scan, const SummaryOptions& options) {
     output.print("{\"root\":%s,\"bytes\":%llu,\"files\":%llu,\"folders\":%llu,\"unreadable\":%llu,",
                  jsonString(rootPath).c_str(), (unsigned long long)totals.bytesBy(options.measure),
                  (unsigned long long)totals.files, (unsigned long long)totals.folders,
@@ -134,7 +134,7 @@ void printJson(SummaryOutput& output, const std::string& rootPath, const FolderT
 // The root's total first, then each row; what was skipped goes to standard
 // error, as the records have no room for it.
 void printRecords(SummaryOutput& output, const std::string& rootPath, const FolderTotals& totals,
-                  const std::vector<Row>& rows, const TreeScan& scan, const SummaryOptions& options) {
+                  const std::vector<Row>& rows, const ScanNotes& scan, const SummaryOptions& options) {
     output.print("%llu\t%s%c", (unsigned long long)totals.bytesBy(options.measure), rootPath.c_str(), 0);
     for (const Row& row : rows) output.print("%llu\t%s%c", (unsigned long long)row.bytes, row.path.c_str(), 0);
     for (const TreeScan::SkippedFolder& skipped : scan.skippedFolders())
@@ -153,7 +153,19 @@ int printSummary(const std::string& rootPath, int threads, FILE* out, const Summ
                      signal ? strsignal(signal) : "");
         return signal ? 128 + signal : 1;
     }
-    const TreeIndex& index = scan.index();
+    const ScanNotes notes{scan.skippedFolders(), scan.excludedEntries()};
+    int result = printIndexSummary(scan.index(), rootPath, out, options, notes);
+    // Each kind of failure said once, with how many folders it cost.
+    for (const TreeScan::ReadFailures& failure : scan.readFailures()) {
+        std::fprintf(stderr, "kelvane: %s not read: %s; the totals are short of them\n",
+                     plural(failure.folders, "folder", "folders").c_str(), std::strerror(failure.error));
+        result = 1;
+    }
+    return result;
+}
+
+int printIndexSummary(const TreeIndex& index, const std::string& rootPath, FILE* out, const SummaryOptions& options,
+                      const ScanNotes& scan) {
     FolderTotals totals;
     index.totals(TreeIndex::kRootFolder, totals);
     const std::vector<Row> rows = largestRows(index, rootPath, options);
@@ -163,16 +175,9 @@ int printSummary(const std::string& rootPath, int threads, FILE* out, const Summ
     case SummaryOptions::Format::Json: printJson(output, rootPath, totals, rows, scan, options); break;
     case SummaryOptions::Format::Nul: printRecords(output, rootPath, totals, rows, scan, options); break;
     }
-    int result = 0;
     if (const int error = output.finish()) {
         std::fprintf(stderr, "kelvane: cannot write the summary: %s\n", std::strerror(error));
-        result = 1;
+        return 1;
     }
-    // Each kind of failure said once, with how many folders it cost.
-    for (const TreeScan::ReadFailures& failure : scan.readFailures()) {
-        std::fprintf(stderr, "kelvane: %s not read: %s; the totals are short of them\n",
-                     plural(failure.folders, "folder", "folders").c_str(), std::strerror(failure.error));
-        result = 1;
-    }
-    return result;
+    return 0;
 }

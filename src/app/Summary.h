@@ -3,10 +3,25 @@
 // background, with no window.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "app/SummaryOptions.h"
+#include "scan/TreeScan.h"
+
+class TreeIndex;
+
+// What a scan's rules left out, for the summary to say: folders skipped
+// (kernel file systems) and entries excluded by pattern. Empty for a saved
+// scan, whose writer already left them out.
+struct ScanNotes {
+    std::vector<TreeScan::SkippedFolder> skipped;
+    uint64_t excluded = 0;
+    const std::vector<TreeScan::SkippedFolder>& skippedFolders() const { return skipped; }
+    uint64_t excludedEntries() const { return excluded; }
+};
 
 // Scans the tree below rootPath (a folder path ending with "/") on
 // `threads` threads and prints the summary to out. 0 when the whole tree
@@ -14,3 +29,8 @@
 // for a reason other than permission (said on standard error); 128 plus
 // the signal's number when a quit signal stopped the scan (nothing printed).
 int printSummary(const std::string& rootPath, int threads, FILE* out, const SummaryOptions& options = SummaryOptions());
+// The same from an index already read whole (a saved scan, or the scan
+// above with what its rules skipped in `notes`); 0, or 1 when the output
+// failed.
+int printIndexSummary(const TreeIndex& index, const std::string& rootPath, FILE* out,
+                      const SummaryOptions& options = SummaryOptions(), const ScanNotes& notes = ScanNotes());

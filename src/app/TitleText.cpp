@@ -1,6 +1,8 @@
 // Window-title and progress wording.
 #include "app/TitleText.h"
 
+#include <ctime>
+
 #include "scan/SizeText.h"
 
 namespace {
@@ -21,6 +23,16 @@ std::string progressText(const ScanProgress& progress) {
 
 bool progressWorthShowing(const ScanProgress& progress) {
     return progress.started && !progress.finished && progress.elapsedMs >= kAnnounceAfterMs;
+}
+
+std::string savedScanText(int64_t timestamp) {
+    if (timestamp == 0) return "saved scan";
+    const time_t seconds = time_t(timestamp);
+    struct tm utc;
+    char text[64];
+    if (!gmtime_r(&seconds, &utc) || std::strftime(text, sizeof text, "%Y-%m-%d %H:%M UTC", &utc) == 0)
+        return "saved scan";
+    return std::string("saved scan of ") + text;
 }
 
 std::string titleText(const std::string& folder, const std::string& progress, bool helpHint) {

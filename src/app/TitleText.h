@@ -2,6 +2,7 @@
 // folder the camera is in, and how far a long read has come.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "scan/ScanProgress.h"
@@ -14,6 +15,9 @@ constexpr unsigned kAnnounceAfterMs = 500;
 std::string progressText(const ScanProgress& progress);
 // Whether the scan is still running and has run long enough to be announced.
 bool progressWorthShowing(const ScanProgress& progress);
+// "saved scan of 2026-12-17 17:04 UTC" (when it was written), or "saved
+// scan" when the file does not say.
+std::string savedScanText(int64_t timestamp);
 // "Kelvane", "Kelvane - FOLDER", "Kelvane - FOLDER - PROGRESS",
 // "Kelvane - PROGRESS" (an empty folder or progress is left out); with
 // helpHint, " - H for help" after all of them, so the title still starts

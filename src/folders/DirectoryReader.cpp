@@ -240,7 +240,7 @@ bool DirectoryReader::folderWithinBounds(const std::string& relative) const {
 }
 
 int DirectoryReader::openFolderBelowRoot(const std::string& relative, bool pathOnly) {
-    if (!rootKnown_) {
+    if (!rootKnown_ || sourceOnly_) {
         errno = ENOENT;
         return -1;
     }
@@ -266,6 +266,7 @@ bool DirectoryReader::listFolder(const char* folderPath, DirEntryArray& files, D
         entriesListed_ += files.size() + folders.size();
         return true;
     }
+    if (sourceOnly_) return false;
 
     const int fd = openFolder(folder);
     if (fd < 0) return false;

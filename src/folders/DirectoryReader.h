@@ -55,6 +55,11 @@ public:
     // listFolder asks the source first for whole folders below the root;
     // an empty source (the default) reads every folder.
     void setListingSource(ListingSource source) { listingSource_ = std::move(source); }
+    // With sourceOnly the source is all there is (a saved scan's world, whose
+    // folders need not exist here): listFolder and openFolderBelowRoot never
+    // touch the disk, and what the source does not hold lists nothing.
+    void setSourceOnly(bool sourceOnly) { sourceOnly_ = sourceOnly; }
+    bool sourceOnly() const { return sourceOnly_; }
 
     // The folder `relative` below the root ("" is the root, "a/b/" below it)
     // under the same rules as listFolder: opened for reading, or with
@@ -85,6 +90,7 @@ private:
     unsigned long long rootDevice_ = 0;  // the root's st_dev, read with rootFd_
     bool openat2Missing_ = false;        // the kernel (or a sandbox) refused openat2
     ListingSource listingSource_;        // empty: every folder is read
+    bool sourceOnly_ = false;            // no folder is ever opened
     ReadStopCheck stopCheck_;            // empty: a read is never given up
     size_t foldersListed_ = 0;
     size_t entriesListed_ = 0;

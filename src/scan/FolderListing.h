@@ -14,7 +14,9 @@ struct FolderListing {
         uint32_t nameOffset = 0;  // into names
         uint16_t nameLength = 0;  // bytes
         uint64_t diskBytes =
-            0;  // allocated bytes (the index keeps whole 512-byte blocks, rounded up); 0 for a subfolder
+            0;               // allocated bytes (the index keeps whole 512-byte blocks, rounded up); 0 for a subfolder
+        uint32_t links = 0;  // hard links of a file with more than one, else 0
+        uint64_t inode = 0;  // with links: the file's inode, so a saved scan can count it once
     };
     std::string names;          // every name, back to back
     std::vector<Item> files;    // the system's order

@@ -10,9 +10,12 @@
 struct IndexEntryView {
     std::string name;  // raw bytes
     bool folder = false;
-    uint64_t size = 0;       // apparent bytes: a file's size, a folder's own size
-    uint64_t diskBytes = 0;  // disk usage (allocated blocks) of the same
-    uint32_t folderId = 0;   // for a folder: its id in the index; else unused
+    uint64_t size = 0;        // apparent bytes: a file's size, a folder's own size
+    uint64_t diskBytes = 0;   // disk usage (allocated blocks) of the same
+    uint32_t folderId = 0;    // for a folder: its id in the index; else unused
+    bool repeatLink = false;  // a file: a hard link counted at another entry
+    uint32_t links = 0;       // a file of more than one hard link: their count, else 0
+    uint64_t inode = 0;       // with links: its inode
 
     uint64_t bytesBy(SizeMeasure measure) const { return measure == SizeMeasure::DiskUsage ? diskBytes : size; }
 };

@@ -94,19 +94,22 @@ bool TreeIndex::addListing(uint32_t folder, const FolderListing& listing, uint32
     if (entries_.size() + newEntries > kLimit32 || names_.size() + listing.names.size() > kLimit32 ||
         folders_.size() + listing.folders.size() > kFolderLimit)
         return false;
+    size_t linked = 0;
+    for (const FolderListing::Item& item : listing.files) linked += item.links > 1 ? 1 : 0;
     // Everything that can fail to allocate happens before the first change.
     size_t largeDisks = 1;  // the folder's own, at most
     for (const FolderListing::Item& item : listing.files) {
         if (item.diskBytes >= uint64_t(kLargeDiskBlocks) * kDiskBlockBytes) ++largeDisks;
     }
     try {
+        reserveFor(linkedFiles_, linkedFiles_.size() + linked);
         reserveFor(entries_, entries_.size() + newEntries);
         reserveFor(diskBlocks_, entries_.size() + newEntries);
         reserveFor(largeDisk_, largeDisk_.size() + largeDisks);
         reserveFor(folders_, folders_.size() + listing.folders.size());
         reserveFor(sortedSubfolders_, folders_.size() + listing.folders.size());
         reserveFor(names_, names_.size() + listing.names.size());
-        reserveFor(linkedFiles_, linkedFiles_.size() + listing.linkedFiles.size());
+        reserveFor(pendingLinks_, pendingLinks_.size() + listing.linkedFiles.size());
     } catch (const std::bad_alloc&) {
         return false;
     }
@@ -117,10 +120,11 @@ bool TreeIndex::addListing(uint32_t folder, const FolderListing& listing, uint32
     parent.folderCount = uint32_t(listing.folders.size());
     parent.firstSubfolder = uint32_t(folders_.size());
     for (const auto& [file, inode] : listing.linkedFiles)
-        linkedFiles_.push_back(LinkedFile{listing.device, inode, parent.firstChild + file});
+        pendingLinks_.push_back(PendingLink{listing.device, inode, parent.firstChild + file});
     // Names go in the entries' order (files, then subfolders), so each
     // entry's name ends where the next one's begins.
     for (const FolderListing::Item& item : listing.files) {
+        if (item.links > 1) linkedFiles_.push_back(LinkedFile{uint32_t(entries_.size()), item.links, item.inode});
         entries_.push_back(Entry{item.size, uint32_t(names_.size()), folder});
         diskBlocks_.push_back(0);
         setDiskBytes(uint32_t(entries_.size() - 1), item.diskBytes);
@@ -158,25 +162,25 @@ void TreeIndex::markNotListed(uint32_t folder, FolderState state, uint64_t ownSi
 // last id down adds every folder into its parent after all its own
 // subfolders were added into it.
 void TreeIndex::markRepeatLinksLocked() {
-    std::sort(linkedFiles_.begin(), linkedFiles_.end(), [](const LinkedFile& a, const LinkedFile& b) {
+    std::sort(pendingLinks_.begin(), pendingLinks_.end(), [](const PendingLink& a, const PendingLink& b) {
         return a.device != b.device ? a.device < b.device : a.inode < b.inode;
     });
     std::vector<std::string> paths;
-    for (size_t start = 0; start < linkedFiles_.size();) {
+    for (size_t start = 0; start < pendingLinks_.size();) {
         size_t end = start + 1;
-        while (end < linkedFiles_.size() && linkedFiles_[end].device == linkedFiles_[start].device &&
-               linkedFiles_[end].inode == linkedFiles_[start].inode)
+        while (end < pendingLinks_.size() && pendingLinks_[end].device == pendingLinks_[start].device &&
+               pendingLinks_[end].inode == pendingLinks_[start].inode)
             ++end;
         if (end - start > 1) {
             paths.clear();
-            for (size_t i = start; i < end; ++i) paths.push_back(entryPathLocked(linkedFiles_[i].entry));
+            for (size_t i = start; i < end; ++i) paths.push_back(entryPathLocked(pendingLinks_[i].entry));
             const size_t first = start + size_t(std::min_element(paths.begin(), paths.end()) - paths.begin());
             for (size_t i = start; i < end; ++i)
-                if (i != first) entries_[linkedFiles_[i].entry].parentAndFlags |= kRepeatLinkFlag;
+                if (i != first) entries_[pendingLinks_[i].entry].parentAndFlags |= kRepeatLinkFlag;
         }
         start = end;
     }
-    linkedFiles_ = std::vector<LinkedFile>();
+    pendingLinks_ = std::vector<PendingLink>();
 }
 
 void TreeIndex::finish() {
@@ -223,6 +227,7 @@ void TreeIndex::finish() {
     folders_.shrink_to_fit();
     sortedSubfolders_.shrink_to_fit();
     names_.shrink_to_fit();
+    linkedFiles_.shrink_to_fit();
     finished_ = true;
 }
 
@@ -491,6 +496,8 @@ std::vector<IndexEntryView> TreeIndex::children(uint32_t folder) const {
     if (folder >= folders_.size() || folders_[folder].state != FolderState::Listed) return views;
     const Folder& f = folders_[folder];
     views.reserve(size_t(f.fileCount) + f.folderCount);
+    auto link = std::lower_bound(linkedFiles_.begin(), linkedFiles_.end(), f.firstChild,
+                                 [](const LinkedFile& l, uint32_t entry) { return l.entry < entry; });
     for (uint32_t e = f.firstChild; e < f.firstChild + f.fileCount + f.folderCount; ++e) {
         const Entry& entry = entries_[e];
         IndexEntryView view;
@@ -500,9 +507,25 @@ std::vector<IndexEntryView> TreeIndex::children(uint32_t folder) const {
         view.diskBytes = diskBytesOf(e);
         if (view.folder) view.folderId = f.firstSubfolder + (e - f.firstChild - f.fileCount);
         if (parentOf(entry) == kDeadParent) continue;  // a subfolder a refresh found gone
+        view.repeatLink = (entry.parentAndFlags & kRepeatLinkFlag) != 0;
+        if (link != linkedFiles_.end() && link->entry == e) {
+            view.links = link->links;
+            view.inode = link->inode;
+            ++link;
+        }
         views.push_back(std::move(view));
     }
     return views;
+}
+
+uint64_t TreeIndex::ownSize(uint32_t folder) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return folder < folders_.size() ? entries_[folders_[folder].entry].size : 0;
+}
+
+uint64_t TreeIndex::ownDiskBytes(uint32_t folder) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return folder < folders_.size() ? diskBytesOf(folders_[folder].entry) : 0;
 }
 
 bool TreeIndex::totals(uint32_t folder, FolderTotals& out) const {
@@ -596,6 +619,6 @@ size_t TreeIndex::memoryBytes() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return entries_.capacity() * sizeof(Entry) + diskBlocks_.capacity() * sizeof(uint32_t) +
            largeDisk_.capacity() * sizeof(largeDisk_[0]) + folders_.capacity() * sizeof(Folder) +
-           linkedFiles_.capacity() * sizeof(LinkedFile) + sortedSubfolders_.capacity() * sizeof(uint32_t) +
-           names_.capacity() + sizeof(*this);
+           linkedFiles_.capacity() * sizeof(LinkedFile) + pendingLinks_.capacity() * sizeof(PendingLink) +
+           sortedSubfolders_.capacity() * sizeof(uint32_t) + names_.capacity() + sizeof(*this);
 }

@@ -89,10 +89,14 @@ public:
     // file's whole sizes, 0 for folders), or false, outputs untouched, when
     // the folder is not listed.
     bool listing(uint32_t folder, DirEntryArray& files, DirEntryArray& folders) const;
-    // The folder's entries with whole sizes (files first, then subfolders);
-    // empty when it is not listed. Here and in listing(), a subfolder a
-    // refresh found gone is left out.
+    // The folder's entries with whole sizes (files first, then subfolders)
+    // and the hard-link facts of its files; empty when it is not listed.
+    // Here and in listing(), a subfolder a refresh found gone is left out.
     std::vector<IndexEntryView> children(uint32_t folder) const;
+    // The folder's own apparent bytes (its entry's size) and disk usage; 0
+    // for an unknown id.
+    uint64_t ownSize(uint32_t folder) const;
+    uint64_t ownDiskBytes(uint32_t folder) const;
     // False until finish(), or for an unknown folder.
     bool totals(uint32_t folder, FolderTotals& out) const;
     // The ids of up to `count` folders below the root with the largest total
@@ -176,14 +180,22 @@ private:
     std::vector<uint32_t> sortedSubfolders_;  // per folder, its subfolder ids sorted by name, at firstSubfolder
     std::string names_;                       // every name, back to back, no separators
     size_t deadEntries_ = 0;                  // entries with kDeadParent
-    // Files with several hard links, until finish() marks all but the first
-    // path of each as a repeat.
-    struct LinkedFile {
+    // Files with several hard links met by the scan, until finish() marks
+    // all but the first path of each as a repeat.
+    struct PendingLink {
         uint64_t device;
         uint64_t inode;
         uint32_t entry;
     };
-    std::vector<LinkedFile> linkedFiles_;
+    std::vector<PendingLink> pendingLinks_;
     void markRepeatLinksLocked();
+    // Files of several hard links, by entry (ascending): what a saved scan
+    // needs to count them once. Few in any tree, so kept apart from Entry.
+    struct LinkedFile {
+        uint32_t entry;
+        uint32_t links;
+        uint64_t inode;
+    };
+    std::vector<LinkedFile> linkedFiles_;
     bool finished_ = false;
 };

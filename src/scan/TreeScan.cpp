@@ -59,7 +59,11 @@ void collect(void* context, const ListedEntry& entry) {
         listing.folders.push_back(item);
         return;
     }
-    if (entry.links > 1) listing.linkedFiles.emplace_back(uint32_t(listing.files.size()), entry.inode);
+    if (entry.links > 1) {
+        listing.linkedFiles.emplace_back(uint32_t(listing.files.size()), entry.inode);
+        item.links = entry.links > 0xFFFFFFFFu ? 0xFFFFFFFFu : uint32_t(entry.links);
+        item.inode = entry.inode;
+    }
     listing.files.push_back(item);
 }
 
