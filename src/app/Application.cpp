@@ -56,6 +56,10 @@ const char kUsage[] =
     "                         each frame, not only what can be seen\n"
     "  --size-layout          start in the size layout: each room's floor is a\n"
     "                         treemap of its entries by bytes (key L)\n"
+    "  --disk-usage           sizes are disk usage: the blocks files occupy, as\n"
+    "                         du counts by default (key K; also with --summary)\n"
+    "  --apparent-size        sizes are apparent sizes, what files hold (the\n"
+    "                         default; key K; also with --summary)\n"
     "  --goto SUBFOLDER       start inside the room of SUBFOLDER, a folder below\n"
     "                         the root (relative to it, or a full path in it)\n"
     "  --keep-inside          walls, floors and tops stop the eye: it stays in\n"
@@ -70,6 +74,7 @@ const char kUsage[] =
     "F frame rate, B floor openings, N names in the scene, Z sizes, L size\n"
     "layout, F1 or H help, / search (Enter next match, Esc close). Esc or\n"
     "Ctrl+Q quits, as does closing the window.\n"
+    "K switches sizes between apparent size and disk usage.\n"
     "X crosshair; G or a left click flies into the opening aimed at (or down to\n"
     "the floor), U up to the parent room (from outside every room, into the\n"
     "nearest), Home to the start; V speed follows the room (Shift held 10x\n"
@@ -268,6 +273,7 @@ void markFrameStart(const AppObjects& objects) {
 
 void followLayout(AppObjects& objects) {
     takeTotals(objects);
+    useSizeMeasure(objects, displayFlags.diskUsage ? SizeMeasure::DiskUsage : SizeMeasure::Apparent);
     const RoomLayout wanted = displayFlags.sizeLayout ? RoomLayout::Size : RoomLayout::Grid;
     RoomTree& rooms = *objects.rooms;
     double shift[3];
@@ -362,6 +368,7 @@ DisplayOptions displayOptionsOf(const DisplayFlags& flags) {
     options.portalStencil = flags.portalStencil;
     options.showNames = flags.showNames;
     options.sizeMode = flags.sizeMode;
+    options.sizeMeasure = flags.diskUsage ? SizeMeasure::DiskUsage : SizeMeasure::Apparent;
     return options;
 }
 
@@ -422,6 +429,7 @@ int runApplicationWith(const RunOptions& options) {
     displayFlags.showNames = false;
     displayFlags.sizeMode = false;
     displayFlags.sizeLayout = options.sizeLayout;
+    displayFlags.diskUsage = options.diskUsage;
     displayFlags.searchPrompt = false;
 
     // A close of the window or a quit key is seen inside long work too
@@ -563,6 +571,9 @@ int runKelvane(int argc, char** argv) {
             options.keepInside = true;
         } else if (std::strcmp(arg, "--size-layout") == 0) {
             options.sizeLayout = true;
+        } else if (std::strcmp(arg, "--disk-usage") == 0 || std::strcmp(arg, "--apparent-size") == 0) {
+            // The last of the two wins.
+            options.diskUsage = std::strcmp(arg, "--disk-usage") == 0;
         } else if (std::strcmp(arg, "--goto") == 0) {
             if (i + 1 >= argc || argv[i + 1][0] == 0) return usageError("--goto needs a folder", nullptr);
             options.gotoFolder = argv[++i];
@@ -580,7 +591,7 @@ int runKelvane(int argc, char** argv) {
         return usageError("--frames only goes with --screenshot", nullptr);
     if (summary && (!options.screenshotPath.empty() || options.drawAll || !options.gotoFolder.empty() ||
                     options.keepInside || options.sizeLayout))
-        return usageError("--summary goes with no other option but a folder", nullptr);
+        return usageError("--summary goes with no other option but a folder, --disk-usage or --apparent-size", nullptr);
     if (folder) {
         // A folder the user names must be one: an empty name, a missing
         // one or a file would otherwise show an empty world without a word.
@@ -594,7 +605,8 @@ int runKelvane(int argc, char** argv) {
         // names the folder, not a prefix of names in its parent.
         std::string root = rootFolder();
         if (root.empty() || root.back() != '/') root.push_back('/');
-        return printSummary(root, kSummaryThreads, stdout);
+        return printSummary(root, kSummaryThreads, stdout,
+                            options.diskUsage ? SizeMeasure::DiskUsage : SizeMeasure::Apparent);
     }
     return runApplicationWith(options);
 }

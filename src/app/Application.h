@@ -23,6 +23,7 @@ struct RunOptions {
     std::string gotoFolder;      // start in this folder's room (below the root)
     bool keepInside = false;     // the move keys never take the eye out of the rooms
     bool sizeLayout = false;     // start with each floor a treemap of its entries by bytes
+    bool diskUsage = false;      // start with sizes as disk usage, not apparent sizes
 };
 
 // 1 when start-up fails, 0 when the frame loop ends. With a screenshot path
@@ -52,7 +53,8 @@ void setFixedGlState();
 bool placeCameraInFolder(AppObjects& objects, const std::string& relative);
 
 // Before a frame's drawing: the rooms take the layout the size-layout
-// toggle asks for, and take in the scan's totals a few rooms a frame
+// toggle asks for and the size measure the disk-usage toggle asks for,
+// and take in the scan's totals a few rooms a frame
 // (RoomTree::setLayout, relayOutSome); the camera and the reach keys'
 // positions move so that the eye keeps its place in its room.
 void followLayout(AppObjects& objects);

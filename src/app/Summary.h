@@ -6,10 +6,13 @@
 #include <cstdio>
 #include <string>
 
+#include "folders/SizeMeasure.h"
+
 // How many of the largest folders the summary lists.
 constexpr size_t kSummaryFolders = 20;
 
 // Scans the tree below rootPath (a folder path ending with "/") on
-// `threads` threads and prints the summary to out. 0 when the whole tree
-// was read, 1 when the scan was stopped (a quit) or the output failed.
-int printSummary(const std::string& rootPath, int threads, FILE* out);
+// `threads` threads and prints the summary to out, sizes by `measure`. 0
+// when the whole tree was read, 1 when the scan was stopped (a quit) or the
+// output failed.
+int printSummary(const std::string& rootPath, int threads, FILE* out, SizeMeasure measure = SizeMeasure::Apparent);

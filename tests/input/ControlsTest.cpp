@@ -315,6 +315,7 @@ TEST_F(ControlsTest, DisplayTogglesFlipOnReleaseOnly) {
         {"N names", KEY_N, &DisplayFlags::showNames},
         {"Z size mode", KEY_Z, &DisplayFlags::sizeMode},
         {"L size layout", KEY_L, &DisplayFlags::sizeLayout},
+        {"K disk usage", KEY_K, &DisplayFlags::diskUsage},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
