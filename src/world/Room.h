@@ -162,6 +162,12 @@ public:
     std::vector<float> sizeSpans(const std::vector<uint64_t>& folderBytes, double aspect,
                                  SizeMeasure measure = SizeMeasure::Apparent) const;
     void applyCells(std::vector<float> spans, bool counted);
+    // Cells in applyCells' form that cost one pass over the entries: equal
+    // cells, row by row along x, as square as the box's aspect lets them
+    // be. A room too large to lay out by size within a frame stands on
+    // these, not counted, until its real cells come from a worker; its box
+    // is the same either way, so only its floor changes when they do.
+    std::vector<float> provisionalSpans(double aspect) const;
     // Back to the grid layout, height and openings as built.
     void layOutOnGrid();
     RoomLayout layout() const { return bySize_ ? RoomLayout::Size : RoomLayout::Grid; }

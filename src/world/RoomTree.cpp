@@ -414,8 +414,18 @@ Room* RoomTree::registerRoom(std::unique_ptr<Room> room) {
         treeTops_.push_back(TreeTop{raw, Vector3(raw->minCorner().x, raw->minCorner().y, raw->maxCorner().z),
                                     Vector3(raw->maxCorner().x, raw->maxCorner().y, raw->maxCorner().z)});
     // A room comes in the tree's layout (its children get their boxes from
-    // its openings as they are built).
-    if (layout_ == RoomLayout::Size) layOutRoom(*raw);
+    // its openings as they are built). One too large to lay out by size in
+    // a frame stands on provisional cells and waits for the worker, as when
+    // totals arrive; its box does not depend on its cells, so nothing jumps
+    // when they come.
+    if (layout_ == RoomLayout::Size) {
+        if (raw->files().size() + raw->subfolders().size() > kRelayoutEntriesPerFrame) {
+            raw->applyCells(raw->provisionalSpans(raw->boxAspect()), false);
+            if (queued_.insert(raw).second) pending_.push_back(raw);
+        } else {
+            layOutRoom(*raw);
+        }
+    }
     raw->setNextRoom(firstRoom_);
     ++builds_;
     firstRoom_ = raw;

@@ -31,7 +31,10 @@ public:
     RoomTree& operator=(const RoomTree&) = delete;
 
     // Newest first. The tree owns every room handed to it; the returned
-    // pointer stays valid for the tree's life. Null is kept out.
+    // pointer stays valid for the tree's life. Null is kept out. On the
+    // size layout a room of more than kRelayoutEntriesPerFrame entries
+    // comes on provisional cells (Room::provisionalSpans) and is laid out
+    // on the worker (relayOutSome).
     Room* registerRoom(std::unique_ptr<Room> room);
     void setStartRoom(Room* room) { startRoom_ = room; }
     // The newest room that holds the point (a child, always newer than its

@@ -384,6 +384,61 @@ TEST_F(SizeLayoutTest, ArrivingTotalsLayRoomsOutAgainALargeOneOffTheFrame) {
     expectRoomsHangAtTheirOpenings(*rooms);
 }
 
+// A room of more entries than a frame lays out, built while the size
+// layout is on, stands on provisional cells (equal ones, tiling the floor)
+// at once, with its box where its opening puts it; the worker's cells then
+// come in without moving the box, and a room built below meanwhile still
+// hangs at its opening.
+TEST_F(SizeLayoutTest, ALargeRoomBuiltInTheSizeLayoutStandsOnProvisionalCellsUntilItsOwnCome) {
+    tree.mkdir("big");
+    const size_t many = RoomTree::kRelayoutEntriesPerFrame + 10;
+    tree.files("big", int(many));
+    tree.file("big/large", 5000000);
+    tree.mkdir("big/sub");
+    tree.file("big/sub/inside", 10);
+    tree.file("other", 1000);
+    auto rooms = open(false);
+    toSizeLayout(*rooms);
+    ASSERT_EQ(rooms->relayoutsPending(), 0u);
+    Room& root = *rooms->startRoom();
+    Room* big = rooms->buildRoomAtPath(root, "big", reader);
+    ASSERT_NE(big, nullptr);
+    EXPECT_EQ(big->layout(), RoomLayout::Size);
+    EXPECT_FALSE(big->countedLayout());
+    EXPECT_EQ(rooms->relayoutsPending(), 1u);
+    const size_t count = big->subfolders().size() + big->files().size();
+    const size_t large = entryNamed(*big, "large");
+    double total = 0.0;
+    // Near even cells (rows differ by one entry at most), large/'s too.
+    double least = 1.0, most = 0.0;
+    for (size_t k = 0; k < count; ++k) {
+        const double share = cellShare(*big, k);
+        total += share;
+        least = std::min(least, share);
+        most = std::max(most, share);
+    }
+    EXPECT_NEAR(total, 1.0, 1e-4);
+    EXPECT_LT(most, 1.5 * least);
+    EXPECT_LT(cellShare(*big, large), 1.5 / double(count));
+    const std::vector<uint32_t> box = floatsOf(*big);
+    std::vector<uint32_t> boxOnly(box.begin(), box.begin() + 9);
+    Room* sub = rooms->buildRoomAtPath(*big, "sub", reader);
+    ASSERT_NE(sub, nullptr);
+
+    settle(*rooms);
+    EXPECT_FALSE(big->countedLayout()) << "its subfolder's total is still provisional";
+    const std::vector<uint32_t> after = floatsOf(*big);
+    EXPECT_TRUE(std::vector<uint32_t>(after.begin(), after.begin() + 9) == boxOnly) << "the box did not move";
+    std::vector<uint64_t> bytes;
+    bytes.push_back(10);  // sub/: its room's files, provisionally
+    for (const DirEntry& f : big->files()) bytes.push_back(f.size);
+    const std::vector<double> shares = SquarifiedLayout::shares(bytes);
+    EXPECT_NEAR(cellShare(*big, large), shares[large], 0.01 * shares[large]);
+    EXPECT_GT(cellShare(*big, large), 0.5);
+    EXPECT_TRUE(sub->cellsMadeFor(sub->boxAspect()));
+    expectRoomsHangAtTheirOpenings(*rooms);
+}
+
 // Apparent size and disk usage: a sparse file holds much and occupies
 // nothing, a file of real bytes occupies its size. Switching the measure
 // lays every room out again by the other size, keeping the eye at its
