@@ -10,7 +10,9 @@
 #include <string>
 
 #include "app/FolderSearch.h"
+#include "app/ItemActions.h"
 #include "app/Reach.h"
+#include "app/RoomRefresh.h"
 #include "app/SearchPrompt.h"
 #include "camera/Camera.h"
 #include "folders/DirectoryReader.h"
@@ -43,6 +45,12 @@ struct AppObjects {
     bool totalsTaken = false;               // the index's totals have been handed to the rooms
     uint64_t sizeScaleAnchors[2] = {0, 0};  // per SizeMeasure: the largest folder's total, once totals are taken
     Reach reach;                            // the crosshair, flights and speed mode
+    std::unique_ptr<ItemActions> actions;   // O, Shift+O, Ctrl+C, Delete, R on the item under the crosshair
+    RoomRefresh refresh;                    // built rooms follow the disk
+    bool watchProblemSaid = false;          // the watch limit's line has been shown
+    // False for a world read from a saved scan: actions and refreshes then
+    // refuse, since the rooms are not the disk.
+    bool worldIsDisk = true;
 };
 
 // The search over the rooms the scene has built: the paths (relative to the

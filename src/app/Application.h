@@ -24,6 +24,7 @@ struct RunOptions {
     bool keepInside = false;     // the move keys never take the eye out of the rooms
     bool sizeLayout = false;     // start with each floor a treemap of its entries by bytes
     bool diskUsage = false;      // start with sizes as disk usage, not apparent sizes
+    bool noSettings = false;     // neither read nor write the settings file
 };
 
 // 1 when start-up fails, 0 when the frame loop ends. With a screenshot path

@@ -4,6 +4,10 @@
 // crosshair and the speed mode's line.
 #pragma once
 
+#include <vector>
+
+#include "geometry/ScreenRect.h"
+
 struct AppObjects;
 class Camera;
 class RoomTree;
@@ -20,6 +24,12 @@ void drawOverlay(AppObjects& objects, unsigned frameMs);
 
 // Whether any part of the overlay is on: without, nothing of it is drawn.
 bool overlayWanted();
+
+// The window-pixel rectangles (x right, y up) the overlay's text lines, the
+// help's backing and the legends will take when drawOverlay runs for the
+// same state: the names in the scene keep off them. The frame rate line is
+// taken at its widest. Needs no GL; empty when no overlay is drawn.
+std::vector<ScreenRect> overlayTextAreas(AppObjects& objects);
 // The scan's progress line ("reading: N folders, M entries, R entries/s")
 // at the overlay's y (800 x 600 units, 0 at the bottom), while the scan has
 // run longer than the announcement delay; nothing otherwise. For a mode

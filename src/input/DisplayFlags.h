@@ -14,6 +14,7 @@ struct DisplayFlags {
     bool sizeLayout = false;     // L: each floor a treemap of its entries by bytes
     bool diskUsage = false;      // K: sizes are disk usage (allocated blocks), not apparent sizes
     bool searchPrompt = false;   // /: the search prompt is open and takes the keys
+    bool trashQuestion = false;  // Delete: the trash question is open and takes the keys
     bool showInfoLine = false;   // overlay line for what the crosshair points at (with the crosshair)
 };
 
