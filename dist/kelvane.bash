@@ -37,7 +37,7 @@ _kelvane() {
     esac
 
     if [[ $cur == -* ]]; then
-        COMPREPLY=($(compgen -W $'--screenshot\n--frames\n--size\n--fullscreen\n--draw-all\n--keep-inside\n--no-settings\n--size-layout\n--goto\n--summary\n-x\n--one-file-system\n--top\n--depth\n--files\n--exclude\n--include-kernfs\n--json\n-0\n-f\n-o\n--help\n--version\n--' -- "$cur"))
+        COMPREPLY=($(compgen -W $'--screenshot\n--frames\n--size\n--fullscreen\n--draw-all\n--keep-inside\n--no-settings\n--size-layout\n--disk-usage\n--apparent-size\n--goto\n--summary\n-x\n--one-file-system\n--top\n--depth\n--files\n--exclude\n--include-kernfs\n--json\n-0\n-f\n-o\n--help\n--version\n--' -- "$cur"))
         return
     fi
     compopt -o filenames 2>/dev/null

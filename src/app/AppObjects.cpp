@@ -83,45 +83,55 @@ void connectIndex(AppObjects& objects, const TreeIndex* index) {
         },
         [index] { return uint64_t(index->entryCount()); });
     const std::string rootPath = objects.root->path();
-    objects.scene->setFolderTotals([index, rootPath](const std::string& folderPath, uint64_t& bytes) {
-        if (folderPath.compare(0, rootPath.size(), rootPath) != 0) return false;
-        const uint32_t folder = index->folderAt(folderPath.substr(rootPath.size()));
-        FolderTotals totals;
-        if (folder == TreeIndex::kNoFolder || !index->totals(folder, totals)) return false;
-        bytes = totals.bytes;
-        return true;
-    });
-    // The size layout counts a folder by its total once the scan has it;
-    // until then the tree falls back on the files of its room.
-    if (objects.rooms)
-        objects.rooms->setFolderBytes([index, rootPath](const std::string& folderPath, uint64_t& bytes, bool& counted) {
+    objects.scene->setFolderTotals(
+        [index, rootPath](const std::string& folderPath, SizeMeasure measure, uint64_t& bytes) {
             if (folderPath.compare(0, rootPath.size(), rootPath) != 0) return false;
             const uint32_t folder = index->folderAt(folderPath.substr(rootPath.size()));
             FolderTotals totals;
             if (folder == TreeIndex::kNoFolder || !index->totals(folder, totals)) return false;
-            bytes = totals.bytes;
-            counted = true;
+            bytes = totals.bytesBy(measure);
             return true;
         });
+    // The size layout counts a folder by its total once the scan has it;
+    // until then the tree falls back on the files of its room.
+    if (objects.rooms)
+        objects.rooms->setFolderBytes(
+            [index, rootPath](const std::string& folderPath, SizeMeasure measure, uint64_t& bytes, bool& counted) {
+                if (folderPath.compare(0, rootPath.size(), rootPath) != 0) return false;
+                const uint32_t folder = index->folderAt(folderPath.substr(rootPath.size()));
+                FolderTotals totals;
+                if (folder == TreeIndex::kNoFolder || !index->totals(folder, totals)) return false;
+                bytes = totals.bytesBy(measure);
+                counted = true;
+                return true;
+            });
 }
 
 void takeTotals(AppObjects& objects) {
     if (objects.totalsTaken || !objects.index || !objects.index->finished()) return;
     objects.totalsTaken = true;
-    const std::vector<uint32_t> largest = objects.index->largestFolders(1);
     // The scale is anchored at the largest folder below the root, or at the
     // root when it has none.
-    FolderTotals totals;
-    const uint32_t anchor = largest.empty() ? TreeIndex::kRootFolder : largest.front();
-    if (objects.index->totals(anchor, totals) ||
-        (anchor != TreeIndex::kRootFolder && objects.index->totals(TreeIndex::kRootFolder, totals)))
-        objects.scene->setSizeScaleAnchor(totals.bytes);
+    for (const SizeMeasure measure : {SizeMeasure::Apparent, SizeMeasure::DiskUsage}) {
+        const std::vector<uint32_t> largest = objects.index->largestFolders(1, measure);
+        FolderTotals totals;
+        const uint32_t anchor = largest.empty() ? TreeIndex::kRootFolder : largest.front();
+        if (objects.index->totals(anchor, totals) ||
+            (anchor != TreeIndex::kRootFolder && objects.index->totals(TreeIndex::kRootFolder, totals)))
+            objects.sizeScaleAnchors[size_t(measure)] = totals.bytesBy(measure);
+    }
+    objects.scene->setSizeScaleAnchor(objects.sizeScaleAnchors[size_t(objects.rooms->sizeMeasure())]);
     objects.rooms->totalsArrived();
     // The room trace's word that the totals are in (a test hook).
     if (std::getenv("KELVANE_TRACE_ROOM")) {
         std::printf("scan: totals\n");
         std::fflush(stdout);
     }
+}
+
+void useSizeMeasure(AppObjects& objects, SizeMeasure measure) {
+    objects.rooms->setSizeMeasure(measure);
+    if (objects.totalsTaken) objects.scene->setSizeScaleAnchor(objects.sizeScaleAnchors[size_t(measure)]);
 }
 
 void destroyAppObjects(AppObjects& objects) {

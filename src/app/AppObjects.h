@@ -17,6 +17,7 @@
 #include "app/SearchPrompt.h"
 #include "camera/Camera.h"
 #include "folders/DirectoryReader.h"
+#include "folders/SizeMeasure.h"
 #include "image/TgaLoader.h"
 #include "render/Scene.h"
 #include "scan/TreeScan.h"
@@ -45,6 +46,7 @@ struct AppObjects {
     FrameRate rate;                         // the frame-rate text's figure
     const TreeIndex* index = nullptr;       // the whole tree's index once connected; not owned
     bool totalsTaken = false;               // the index's totals have been handed to the rooms
+    uint64_t sizeScaleAnchors[2] = {0, 0};  // per SizeMeasure: the largest folder's total, once totals are taken
     Reach reach;                            // the crosshair, flights and speed mode
     std::unique_ptr<ItemActions> actions;   // O, Shift+O, Ctrl+C, Delete, R on the item under the crosshair
     RoomRefresh refresh;                    // built rooms follow the disk
@@ -75,10 +77,15 @@ void searchBuiltRooms(const RoomTree& rooms, const std::string& rootPath, const 
 void connectIndex(AppObjects& objects, const TreeIndex* index);
 
 // Once the connected index has its totals (the scan has finished): the
-// size layout's colour scale is anchored at the tree's largest folder and
-// rooms laid out from provisional bytes are queued to be laid out again.
-// Does nothing before, or after it has done so once.
+// size layout's colour scale is anchored at the tree's largest folder (by
+// either measure, so a switch needs no new search) and rooms laid out from
+// provisional bytes are queued to be laid out again. Does nothing before,
+// or after it has done so once.
 void takeTotals(AppObjects& objects);
+
+// Sizes by `measure` from the next frame on: the rooms (the size layout's
+// cells, laid out again over the next frames) and the colour scale's anchor.
+void useSizeMeasure(AppObjects& objects, SizeMeasure measure);
 
 // Needs the current GL context. False when start-up must end with exit code
 // 1; the members made so far are then destroyed as destroyAppObjects would.

@@ -73,6 +73,10 @@ const char kUsage[] =
     "                         each frame, not only what can be seen\n"
     "  --size-layout          start in the size layout: each room's floor is a\n"
     "                         treemap of its entries by bytes (key L)\n"
+    "  --disk-usage           sizes are disk usage: the blocks files occupy, as\n"
+    "                         du counts by default (key K; also with --summary)\n"
+    "  --apparent-size        sizes are apparent sizes, what files hold (the\n"
+    "                         default; key K; also with --summary)\n"
     "  --goto SUBFOLDER       start inside the room of SUBFOLDER, a folder below\n"
     "                         the root (relative to it, or a full path in it)\n"
     "  --keep-inside          walls, floors and tops stop the eye: it stays in\n"
@@ -109,6 +113,7 @@ const char kUsage[] =
     "F frame rate, B floor openings, N names in the scene, Z sizes, L size\n"
     "layout, F1 or H help, F2 save the scan, / search (Enter next match, Esc\n"
     "close), F11 full screen. Esc or Ctrl+Q quits, as does closing the window.\n"
+    "K switches sizes between apparent size and disk usage.\n"
     "X crosshair; G or a left click flies into the opening aimed at (or down to\n"
     "the floor), U up to the parent room (from outside every room, into the\n"
     "nearest), Home to the start; V speed follows the room (Shift held 10x\n"
@@ -492,6 +497,7 @@ void markFrameStart(const AppObjects& objects) {
 
 void followLayout(AppObjects& objects) {
     takeTotals(objects);
+    useSizeMeasure(objects, displayFlags.diskUsage ? SizeMeasure::DiskUsage : SizeMeasure::Apparent);
     const RoomLayout wanted = displayFlags.sizeLayout ? RoomLayout::Size : RoomLayout::Grid;
     RoomTree& rooms = *objects.rooms;
     double shift[3];
@@ -586,6 +592,7 @@ DisplayOptions displayOptionsOf(const DisplayFlags& flags) {
     options.portalStencil = flags.portalStencil;
     options.showNames = flags.showNames;
     options.sizeMode = flags.sizeMode;
+    options.sizeMeasure = flags.diskUsage ? SizeMeasure::DiskUsage : SizeMeasure::Apparent;
     return options;
 }
 
@@ -799,6 +806,7 @@ int runApplicationWith(const RunOptions& options) {
     if (!loadSettings(settingsAt, settings, fromFile)) settingsAt.clear();
     displayFlags = fromFile.flags;
     if (options.sizeLayout) displayFlags.sizeLayout = true;
+    displayFlags.diskUsage = options.diskUsage;
     gHelpSeen = fromFile.helpSeen;
 
     // --size over the remembered size.
@@ -1035,6 +1043,9 @@ int runKelvane(int argc, char** argv) {
             options.keepInside = true;
         } else if (std::strcmp(arg, "--size-layout") == 0) {
             options.sizeLayout = true;
+        } else if (std::strcmp(arg, "--disk-usage") == 0 || std::strcmp(arg, "--apparent-size") == 0) {
+            // The last of the two wins.
+            options.diskUsage = std::strcmp(arg, "--disk-usage") == 0;
         } else if (std::strcmp(arg, "--no-settings") == 0) {
             options.noSettings = true;
         } else if (std::strcmp(arg, "--goto") == 0) {
@@ -1067,7 +1078,7 @@ int runKelvane(int argc, char** argv) {
         return usageError("--fullscreen does not go with --screenshot (use --size)", nullptr);
     if (summary && (!options.screenshotPath.empty() || options.drawAll || !options.gotoFolder.empty() ||
                     options.keepInside || options.sizeLayout))
-        return usageError("--summary goes with no other option but a folder", nullptr);
+        return usageError("--summary goes with no other option but a folder, --disk-usage or --apparent-size", nullptr);
     if (savedOut && (summary || !options.screenshotPath.empty() || options.drawAll || !options.gotoFolder.empty() ||
                      options.keepInside || options.sizeLayout))
         return usageError("-o goes with no other option but -f or a folder", nullptr);
@@ -1093,6 +1104,7 @@ int runKelvane(int argc, char** argv) {
         setRootFolder(info.rootName.empty() ? std::string("saved") : info.rootName);
         options.savedScan = savedScan.get();
         options.savedTimestamp = info.timestamp;
+        summaryOptions.measure = options.diskUsage ? SizeMeasure::DiskUsage : SizeMeasure::Apparent;
         if (summary) return printIndexSummary(*savedScan, rootFolder(), stdout, summaryOptions);
     }
     if (folder) {
@@ -1118,6 +1130,7 @@ int runKelvane(int argc, char** argv) {
         // A quit signal stops the scan in order (its workers joined).
         clearQuitRequest();
         installQuitSignalHandlers();
+        summaryOptions.measure = options.diskUsage ? SizeMeasure::DiskUsage : SizeMeasure::Apparent;
         return printSummary(root, kSummaryThreads, stdout, summaryOptions);
     }
     if (savedOut) {

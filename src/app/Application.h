@@ -29,6 +29,7 @@ struct RunOptions {
     int width = 0;               // the window's (and the screenshot's) size, pixels; 0: as remembered
     int height = 0;
     bool fullScreen = false;               // start full screen (F11 toggles)
+    bool diskUsage = false;                // start with sizes as disk usage, not apparent sizes
     bool noSettings = false;               // neither read nor write the settings file
     const TreeIndex* savedScan = nullptr;  // a saved scan to show instead of the disk; not owned
     int64_t savedTimestamp = 0;            // when it was written (0: not said)
@@ -61,7 +62,8 @@ void setFixedGlState();
 bool placeCameraInFolder(AppObjects& objects, const std::string& relative);
 
 // Before a frame's drawing: the rooms take the layout the size-layout
-// toggle asks for, and take in the scan's totals a few rooms a frame
+// toggle asks for and the size measure the disk-usage toggle asks for,
+// and take in the scan's totals a few rooms a frame
 // (RoomTree::setLayout, relayOutSome); the camera and the reach keys'
 // positions move so that the eye keeps its place in its room.
 void followLayout(AppObjects& objects);

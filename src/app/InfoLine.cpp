@@ -39,7 +39,13 @@ std::string lastName(const std::string& path) {
     return path.substr(start, end - start);
 }
 
-std::string folderWords(const Portal& portal, const std::string& rootPath, const TreeIndex* index) {
+// The size as the line writes it: disk usage says so.
+std::string sizeWords(uint64_t bytes, SizeMeasure measure) {
+    return humanSize(bytes) + (measure == SizeMeasure::DiskUsage ? " on disk" : "");
+}
+
+std::string folderWords(const Portal& portal, const std::string& rootPath, const TreeIndex* index,
+                        SizeMeasure measure) {
     const std::string& path = portal.path();
     std::string line = lastName(path) + "/  folder";
     if (index) {
@@ -49,15 +55,15 @@ std::string folderWords(const Portal& portal, const std::string& rootPath, const
             path.compare(0, rootPath.size(), rootPath) == 0 ? path.substr(rootPath.size()) : path;
         const uint32_t id = index->folderAt(relative);
         if (id != TreeIndex::kNoFolder && index->totals(id, totals))
-            return line + "  " + humanSize(totals.bytes) + " in " + groupedNumber(totals.files) + " files, " +
-                   groupedNumber(totals.folders) + " folders";
+            return line + "  " + sizeWords(totals.bytesBy(measure), measure) + " in " + groupedNumber(totals.files) +
+                   " files, " + groupedNumber(totals.folders) + " folders";
         return line + "  not read";
     }
     if (!portal.hasChildRoom()) return line + "  not read yet";
     const Room& child = *portal.childRoom();
     uint64_t bytes = 0;
-    for (const DirEntry& file : child.files()) bytes += file.size;
-    return line + "  " + humanSize(bytes) + " in " + groupedNumber(child.files().size()) + " files here, " +
+    for (const DirEntry& file : child.files()) bytes += file.bytesBy(measure);
+    return line + "  " + sizeWords(bytes, measure) + " in " + groupedNumber(child.files().size()) + " files here, " +
            groupedNumber(child.portals().size()) + " folders";
 }
 
@@ -74,16 +80,17 @@ std::string fileTypeOf(const std::string& name) {
     return extension + " file";
 }
 
-std::string describePick(const PickResult& pick, const std::string& rootPath, const TreeIndex* index) {
+std::string describePick(const PickResult& pick, const std::string& rootPath, const TreeIndex* index,
+                         SizeMeasure measure) {
     if (!pick.room || pick.index < 0) return std::string();
     const Room& room = *pick.room;
     const size_t i = size_t(pick.index);
     if (pick.kind == PickKind::Opening && i < room.portals().size())
-        return folderWords(room.portals()[i], rootPath, index);
+        return folderWords(room.portals()[i], rootPath, index, measure);
     if (pick.kind == PickKind::Block && i < room.files().size()) {
         const DirEntry& file = room.files()[i];
         const std::string name(file.name);
-        return name + "  " + fileTypeOf(name) + "  " + humanSize(file.size);
+        return name + "  " + fileTypeOf(name) + "  " + sizeWords(file.bytesBy(measure), measure);
     }
     return std::string();
 }

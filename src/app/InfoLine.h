@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "folders/SizeMeasure.h"
 #include "world/Picking.h"
 
 class TreeIndex;
@@ -20,5 +21,7 @@ std::string fileTypeOf(const std::string& name);
 // The line for a pick made on rooms below rootPath: empty when it met no
 // opening or block. With an index, a folder's totals come from it when it
 // is finished, and "scanning" stands in while it is not; without one, a
-// folder whose room is built shows its own files' bytes and counts.
-std::string describePick(const PickResult& pick, const std::string& rootPath, const TreeIndex* index);
+// folder whose room is built shows its own files' bytes and counts. Sizes
+// go by `measure`; disk usage is marked "on disk" after the size.
+std::string describePick(const PickResult& pick, const std::string& rootPath, const TreeIndex* index,
+                         SizeMeasure measure = SizeMeasure::Apparent);

@@ -24,6 +24,7 @@ const KeyHelpLine kKeyHelp[] = {
     {"N", "names in the scene"},
     {"Z", "sizes: blocks, opening colours, legend"},
     {"L", "size layout: floors as treemaps by bytes"},
+    {"K", "sizes: apparent size / disk usage"},
     {"/", "search; Enter next match, Esc close"},
     {"F1 or H", "this help"},
     {"F11", "full screen on / off"},

@@ -134,7 +134,7 @@ std::string infoLine(AppObjects& objects) {
     if (!room) room = objects.root;
     if (!room) return std::string();
     const Vector3 ahead = directionThroughPixel(objects.camera->data(), 0.5, 0.5, 1, 1);
-    return describePick(pickRay(*room, eye, ahead), objects.root->path(), objects.index);
+    return describePick(pickRay(*room, eye, ahead), objects.root->path(), objects.index, objects.rooms->sizeMeasure());
 }
 
 void drawInfoLine(AppObjects& objects) {
@@ -148,12 +148,18 @@ void drawSwatch(float x, float y, float side, const float* rgb) {
     glRectf(x, y, x + side, y + side);
 }
 
+// The legends' heading says which size the colours follow when it is disk
+// usage (apparent sizes are the plain default).
+const char* sizeLegendHeading(const AppObjects& objects) {
+    return objects.rooms->sizeMeasure() == SizeMeasure::DiskUsage ? "Folder sizes on disk:" : "Folder sizes:";
+}
+
 void drawSizeLegend(AppObjects& objects) {
     const float swatch = 12.0f;
     for (int band = 0; band < kSizeBandCount; ++band)
         drawSwatch(kLegendX, kLegendTop - kLineStep * float(band + 1), swatch, sizeBandColour(band));
     objects.scene->setColour(kTextColour);
-    objects.font->print(kLegendX, kLegendTop, 0.0f, "Folder sizes:");
+    objects.font->print(kLegendX, kLegendTop, 0.0f, sizeLegendHeading(objects));
     for (int band = 0; band < kSizeBandCount; ++band)
         objects.font->print(kLegendX + swatch + 8.0f, kLegendTop - kLineStep * float(band + 1), 0.0f,
                             sizeBandLabel(band));
@@ -176,7 +182,7 @@ void drawSizeLayoutLegend(AppObjects& objects) {
         std::string text;
     };
     std::vector<Line> lines;
-    lines.push_back(Line{y, true, "Folder sizes:"});
+    lines.push_back(Line{y, true, sizeLegendHeading(objects)});
     if (counted) {
         for (int step = SizeScale::kStepCount - 1; step >= 0; --step) {
             y -= kLayoutLegendStep;

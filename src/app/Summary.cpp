@@ -3,8 +3,10 @@
 // bytes, then what the scan's rules skipped; names escaped for a terminal.
 // For scripts the same figures go out as one JSON object or as NUL-ended
 // records, names byte for byte. Sizes are apparent
-// sizes (what the files hold, not the blocks they take), hard links counted
-// once, folders' own sizes included, as `du --apparent-size` counts them.
+// sizes (what the files hold, not the blocks they take) as `du
+// --apparent-size` counts them, or with DiskUsage the blocks they take, as
+// `du` counts them by default (the table then says "on disk"); hard links
+// counted once, folders' own sizes included.
 //
 // Whatever keeps the figures from being the tree's true ones ends with exit
 // code 1 and a line on standard error: a folder that failed to read for a
@@ -100,10 +102,11 @@ void printTable(SummaryOutput& output, const std::string& rootPath, const Folder
                 const std::vector<Row>& rows, const ScanNotes& scan, const SummaryOptions& options) {
     output.print("%s\n", printableName(rootPath).c_str());
     const uint64_t bytes = totals.bytesBy(options.measure);
-    output.print("total: %s (%s bytes) in %s and %s; %s\n", humanSize(bytes).c_str(), groupedNumber(bytes).c_str(),
+    const char* onDisk = options.measure == SizeMeasure::DiskUsage ? " on disk" : "";
+    output.print("total%s: %s (%s bytes) in %s and %s; %s\n", onDisk, humanSize(bytes).c_str(), groupedNumber(bytes).c_str(),
                  plural(totals.files, "file", "files").c_str(), plural(totals.folders, "folder", "folders").c_str(),
                  plural(totals.unreadable, "unreadable folder", "unreadable folders").c_str());
-    if (!rows.empty()) output.print(options.files ? "largest files:\n" : "largest folders:\n");
+    if (!rows.empty()) output.print(options.files ? "largest files%s:\n" : "largest folders%s:\n", onDisk);
     for (const Row& row : rows)
         output.print("%10s %18s  %s\n", humanSize(row.bytes).c_str(), groupedNumber(row.bytes).c_str(),
                      printableName(row.path).c_str());

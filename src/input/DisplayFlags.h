@@ -12,6 +12,7 @@ struct DisplayFlags {
     bool showNames = false;      // N: folder and file names in the scene
     bool sizeMode = false;       // Z: block size and opening colour follow bytes
     bool sizeLayout = false;     // L: each floor a treemap of its entries by bytes
+    bool diskUsage = false;      // K: sizes are disk usage (allocated blocks), not apparent sizes
     bool searchPrompt = false;   // /: the search prompt is open and takes the keys
     bool trashQuestion = false;  // Delete: the trash question is open and takes the keys
     bool fullScreen = false;     // F11: the window covers the screen (the frame loop follows it)

@@ -19,6 +19,7 @@ enum KeyCode : unsigned char {
     KEY_D = 0x20,
     KEY_F = 0x21,
     KEY_H = 0x23,
+    KEY_K = 0x25,
     KEY_L = 0x26,
     KEY_Z = 0x2C,
     KEY_C = 0x2E,

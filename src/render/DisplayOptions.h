@@ -3,8 +3,11 @@
 // reads nothing else of the input's state.
 #pragma once
 
+#include "folders/SizeMeasure.h"
+
 struct DisplayOptions {
-    bool portalStencil = true;  // floors drawn with the openings cut out
-    bool showNames = false;     // names of openings and near blocks over the rooms
-    bool sizeMode = false;      // block size and opening frames follow bytes
+    bool portalStencil = true;                        // floors drawn with the openings cut out
+    bool showNames = false;                           // names of openings and near blocks over the rooms
+    bool sizeMode = false;                            // block size and opening frames follow bytes
+    SizeMeasure sizeMeasure = SizeMeasure::Apparent;  // which bytes: apparent size or disk usage
 };

@@ -247,7 +247,8 @@ size_t RoomPainter::drawBlocks(const Room& room, const ViewVolume* view, const S
             }
         }
         const Vector3 at = grid.position(k);
-        const float size = room.shownBlockSize(k, scene_.displayOptions().sizeMode);
+        const float size =
+            room.shownBlockSize(k, scene_.displayOptions().sizeMode, scene_.displayOptions().sizeMeasure);
         if (view && !blockMayShow(at, size, frame, *view, rect, scene_)) continue;
         ++drawn;
         if (!batched) {

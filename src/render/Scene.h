@@ -181,10 +181,11 @@ public:
     // frame: no name is placed over them (shortened until it clears them,
     // or left out).
     void setLabelKeepOut(std::vector<ScreenRect> areas) { labelKeepOut_ = std::move(areas); }
-    // A folder's total bytes by its path (ending with "/"); false when not
-    // known. Without one set, a folder whose room is built counts the bytes
-    // of its own files, and one not yet read is unknown.
-    using FolderTotals = std::function<bool(const std::string& folderPath, uint64_t& bytes)>;
+    // A folder's total bytes by `measure`, by its path (ending with "/");
+    // false when not known. Without one set, a folder whose room is built
+    // counts the bytes of its own files, and one not yet read is unknown.
+    // The display options' sizeMeasure says which bytes are asked for.
+    using FolderTotals = std::function<bool(const std::string& folderPath, SizeMeasure measure, uint64_t& bytes)>;
     void setFolderTotals(FolderTotals totals) { folderTotals_ = std::move(totals); }
     bool folderTotal(const Portal& portal, uint64_t& bytes) const;
     // The size layout frames every opening (size mode or not) on a SizeScale

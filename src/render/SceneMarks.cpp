@@ -85,10 +85,10 @@ std::string folderName(const std::string& path) {
 }  // namespace
 
 bool Scene::folderTotal(const Portal& portal, uint64_t& bytes) const {
-    if (folderTotals_ && folderTotals_(portal.path(), bytes)) return true;
+    if (folderTotals_ && folderTotals_(portal.path(), options_.sizeMeasure, bytes)) return true;
     if (!portal.hasChildRoom()) return false;
     bytes = 0;
-    for (const DirEntry& file : portal.childRoom()->files()) bytes += file.size;
+    for (const DirEntry& file : portal.childRoom()->files()) bytes += file.bytesBy(options_.sizeMeasure);
     return true;
 }
 
@@ -119,7 +119,8 @@ void Scene::drawSizeFrames(const Room& room, const ViewVolume& view, const Scree
         const float* colour = nullptr;
         if (bySize) {
             // Only the scan's totals count here; anything else is provisional.
-            const bool counted = folderTotals_ && folderTotals_(portal.path(), bytes) && sizeScaleAnchor_ > 0;
+            const bool counted =
+                folderTotals_ && folderTotals_(portal.path(), options_.sizeMeasure, bytes) && sizeScaleAnchor_ > 0;
             colour = counted ? SizeScale::colour(scale.step(bytes)) : SizeScale::uncountedColour();
         } else {
             if (!folderTotal(portal, bytes)) continue;
@@ -162,7 +163,7 @@ void Scene::drawNames(const Room& room, const ViewVolume& view, const ScreenRect
         const char* name = blocks[i].name();
         if (!name) continue;
         Vector3 lo, hi;
-        room.blockBounds(i, options_.sizeMode, lo, hi);
+        room.blockBounds(i, options_.sizeMode, lo, hi, options_.sizeMeasure);
         LabelSpot spot;
         // Centred over the top's middle, which perspective moves off the
         // middle of the block's outline: the text must also stay within

@@ -172,19 +172,19 @@ std::vector<FileBlock> Room::blocks() const {
     return out;
 }
 
-float Room::shownBlockSize(size_t index, bool sizeMode) const {
+float Room::shownBlockSize(size_t index, bool sizeMode, SizeMeasure measure) const {
     if (bySize_) return kSizeBlockHeight;
     if (!sizeMode || index >= files_.size()) return kBlockSize;
-    return kBlockSize * blockScaleForBytes(files_[index].size);
+    return kBlockSize * blockScaleForBytes(files_[index].bytesBy(measure));
 }
 
-void Room::blockBounds(size_t index, bool sizeMode, Vector3& lo, Vector3& hi) const {
+void Room::blockBounds(size_t index, bool sizeMode, Vector3& lo, Vector3& hi, SizeMeasure measure) const {
     if (bySize_) {
         const FileBlock block = sizeBlock(index);
         localFrame().reachBox(block.position(), block.reach(), lo, hi);
         return;
     }
-    localFrame().blockBox(BlockGrid(files_.size()).position(index), shownBlockSize(index, sizeMode), lo, hi);
+    localFrame().blockBox(BlockGrid(files_.size()).position(index), shownBlockSize(index, sizeMode, measure), lo, hi);
 }
 
 // --- The size layout ---
@@ -210,11 +210,11 @@ double Room::boxAspect() const {
     return aspect;
 }
 
-std::vector<float> Room::sizeSpans(const std::vector<uint64_t>& folderBytes, double aspect) const {
+std::vector<float> Room::sizeSpans(const std::vector<uint64_t>& folderBytes, double aspect, SizeMeasure measure) const {
     const size_t folders = subfolders_.size();
     std::vector<uint64_t> bytes(folders + files_.size(), 0);
     for (size_t k = 0; k < folders && k < folderBytes.size(); ++k) bytes[k] = folderBytes[k];
-    for (size_t k = 0; k < files_.size(); ++k) bytes[folders + k] = files_[k].size;
+    for (size_t k = 0; k < files_.size(); ++k) bytes[folders + k] = files_[k].bytesBy(measure);
     // Laid out in units of half the depth: the floor is aspect x 1 there.
     const std::vector<SquarifiedLayout::Cell> cells = sizeCells(bytes, aspect, 1.0);
     std::vector<float> spans(4 * cells.size() + 1);
@@ -242,8 +242,35 @@ void Room::applyCells(std::vector<float> spans, bool counted) {
     placeOpenings();
 }
 
-void Room::layOutBySize(const std::vector<uint64_t>& folderBytes, bool counted) {
-    applyCells(sizeSpans(folderBytes, boxAspect()), counted);
+std::vector<float> Room::provisionalSpans(double aspect) const {
+    const size_t count = subfolders_.size() + files_.size();
+    std::vector<float> spans(4 * count + 1);
+    spans.back() = float(aspect);
+    if (count == 0) return spans;
+    // Columns over rows as near the box's width over depth as whole numbers
+    // allow, so that the cells come out near square in the world; the
+    // entries are spread so that rows differ by one at most, each row
+    // spanning the whole width, and the cells tile the floor.
+    const auto columns = size_t(std::max(1.0, std::ceil(std::sqrt(double(count) * std::max(aspect, 1e-6)))));
+    const size_t rows = (count + columns - 1) / columns;
+    const size_t base = count / rows, longer = count % rows;  // the first `longer` rows hold base + 1
+    const double dv = 2.0 / double(rows);
+    size_t k = 0;
+    for (size_t j = 0; j < rows; ++j) {
+        const size_t inRow = base + (j < longer ? 1 : 0);
+        const double du = 2.0 / double(inRow);
+        for (size_t i = 0; i < inRow; ++i, ++k) {
+            spans[4 * k] = float(double(i) * du);
+            spans[4 * k + 1] = i + 1 == inRow ? 2.0f : float(double(i + 1) * du);
+            spans[4 * k + 2] = float(double(j) * dv);
+            spans[4 * k + 3] = j + 1 == rows ? 2.0f : float(double(j + 1) * dv);
+        }
+    }
+    return spans;
+}
+
+void Room::layOutBySize(const std::vector<uint64_t>& folderBytes, bool counted, SizeMeasure measure) {
+    applyCells(sizeSpans(folderBytes, boxAspect(), measure), counted);
 }
 
 void Room::layOutOnGrid() {

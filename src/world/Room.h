@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "folders/DirEntryArray.h"
+#include "folders/SizeMeasure.h"
 #include "geometry/ScreenRect.h"
 #include "geometry/Vector3.h"
 #include "world/FileBlock.h"
@@ -77,11 +78,12 @@ public:
     bool columnHoldsAbove(const Vector3& point) const;
 
     // A block's size as drawn: its own, or under the size mode scaled by its
-    // file's bytes. index counts in storage order.
-    float shownBlockSize(size_t index, bool sizeMode) const;
+    // file's bytes by `measure`. index counts in storage order.
+    float shownBlockSize(size_t index, bool sizeMode, SizeMeasure measure = SizeMeasure::Apparent) const;
     // The world-unit box the drawn block can cover (the mesh spans half its
     // size across x and z and its full size either way along y).
-    void blockBounds(size_t index, bool sizeMode, Vector3& lo, Vector3& hi) const;
+    void blockBounds(size_t index, bool sizeMode, Vector3& lo, Vector3& hi,
+                     SizeMeasure measure = SizeMeasure::Apparent) const;
     // The mapping of the room's local cube (-1..+1) onto its box.
     LocalFrame localFrame() const { return LocalFrame(centre_, extent(0), extent(1), extent(2)); }
 
@@ -147,10 +149,11 @@ public:
                                                          double depth);
     // Lays the room out by size: folderBytes holds one value per subfolder
     // (provisional ones included; `counted` says whether all of them are
-    // the scan's totals). The box keeps its x/y rectangle and its top; its
-    // height and its openings follow. The rooms behind the openings are
-    // the caller's to place (RoomTree).
-    void layOutBySize(const std::vector<uint64_t>& folderBytes, bool counted);
+    // the scan's totals), files count by `measure`. The box keeps its x/y
+    // rectangle and its top; its height and its openings follow. The rooms
+    // behind the openings are the caller's to place (RoomTree).
+    void layOutBySize(const std::vector<uint64_t>& folderBytes, bool counted,
+                      SizeMeasure measure = SizeMeasure::Apparent);
     // Width over depth of the box as the layouts make it: a room built
     // from a path by its bounds, any other by its opening's span in its
     // parent's floor and the parent's. Independent of the frame, so rooms
@@ -162,8 +165,15 @@ public:
     // then takes them in the room's layout.
     // aspect: boxAspect(), taken on the frame thread (it reads the parents'
     // cells, which that thread may change).
-    std::vector<float> sizeSpans(const std::vector<uint64_t>& folderBytes, double aspect) const;
+    std::vector<float> sizeSpans(const std::vector<uint64_t>& folderBytes, double aspect,
+                                 SizeMeasure measure = SizeMeasure::Apparent) const;
     void applyCells(std::vector<float> spans, bool counted);
+    // Cells in applyCells' form that cost one pass over the entries: equal
+    // cells, row by row along x, as square as the box's aspect lets them
+    // be. A room too large to lay out by size within a frame stands on
+    // these, not counted, until its real cells come from a worker; its box
+    // is the same either way, so only its floor changes when they do.
+    std::vector<float> provisionalSpans(double aspect) const;
     // Back to the grid layout, height and openings as built.
     void layOutOnGrid();
     RoomLayout layout() const { return bySize_ ? RoomLayout::Size : RoomLayout::Grid; }

@@ -220,7 +220,7 @@ bool RoomTree::folderBytesOf(const Room& room, std::vector<uint64_t>& bytes) con
     bool allCounted = true;
     for (size_t k = 0; k < portals.size(); ++k) {
         bool counted = false;
-        if (folderBytes_ && folderBytes_(room.childPath(k), bytes[k], counted)) {
+        if (folderBytes_ && folderBytes_(room.childPath(k), measure_, bytes[k], counted)) {
             allCounted = allCounted && counted;
             continue;
         }
@@ -228,7 +228,7 @@ bool RoomTree::folderBytesOf(const Room& room, std::vector<uint64_t>& bytes) con
         // Provisional: the files of its room, when it is built.
         bytes[k] = 0;
         if (const Room* child = portals[k].childRoom())
-            for (const DirEntry& file : child->files()) bytes[k] += file.size;
+            for (const DirEntry& file : child->files()) bytes[k] += file.bytesBy(measure_);
     }
     return allCounted;
 }
@@ -240,7 +240,7 @@ void RoomTree::layOutRoom(Room& room) {
     }
     std::vector<uint64_t> bytes;
     const bool counted = folderBytesOf(room, bytes);
-    room.layOutBySize(bytes, counted);
+    room.layOutBySize(bytes, counted, measure_);
 }
 
 void RoomTree::placeAgain() {
@@ -329,6 +329,15 @@ void RoomTree::totalsArrived() {
             pending_.push_back(room.get());
 }
 
+void RoomTree::setSizeMeasure(SizeMeasure measure) {
+    if (measure == measure_) return;
+    measure_ = measure;
+    if (layout_ != RoomLayout::Size) return;
+    // Oldest first, as setLayout queues them: parents before children.
+    for (const std::unique_ptr<Room>& room : rooms_)
+        if (room->layout() == RoomLayout::Size && queued_.insert(room.get()).second) pending_.push_back(room.get());
+}
+
 bool RoomTree::relayOutSome(const Vector3& eye, double shift[3]) {
     for (int a = 0; a < 3; ++a) shift[a] = 0.0;
     if (layout_ != RoomLayout::Size) return false;
@@ -348,10 +357,16 @@ bool RoomTree::relayOutSome(const Vector3& eye, double shift[3]) {
     };
     if (workerDone) {
         Room& room = *workerRoom_;
-        room.applyCells(worker_.get(), workerCounted_);
+        std::vector<float> cells = worker_.get();
         workerRoom_ = nullptr;
-        reshapeChildren(room);
-        changed = true;
+        if (workerMeasure_ == measure_) {
+            room.applyCells(std::move(cells), workerCounted_);
+            reshapeChildren(room);
+            changed = true;
+        } else if (queued_.insert(&room).second) {
+            // Made for the other measure: laid out again, in its turn.
+            pending_.push_back(&room);
+        }
     }
     // The eye's room and the rooms above it first, top down (pending_ holds
     // parents before their children), so each is laid out for the box its
@@ -375,10 +390,13 @@ bool RoomTree::relayOutSome(const Vector3& eye, double shift[3]) {
             queued_.erase(waiting);
             workerCounted_ = folderBytesOf(room, bytes);
             workerRoom_ = waiting;
+            workerMeasure_ = measure_;
             const double aspect = room.boxAspect();
             const Room* target = waiting;
-            worker_ =
-                std::async(std::launch::async, [target, bytes, aspect]() { return target->sizeSpans(bytes, aspect); });
+            const SizeMeasure measure = measure_;
+            worker_ = std::async(std::launch::async, [target, bytes, aspect, measure]() {
+                return target->sizeSpans(bytes, aspect, measure);
+            });
             continue;
         }
         if (entries > budget) {
@@ -387,7 +405,7 @@ bool RoomTree::relayOutSome(const Vector3& eye, double shift[3]) {
         }
         queued_.erase(waiting);
         const bool counted = folderBytesOf(room, bytes);
-        room.layOutBySize(bytes, counted);
+        room.layOutBySize(bytes, counted, measure_);
         reshapeChildren(room);
         budget -= entries;
         changed = true;
@@ -409,8 +427,18 @@ Room* RoomTree::registerRoom(std::unique_ptr<Room> room) {
         treeTops_.push_back(TreeTop{raw, Vector3(raw->minCorner().x, raw->minCorner().y, raw->maxCorner().z),
                                     Vector3(raw->maxCorner().x, raw->maxCorner().y, raw->maxCorner().z)});
     // A room comes in the tree's layout (its children get their boxes from
-    // its openings as they are built).
-    if (layout_ == RoomLayout::Size) layOutRoom(*raw);
+    // its openings as they are built). One too large to lay out by size in
+    // a frame stands on provisional cells and waits for the worker, as when
+    // totals arrive; its box does not depend on its cells, so nothing jumps
+    // when they come.
+    if (layout_ == RoomLayout::Size) {
+        if (raw->files().size() + raw->subfolders().size() > kRelayoutEntriesPerFrame) {
+            raw->applyCells(raw->provisionalSpans(raw->boxAspect()), false);
+            if (queued_.insert(raw).second) pending_.push_back(raw);
+        } else {
+            layOutRoom(*raw);
+        }
+    }
     raw->setNextRoom(firstRoom_);
     ++builds_;
     firstRoom_ = raw;

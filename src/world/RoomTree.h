@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "folders/DirEntryArray.h"
+#include "folders/SizeMeasure.h"
 #include "geometry/Vector3.h"
 #include "world/RoomLayout.h"
 
@@ -31,7 +32,10 @@ public:
     RoomTree& operator=(const RoomTree&) = delete;
 
     // Newest first. The tree owns every room handed to it; the returned
-    // pointer stays valid for the tree's life. Null is kept out.
+    // pointer stays valid for the tree's life. Null is kept out. On the
+    // size layout a room of more than kRelayoutEntriesPerFrame entries
+    // comes on provisional cells (Room::provisionalSpans) and is laid out
+    // on the worker (relayOutSome).
     Room* registerRoom(std::unique_ptr<Room> room);
     void setStartRoom(Room* room) { startRoom_ = room; }
     // The newest room that holds the point (a child, always newer than its
@@ -99,12 +103,13 @@ public:
 
     // --- The layout every room follows (world/RoomLayout.h) ---
 
-    // A folder's bytes for the size layout, by its path (ending with "/"):
-    // true with its total, counted true when that is the scan's total of
-    // everything below it and false for a provisional value; false when
-    // nothing is known (the tree then counts the files of its room when
-    // built, else none).
-    using FolderBytes = std::function<bool(const std::string& folderPath, uint64_t& bytes, bool& counted)>;
+    // A folder's bytes by `measure` for the size layout, by its path (ending
+    // with "/"): true with its total, counted true when that is the scan's
+    // total of everything below it and false for a provisional value; false
+    // when nothing is known (the tree then counts the files of its room
+    // when built, else none).
+    using FolderBytes =
+        std::function<bool(const std::string& folderPath, SizeMeasure measure, uint64_t& bytes, bool& counted)>;
     void setFolderBytes(FolderBytes bytes) { folderBytes_ = std::move(bytes); }
     RoomLayout layout() const { return layout_; }
     // Switches the layout of every room, between frames. The room holding
@@ -118,6 +123,11 @@ public:
     // The scan's totals have come (or changed): every room laid out by size
     // from provisional bytes is laid out again over the next frames.
     void totalsArrived();
+    // Which size the size layout goes by (apparent size at first). A change
+    // lays every room on the size layout out again over the next frames,
+    // as totals arriving do (relayOutSome keeps the eye in place).
+    void setSizeMeasure(SizeMeasure measure);
+    SizeMeasure sizeMeasure() const { return measure_; }
     // Once a frame, before drawing: lays out again some of the rooms
     // waiting for it, the eye's first, up to kRelayoutEntriesPerFrame
     // entries; a room of more entries is laid out on a worker thread and
@@ -175,6 +185,7 @@ private:
     bool frameAtFloor_ = false;          // z counts from frameRoom_'s floor, not its top
     double frameOrigin_[3] = {0, 0, 0};  // the frame's origin in the world's frame, world units
     RoomLayout layout_ = RoomLayout::Grid;
+    SizeMeasure measure_ = SizeMeasure::Apparent;
     FolderBytes folderBytes_;
     std::vector<Room*> pending_;              // rooms to lay out again by size, oldest request first
     std::unordered_set<const Room*> queued_;  // the rooms of pending_
@@ -183,5 +194,6 @@ private:
     // is waited for before any room goes.
     Room* workerRoom_ = nullptr;
     bool workerCounted_ = false;
+    SizeMeasure workerMeasure_ = SizeMeasure::Apparent;  // what the worker's cells go by
     std::future<std::vector<float>> worker_;
 };

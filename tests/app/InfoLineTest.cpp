@@ -1,9 +1,12 @@
 // InfoLine: the words for what a pick met: a file's name, type and size, a
 // folder's totals from the index (or "scanning"), or its own files' bytes
-// from its built room; nothing for walls, floors and empty space.
+// from its built room, by apparent size or disk usage; nothing for walls,
+// floors and empty space.
 #include "app/InfoLine.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <memory>
 #include <string>
@@ -12,6 +15,7 @@
 #include "input/DisplayFlags.h"
 #include "render/Scene.h"
 #include "render/SceneColours.h"
+#include "scan/SizeText.h"
 #include "scan/TreeIndex.h"
 #include "support/TempTree.h"
 #include "world/Room.h"
@@ -91,8 +95,8 @@ TEST_F(InfoLineRoomTest, FolderTotalsComeFromTheIndexOnceItIsFinished) {
     ASSERT_TRUE(index.addListing(TreeIndex::kRootFolder, rootListing, docs));
     FolderListing docsListing;
     docsListing.names = "a.pdfb.txtinner";
-    docsListing.files.push_back({uint64_t(5) << 30, 0, 5});  // beyond 32 bits in the index
-    docsListing.files.push_back({512, 5, 5});
+    docsListing.files.push_back({uint64_t(5) << 30, 0, 5, 4096});  // beyond 32 bits in the index
+    docsListing.files.push_back({512, 5, 5, 1024});
     docsListing.folders.push_back({0, 10, 5});
     ASSERT_TRUE(index.addListing(docs, docsListing, inner));
     const PickResult p = pick(PickKind::Opening, portalIndex("docs"));
@@ -100,6 +104,8 @@ TEST_F(InfoLineRoomTest, FolderTotalsComeFromTheIndexOnceItIsFinished) {
     ASSERT_TRUE(index.addListing(inner, FolderListing(), none));
     index.finish();
     EXPECT_EQ(describePick(p, tree.root(), &index), "docs/  folder  5.0 GiB in 2 files, 1 folders");
+    EXPECT_EQ(describePick(p, tree.root(), &index, SizeMeasure::DiskUsage),
+              "docs/  folder  5.0 KiB on disk in 2 files, 1 folders");
 }
 
 // Files of 4 GiB and more keep their whole size from the listing on: in the
@@ -141,6 +147,28 @@ TEST(InfoLineSizeTest, SizesPastFourGibibytesAreWholeInBlocksLinesAndTotals) {
     }
     EXPECT_LT(blockOf[0], blockOf[1]);
     EXPECT_EQ(blockOf[1], blockOf[2]);  // both past 1 GiB: the usual size
+
+    // By disk usage the sparse files are what they occupy: the line says
+    // "on disk", and the blocks shrink to their blocks' size.
+    uint64_t diskTotal = 0;
+    for (size_t i = 0; i < big.files().size(); ++i) {
+        const std::string name(big.files()[i].name);
+        struct stat info;
+        ASSERT_EQ(::lstat(tree.path("big/" + name).c_str(), &info), 0);
+        const uint64_t disk = uint64_t(info.st_blocks) * 512;
+        diskTotal += disk;
+        PickResult block;
+        block.kind = PickKind::Block;
+        block.room = &big;
+        block.index = int(i);
+        EXPECT_EQ(describePick(block, tree.root(), nullptr, SizeMeasure::DiskUsage),
+                  name + "  file  " + humanSize(disk) + " on disk");
+        if (name == "five") {
+            EXPECT_LT(big.shownBlockSize(i, true, SizeMeasure::DiskUsage), blockOf[2]);
+        }
+    }
+    EXPECT_EQ(describePick(opening, tree.root(), nullptr, SizeMeasure::DiskUsage),
+              "big/  folder  " + humanSize(diskTotal) + " on disk in 3 files here, 0 folders");
 }
 
 }  // namespace

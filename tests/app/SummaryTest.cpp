@@ -1,6 +1,7 @@
 // `kelvane --summary`: its totals against du and find on a fixture and on a
-// real folder, the largest folders in order, and its refusals with the
-// viewer's own messages and exit codes.
+// real folder, the largest folders in order, disk usage against du's
+// default count, and its refusals with the viewer's own messages and exit
+// codes.
 #include "app/Summary.h"
 
 #include <gtest/gtest.h>
@@ -11,12 +12,14 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "app/Application.h"
+#include "app/RootPath.h"
 #include "support/ChildProcess.h"
 #include "support/TempTree.h"
 
@@ -24,6 +27,10 @@ namespace {
 
 uint64_t duBytes(const std::string& folder) {
     return std::stoull(commandOutput("du -s --apparent-size -B1 '" + folder + "' 2>/dev/null"));
+}
+
+uint64_t duDiskBytes(const std::string& folder) {
+    return std::stoull(commandOutput("du -s -B1 '" + folder + "' 2>/dev/null"));
 }
 
 uint64_t findCount(const std::string& folder, const char* type) {
@@ -67,10 +74,11 @@ uint64_t numberBefore(const std::string& text, const std::string& suffix, size_t
     return number(text.substr(start, end - start));
 }
 
-// "total: 1.2 MiB (1,234,567 bytes) in 12 files and 3 folders; 0 unreadable folders"
-Totals parseTotals(const std::string& text) {
+// "total: 1.2 MiB (1,234,567 bytes) in 12 files and 3 folders; 0 unreadable
+// folders" ("total on disk: " for disk usage)
+Totals parseTotals(const std::string& text, const std::string& heading = "total: ") {
     Totals t;
-    size_t at = text.find("\ntotal: ");
+    size_t at = text.find("\n" + heading);
     if (at == std::string::npos) {
         ADD_FAILURE() << "no totals line in:\n" << text;
         return t;
@@ -84,11 +92,11 @@ Totals parseTotals(const std::string& text) {
 
 // The paths of the largest-folder lines, in order: each line ends with an
 // absolute path after the sizes.
-std::vector<std::string> listedFolders(const std::string& text) {
+std::vector<std::string> listedFolders(const std::string& text, const std::string& heading = "largest folders:\n") {
     std::vector<std::string> paths;
-    const size_t heading = text.find("largest folders:\n");
-    if (heading == std::string::npos) return paths;
-    std::istringstream lines(text.substr(heading + 17));
+    const size_t at = text.find(heading);
+    if (at == std::string::npos) return paths;
+    std::istringstream lines(text.substr(at + heading.size()));
     for (std::string line; std::getline(lines, line);) {
         const size_t slash = line.find('/');
         if (slash != std::string::npos) paths.push_back(line.substr(slash));
@@ -123,6 +131,50 @@ TEST(SummaryTest, TotalsAndLargestFoldersOfAFixtureMatchDu) {
     EXPECT_EQ(listedFolders(text),
               (std::vector<std::string>{root + "large/", root + "large/inner/", root + "medium/", root + "small/"}));
     EXPECT_NE(text.find("4.8 MiB"), std::string::npos) << text;  // large/ in binary units
+}
+
+// A sparse file holds much and occupies little; a file of real bytes
+// occupies its blocks: by disk usage the order of the folders turns round,
+// and the totals are du's default ones. The options pick the measure, the
+// last of them winning.
+TEST(SummaryTest, DiskUsageCountsBlocksAsDuDoes) {
+    TempTree tree;
+    const std::string root = tree.mkdir("root");
+    tree.mkdir("root/sparse");
+    tree.file("root/sparse/hole", 50000000);  // truncated: no blocks
+    tree.mkdir("root/dense");
+    std::ofstream(tree.path("root/dense/data"), std::ios::binary) << std::string(300000, 'k');
+    int result = -1;
+    const std::string apparent = summaryOf(root, result);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(listedFolders(apparent), (std::vector<std::string>{root + "sparse/", root + "dense/"}));
+    EXPECT_EQ(apparent.find("on disk"), std::string::npos) << apparent;
+
+    SummaryOptions onDisk;
+    onDisk.measure = SizeMeasure::DiskUsage;
+    const std::string disk = summaryOf(root, result, onDisk);
+    EXPECT_EQ(result, 0);
+    const Totals t = parseTotals(disk, "total on disk: ");
+    EXPECT_EQ(t.bytes, duDiskBytes(root));
+    EXPECT_LT(t.bytes, uint64_t(1) << 20);
+    EXPECT_EQ(t.files, 2u);
+    EXPECT_EQ(listedFolders(disk, "largest folders on disk:\n"),
+              (std::vector<std::string>{root + "dense/", root + "sparse/"}));
+
+    const auto run = [](std::vector<std::string> args) {
+        args.insert(args.begin(), "kelvane");
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(&a[0]);
+        argv.push_back(nullptr);
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(runKelvane(int(args.size()), argv.data()), 0);
+        return testing::internal::GetCapturedStdout();
+    };
+    EXPECT_EQ(run({"--summary", "--disk-usage", root}), disk);
+    EXPECT_EQ(run({"--apparent-size", "--summary", root}), apparent);
+    EXPECT_EQ(run({"--disk-usage", "--summary", "--apparent-size", root}), apparent);
+    EXPECT_EQ(run({"--apparent-size", "--disk-usage", "--summary", root}), disk);
+    setRootFolder("");
 }
 
 TEST(SummaryTest, TotalsOfARealFolderMatchDu) {

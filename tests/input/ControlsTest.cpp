@@ -316,6 +316,7 @@ TEST_F(ControlsTest, DisplayTogglesFlipOnReleaseOnly) {
         {"Z size mode", KEY_Z, &DisplayFlags::sizeMode},
         {"L size layout", KEY_L, &DisplayFlags::sizeLayout},
         {"F11 full screen", KEY_F11, &DisplayFlags::fullScreen},
+        {"K disk usage", KEY_K, &DisplayFlags::diskUsage},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -396,13 +396,14 @@ protected:
             if (t.first != tree.root()) largest = std::max(largest, t.second);
         const std::map<std::string, uint64_t>* byPath = &totals;
         for (AppObjects* objects : {&culled, &everything}) {
-            objects->rooms->setFolderBytes([byPath](const std::string& path, uint64_t& bytes, bool& counted) {
-                const auto it = byPath->find(path);
-                bytes = it == byPath->end() ? 0 : it->second;
-                counted = true;
-                return true;
-            });
-            objects->scene->setFolderTotals([byPath](const std::string& path, uint64_t& bytes) {
+            objects->rooms->setFolderBytes(
+                [byPath](const std::string& path, SizeMeasure, uint64_t& bytes, bool& counted) {
+                    const auto it = byPath->find(path);
+                    bytes = it == byPath->end() ? 0 : it->second;
+                    counted = true;
+                    return true;
+                });
+            objects->scene->setFolderTotals([byPath](const std::string& path, SizeMeasure, uint64_t& bytes) {
                 const auto it = byPath->find(path);
                 bytes = it == byPath->end() ? 0 : it->second;
                 return true;

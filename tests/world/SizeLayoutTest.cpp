@@ -2,14 +2,18 @@
 // with the areas their bytes ask for, its openings and blocks stand inside
 // their cells, the rooms below are their openings' rectangles in every
 // frame, switching keeps the eye's place in its room, and totals arriving
-// lay rooms out again, a large room on a worker. No GL.
+// or a switch between apparent size and disk usage lay rooms out again, a
+// large room on a worker. No GL.
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -47,6 +51,33 @@ std::map<std::string, std::vector<uint32_t>> snapshot(const RoomTree& tree) {
     return out;
 }
 
+// The area of entry k's cell, in units of the floor's (0..1).
+double cellShare(const Room& room, size_t k) {
+    float a0, a1, b0, b1;
+    room.sizeCell(k, 0.0, a0, a1, b0, b1);
+    return (double(a1) - a0) * (double(b1) - b0) / 4.0;
+}
+
+size_t entryNamed(const Room& room, const std::string& name) {
+    for (size_t k = 0; k < room.subfolders().size(); ++k)
+        if (room.subfolders()[k].name == name) return k;
+    for (size_t k = 0; k < room.files().size(); ++k)
+        if (room.files()[k].name == name) return room.subfolders().size() + k;
+    ADD_FAILURE() << "no entry " << name << " in " << room.path();
+    return 0;
+}
+
+// A file of real bytes: every block of it is allocated.
+void writeData(const std::string& path, size_t bytes) {
+    std::ofstream(path, std::ios::binary) << std::string(bytes, 'k');
+}
+
+uint64_t diskBytesOf(const std::string& path) {
+    struct stat info;
+    EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
+    return uint64_t(info.st_blocks) * 512;
+}
+
 // The area two cells share (0 when they only touch).
 double overlap(const float a[4], const float b[4]) {
     const double w = std::min(a[1], b[1]) - std::max(a[0], b[0]);
@@ -58,7 +89,7 @@ class SizeLayoutTest : public testing::Test {
 protected:
     // Totals by path, as the scan would count them.
     void setTotals(RoomTree& rooms) {
-        rooms.setFolderBytes([this](const std::string& path, uint64_t& bytes, bool& counted) {
+        rooms.setFolderBytes([this](const std::string& path, SizeMeasure, uint64_t& bytes, bool& counted) {
             const auto it = totals.find(path);
             if (it == totals.end()) return false;
             bytes = it->second;
@@ -350,6 +381,139 @@ TEST_F(SizeLayoutTest, ArrivingTotalsLayRoomsOutAgainALargeOneOffTheFrame) {
     float a0, a1, b0, b1;
     root.sizeCell(d1Index, 0.0, a0, a1, b0, b1);
     EXPECT_NEAR((a1 - a0) * (b1 - b0) / 4.0f, 5.0f / 8.0f, 0.01f);
+    expectRoomsHangAtTheirOpenings(*rooms);
+}
+
+// A room of more entries than a frame lays out, built while the size
+// layout is on, stands on provisional cells (equal ones, tiling the floor)
+// at once, with its box where its opening puts it; the worker's cells then
+// come in without moving the box, and a room built below meanwhile still
+// hangs at its opening.
+TEST_F(SizeLayoutTest, ALargeRoomBuiltInTheSizeLayoutStandsOnProvisionalCellsUntilItsOwnCome) {
+    tree.mkdir("big");
+    const size_t many = RoomTree::kRelayoutEntriesPerFrame + 10;
+    tree.files("big", int(many));
+    tree.file("big/large", 5000000);
+    tree.mkdir("big/sub");
+    tree.file("big/sub/inside", 10);
+    tree.file("other", 1000);
+    auto rooms = open(false);
+    toSizeLayout(*rooms);
+    ASSERT_EQ(rooms->relayoutsPending(), 0u);
+    Room& root = *rooms->startRoom();
+    Room* big = rooms->buildRoomAtPath(root, "big", reader);
+    ASSERT_NE(big, nullptr);
+    EXPECT_EQ(big->layout(), RoomLayout::Size);
+    EXPECT_FALSE(big->countedLayout());
+    EXPECT_EQ(rooms->relayoutsPending(), 1u);
+    const size_t count = big->subfolders().size() + big->files().size();
+    const size_t large = entryNamed(*big, "large");
+    double total = 0.0;
+    // Near even cells (rows differ by one entry at most), large/'s too.
+    double least = 1.0, most = 0.0;
+    for (size_t k = 0; k < count; ++k) {
+        const double share = cellShare(*big, k);
+        total += share;
+        least = std::min(least, share);
+        most = std::max(most, share);
+    }
+    EXPECT_NEAR(total, 1.0, 1e-4);
+    EXPECT_LT(most, 1.5 * least);
+    EXPECT_LT(cellShare(*big, large), 1.5 / double(count));
+    const std::vector<uint32_t> box = floatsOf(*big);
+    std::vector<uint32_t> boxOnly(box.begin(), box.begin() + 9);
+    Room* sub = rooms->buildRoomAtPath(*big, "sub", reader);
+    ASSERT_NE(sub, nullptr);
+
+    settle(*rooms);
+    EXPECT_FALSE(big->countedLayout()) << "its subfolder's total is still provisional";
+    const std::vector<uint32_t> after = floatsOf(*big);
+    EXPECT_TRUE(std::vector<uint32_t>(after.begin(), after.begin() + 9) == boxOnly) << "the box did not move";
+    std::vector<uint64_t> bytes;
+    bytes.push_back(10);  // sub/: its room's files, provisionally
+    for (const DirEntry& f : big->files()) bytes.push_back(f.size);
+    const std::vector<double> shares = SquarifiedLayout::shares(bytes);
+    EXPECT_NEAR(cellShare(*big, large), shares[large], 0.01 * shares[large]);
+    EXPECT_GT(cellShare(*big, large), 0.5);
+    EXPECT_TRUE(sub->cellsMadeFor(sub->boxAspect()));
+    expectRoomsHangAtTheirOpenings(*rooms);
+}
+
+// Apparent size and disk usage: a sparse file holds much and occupies
+// nothing, a file of real bytes occupies its size. Switching the measure
+// lays every room out again by the other size, keeping the eye at its
+// place in its room (whose box changes with its cell); a large room whose
+// cells were being made for the measure left behind is laid out again for
+// the new one.
+TEST_F(SizeLayoutTest, SwitchingTheMeasureLaysRoomsOutByTheOtherSize) {
+    tree.mkdir("sparse");
+    tree.file("sparse/hole", 50000000);
+    tree.mkdir("dense");
+    writeData(tree.path("dense/data"), 200000);
+    tree.mkdir("dense/below");
+    tree.file("hole", 10000000);
+    writeData(tree.path("data"), 100000);
+    tree.mkdir("many");
+    tree.files("many", int(RoomTree::kRelayoutEntriesPerFrame));
+    tree.file("many/hole", 10000000);
+    writeData(tree.path("many/data"), 100000);
+    const std::map<std::string, uint64_t> apparent = {
+        {tree.path("sparse/"), 50000000}, {tree.path("dense/"), 200000}, {tree.path("many/"), 10100000}};
+    const std::map<std::string, uint64_t> disk = {{tree.path("sparse/"), diskBytesOf(tree.path("sparse/hole"))},
+                                                  {tree.path("dense/"), diskBytesOf(tree.path("dense/data"))},
+                                                  {tree.path("many/"), diskBytesOf(tree.path("many/data"))}};
+    ASSERT_LT(disk.at(tree.path("sparse/")), 100000u) << "the file system keeps holes";
+    auto rooms = open(false);
+    rooms->setFolderBytes([&](const std::string& path, SizeMeasure measure, uint64_t& bytes, bool& counted) {
+        const std::map<std::string, uint64_t>& by = measure == SizeMeasure::DiskUsage ? disk : apparent;
+        const auto it = by.find(path);
+        bytes = it == by.end() ? 0 : it->second;
+        counted = true;
+        return true;
+    });
+    Room& root = *rooms->startRoom();
+    Room* dense = rooms->buildRoomAtPath(root, "dense", reader);
+    Room* many = rooms->buildRoomAtPath(root, "many", reader);
+    ASSERT_NE(dense, nullptr);
+    ASSERT_NE(many, nullptr);
+    toSizeLayout(*rooms);
+    EXPECT_GT(cellShare(root, entryNamed(root, "sparse")), 10 * cellShare(root, entryNamed(root, "dense")));
+    // (An entry's cell never goes below a tenth of an even share.)
+    EXPECT_GT(cellShare(root, entryNamed(root, "hole")), 3 * cellShare(root, entryNamed(root, "data")));
+    EXPECT_GT(cellShare(*many, entryNamed(*many, "hole")), 10 * cellShare(*many, entryNamed(*many, "data")));
+
+    const Vector3 eye(dense->minCorner().x + 0.3f * dense->extent(0), dense->minCorner().y + 0.7f * dense->extent(1),
+                      dense->minCorner().z + 0.5f * dense->extent(2));
+    const float denseWidth = dense->extent(0);
+    rooms->setSizeMeasure(SizeMeasure::DiskUsage);
+    EXPECT_EQ(rooms->sizeMeasure(), SizeMeasure::DiskUsage);
+    EXPECT_EQ(rooms->relayoutsPending(), rooms->roomCount());
+    double shift[3];
+    ASSERT_TRUE(rooms->relayOutSome(eye, shift));
+    EXPECT_GT(dense->extent(0), 2.0f * denseWidth) << "dense/ now takes most of the floor";
+    const Vector3 moved(float(eye.x + shift[0]), float(eye.y + shift[1]), float(eye.z + shift[2]));
+    EXPECT_EQ(rooms->roomAt(moved), dense);
+    EXPECT_NEAR((moved.x - dense->minCorner().x) / dense->extent(0), 0.3f, 1e-4f);
+    EXPECT_NEAR((moved.y - dense->minCorner().y) / dense->extent(1), 0.7f, 1e-4f);
+    EXPECT_NEAR((moved.z - dense->minCorner().z) / dense->extent(2), 0.5f, 1e-4f);
+    // many/ went to a worker by disk usage; switching back before it is
+    // taken in leaves its cells to be made again by apparent size.
+    rooms->setSizeMeasure(SizeMeasure::Apparent);
+    rooms->setSizeMeasure(SizeMeasure::DiskUsage);
+    rooms->setSizeMeasure(SizeMeasure::Apparent);
+    settle(*rooms);
+    EXPECT_GT(cellShare(*many, entryNamed(*many, "hole")), 10 * cellShare(*many, entryNamed(*many, "data")));
+    EXPECT_GT(cellShare(root, entryNamed(root, "sparse")), 10 * cellShare(root, entryNamed(root, "dense")));
+
+    rooms->setSizeMeasure(SizeMeasure::DiskUsage);
+    settle(*rooms);
+    EXPECT_GT(cellShare(root, entryNamed(root, "dense")), 3 * cellShare(root, entryNamed(root, "sparse")));
+    EXPECT_GT(cellShare(root, entryNamed(root, "data")), 3 * cellShare(root, entryNamed(root, "hole")));
+    EXPECT_GT(cellShare(*many, entryNamed(*many, "data")), 10 * cellShare(*many, entryNamed(*many, "hole")));
+    std::vector<uint64_t> rootBytes;
+    for (size_t k = 0; k < root.subfolders().size(); ++k) rootBytes.push_back(disk.at(root.childPath(k)));
+    for (const DirEntry& f : root.files()) rootBytes.push_back(diskBytesOf(root.path() + std::string(f.name)));
+    expectTiles(root, rootBytes);
     expectRoomsHangAtTheirOpenings(*rooms);
 }
 
