@@ -83,6 +83,11 @@ public:
     const Vector3& startPosition() const { return startPosition_; }
 
     bool crosshairOn() const { return crosshair_; }
+    // The search shows the crosshair on the block it went to.
+    void showCrosshair() { crosshair_ = true; }
+    // The camera was put somewhere else at once (the search): a flight on
+    // the way ends where it is.
+    void stopFlight() { flight_.cancel(); }
     bool roomSpeedOn() const { return roomSpeed_; }
     bool flying() const { return flight_.active(); }
     // Whether the overlay has something of ours to draw.
