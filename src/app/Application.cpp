@@ -151,6 +151,12 @@ void goToNextMatch(AppObjects& objects) {
         const size_t slash = row.path.rfind('/');
         const std::string folder = slash == std::string::npos ? std::string() : row.path.substr(0, slash + 1);
         went = placeCameraAtFile(objects, folder, row.path.substr(folder.size()));
+        // A file gone from its folder since it was counted: its folder then.
+        if (!went && placeCameraInFolder(objects, folder)) {
+            objects.searchProblem = "the file is no longer there";
+            objects.reach.stopFlight();
+            return;
+        }
     }
     objects.searchProblem = went ? "" : "cannot go there";
     if (went) objects.reach.stopFlight();
