@@ -38,6 +38,7 @@ struct AppObjects {
     std::string searchStatus;               // the prompt line's state ("2 of 5", "no match")
     std::string searchProblem;              // said after it until the text changes ("cannot go there")
     int searchGoes = 0;                     // Enter presses waiting for the list to be ready
+    int searchSteps = 0;                    // Down less Up presses waiting for it
     int viewWidth = 640, viewHeight = 480;  // window size the view was last fitted to, pixels
     bool quitPosted = false;                // a quit key asked for the window's close
     const TreeIndex* index = nullptr;       // the whole tree's index once connected; not owned

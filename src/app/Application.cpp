@@ -211,13 +211,18 @@ void takeTypedKeys(AppObjects& objects) {
     if (commands.queryChanged) {
         objects.search->setQuery(objects.prompt.query());
         objects.searchProblem.clear();
-        objects.searchGoes = 0;
+        objects.searchGoes = objects.searchSteps = 0;
     }
     objects.search->update();
-    objects.search->choose(commands.choiceStep);
+    // Up and Down, like Enter, wait for the list when they come before it.
+    objects.searchSteps += commands.choiceStep;
     if (commands.choiceStep) objects.searchProblem.clear();
     objects.searchGoes += commands.nextMatches;
-    if (!objects.prompt.isOpen()) objects.searchGoes = 0;
+    if (!objects.prompt.isOpen()) objects.searchGoes = objects.searchSteps = 0;
+    if (objects.searchSteps != 0 && objects.search->ready()) {
+        objects.search->choose(objects.searchSteps);
+        objects.searchSteps = 0;
+    }
     if (objects.searchGoes > 0 && objects.search->ready()) {
         for (; objects.searchGoes > 0; --objects.searchGoes) goToNextMatch(objects);
     }
