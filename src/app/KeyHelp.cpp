@@ -20,7 +20,8 @@ const KeyHelpLine kKeyHelp[] = {
     {"N", "names in the scene"},
     {"Z", "sizes: blocks, opening colours, legend"},
     {"L", "size layout: floors as treemaps by bytes"},
-    {"/", "search; Enter next match, Esc close"},
+    {"/", "search (*, ? wildcards); Up/Down choose, Enter go"},
+    {"", "list: exact name, starts with, rest; short first"},
     {"F1 or H", "this help"},
     {"Esc, Ctrl+Q", "quit"},
 };

@@ -140,6 +140,7 @@ namespace {
 // round the chosen one, which stands on a lighter backing; each column's
 // text is shortened to fit it.
 void drawSearchList(const AppObjects& objects) {
+    if (!objects.search || !objects.font) return;
     const FolderSearch& search = *objects.search;
     const size_t count = search.count();
     if (count == 0) return;
