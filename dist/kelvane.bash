@@ -21,7 +21,7 @@ _kelvane() {
     esac
 
     if [[ $cur == -* ]]; then
-        COMPREPLY=($(compgen -W $'--screenshot\n--frames\n--draw-all\n--keep-inside\n--size-layout\n--goto\n--summary\n--help\n--version\n--' -- "$cur"))
+        COMPREPLY=($(compgen -W $'--screenshot\n--frames\n--draw-all\n--keep-inside\n--no-settings\n--size-layout\n--goto\n--summary\n--help\n--version\n--' -- "$cur"))
         return
     fi
     compopt -o filenames 2>/dev/null

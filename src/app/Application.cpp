@@ -21,7 +21,9 @@
 
 #include "app/AppObjects.h"
 #include "app/Overlay.h"
+#include "app/RememberedSettings.h"
 #include "app/RootPath.h"
+#include "app/SettingsFile.h"
 #include "app/Summary.h"
 #include "app/TitleText.h"
 #include "app/Tunables.h"
@@ -35,6 +37,7 @@
 #include "platform/GlWindow.h"
 #include "platform/InputEvent.h"
 #include "platform/MessagePump.h"
+#include "platform/PlatformState.h"
 #include "platform/QuitRequest.h"
 #include "scan/TreeIndex.h"
 #include "scan/TreeScan.h"
@@ -62,6 +65,10 @@ const char kUsage[] =
     "                         the root (relative to it, or a full path in it)\n"
     "  --keep-inside          walls, floors and tops stop the eye: it stays in\n"
     "                         the rooms (openings still let it through)\n"
+    "  --no-settings          neither read nor write the settings file\n"
+    "                         ($XDG_CONFIG_HOME/kelvane/settings, by default\n"
+    "                         ~/.config/kelvane/settings), which keeps the toggles,\n"
+    "                         the window size, V and the size layout between runs\n"
     "  --summary              print the tree's total size, files and folders and\n"
     "                         its 20 largest folders by total size, and exit\n"
     "  --help                 show this help and exit\n"
@@ -77,7 +84,10 @@ const char kUsage[] =
     "X crosshair; G or a left click flies into the opening aimed at (or down to\n"
     "the floor), U up to the parent room (from outside every room, into the\n"
     "nearest), Home to the start; V speed follows the room (Shift held 10x\n"
-    "faster, Ctrl held 10x slower).\n";
+    "faster, Ctrl held 10x slower).\n"
+    "On what the crosshair points at: O opens it, Shift+O shows it in the file\n"
+    "manager, Ctrl+C copies its path, Delete moves it to the trash after a\n"
+    "question (Y or Enter yes, N or Esc no). R or F5 reads the room again.\n";
 
 // While a screenshot waits for the scan's totals, each frame leaves the
 // scan's threads this long to themselves.
@@ -206,6 +216,17 @@ void traceInfoLine(const AppObjects& objects) {
 // that comes before the list is ready goes once it is.
 void takeTypedKeys(AppObjects& objects) {
     objects.prompt.setMarked(objects.scene->searchMarkRoom() != nullptr);
+    // With the prompt closed the action keys come first (the trash
+    // question takes every key while it shows).
+    // The frame that answers still counts as asking, so the answer's key
+    // (N names, Y) does not toggle anything on its release.
+    if (objects.actions) {
+        const bool askedBefore = objects.actions->asking();
+        if (!objects.prompt.isOpen())
+            inputState.frameTypedCount =
+                objects.actions->take(inputState.frameTyped, inputState.frameTypedCount, objects, timeGetTime());
+        displayFlags.trashQuestion = askedBefore || objects.actions->asking();
+    }
     const SearchPrompt::Commands commands = objects.prompt.take(inputState.frameTyped, inputState.frameTypedCount);
     inputState.frameTypedCount = 0;  // taken once, whoever draws the next frame
     displayFlags.searchPrompt = objects.prompt.isOpen();
@@ -257,6 +278,39 @@ struct TitleState {
 };
 TitleState gTitle;
 
+// Whether the help has been shown, in this run or, by the settings, an
+// earlier one: until then the title says how to open it.
+bool gHelpSeen = false;
+
+// A missing file leaves the defaults; an unreadable or damaged one too,
+// after one line that says so, and is left as it is for the person to
+// mend: false then, and nothing is written over it at the end.
+bool loadSettings(const std::string& path, SettingsFile& file, RememberedSettings& remembered) {
+    if (path.empty()) return true;
+    std::string problem;
+    if (!file.read(path)) {
+        problem = file.problem();
+    } else if (remembered.takeFrom(file, problem)) {
+        return true;
+    }
+    std::fprintf(stderr, "kelvane: settings %s ignored, defaults used: %s\n", path.c_str(), problem.c_str());
+    return false;
+}
+
+// What the settings file would keep of the viewer as it is now.
+RememberedSettings rememberedNow(const AppObjects& objects, const RememberedSettings& start) {
+    RememberedSettings now = start;
+    now.flags = displayFlags;
+    now.crosshair = objects.reach.crosshairOn();
+    now.roomSpeed = objects.reach.roomSpeedOn();
+    now.helpSeen = gHelpSeen;
+    if (platformState.windowWidth > 0 && platformState.windowHeight > 0) {
+        now.windowWidth = platformState.windowWidth;
+        now.windowHeight = platformState.windowHeight;
+    }
+    return now;
+}
+
 void showTitle(const std::string& title) {
     if (title == gTitle.shown) return;
     setWindowTitle(title.c_str());
@@ -284,7 +338,8 @@ void updateTitle(const AppObjects& objects, uint32_t now) {
             progress = gTitle.progress;
         }
     }
-    showTitle(titleText(currentFolder(objects), progress));
+    if (displayFlags.showHelp) gHelpSeen = true;
+    showTitle(titleText(currentFolder(objects), progress, !gHelpSeen));
 }
 
 // Whether the keys waiting in the queue quit, read as the next frame's
@@ -312,7 +367,10 @@ bool quitKeyQueued(const SearchPrompt& prompt) {
 // read so far in the title.
 void pollDuringFrame() {
     pollQuitEvents();
-    if (!quitFlagSet() && quitKeyQueued(gTitle.objects ? gTitle.objects->prompt : SearchPrompt())) requestQuit();
+    // While the trash question shows, Esc answers it: no queued key quits.
+    const bool asking = gTitle.objects && gTitle.objects->actions && gTitle.objects->actions->asking();
+    if (!quitFlagSet() && !asking && quitKeyQueued(gTitle.objects ? gTitle.objects->prompt : SearchPrompt()))
+        requestQuit();
     if (!gTitle.objects) return;
     const uint32_t now = timeGetTime();
     const uint32_t spent = now - gTitle.frameStart;
@@ -323,7 +381,7 @@ void pollDuringFrame() {
     frame.folders = reader.foldersListed() - gTitle.foldersAtFrameStart;
     frame.entries = reader.entriesListed() - gTitle.entriesAtFrameStart;
     frame.elapsedMs = spent;
-    showTitle(titleText("", progressText(frame)));
+    showTitle(titleText("", progressText(frame), !gHelpSeen));
 }
 
 void markFrameStart(const AppObjects& objects) {
@@ -469,6 +527,15 @@ bool renderFrame(AppObjects& objects, uint32_t& lastTick) {
     const uint32_t frameMs = advanceFrameClock(lastTick, timeGetTime());
     const float frameSeconds = float(frameMs) / 1000.0f;
     takeTypedKeys(objects);
+    objects.refresh.follow(objects, timeGetTime());
+    if (objects.actions) {
+        const std::string news = objects.refresh.takeNews();
+        if (!news.empty()) objects.actions->say(news, timeGetTime());
+        if (!objects.watchProblemSaid && !objects.refresh.watchProblem().empty()) {
+            objects.actions->say(objects.refresh.watchProblem(), timeGetTime());
+            objects.watchProblemSaid = true;
+        }
+    }
     objects.reach.beforeControls(*objects.camera, *objects.rooms);
     applyControls(frameSeconds, *objects.camera);
     objects.reach.afterControls(frameSeconds, objects);
@@ -476,6 +543,8 @@ bool renderFrame(AppObjects& objects, uint32_t& lastTick) {
     followLayout(objects);
     followEyeWithFrame(objects);
     objects.scene->setDisplayOptions(displayOptionsOf(displayFlags));
+    // Names in the scene keep off the overlay's own lines and legends.
+    objects.scene->setLabelKeepOut(displayFlags.showNames ? overlayTextAreas(objects) : std::vector<ScreenRect>());
     objects.scene->drawFrame(*objects.camera, *objects.reader);
     objects.reach.traceRoom(*objects.camera, *objects.rooms);
     traceInfoLine(objects);
@@ -483,7 +552,9 @@ bool renderFrame(AppObjects& objects, uint32_t& lastTick) {
     if (quitFlagSet()) return true;
     // The info line names what the crosshair points at, while it shows.
     displayFlags.showInfoLine = objects.reach.crosshairOn();
-    if (overlayWanted() || objects.reach.wantsOverlay()) drawOverlay(objects, frameMs);
+    if (overlayWanted() || objects.reach.wantsOverlay() ||
+        (objects.actions && !objects.actions->line(timeGetTime()).empty()))
+        drawOverlay(objects, frameMs);
     return true;
 }
 
@@ -500,10 +571,6 @@ int runApplicationWith(const RunOptions& options) {
     // quit from an earlier run in this process is forgotten first.
     clearQuitRequest();
     installQuitSignalHandlers();
-    if (createGlWindow("Kelvane", GLW_DOUBLEBUFFER | GLW_DEPTH | GLW_STENCIL, 0, 0, kWindowWidth, kWindowHeight) != 0)
-        return 1;
-    // A new context: nothing the cache knew of another one holds here.
-    glState().forget();
 
     displayFlags.mouseLook = false;
     displayFlags.showCameraInfo = true;
@@ -512,8 +579,27 @@ int runApplicationWith(const RunOptions& options) {
     displayFlags.showHelp = false;
     displayFlags.showNames = false;
     displayFlags.sizeMode = false;
-    displayFlags.sizeLayout = options.sizeLayout;
+    displayFlags.sizeLayout = false;
     displayFlags.searchPrompt = false;
+
+    // The settings file over those, then the options over the file. A
+    // screenshot draws what its options say, whatever a person has set.
+    std::string settingsAt = screenshot || options.noSettings
+                                 ? std::string()
+                                 : settingsPath(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
+    SettingsFile settings;
+    RememberedSettings fromFile;
+    fromFile.flags = displayFlags;
+    if (!loadSettings(settingsAt, settings, fromFile)) settingsAt.clear();
+    displayFlags = fromFile.flags;
+    if (options.sizeLayout) displayFlags.sizeLayout = true;
+    gHelpSeen = fromFile.helpSeen;
+
+    if (createGlWindow("Kelvane", GLW_DOUBLEBUFFER | GLW_DEPTH | GLW_STENCIL, 0, 0, fromFile.windowWidth,
+                       fromFile.windowHeight) != 0)
+        return 1;
+    // A new context: nothing the cache knew of another one holds here.
+    glState().forget();
 
     // A close of the window or a quit key is seen inside long work too
     // (listing the root, building rooms), and a long frame says what it is
@@ -526,7 +612,15 @@ int runApplicationWith(const RunOptions& options) {
         return 1;
     }
     gTitle.objects = &objects;
+    objects.reach.setCrosshair(fromFile.crosshair);
+    objects.reach.setRoomSpeed(fromFile.roomSpeed);
+    const RememberedSettings atStart = rememberedNow(objects, fromFile);
     const int result = runFrameLoop(objects, options);
+    if (result == 0 && !settingsAt.empty()) {
+        fromFile.putInto(settings, atStart, rememberedNow(objects, fromFile));
+        if (!settings.write(settingsAt))
+            std::fprintf(stderr, "kelvane: settings not saved: %s\n", settings.problem().c_str());
+    }
     // The one way out of the loop, whatever ended it: the scan's workers
     // are stopped and joined here, the rest of the objects go on return,
     // and the window after them (in main).
@@ -654,6 +748,8 @@ int runKelvane(int argc, char** argv) {
             options.keepInside = true;
         } else if (std::strcmp(arg, "--size-layout") == 0) {
             options.sizeLayout = true;
+        } else if (std::strcmp(arg, "--no-settings") == 0) {
+            options.noSettings = true;
         } else if (std::strcmp(arg, "--goto") == 0) {
             if (i + 1 >= argc || argv[i + 1][0] == 0) return usageError("--goto needs a folder", nullptr);
             options.gotoFolder = argv[++i];

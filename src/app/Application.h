@@ -23,6 +23,7 @@ struct RunOptions {
     std::string gotoFolder;      // start in this folder's room (below the root)
     bool keepInside = false;     // the move keys never take the eye out of the rooms
     bool sizeLayout = false;     // start with each floor a treemap of its entries by bytes
+    bool noSettings = false;     // neither read nor write the settings file
 };
 
 // 1 when start-up fails, 0 when the frame loop ends. With a screenshot path

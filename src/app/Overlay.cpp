@@ -8,6 +8,7 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "gl/GlState.h"
 #include "input/Controls.h"
 #include "input/DisplayFlags.h"
+#include "platform/MessagePump.h"
 #include "scan/SizeText.h"
 #include "text/ShortName.h"
 #include "world/FileKind.h"
@@ -58,6 +60,8 @@ constexpr float kSearchSizeX = 250.0f;
 constexpr float kSearchFolderX = 350.0f;
 constexpr float kSearchListRight = 580.0f;
 const float kSearchChosenBacking[3] = {0.2f, 0.25f, 0.45f};
+// The action keys' line (a question or an answer), under the info line.
+constexpr float kActionLineY = 70.0f;
 // The size legend's top line and left edge, at the right of the view.
 constexpr float kLegendTop = 550.0f;
 constexpr float kLegendX = 610.0f;
@@ -65,32 +69,52 @@ constexpr float kLegendX = 610.0f;
 // The folder line's words while the eye is in no room.
 const char kOutsideLine[] = "Outside every room: U flies back in";
 
-// The help: what the picture shows, what the colours mean in the current
-// mode, where the eye is, then the keys, over a dark backing.
-void drawHelp(AppObjects& objects) {
-    const BitmapFont& font = *objects.font;
+// A rectangle in overlay units (800 x 600, y up).
+struct OverlayBox {
+    float x0, y0, x1, y1;
+};
+
+// The viewport's width in pixels, as the scene's window view sets it.
+int viewportWidth(const AppObjects& objects) { return objects.scene->windowView().viewport[2]; }
+
+// The help's first lines: what the picture shows, what the colours mean in
+// the current mode, where the eye is.
+std::vector<std::string> helpIntro(const AppObjects& objects) {
     const Room* room = objects.rooms->roomAt(Vector3(objects.camera->eyePosition()));
-    const std::string where = room ? "You are in " + room->path() : std::string(kOutsideLine);
     std::vector<std::string> intro(kSceneHelp, kSceneHelp + kSceneHelpCount);
     intro.push_back(displayFlags.sizeMode ? kSizeColourHelp : kPlainColourHelp);
-    intro.push_back(where);
-    const float keysTop = kHelpTop - kHelpStep * float(intro.size() + 1);  // a line left free
-    const float bottom = keysTop - kHelpStep * float(kKeyHelpCount - 1);
+    intro.push_back(room ? "You are in " + room->path() : std::string(kOutsideLine));
+    return intro;
+}
 
-    // The widest line in overlay units: the glyphs keep their pixel size
-    // while the overlay's 800 units span the whole viewport.
-    GLint viewport[4] = {0, 0, 0, 0};
-    glGetIntegerv(GL_VIEWPORT, viewport);
-    const float unitsPerPixel = viewport[2] > 0 ? kOverlayWidth / float(viewport[2]) : 1.0f;
+// The help's dark backing round its widest line, in overlay units: the
+// glyphs keep their pixel size while the overlay's 800 units span the
+// whole viewport.
+OverlayBox helpBacking(const AppObjects& objects, const std::vector<std::string>& intro, int viewportPixels) {
+    const BitmapFont& font = *objects.font;
+    const float keysTop = kHelpTop - kHelpStep * float(intro.size() + 1);
+    const float bottom = keysTop - kHelpStep * float(kKeyHelpCount - 1);
+    const float unitsPerPixel = viewportPixels > 0 ? kOverlayWidth / float(viewportPixels) : 1.0f;
     float right = 0.0f;
     for (const std::string& line : intro)
         right = std::max(right, kOverlayLeft + unitsPerPixel * float(font.textWidth(line.c_str())));
     for (int i = 0; i < kKeyHelpCount; ++i)
         right = std::max(right, kHelpActionX + unitsPerPixel * float(font.textWidth(kKeyHelp[i].action)));
     const float lineHeight = unitsPerPixel * float(font.lineHeight());
+    return OverlayBox{0.0f, bottom - kHelpBackingMargin, right + kHelpBackingMargin,
+                      kHelpTop + lineHeight + kHelpBackingMargin};
+}
+
+// The help: what the picture shows, what the colours mean in the current
+// mode, where the eye is, then the keys, over a dark backing.
+void drawHelp(AppObjects& objects) {
+    const BitmapFont& font = *objects.font;
+    const std::vector<std::string> intro = helpIntro(objects);
+    const float keysTop = kHelpTop - kHelpStep * float(intro.size() + 1);  // a line left free
+    const OverlayBox backing = helpBacking(objects, intro, viewportWidth(objects));
     glState().apply(GlState::kFlatColour);
     glState().setColour(kHelpBacking);
-    glRectf(0.0f, bottom - kHelpBackingMargin, right + kHelpBackingMargin, kHelpTop + lineHeight + kHelpBackingMargin);
+    glRectf(backing.x0, backing.y0, backing.x1, backing.y1);
     objects.scene->setColour(kTextColour);
 
     for (size_t i = 0; i < intro.size(); ++i)
@@ -102,10 +126,13 @@ void drawHelp(AppObjects& objects) {
     }
 }
 
-void drawPrompt(const AppObjects& objects) {
+std::string promptLine(const AppObjects& objects) {
     const std::string& status = objects.searchStatus;
-    objects.font->printFormatted(10.0f, kPromptY, 0.0f, "Search: %s_%s%s%s", objects.prompt.query().c_str(),
-                                 status.empty() ? "" : "  (", status.c_str(), status.empty() ? "" : ")");
+    return "Search: " + objects.prompt.query() + "_" + (status.empty() ? "" : "  (" + status + ")");
+}
+
+void drawPrompt(const AppObjects& objects) {
+    objects.font->printFormatted(10.0f, kPromptY, 0.0f, "%s", promptLine(objects).c_str());
 }
 
 // The overlay units a text takes: the glyphs keep their pixel size while
@@ -176,8 +203,10 @@ void drawSearchList(const AppObjects& objects) {
 }
 
 // What the middle of the view points at, from the eye in its room.
+std::string infoLine(AppObjects& objects) { return crosshairInfo(objects); }
+
 void drawInfoLine(AppObjects& objects) {
-    const std::string line = crosshairInfo(objects);
+    const std::string line = infoLine(objects);
     if (!line.empty()) objects.font->print(10.0f, kInfoLineY, 0.0f, line.c_str());
 }
 
@@ -238,20 +267,41 @@ void drawSizeLayoutLegend(AppObjects& objects) {
         objects.font->print(line.heading ? kLayoutLegendX : textX, line.y, 0.0f, line.text.c_str());
 }
 
+const char kCameraHeading[] = "Camera transformation:";
+
+// Row r of the camera matrix as the overlay prints it.
+std::string cameraRow(const float m[16], int r) {
+    char row[256];
+    std::snprintf(row, sizeof row, "%f %f %f %f", double(m[r]), double(m[4 + r]), double(m[8 + r]), double(m[12 + r]));
+    return row;
+}
+
+// Outside every room (above the root at the start, or through a wall or
+// floor) there is no folder to name: the line says how to get back.
+std::string folderLine(const AppObjects& objects) {
+    const Room* room = objects.rooms->roomAt(Vector3(objects.camera->eyePosition()));
+    return room ? room->path() : std::string(kOutsideLine);
+}
+
 void drawCameraInfo(AppObjects& objects) {
     const BitmapFont& font = *objects.font;
-    font.printFormatted(kOverlayLeft, kCameraInfoTop, 0.0f, "Camera transformation:");
+    font.printFormatted(kOverlayLeft, kCameraInfoTop, 0.0f, "%s", kCameraHeading);
     // Row r of the column-major matrix; the first row stands on the heading's line.
     float m[16];
     shownCameraMatrix(*objects.camera, *objects.rooms, m);
-    for (int r = 0; r < 4; ++r) {
-        font.printFormatted(kCameraMatrixLeft, kCameraInfoTop - kOverlayLineStep * float(r), 0.0f, "%f %f %f %f",
-                            double(m[r]), double(m[4 + r]), double(m[8 + r]), double(m[12 + r]));
-    }
-    // Outside every room (above the root at the start, or through a wall
-    // or floor) there is no folder to name: the line says how to get back.
-    const Room* room = objects.rooms->roomAt(Vector3(objects.camera->eyePosition()));
-    font.print(kOverlayLeft, kFolderLine, 0.0f, room ? room->path().c_str() : kOutsideLine);
+    for (int r = 0; r < 4; ++r)
+        font.printFormatted(kCameraMatrixLeft, kCameraInfoTop - kOverlayLineStep * float(r), 0.0f, "%s",
+                            cameraRow(m, r).c_str());
+    font.print(kOverlayLeft, kFolderLine, 0.0f, folderLine(objects).c_str());
+}
+
+// The move keys' speed this frame, in rooms (the smallest extent of the
+// room holding the eye) a second.
+std::string speedLine(const AppObjects& objects) {
+    const Room* room = objects.rooms->roomAt(objects.camera->position());
+    if (!room) room = objects.rooms->startRoom();
+    const double size = room ? double(smallestExtent(*room)) : 0.0;
+    return "Speed follows the room: " + roomSpeedText(double(kPlainMoveSpeed) * double(moveScale()), size);
 }
 
 }  // namespace
@@ -308,16 +358,16 @@ void drawOverlay(AppObjects& objects, unsigned frameMs) {
         // A 0 ms frame gives an infinite rate, printed as the C library prints it.
         objects.font->printFormatted(kOverlayLeft, kFpsLine, 0.0f, "FPS: %0.1f", 1000.0 / double(frameMs));
     }
-    if (objects.reach.roomSpeedOn()) {
-        // The move keys' speed this frame, in rooms (the smallest extent of
-        // the room holding the eye) a second.
-        const Room* room = objects.rooms->roomAt(objects.camera->position());
-        if (!room) room = objects.rooms->startRoom();
-        const double size = room ? double(smallestExtent(*room)) : 0.0;
-        const std::string speed = roomSpeedText(double(kPlainMoveSpeed) * double(moveScale()), size);
-        objects.font->printFormatted(kOverlayLeft, kSpeedLine, 0.0f, "Speed follows the room: %s", speed.c_str());
-    }
+    if (objects.reach.roomSpeedOn())
+        objects.font->printFormatted(kOverlayLeft, kSpeedLine, 0.0f, "%s", speedLine(objects).c_str());
     if (objects.reach.crosshairOn()) drawCrosshair();
+    if (objects.actions) {
+        const std::string said = objects.actions->line(timeGetTime());
+        if (!said.empty()) {
+            objects.scene->setColour(kTextColour);
+            objects.font->print(10.0f, kActionLineY, 0.0f, said.c_str());
+        }
+    }
 
     glPopMatrix();
     glMatrixMode(GL_MODELVIEW);
@@ -328,4 +378,64 @@ void drawOverlay(AppObjects& objects, unsigned frameMs) {
 bool overlayWanted() {
     return displayFlags.showFps || displayFlags.showCameraInfo || displayFlags.showHelp || displayFlags.searchPrompt ||
            displayFlags.sizeMode || displayFlags.sizeLayout || displayFlags.showInfoLine;
+}
+
+namespace {
+
+// Round each line's text: the glyphs' descent below their line and a
+// name's backing keep this many pixels away.
+constexpr float kAreaMarginPixels = 2.0f;
+// The frame rate line at its widest, for the area it may take.
+const char kWidestFpsLine[] = "FPS: 10000.0";
+
+}  // namespace
+
+std::vector<ScreenRect> overlayTextAreas(AppObjects& objects) {
+    std::vector<ScreenRect> areas;
+    if (!objects.font || objects.font->lineHeight() <= 0) return areas;
+    if (!overlayWanted() && !objects.reach.wantsOverlay()) return areas;
+    const BitmapFont& font = *objects.font;
+    const int* viewport = objects.scene->windowView().viewport;
+    const float xScale = float(viewport[2]) / kOverlayWidth, yScale = float(viewport[3]) / kOverlayHeight;
+    const float lineHeight = float(font.lineHeight());
+    // A box in overlay units, its top raised by a line's height in pixels.
+    auto box = [&](float x0, float y0, float x1, float topLine) {
+        areas.push_back(ScreenRect(float(viewport[0]) + x0 * xScale - kAreaMarginPixels,
+                                   float(viewport[1]) + y0 * yScale - kAreaMarginPixels,
+                                   float(viewport[0]) + x1 * xScale + kAreaMarginPixels,
+                                   float(viewport[1]) + topLine * yScale + lineHeight + kAreaMarginPixels));
+    };
+    auto line = [&](float x, float y, const std::string& text) {
+        if (text.empty()) return;
+        box(x, y, x + float(font.textWidth(text.c_str())) / xScale, y);
+    };
+    if (displayFlags.showCameraInfo && !displayFlags.showHelp) {
+        line(kOverlayLeft, kCameraInfoTop, kCameraHeading);
+        float m[16];
+        shownCameraMatrix(*objects.camera, *objects.rooms, m);
+        for (int r = 0; r < 4; ++r)
+            line(kCameraMatrixLeft, kCameraInfoTop - kOverlayLineStep * float(r), cameraRow(m, r));
+        line(kOverlayLeft, kFolderLine, folderLine(objects));
+    }
+    if (displayFlags.showHelp) {
+        const OverlayBox help = helpBacking(objects, helpIntro(objects), viewport[2]);
+        box(help.x0, help.y0, help.x1, help.y1 - lineHeight / yScale);
+    }
+    if (displayFlags.searchPrompt) line(10.0f, kPromptY, promptLine(objects));
+    if (objects.reach.crosshairOn()) {
+        line(10.0f, kInfoLineY, infoLine(objects));
+        if (objects.scan && progressWorthShowing(objects.scan->progress()))
+            line(kOverlayLeft, kScanLineY, progressText(objects.scan->progress()));
+    }
+    // The legends stand at the right, out to the window's edge.
+    if (objects.rooms->layout() == RoomLayout::Size) {
+        const int steps = objects.scene->sizeScaleAnchor() > 0 ? SizeScale::kStepCount : 0;
+        const float bottom = kLegendTop - kLayoutLegendStep * (float(steps + 2 + kFileKindCount) + 0.5f);
+        box(kLayoutLegendX, bottom, kOverlayWidth, kLegendTop);
+    } else if (displayFlags.sizeMode) {
+        box(kLegendX, kLegendTop - kLineStep * float(kSizeBandCount), kOverlayWidth, kLegendTop);
+    }
+    if (displayFlags.showFps) line(kOverlayLeft, kFpsLine, kWidestFpsLine);
+    if (objects.reach.roomSpeedOn()) line(kOverlayLeft, kSpeedLine, speedLine(objects));
+    return areas;
 }

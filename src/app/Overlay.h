@@ -5,9 +5,11 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "app/SearchListLine.h"
 #include "app/SearchRow.h"
+#include "geometry/ScreenRect.h"
 
 struct AppObjects;
 class Camera;
@@ -32,6 +34,12 @@ std::string crosshairInfo(const AppObjects& objects);
 
 // Whether any part of the overlay is on: without, nothing of it is drawn.
 bool overlayWanted();
+
+// The window-pixel rectangles (x right, y up) the overlay's text lines, the
+// help's backing and the legends will take when drawOverlay runs for the
+// same state: the names in the scene keep off them. The frame rate line is
+// taken at its widest. Needs no GL; empty when no overlay is drawn.
+std::vector<ScreenRect> overlayTextAreas(AppObjects& objects);
 // The scan's progress line ("reading: N folders, M entries, R entries/s")
 // at the overlay's y (800 x 600 units, 0 at the bottom), while the scan has
 // run longer than the announcement delay; nothing otherwise. For a mode

@@ -145,6 +145,8 @@ std::string roomSpeedText(double unitsPerSecond, double roomSize) {
 Reach::Reach() {
     const char* trace = std::getenv("KELVANE_TRACE_ROOM");
     trace_ = trace && *trace;
+    const char* traceEye = std::getenv("KELVANE_TRACE_EYE");
+    traceEye_ = traceEye && *traceEye;
     tracedRoom_ = "\n";
 }
 
@@ -329,8 +331,22 @@ void Reach::afterControls(float frameSeconds, AppObjects& objects) {
 }
 
 void Reach::traceRoom(const Camera& camera, const RoomTree& rooms) {
-    if (!trace_) return;
+    if (!trace_ && !traceEye_) return;
     const Room* room = rooms.roomAt(Vector3(camera.eyePosition()));
+    if (traceEye_ && room) {
+        const Vector3 eye(camera.eyePosition());
+        char line[128];
+        std::snprintf(line, sizeof line, "eye: %.9g %.9g %.9g %.9g ", double(eye.x) - double(room->minCorner().x),
+                      double(eye.y) - double(room->minCorner().y), double(eye.z) - double(room->minCorner().z),
+                      double(room->extent(0)));
+        const std::string text = line + room->path();
+        if (text != tracedEye_) {
+            tracedEye_ = text;
+            std::printf("%s\n", text.c_str());
+            std::fflush(stdout);
+        }
+    }
+    if (!trace_) return;
     const std::string now = room ? room->path() : "-";
     if (now == tracedRoom_) return;
     tracedRoom_ = now;

@@ -63,7 +63,10 @@ public:
     void afterControls(float frameSeconds, AppObjects& objects);
     // With KELVANE_TRACE_ROOM set (a test hook), prints "room: FOLDER" on
     // standard output whenever the room holding the eye changes ("room: -"
-    // for none).
+    // for none). With KELVANE_TRACE_EYE set, prints
+    // "eye: DX DY DZ WIDTH FOLDER" whenever the eye moves inside a room:
+    // its offsets from the room's lowest corner and the room's width, in
+    // world units, exact to the floats of the scene's current frame.
     void traceRoom(const Camera& camera, const RoomTree& rooms);
     // With this on, the move keys never take the eye out of the rooms:
     // walls, floors and tops stop it (it slides along them), openings let
@@ -89,6 +92,9 @@ public:
     // the way ends where it is.
     void stopFlight() { flight_.cancel(); }
     bool roomSpeedOn() const { return roomSpeed_; }
+    // As X and V leave them; the start-up sets them from the settings.
+    void setCrosshair(bool on) { crosshair_ = on; }
+    void setRoomSpeed(bool on) { roomSpeed_ = on; }
     bool flying() const { return flight_.active(); }
     // Whether the overlay has something of ours to draw.
     bool wantsOverlay() const { return crosshair_ || roomSpeed_; }
@@ -129,7 +135,9 @@ private:
     bool xLatched_ = false;  // X is held (keyTaps)
     bool vLatched_ = false;  // V is held (keyTaps)
     bool trace_ = false;
+    bool traceEye_ = false;
     bool keepInside_ = false;
     Vector3 beforeMove_;      // the camera's position before this frame's controls
     std::string tracedRoom_;  // last printed; "\n" before the first print
+    std::string tracedEye_;   // the last eye line printed
 };

@@ -23,9 +23,10 @@ bool progressWorthShowing(const ScanProgress& progress) {
     return progress.started && !progress.finished && progress.elapsedMs >= kAnnounceAfterMs;
 }
 
-std::string titleText(const std::string& folder, const std::string& progress) {
+std::string titleText(const std::string& folder, const std::string& progress, bool helpHint) {
     std::string title = "Kelvane";
     if (!folder.empty()) title += " - " + folder;
     if (!progress.empty()) title += " - " + progress;
+    if (helpHint) title += " - H for help";
     return title;
 }

@@ -15,5 +15,7 @@ std::string progressText(const ScanProgress& progress);
 // Whether the scan is still running and has run long enough to be announced.
 bool progressWorthShowing(const ScanProgress& progress);
 // "Kelvane", "Kelvane - FOLDER", "Kelvane - FOLDER - PROGRESS",
-// "Kelvane - PROGRESS" (an empty folder or progress is left out).
-std::string titleText(const std::string& folder, const std::string& progress);
+// "Kelvane - PROGRESS" (an empty folder or progress is left out); with
+// helpHint, " - H for help" after all of them, so the title still starts
+// as it did.
+std::string titleText(const std::string& folder, const std::string& progress, bool helpHint = false);

@@ -65,6 +65,7 @@ DirEntryArray::Slot DirEntryArray::slot(size_t index) const {
     Slot s;
     std::memcpy(&s.nameOffset, at, sizeof s.nameOffset);
     std::memcpy(&s.size, at + sizeof s.nameOffset, sizeof s.size);
+    std::memcpy(&s.diskBytes, at + sizeof s.nameOffset + sizeof s.size, sizeof s.diskBytes);
     return s;
 }
 
@@ -72,12 +73,13 @@ void DirEntryArray::setSlot(size_t index, const Slot& s) {
     char* at = block_.get() + index * kSlotBytes;
     std::memcpy(at, &s.nameOffset, sizeof s.nameOffset);
     std::memcpy(at + sizeof s.nameOffset, &s.size, sizeof s.size);
+    std::memcpy(at + sizeof s.nameOffset + sizeof s.size, &s.diskBytes, sizeof s.diskBytes);
 }
 
 DirEntry DirEntryArray::operator[](size_t index) const {
     const Slot s = slot(index);
     const uint32_t end = index + 1 < count_ ? slot(index + 1).nameOffset : nameBytes_;
-    return DirEntry{std::string_view(names() + s.nameOffset, end - s.nameOffset - 1), s.size};
+    return DirEntry{std::string_view(names() + s.nameOffset, end - s.nameOffset - 1), s.size, s.diskBytes};
 }
 
 void DirEntryArray::push_back(const DirEntry& entry) {
@@ -91,7 +93,7 @@ void DirEntryArray::push_back(const DirEntry& entry) {
         if (bytes > kMaxBytes) bytes = kMaxBytes;
         regrow(slots, bytes);
     }
-    setSlot(count_, Slot{nameBytes_, entry.size});
+    setSlot(count_, Slot{nameBytes_, entry.size, entry.diskBytes});
     char* name = block_.get() + size_t(slotCapacity_) * kSlotBytes + nameBytes_;
     if (!entry.name.empty()) std::memcpy(name, entry.name.data(), entry.name.size());
     name[entry.name.size()] = '\0';

@@ -1,7 +1,8 @@
 // DirEntryArray: the entries one listing returns, in the system's order,
 // kept compact. A world holds one listing per room for as long as it runs,
-// so per entry it keeps twelve bytes (where the name starts, the whole
-// 64-bit size) and the name's bytes with a NUL, all in one block per listing: no allocation
+// so per entry it keeps twenty bytes (where the name starts, the whole
+// 64-bit apparent size and disk usage) and the name's bytes with a NUL, all
+// in one block per listing: no allocation
 // per name, and nothing at all for an empty listing. Names never move once
 // the listing is complete (a copy or a shrink makes a new block, so a view
 // into the old one dies with it).
@@ -67,13 +68,14 @@ public:
 
 private:
     // One entry: where its name starts among the names (it ends with the
-    // NUL before the next entry's name), and its size. Stored packed, kSlotBytes
-    // apiece, so a size needs no padding next to the offset.
+    // NUL before the next entry's name), and its sizes. Stored packed,
+    // kSlotBytes apiece, so a size needs no padding next to the offset.
     struct Slot {
         uint32_t nameOffset;  // bytes from the start of the names
         uint64_t size;        // as DirEntry::size
+        uint64_t diskBytes;   // as DirEntry::diskBytes
     };
-    static constexpr size_t kSlotBytes = sizeof(uint32_t) + sizeof(uint64_t);
+    static constexpr size_t kSlotBytes = sizeof(uint32_t) + 2 * sizeof(uint64_t);
     Slot slot(size_t index) const;
     void setSlot(size_t index, const Slot& s);
     const char* names() const { return block_.get() + size_t(slotCapacity_) * kSlotBytes; }

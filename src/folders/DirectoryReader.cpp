@@ -215,7 +215,8 @@ struct ListingTarget {
 
 void collectEntry(void* context, const ListedEntry& entry) {
     auto& target = *static_cast<ListingTarget*>(context);
-    const DirEntry made{std::string_view(entry.name, entry.nameLength), entry.folder ? 0 : entry.size};
+    const DirEntry made{std::string_view(entry.name, entry.nameLength), entry.folder ? 0 : entry.size,
+                        entry.folder ? 0 : entry.diskBytes};
     (entry.folder ? target.folders : target.files)->push_back(made);
 }
 

@@ -60,6 +60,7 @@ bool readOpenFolder(int fd, const std::string& prefix, ListedEntrySink sink, voi
             } else {
                 // Links, FIFOs, sockets and devices are files here; none is opened.
                 listed.size = uint64_t(info.st_size);
+                listed.diskBytes = uint64_t(info.st_blocks) * kStatBlockBytes;
                 listed.inode = uint64_t(info.st_ino);
                 listed.links = uint64_t(info.st_nlink);
             }

@@ -2,6 +2,7 @@
 // background scan use, so the two cannot disagree about what a folder holds.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -13,6 +14,10 @@ using ListedEntrySink = void (*)(void* context, const ListedEntry& entry);
 // Asked now and then during a read whether to give it up (a quit, a scan
 // being stopped); an empty one never stops a read.
 using ReadStopCheck = std::function<bool()>;
+
+// st_blocks counts 512-byte units on Linux, whatever the file system's own
+// block size, so disk usage is st_blocks times this (as du counts it).
+constexpr uint64_t kStatBlockBytes = 512;
 
 // Entries read between two looks at the stop check: a folder of a million
 // entries is given up within a few milliseconds of reading, and one look

@@ -177,6 +177,10 @@ public:
     // band of its folder's total bytes. Nothing with both off.
     void drawRoomMarks(const Room& room, const ViewVolume& view, const ScreenRect& clip);
     void setLabelFont(const BitmapFont* font) { labelFont_ = font; }
+    // Window-pixel rectangles the overlay's own text and legends take this
+    // frame: no name is placed over them (shortened until it clears them,
+    // or left out).
+    void setLabelKeepOut(std::vector<ScreenRect> areas) { labelKeepOut_ = std::move(areas); }
     // A folder's total bytes by its path (ending with "/"); false when not
     // known. Without one set, a folder whose room is built counts the bytes
     // of its own files, and one not yet read is unknown.
@@ -259,6 +263,7 @@ private:
     };
     std::vector<QueuedLabel> queuedLabels_;  // this frame's; kept to reuse its memory
     ScreenRect labelViewport_;               // the window the labels were placed in
+    std::vector<ScreenRect> labelKeepOut_;   // the overlay's areas, window pixels
     FolderTotals folderTotals_;
     WindowView windowView_ = WindowView::identity(kWindowWidth, kWindowHeight);
     uint64_t sizeScaleAnchor_ = 0;

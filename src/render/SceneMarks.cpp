@@ -169,8 +169,10 @@ void Scene::drawNames(const Room& room, const ViewVolume& view, const ScreenRect
             std::min(portal.farCorner().x - portal.nearCorner().x, portal.farCorner().y - portal.nearCorner().y);
         LabelSpot spot;
         auto place = [&](const std::string& candidate) {
-            return placeOpeningLabel(view, portal.nearCorner(), portal.farCorner(), kLiftShare * side,
-                                     float(font.textWidth(candidate.c_str())), height, clip, spot);
+            const float width = float(font.textWidth(candidate.c_str()));
+            return placeOpeningLabel(view, portal.nearCorner(), portal.farCorner(), kLiftShare * side, width, height,
+                                     clip, spot) &&
+                   labelClearOf(spot, width, height, kBackingPixels, labelKeepOut_);
         };
         // Placed once more: the search's last try may have been a longer text.
         const std::string text = fittedName(folderName(portal.path()), place);
@@ -190,7 +192,7 @@ void Scene::drawNames(const Room& room, const ViewVolume& view, const ScreenRect
         auto place = [&](const std::string& candidate) {
             const float width = float(font.textWidth(candidate.c_str()));
             return placeBlockLabel(view, lo, hi, width, height, clip, spot) && spot.x >= outline.x0 &&
-                   spot.x + width <= outline.x1;
+                   spot.x + width <= outline.x1 && labelClearOf(spot, width, height, kBackingPixels, labelKeepOut_);
         };
         const std::string text = fittedName(name, place);
         if (!text.empty() && place(text)) queue(spot, text);

@@ -5,9 +5,14 @@
 #include <cstdint>
 #include <string>
 
+#include "folders/SizeMeasure.h"
+
 struct IndexEntryView {
     std::string name;  // raw bytes
     bool folder = false;
-    uint64_t size = 0;      // apparent bytes: a file's size, a folder's own size
-    uint32_t folderId = 0;  // for a folder: its id in the index; else unused
+    uint64_t size = 0;       // apparent bytes: a file's size, a folder's own size
+    uint64_t diskBytes = 0;  // disk usage (allocated blocks) of the same
+    uint32_t folderId = 0;   // for a folder: its id in the index; else unused
+
+    uint64_t bytesBy(SizeMeasure measure) const { return measure == SizeMeasure::DiskUsage ? diskBytes : size; }
 };

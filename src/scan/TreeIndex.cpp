@@ -15,6 +15,9 @@ namespace {
 const uint64_t kLimit32 = 0xFFFFFFF0u;
 // Folder ids share their word with two flags.
 const uint64_t kFolderLimit = 0x3FFFFFF0u;
+// The unit of the disk usage kept per entry: st_blocks' own, so a scanned
+// size is always a whole number of them.
+const uint64_t kDiskBlockBytes = 512;
 
 // Grows a vector's capacity geometrically to hold `needed` (reserve alone
 // would grow it by exactly what each folder adds, copying it every time).
@@ -35,9 +38,40 @@ std::string_view TreeIndex::nameOf(uint32_t entry) const {
     return std::string_view(names_.data() + entries_[entry].nameOffset, nameLength(entry));
 }
 
+uint64_t TreeIndex::diskBytesOf(uint32_t entry) const {
+    if (diskBlocks_[entry] != kLargeDiskBlocks) return uint64_t(diskBlocks_[entry]) * kDiskBlockBytes;
+    const auto at = std::lower_bound(largeDisk_.begin(), largeDisk_.end(), std::make_pair(entry, uint64_t(0)));
+    return at != largeDisk_.end() && at->first == entry ? at->second : 0;
+}
+
+// Below kLargeDiskBlocks the bytes are rounded up to whole blocks; past it
+// they are kept exactly in largeDisk_. Without memory for that (the caller
+// reserves when it can), the entry keeps the largest block count instead.
+void TreeIndex::setDiskBytes(uint32_t entry, uint64_t bytes) {
+    const uint64_t blocks = bytes / kDiskBlockBytes + (bytes % kDiskBlockBytes != 0 ? 1 : 0);
+    const auto at = std::lower_bound(largeDisk_.begin(), largeDisk_.end(), std::make_pair(entry, uint64_t(0)));
+    const bool listed = at != largeDisk_.end() && at->first == entry;
+    if (blocks < kLargeDiskBlocks) {
+        diskBlocks_[entry] = uint32_t(blocks);
+        if (listed) largeDisk_.erase(at);
+        return;
+    }
+    diskBlocks_[entry] = kLargeDiskBlocks;
+    if (listed) {
+        at->second = bytes;
+        return;
+    }
+    try {
+        largeDisk_.insert(at, std::make_pair(entry, bytes));
+    } catch (const std::bad_alloc&) {
+        diskBlocks_[entry] = kLargeDiskBlocks - 1;
+    }
+}
+
 TreeIndex::TreeIndex() {
     entries_.push_back(Entry{0, 0, kNoParent | kFolderFlag});
-    folders_.push_back(Folder{0, 0, 1, 0, 0, 1, 0, 0, 0, FolderState::Pending});
+    diskBlocks_.push_back(0);
+    folders_.push_back(Folder{0, 0, 0, 1, 0, 0, 1, 0, 0, 0, FolderState::Pending});
     sortedSubfolders_.push_back(kRootFolder);
 }
 
@@ -49,8 +83,14 @@ bool TreeIndex::addListing(uint32_t folder, const FolderListing& listing, uint32
         folders_.size() + listing.folders.size() > kFolderLimit)
         return false;
     // Everything that can fail to allocate happens before the first change.
+    size_t largeDisks = 1;  // the folder's own, at most
+    for (const FolderListing::Item& item : listing.files) {
+        if (item.diskBytes >= uint64_t(kLargeDiskBlocks) * kDiskBlockBytes) ++largeDisks;
+    }
     try {
         reserveFor(entries_, entries_.size() + newEntries);
+        reserveFor(diskBlocks_, entries_.size() + newEntries);
+        reserveFor(largeDisk_, largeDisk_.size() + largeDisks);
         reserveFor(folders_, folders_.size() + listing.folders.size());
         reserveFor(sortedSubfolders_, folders_.size() + listing.folders.size());
         reserveFor(names_, names_.size() + listing.names.size());
@@ -67,30 +107,36 @@ bool TreeIndex::addListing(uint32_t folder, const FolderListing& listing, uint32
     // entry's name ends where the next one's begins.
     for (const FolderListing::Item& item : listing.files) {
         entries_.push_back(Entry{item.size, uint32_t(names_.size()), folder | (item.repeatLink ? kRepeatLinkFlag : 0)});
+        diskBlocks_.push_back(0);
+        setDiskBytes(uint32_t(entries_.size() - 1), item.diskBytes);
         names_.append(listing.names, item.nameOffset, item.nameLength);
     }
     for (const FolderListing::Item& item : listing.folders) {
         const auto entry = uint32_t(entries_.size());
         entries_.push_back(Entry{0, uint32_t(names_.size()), folder | kFolderFlag});
+        diskBlocks_.push_back(0);
         names_.append(listing.names, item.nameOffset, item.nameLength);
-        folders_.push_back(Folder{0, entry, 0, 0, 0, 0, 0, 0, 0, FolderState::Pending});
+        folders_.push_back(Folder{0, 0, entry, 0, 0, 0, 0, 0, 0, 0, FolderState::Pending});
         sortedSubfolders_.push_back(uint32_t(folders_.size() - 1));
     }
     // Subfolders sorted by name, for lookups by path.
     std::sort(sortedSubfolders_.begin() + long(parent.firstSubfolder), sortedSubfolders_.end(),
               [this](uint32_t a, uint32_t b) { return nameOf(folders_[a].entry) < nameOf(folders_[b].entry); });
     entries_[parent.entry].size = listing.ownSize;
+    setDiskBytes(parent.entry, listing.ownDiskBytes);
     parent.state = FolderState::Listed;
     firstSubfolder = parent.firstSubfolder;
     return true;
 }
 
-void TreeIndex::markNotListed(uint32_t folder, FolderState state, uint64_t ownSize) {
+void TreeIndex::markNotListed(uint32_t folder, FolderState state, uint64_t ownSize, uint64_t ownDiskBytes) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (folder >= folders_.size() || folders_[folder].state != FolderState::Pending) return;
     if (state != FolderState::Unreadable && state != FolderState::Vanished) return;
     folders_[folder].state = state;
-    entries_[folders_[folder].entry].size = state == FolderState::Unreadable ? ownSize : 0;
+    const bool counted = state == FolderState::Unreadable;
+    entries_[folders_[folder].entry].size = counted ? ownSize : 0;
+    setDiskBytes(folders_[folder].entry, counted ? ownDiskBytes : 0);
 }
 
 // Subfolders always have larger ids than their parents, so one pass from the
@@ -101,6 +147,7 @@ void TreeIndex::finish() {
     if (finished_) return;
     for (Folder& f : folders_) {
         f.totalBytes = 0;
+        f.totalDiskBytes = 0;
         f.totalFiles = 0;
         f.totalFolders = 0;
         f.totalUnreadable = 0;
@@ -110,10 +157,13 @@ void TreeIndex::finish() {
         const Entry& own = entries_[f.entry];
         if (f.state == FolderState::Vanished) continue;  // counts nowhere
         f.totalBytes += own.size;
+        f.totalDiskBytes += diskBytesOf(f.entry);
         if (f.state == FolderState::Unreadable) ++f.totalUnreadable;
         if (f.state == FolderState::Listed) {
             for (uint32_t e = f.firstChild; e < f.firstChild + f.fileCount; ++e) {
-                if (!(entries_[e].parentAndFlags & kRepeatLinkFlag)) f.totalBytes += entries_[e].size;
+                if (entries_[e].parentAndFlags & kRepeatLinkFlag) continue;
+                f.totalBytes += entries_[e].size;
+                f.totalDiskBytes += diskBytesOf(e);
             }
             f.totalFiles += f.fileCount;
             for (uint32_t s = f.firstSubfolder; s < f.firstSubfolder + f.folderCount; ++s) {
@@ -123,15 +173,178 @@ void TreeIndex::finish() {
         if (parentOf(own) == kNoParent) continue;
         Folder& parent = folders_[parentOf(own)];
         parent.totalBytes += f.totalBytes;
+        parent.totalDiskBytes += f.totalDiskBytes;
         parent.totalFiles += f.totalFiles;
         parent.totalFolders += f.totalFolders;
         parent.totalUnreadable += f.totalUnreadable;
     }
     entries_.shrink_to_fit();
+    diskBlocks_.shrink_to_fit();
+    largeDisk_.shrink_to_fit();
     folders_.shrink_to_fit();
     sortedSubfolders_.shrink_to_fit();
     names_.shrink_to_fit();
     finished_ = true;
+}
+
+void TreeIndex::vanishSubtree(uint32_t folder) {
+    std::vector<uint32_t> stack{folder};
+    while (!stack.empty()) {
+        Folder& f = folders_[stack.back()];
+        stack.pop_back();
+        const bool listed = f.state == FolderState::Listed;
+        f.state = FolderState::Vanished;
+        if (!listed) continue;
+        for (uint32_t e = f.firstChild; e < f.firstChild + f.fileCount + f.folderCount; ++e) {
+            if (parentOf(entries_[e]) == kDeadParent) continue;
+            entries_[e].parentAndFlags = kDeadParent | (entries_[e].parentAndFlags & kFolderFlag);
+            ++deadEntries_;
+        }
+        for (uint32_t s = f.firstSubfolder; s < f.firstSubfolder + f.folderCount; ++s) stack.push_back(s);
+    }
+}
+
+void TreeIndex::addToTotalsUp(uint32_t folder, int64_t bytes, int64_t diskBytes, int64_t files, int64_t folders,
+                              int64_t unreadable) {
+    for (uint32_t at = folder; at != kNoParent;) {
+        Folder& f = folders_[at];
+        f.totalBytes = uint64_t(int64_t(f.totalBytes) + bytes);
+        f.totalDiskBytes = uint64_t(int64_t(f.totalDiskBytes) + diskBytes);
+        f.totalFiles = uint32_t(int64_t(f.totalFiles) + files);
+        f.totalFolders = uint32_t(int64_t(f.totalFolders) + folders);
+        f.totalUnreadable = uint32_t(int64_t(f.totalUnreadable) + unreadable);
+        at = parentOf(entries_[f.entry]);
+    }
+}
+
+// The folder's block is files then subfolders; the subfolders keep their
+// ids (and so their order), each entry carrying over its own size, so only
+// the files change. Totals move by differences: nothing is summed again.
+bool TreeIndex::refreshFolder(uint32_t folder, const FolderListing& listing) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!finished_ || folder >= folders_.size() || folders_[folder].state != FolderState::Listed) return false;
+    const Folder old = folders_[folder];
+    const uint32_t blockSize = old.fileCount + old.folderCount;
+
+    std::vector<std::string_view> listedFolders;
+    std::vector<std::string_view> repeatNames;  // old files counted elsewhere
+    std::vector<Entry> block;
+    std::vector<uint64_t> blockDisk;  // each block entry's disk usage
+    std::string blockNames;
+    try {
+        listedFolders.reserve(listing.folders.size());
+        for (const FolderListing::Item& item : listing.folders)
+            listedFolders.emplace_back(listing.names.data() + item.nameOffset, item.nameLength);
+        std::sort(listedFolders.begin(), listedFolders.end());
+        for (uint32_t e = old.firstChild; e < old.firstChild + old.fileCount; ++e)
+            if (entries_[e].parentAndFlags & kRepeatLinkFlag) repeatNames.push_back(nameOf(e));
+        std::sort(repeatNames.begin(), repeatNames.end());
+        block.reserve(listing.files.size() + old.folderCount);
+        blockDisk.reserve(listing.files.size() + old.folderCount);
+        blockNames.reserve(listing.names.size() + 64 * size_t(old.folderCount));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+
+    // Old and new direct contributions.
+    int64_t bytes = -int64_t(entries_[old.entry].size) + int64_t(listing.ownSize);
+    int64_t disk = -int64_t(diskBytesOf(old.entry)) + int64_t(listing.ownDiskBytes);
+    for (uint32_t e = old.firstChild; e < old.firstChild + old.fileCount; ++e) {
+        if (entries_[e].parentAndFlags & kRepeatLinkFlag) continue;
+        bytes -= int64_t(entries_[e].size);
+        disk -= int64_t(diskBytesOf(e));
+    }
+    int64_t files = int64_t(listing.files.size()) - int64_t(old.fileCount);
+    int64_t subfolders = 0;
+    int64_t unreadable = 0;
+
+    try {
+        for (const FolderListing::Item& item : listing.files) {
+            const std::string_view name(listing.names.data() + item.nameOffset, item.nameLength);
+            const bool repeat = std::binary_search(repeatNames.begin(), repeatNames.end(), name);
+            if (!repeat) {
+                bytes += int64_t(item.size);
+                // As the index keeps it: whole blocks.
+                disk += int64_t((item.diskBytes + kDiskBlockBytes - 1) / kDiskBlockBytes * kDiskBlockBytes);
+            }
+            block.push_back(Entry{item.size, uint32_t(blockNames.size()), folder | (repeat ? kRepeatLinkFlag : 0)});
+            blockDisk.push_back(item.diskBytes);
+            blockNames.append(name);
+        }
+        for (uint32_t s = old.firstSubfolder; s < old.firstSubfolder + old.folderCount; ++s) {
+            const uint32_t entry = folders_[s].entry;
+            block.push_back(Entry{entries_[entry].size, uint32_t(blockNames.size()), entries_[entry].parentAndFlags});
+            blockDisk.push_back(diskBytesOf(entry));
+            blockNames.append(nameOf(entry));
+        }
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+
+    // In place when the new block fits in the old one's records and names.
+    const size_t oldNamesStart = blockSize ? entries_[old.firstChild].nameOffset : names_.size();
+    const size_t oldNamesEnd =
+        old.firstChild + blockSize < entries_.size() ? entries_[old.firstChild + blockSize].nameOffset : names_.size();
+    const bool inPlace = blockSize > 0 && block.size() <= blockSize && blockNames.size() <= oldNamesEnd - oldNamesStart;
+    uint32_t first = old.firstChild;
+    size_t namesStart = oldNamesStart;
+    if (!inPlace) {
+        if (entries_.size() + block.size() > kLimit32 || names_.size() + blockNames.size() > kLimit32) return false;
+        try {
+            reserveFor(entries_, entries_.size() + block.size());
+            reserveFor(diskBlocks_, entries_.size() + block.size());
+            reserveFor(names_, names_.size() + blockNames.size());
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        // The old block is dead from here on.
+        for (uint32_t e = old.firstChild; e < old.firstChild + blockSize; ++e) {
+            entries_[e].parentAndFlags = kDeadParent | (entries_[e].parentAndFlags & kFolderFlag);
+            ++deadEntries_;
+        }
+        first = uint32_t(entries_.size());
+        namesStart = names_.size();
+        entries_.resize(entries_.size() + block.size());
+        diskBlocks_.resize(entries_.size(), 0);
+        names_.append(blockNames);
+    } else {
+        names_.replace(oldNamesStart, blockNames.size(), blockNames);
+        // Records left over: dead, their names empty but the last one's.
+        for (size_t e = old.firstChild + block.size(); e < old.firstChild + blockSize; ++e) {
+            entries_[e] = Entry{0, uint32_t(oldNamesStart + blockNames.size()),
+                                kDeadParent | (entries_[e].parentAndFlags & kFolderFlag)};
+            setDiskBytes(uint32_t(e), 0);
+            ++deadEntries_;
+        }
+    }
+    for (size_t k = 0; k < block.size(); ++k) {
+        block[k].nameOffset += uint32_t(namesStart);
+        entries_[first + k] = block[k];
+        setDiskBytes(uint32_t(first + k), blockDisk[k]);
+    }
+
+    Folder& f = folders_[folder];
+    f.firstChild = first;
+    f.fileCount = uint32_t(listing.files.size());
+    entries_[f.entry].size = listing.ownSize;
+    setDiskBytes(f.entry, listing.ownDiskBytes);
+    for (uint32_t s = 0; s < old.folderCount; ++s) {
+        const uint32_t id = old.firstSubfolder + s;
+        folders_[id].entry = first + f.fileCount + s;
+        Folder& sub = folders_[id];
+        if (sub.state == FolderState::Vanished) continue;
+        if (std::binary_search(listedFolders.begin(), listedFolders.end(), nameOf(sub.entry))) continue;
+        bytes -= int64_t(sub.totalBytes);
+        disk -= int64_t(sub.totalDiskBytes);
+        files -= int64_t(sub.totalFiles);
+        subfolders -= int64_t(sub.totalFolders) + 1;
+        unreadable -= int64_t(sub.totalUnreadable);
+        vanishSubtree(id);
+        entries_[sub.entry].parentAndFlags = kDeadParent | kFolderFlag;
+        ++deadEntries_;
+    }
+    addToTotalsUp(folder, bytes, disk, files, subfolders, unreadable);
+    return true;
 }
 
 bool TreeIndex::finished() const {
@@ -146,7 +359,7 @@ size_t TreeIndex::folderCount() const {
 
 size_t TreeIndex::entryCount() const {
     std::lock_guard<std::mutex> lock(mutex_);
-    return entries_.size() - 1;
+    return entries_.size() - 1 - deadEntries_;
 }
 
 TreeIndex::FolderState TreeIndex::state(uint32_t folder) const {
@@ -163,6 +376,8 @@ uint32_t TreeIndex::childFolderNamed(uint32_t folder, const char* name, size_t l
     const auto found = std::lower_bound(
         begin, end, wanted, [this](uint32_t id, std::string_view w) { return nameOf(folders_[id].entry) < w; });
     if (found == end || nameOf(folders_[*found].entry) != wanted) return kNoFolder;
+    // A subfolder a refresh found gone is no step of any path.
+    if (parentOf(entries_[folders_[*found].entry]) == kDeadParent) return kNoFolder;
     return *found;
 }
 
@@ -217,10 +432,11 @@ bool TreeIndex::listing(uint32_t folder, DirEntryArray& files, DirEntryArray& fo
     for (uint32_t e = f.firstChild; e < f.firstChild + f.fileCount + f.folderCount; ++e) {
         const Entry& entry = entries_[e];
         const std::string_view name(nameOf(e));
+        if (parentOf(entry) == kDeadParent) continue;  // a subfolder a refresh found gone
         if (entry.parentAndFlags & kFolderFlag)
-            madeFolders.push_back(DirEntry{name, 0});
+            madeFolders.push_back(DirEntry{name, 0, 0});
         else
-            madeFiles.push_back(DirEntry{name, entry.size});
+            madeFiles.push_back(DirEntry{name, entry.size, diskBytesOf(e)});
     }
     // Each listing handed out is one block of exactly its size.
     madeFiles.shrink_to_fit();
@@ -242,7 +458,9 @@ std::vector<IndexEntryView> TreeIndex::children(uint32_t folder) const {
         view.name.assign(nameOf(e));
         view.folder = (entry.parentAndFlags & kFolderFlag) != 0;
         view.size = entry.size;
+        view.diskBytes = diskBytesOf(e);
         if (view.folder) view.folderId = f.firstSubfolder + (e - f.firstChild - f.fileCount);
+        if (parentOf(entry) == kDeadParent) continue;  // a subfolder a refresh found gone
         views.push_back(std::move(view));
     }
     return views;
@@ -253,13 +471,14 @@ bool TreeIndex::totals(uint32_t folder, FolderTotals& out) const {
     if (!finished_ || folder >= folders_.size()) return false;
     const Folder& f = folders_[folder];
     out.bytes = f.totalBytes;
+    out.diskBytes = f.totalDiskBytes;
     out.files = f.totalFiles;
     out.folders = f.totalFolders;
     out.unreadable = f.totalUnreadable;
     return true;
 }
 
-std::vector<uint32_t> TreeIndex::largestFolders(size_t count) const {
+std::vector<uint32_t> TreeIndex::largestFolders(size_t count, SizeMeasure measure) const {
     std::lock_guard<std::mutex> lock(mutex_);
     std::vector<uint32_t> ids;
     if (!finished_) return ids;
@@ -267,8 +486,11 @@ std::vector<uint32_t> TreeIndex::largestFolders(size_t count) const {
         if (folders_[id].state != FolderState::Vanished) ids.push_back(id);
     }
     const size_t kept = std::min(count, ids.size());
-    std::partial_sort(ids.begin(), ids.begin() + long(kept), ids.end(), [this](uint32_t a, uint32_t b) {
-        if (folders_[a].totalBytes != folders_[b].totalBytes) return folders_[a].totalBytes > folders_[b].totalBytes;
+    const bool disk = measure == SizeMeasure::DiskUsage;
+    std::partial_sort(ids.begin(), ids.begin() + long(kept), ids.end(), [this, disk](uint32_t a, uint32_t b) {
+        const uint64_t bytesA = disk ? folders_[a].totalDiskBytes : folders_[a].totalBytes;
+        const uint64_t bytesB = disk ? folders_[b].totalDiskBytes : folders_[b].totalBytes;
+        if (bytesA != bytesB) return bytesA > bytesB;
         return pathOfLocked(a) < pathOfLocked(b);
     });
     ids.resize(kept);
@@ -284,10 +506,11 @@ uint32_t TreeIndex::matchEntries(const NamePattern& pattern, uint32_t from, uint
     uint32_t shapeFolder = kNoFolder;
     uint32_t folderDepth = 0, folderLength = 0;
     for (uint32_t e = std::max(from, 1u); e < end; ++e) {
+        const Entry& entry = entries_[e];
+        if (parentOf(entry) == kDeadParent) continue;  // gone from the disk (refreshed, trashed)
         const std::string_view name = nameOf(e);
         NamePattern::Rank rank;
         if (!pattern.match(name, rank)) continue;
-        const Entry& entry = entries_[e];
         const uint32_t folder = parentOf(entry);
         if (folder != shapeFolder) {
             shapeFolder = folder;
@@ -319,6 +542,7 @@ bool TreeIndex::entryFacts(uint32_t entry, std::string& path, bool& isFolder, ui
     std::lock_guard<std::mutex> lock(mutex_);
     if (entry == 0 || entry >= entries_.size()) return false;
     const Entry& e = entries_[entry];
+    if (parentOf(e) == kDeadParent) return false;
     path = entryPathLocked(entry);
     isFolder = (e.parentAndFlags & kFolderFlag) != 0;
     sizeKnown = !isFolder;
@@ -337,6 +561,7 @@ bool TreeIndex::entryFacts(uint32_t entry, std::string& path, bool& isFolder, ui
 
 size_t TreeIndex::memoryBytes() const {
     std::lock_guard<std::mutex> lock(mutex_);
-    return entries_.capacity() * sizeof(Entry) + folders_.capacity() * sizeof(Folder) +
+    return entries_.capacity() * sizeof(Entry) + diskBlocks_.capacity() * sizeof(uint32_t) +
+           largeDisk_.capacity() * sizeof(largeDisk_[0]) + folders_.capacity() * sizeof(Folder) +
            sortedSubfolders_.capacity() * sizeof(uint32_t) + names_.capacity() + sizeof(*this);
 }

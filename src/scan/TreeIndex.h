@@ -4,7 +4,8 @@
 // small record whose name lives in one shared arena; the entries of a
 // folder sit next to each other (its files, then its subfolders, each in
 // the system's order), and its subfolders have consecutive folder ids, so a
-// folder needs no list of its own.
+// folder needs no list of its own. Every entry has both sizes: apparent
+// bytes and disk usage (kept in whole 512-byte blocks beside the records).
 //
 // Every public call takes the index's lock, so the scan may add folders
 // while the frame thread looks things up; a folder's listing is visible
@@ -16,9 +17,11 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "folders/DirEntryArray.h"
+#include "folders/SizeMeasure.h"
 #include "scan/FolderListing.h"
 #include "scan/FolderTotals.h"
 #include "scan/IndexEntryView.h"
@@ -49,12 +52,26 @@ public:
     // False when the folder is not pending or the index is full (4 G
     // entries or names), and then nothing changes.
     bool addListing(uint32_t folder, const FolderListing& listing, uint32_t& firstSubfolder);
-    // A pending folder that was not listed; ownSize counts for an
+    // A pending folder that was not listed; its own sizes count for an
     // unreadable one (its entry is there, as a disk-usage tool counts it).
-    void markNotListed(uint32_t folder, FolderState state, uint64_t ownSize);
+    void markNotListed(uint32_t folder, FolderState state, uint64_t ownSize, uint64_t ownDiskBytes);
     // Works out every folder's totals and gives back growth slack; after
     // this, totals() answers. Call once, when nothing more will be added.
     void finish();
+
+    // --- Changes seen after the scan (a refresh, the folder watch) ---
+
+    // After finish(): a listed folder's entries as they are now on disk.
+    // Its files become the listing's (a name kept keeps its hard-link
+    // mark); a subfolder missing from the listing vanishes with all below
+    // it; a subfolder new in the listing is left out until the next scan
+    // (its own files are not counted). The folder's totals and those of
+    // every folder above it (both sizes) change by the difference, at once. The entries
+    // are written over the folder's old ones when they fit there, else
+    // appended as a new block (the old one stays, dead). False, and nothing
+    // changes, before finish(), for a folder not listed, or when the index
+    // is full.
+    bool refreshFolder(uint32_t folder, const FolderListing& listing);
 
     // --- Lookups, any thread ---
 
@@ -69,17 +86,18 @@ public:
     // The folder's path relative to the root, ending with "/" ("" the root).
     std::string pathOf(uint32_t folder) const;
     // The lists a listing of the folder gives (DirectoryReader's shape: a
-    // file's whole size, 0 for folders), or false, outputs untouched, when
+    // file's whole sizes, 0 for folders), or false, outputs untouched, when
     // the folder is not listed.
     bool listing(uint32_t folder, DirEntryArray& files, DirEntryArray& folders) const;
     // The folder's entries with whole sizes (files first, then subfolders);
-    // empty when it is not listed.
+    // empty when it is not listed. Here and in listing(), a subfolder a
+    // refresh found gone is left out.
     std::vector<IndexEntryView> children(uint32_t folder) const;
     // False until finish(), or for an unknown folder.
     bool totals(uint32_t folder, FolderTotals& out) const;
     // The ids of up to `count` folders below the root with the largest total
-    // bytes, largest first (ties by path); empty until finish().
-    std::vector<uint32_t> largestFolders(size_t count) const;
+    // bytes by `measure`, largest first (ties by path); empty until finish().
+    std::vector<uint32_t> largestFolders(size_t count, SizeMeasure measure = SizeMeasure::Apparent) const;
 
     // The entries from `from` (1 is the first below the root) on, at most
     // `count` of them, whose name the pattern matches: appended to `out`,
@@ -105,10 +123,11 @@ private:
         uint32_t nameOffset;      // into names_
         uint32_t parentAndFlags;  // folder id of the folder holding it (kNoParent for the root), and flag bits
     };
-    struct Folder {           // 48 bytes
-        uint64_t totalBytes;  // valid after finish()
-        uint32_t entry;       // its own entry
-        uint32_t firstChild;  // entry index of its first file (or subfolder)
+    struct Folder {               // 56 bytes
+        uint64_t totalBytes;      // valid after finish()
+        uint64_t totalDiskBytes;  // valid after finish()
+        uint32_t entry;           // its own entry
+        uint32_t firstChild;      // entry index of its first file (or subfolder)
         uint32_t fileCount;
         uint32_t folderCount;
         uint32_t firstSubfolder;   // folder id of its first subfolder
@@ -121,19 +140,39 @@ private:
     static constexpr uint32_t kRepeatLinkFlag = 0x40000000u;
     static constexpr uint32_t kParentMask = 0x3FFFFFFFu;  // folder ids stay below it
     static constexpr uint32_t kNoParent = kParentMask;
+    // The parent of an entry that is no longer there (written over by a
+    // refresh, or below a vanished folder): no folder id reaches it.
+    static constexpr uint32_t kDeadParent = kParentMask - 1;
+
+    // Disk usage is kept per entry in 512-byte blocks (what st_blocks
+    // counts), four bytes apiece; this many blocks or more (2 TiB) says the
+    // entry's bytes are in largeDisk_ instead.
+    static constexpr uint32_t kLargeDiskBlocks = 0xFFFFFFFFu;
 
     static uint32_t parentOf(const Entry& e) { return e.parentAndFlags & kParentMask; }
+    uint64_t diskBytesOf(uint32_t entry) const;
+    // Sets the entry's disk usage (rounded up to whole blocks); may throw
+    // std::bad_alloc only for a value of 2 TiB or more.
+    void setDiskBytes(uint32_t entry, uint64_t bytes);
     size_t nameLength(uint32_t entry) const;
     std::string_view nameOf(uint32_t entry) const;
 
     uint32_t childFolderNamed(uint32_t folder, const char* name, size_t length) const;
     std::string pathOfLocked(uint32_t folder) const;
     std::string entryPathLocked(uint32_t entry) const;
+    // Marks the folder vanished and every entry below it dead.
+    void vanishSubtree(uint32_t folder);
+    // Adds the differences to the folder's totals and every folder's above.
+    void addToTotalsUp(uint32_t folder, int64_t bytes, int64_t diskBytes, int64_t files, int64_t folders,
+                       int64_t unreadable);
 
     mutable std::mutex mutex_;
-    std::vector<Entry> entries_;              // entry 0 is the root
-    std::vector<Folder> folders_;             // folder 0 is the root; children after parents
+    std::vector<Entry> entries_;                            // entry 0 is the root
+    std::vector<uint32_t> diskBlocks_;                      // per entry, as entries_: disk usage in 512-byte blocks
+    std::vector<std::pair<uint32_t, uint64_t>> largeDisk_;  // (entry, disk bytes) past kLargeDiskBlocks, by entry
+    std::vector<Folder> folders_;                           // folder 0 is the root; children after parents
     std::vector<uint32_t> sortedSubfolders_;  // per folder, its subfolder ids sorted by name, at firstSubfolder
     std::string names_;                       // every name, back to back, no separators
+    size_t deadEntries_ = 0;                  // entries with kDeadParent
     bool finished_ = false;
 };

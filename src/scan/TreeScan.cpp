@@ -42,6 +42,7 @@ void collect(void* context, const ListedEntry& entry) {
     item.nameOffset = uint32_t(listing.names.size());
     item.nameLength = uint16_t(entry.nameLength);
     item.size = entry.folder ? 0 : entry.size;
+    item.diskBytes = entry.folder ? 0 : entry.diskBytes;
     listing.names.append(entry.name, entry.nameLength);
     if (entry.folder) {
         listing.folders.push_back(item);
@@ -166,7 +167,7 @@ void TreeScan::workOrThrow(bool lowPriority) {
             readFolder(reader, pending, listing, found);
         } catch (const std::bad_alloc&) {
             // Out of memory for this folder: it counts as unreadable.
-            index_->markNotListed(pending.folder, TreeIndex::FolderState::Unreadable, 0);
+            index_->markNotListed(pending.folder, TreeIndex::FolderState::Unreadable, 0, 0);
             found.clear();
         }
         ++foldersRead_;
@@ -191,17 +192,21 @@ void TreeScan::readFolder(DirectoryReader& reader, const PendingFolder& pending,
     if (fd < 0) {
         const int error = errno;
         if (vanishedError(error)) {
-            index_->markNotListed(pending.folder, TreeIndex::FolderState::Vanished, 0);
+            index_->markNotListed(pending.folder, TreeIndex::FolderState::Vanished, 0, 0);
             return;
         }
-        // Unreadable (no permission, too deep): its own size still counts,
+        // Unreadable (no permission, too deep): its own sizes still count,
         // read through a descriptor that needs no read permission.
         uint64_t ownSize = 0;
+        uint64_t ownDiskBytes = 0;
         const int pathFd = reader.openFolderBelowRoot(pending.relative, true);
         struct stat info;
-        if (pathFd >= 0 && ::fstat(pathFd, &info) == 0) ownSize = uint64_t(info.st_size);
+        if (pathFd >= 0 && ::fstat(pathFd, &info) == 0) {
+            ownSize = uint64_t(info.st_size);
+            ownDiskBytes = uint64_t(info.st_blocks) * kStatBlockBytes;
+        }
         if (pathFd >= 0) ::close(pathFd);
-        index_->markNotListed(pending.folder, TreeIndex::FolderState::Unreadable, ownSize);
+        index_->markNotListed(pending.folder, TreeIndex::FolderState::Unreadable, ownSize, ownDiskBytes);
         return;
     }
     listing.clear();
@@ -209,6 +214,7 @@ void TreeScan::readFolder(DirectoryReader& reader, const PendingFolder& pending,
     uint64_t device = 0;
     if (::fstat(fd, &info) == 0) {
         listing.ownSize = uint64_t(info.st_size);
+        listing.ownDiskBytes = uint64_t(info.st_blocks) * kStatBlockBytes;
         device = uint64_t(info.st_dev);
     }
     std::vector<std::pair<size_t, uint64_t>> linked;
@@ -223,7 +229,8 @@ void TreeScan::readFolder(DirectoryReader& reader, const PendingFolder& pending,
 
     uint32_t firstSubfolder = 0;
     if (!index_->addListing(pending.folder, listing, firstSubfolder)) {
-        index_->markNotListed(pending.folder, TreeIndex::FolderState::Unreadable, listing.ownSize);
+        index_->markNotListed(pending.folder, TreeIndex::FolderState::Unreadable, listing.ownSize,
+                              listing.ownDiskBytes);
         return;
     }
     entriesRead_ += listing.files.size() + listing.folders.size();

@@ -41,3 +41,14 @@ bool placeBlockLabel(const ViewVolume& view, const Vector3& lo, const Vector3& h
     // Half a line over the top's centre: the name stands on the block.
     return centreOn(view, top, textWidth, textHeight, textHeight, clip, spot);
 }
+
+bool labelClearOf(const LabelSpot& spot, float textWidth, float textHeight, float backing,
+                  const std::vector<ScreenRect>& keepOut) {
+    const float x0 = spot.x - backing, y0 = spot.y - backing;
+    const float x1 = spot.x + textWidth + backing, y1 = spot.y + textHeight;
+    for (const ScreenRect& area : keepOut) {
+        if (area.empty()) continue;
+        if (x0 < area.x1 && area.x0 < x1 && y0 < area.y1 && area.y0 < y1) return false;
+    }
+    return true;
+}

@@ -3,6 +3,8 @@
 // ViewVolume: the GL side only prints the text where this says.
 #pragma once
 
+#include <vector>
+
 #include "geometry/ScreenRect.h"
 #include "geometry/Vector3.h"
 
@@ -32,3 +34,10 @@ bool placeOpeningLabel(const ViewVolume& view, const Vector3& nearCorner, const 
 // width, or the top's centre is out of view or outside `clip`.
 bool placeBlockLabel(const ViewVolume& view, const Vector3& lo, const Vector3& hi, float textWidth, float textHeight,
                      const ScreenRect& clip, LabelSpot& spot);
+
+// Whether a name at spot, textWidth x textHeight pixels on a backing
+// `backing` pixels wider each side and below, stays off every rectangle of
+// keepOut (window pixels: the overlay's own lines and legends). Touching
+// edges do not overlap.
+bool labelClearOf(const LabelSpot& spot, float textWidth, float textHeight, float backing,
+                  const std::vector<ScreenRect>& keepOut);

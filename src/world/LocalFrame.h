@@ -2,7 +2,9 @@
 // its panels and blocks are laid out) onto the room's box in world units:
 // world = centre + local x half, per axis. Drawing loads the same mapping
 // into GL (translate by centre, scale by half); picking, culling and labels
-// use it on the CPU, so all of them agree float for float.
+// use it on the CPU, so all of them agree float for float. Picking works the
+// same mapping in double (reachBoxExact), so a ray still tells the walls of
+// a room a millionth of a unit wide apart.
 #pragma once
 
 #include "geometry/Vector3.h"
@@ -33,5 +35,12 @@ struct LocalFrame {
                      centre.z + (p.z - reach.z) * half.z);
         hi = Vector3(centre.x + (p.x + reach.x) * half.x, centre.y + (p.y + reach.y) * half.y,
                      centre.z + (p.z + reach.z) * half.z);
+    }
+    // reachBox worked in double: the same corners before rounding to float.
+    void reachBoxExact(const Vector3& p, const Vector3& reach, double lo[3], double hi[3]) const {
+        for (int a = 0; a < 3; ++a) {
+            lo[a] = double(centre[a]) + (double(p[a]) - double(reach[a])) * double(half[a]);
+            hi[a] = double(centre[a]) + (double(p[a]) + double(reach[a])) * double(half[a]);
+        }
     }
 };

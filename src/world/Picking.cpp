@@ -74,16 +74,9 @@ void boxOf(const Vector3& lo, const Vector3& hi, double outLo[3], double outHi[3
 
 // A block's box in world units, as the drawing places it: the mesh spans
 // half the block's size across x and z and its whole size either way along
-// y, in the room's local frame (the box is the cube -1..+1).
+// y, in the room's local frame.
 void blockBox(const Room& room, const FileBlock& block, double lo[3], double hi[3]) {
-    const Vector3& c = room.centre();
-    const Vector3& p = block.position();
-    const double reach[3] = {double(block.reach().x), double(block.reach().y), double(block.reach().z)};
-    for (int a = 0; a < 3; ++a) {
-        const double half = 0.5 * double(room.extent(a));
-        lo[a] = double(c[a]) + (double(p[a]) - reach[a]) * half;
-        hi[a] = double(c[a]) + (double(p[a]) + reach[a]) * half;
-    }
+    room.localFrame().reachBoxExact(block.position(), block.reach(), lo, hi);
 }
 
 int wallPanel(int face) {

@@ -11,6 +11,7 @@
 
 #include "app/AppObjects.h"
 #include "app/Application.h"
+#include "app/Overlay.h"
 #include "app/RootPath.h"
 #include "geometry/Matrix.h"
 #include "geometry/ViewVolume.h"
@@ -212,6 +213,41 @@ TEST_F(SceneMarksTest, BlockNamesStandOnTheirBlocksShortenedWhereTooWide) {
         }
     EXPECT_GT(changed[0], 4);
     EXPECT_GT(changed[1], 4) << "the long name was left out";
+}
+
+// Names keep off the overlay's own lines and legend: with the camera
+// matrix, the folder line and the size legend shown, no name's text or
+// backing lies in their areas, though openings lie under them, and the
+// other openings keep their names.
+TEST_F(SceneMarksTest, NamesKeepOffTheOverlaysLinesAndLegend) {
+    std::vector<std::string> names;
+    for (char c = 'a'; c < 'a' + 25; ++c) names.push_back(std::string(1, c) + "_folder");
+    for (const std::string& name : names) tree_.mkdir(name);
+    start();
+    displayFlags.showCameraInfo = true;
+    displayFlags.sizeMode = true;
+    const std::vector<uint8_t> plain = frame();
+    displayFlags.showNames = true;
+    const std::vector<uint8_t> named = frame();
+    const std::vector<ScreenRect> areas = overlayTextAreas(objects_);
+    ASSERT_GE(areas.size(), 7u) << "heading, four rows, folder line, legend";
+    auto inAnArea = [&](int x, int y) {
+        for (const ScreenRect& area : areas)
+            if (inside(area, x, y)) return true;
+        return false;
+    };
+    int under = 0;
+    for (const std::string& name : names) {
+        const ScreenRect opening = openingOnScreen(name);
+        for (const ScreenRect& area : areas) under += !opening.intersected(area).empty();
+    }
+    EXPECT_GT(under, 0) << "no opening lies under the overlay: the fixture shows nothing";
+    int inside = 0, outside = 0;
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x)
+            if (rgbAt(plain, x, y) != rgbAt(named, x, y)) (inAnArea(x, y) ? inside : outside) += 1;
+    EXPECT_EQ(inside, 0);
+    EXPECT_GT(outside, 100);
 }
 
 // The size mode frames each opening in the colour of its folder's band:

@@ -37,6 +37,7 @@ protected:
         tree_.mkdir("alpha/beta/deep");
         tree_.file("alpha/beta/deep/zeta.txt", 3u << 20);
         tree_.mkdir("other");
+        addToTree();
         ASSERT_TRUE(setRootFolder(tree_.root()));
         ASSERT_TRUE(createAppObjects(objects_));
         setFixedGlState();
@@ -51,6 +52,9 @@ protected:
         displayFlags = DisplayFlags();
         resetInputState();
     }
+
+    // More of the tree, made before the root room lists it.
+    virtual void addToTree() {}
 
     // One frame with these keys typed: text bytes and {key, modifiers} presses.
     void frameTyping(const std::string& text, std::vector<TypedKey> presses = {}) {
@@ -184,15 +188,18 @@ TEST_F(SearchJumpTest, EveryMatchOfTheIndexIsCountedAndReached) {
 // the grid layout and in the size layout alike, among 200 files, the file
 // anywhere in the listing. Esc closes the prompt and keeps the mark, the
 // next Esc clears it, only the third quits.
-TEST_F(SearchJumpTest, AFileMatchEndsLookingAtItsMarkedBlock) {
-    tree_.mkdir("include");
-    for (int i = 0; i < 200; ++i) tree_.file("include/h" + std::to_string(i) + ".h", uint64_t(100 + 37 * i));
-    tree_.file("include/stdio.h", 30000);
-    tree_.file("include/gstdio.h", 10);
-    // The root room lists the root once: made again with include/ in it.
-    destroyAppObjects(objects_);
-    objects_ = AppObjects();
-    ASSERT_TRUE(createAppObjects(objects_));
+// include/ with 200 files, stdio.h and gstdio.h among them.
+class SearchToFileTest : public SearchJumpTest {
+protected:
+    void addToTree() override {
+        tree_.mkdir("include");
+        for (int i = 0; i < 198; ++i) tree_.file("include/h" + std::to_string(i) + ".h", uint64_t(100 + 37 * i));
+        tree_.file("include/stdio.h", 30000);
+        tree_.file("include/gstdio.h", 10);
+    }
+};
+
+TEST_F(SearchToFileTest, AFileMatchEndsLookingAtItsMarkedBlock) {
     TreeScan scan(tree_.root());
     ASSERT_TRUE(scan.run(1));
     connectIndex(objects_, &scan.index());

@@ -8,15 +8,19 @@ TEST(TitleTextTest, TitleNamesTheFolderAndTheProgressWhenThereAreAny) {
     struct Case {
         const char* folder;
         const char* progress;
+        bool helpHint;
         const char* title;
     };
     const Case cases[] = {
-        {"", "", "Kelvane"},
-        {"/usr/include/", "", "Kelvane - /usr/include/"},
-        {"", "reading: 1 folders", "Kelvane - reading: 1 folders"},
-        {"./", "reading: x", "Kelvane - ./ - reading: x"},
+        {"", "", false, "Kelvane"},
+        {"/usr/include/", "", false, "Kelvane - /usr/include/"},
+        {"", "reading: 1 folders", false, "Kelvane - reading: 1 folders"},
+        {"./", "reading: x", false, "Kelvane - ./ - reading: x"},
+        // The hint comes last, so the title starts as it does without it.
+        {"", "", true, "Kelvane - H for help"},
+        {"./", "reading: x", true, "Kelvane - ./ - reading: x - H for help"},
     };
-    for (const Case& c : cases) EXPECT_EQ(titleText(c.folder, c.progress), c.title);
+    for (const Case& c : cases) EXPECT_EQ(titleText(c.folder, c.progress, c.helpHint), c.title);
 }
 
 TEST(TitleTextTest, ProgressGivesCountsAndARateOverTheWholeRun) {

@@ -304,6 +304,14 @@ void XSession::quickTap(KeySym key, unsigned holdMs) {
     XSync(display_, False);
 }
 
+void XSession::holdKey(KeySym key, unsigned holdMs) {
+    const KeyCode code = XKeysymToKeycode(display_, key);
+    XTestFakeKeyEvent(display_, code, True, 0);
+    XTestFakeKeyEvent(display_, code, False, holdMs);
+    XSync(display_, False);
+    inputSeen();
+}
+
 void XSession::tapKey(KeySym key) {
     pressKey(key);
     releaseKey(key);
@@ -374,6 +382,8 @@ void KelvaneE2eTest::SetUp() {
     char folderTemplate[] = "/tmp/kelvane-e2e-XXXXXX";
     ASSERT_NE(mkdtemp(folderTemplate), nullptr);
     folder_ = std::string(folderTemplate) + "/";
+    configFolder_ = std::string(folderTemplate) + "-config/";
+    std::filesystem::create_directories(configFolder_);
     makeFolder("tree/alpha");
     makeFolder("tree/beta");
     makeFile("tree/one.txt", "1");
@@ -389,6 +399,7 @@ void KelvaneE2eTest::TearDown() {
     }
     std::error_code ignored;
     if (!folder_.empty()) std::filesystem::remove_all(folder_, ignored);  // links are not followed
+    if (!configFolder_.empty()) std::filesystem::remove_all(configFolder_, ignored);
 }
 
 void KelvaneE2eTest::makeFolder(const std::string& relative) {
@@ -407,7 +418,8 @@ void KelvaneE2eTest::launch(std::vector<std::string> args,
     options.args = std::move(args);
     options.workingFolder = folder_;
     options.display = xvfb_.display();
-    options.environment = std::move(environment);
+    options.environment = {{"HOME", configFolder_}, {"XDG_CONFIG_HOME", configFolder_}};
+    options.environment.insert(options.environment.end(), environment.begin(), environment.end());
     ASSERT_TRUE(app_.start(options)) << "cannot start " << KELVANE_BINARY;
 }
 

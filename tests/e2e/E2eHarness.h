@@ -125,6 +125,10 @@ public:
     // event, as a quick finger makes them, with no wait on frames: the
     // server itself delays them.
     void quickTap(KeySym key, unsigned holdMs);
+    // The key pressed now and released holdMs later by the server itself
+    // (an input of that length, not a wait of the test's), then
+    // kInputFrames frames, so the viewer has seen the release.
+    void holdKey(KeySym key, unsigned holdMs);
     void moveMouse(int screenX, int screenY);
     void pressButton(unsigned button);  // 1 left, 2 middle, 3 right
     void releaseButton(unsigned button);
@@ -167,6 +171,12 @@ protected:
     bool reaches(const std::string& room);
 
     const std::string& folder() const { return folder_; }  // ends with "/"
+    // The viewer's private HOME and XDG_CONFIG_HOME, outside folder() so no
+    // viewed tree holds it: every launch remembers its settings here, never
+    // in the real home. Ends with "/".
+    const std::string& configFolder() const { return configFolder_; }
+    // Where the viewer keeps its settings under configFolder().
+    std::string settingsFile() const { return configFolder_ + "kelvane/settings"; }  // as the viewer names it
     void makeFolder(const std::string& relative);
     void makeFile(const std::string& relative, const std::string& content = "");
 
@@ -174,4 +184,5 @@ protected:
     XSession x_;
     KelvaneProcess app_;
     std::string folder_;
+    std::string configFolder_;
 };

@@ -34,20 +34,25 @@ TEST_F(KelvaneE2eTest, WindowIs640By480AtTheOriginAndShowsTheRoom) {
 TEST_F(KelvaneE2eTest, TitleNamesTheFolderUnderTheCamera) {
     makeFolder("tree/alpha/inner");
     // Above every room at the start: the title is the plain name; flying
-    // down (W, the camera looks down) into the root room names it.
+    // down (W, the camera looks down) into the root room names it. Until
+    // the help has been opened, the title ends saying how.
     Window window = launchAndWaitForWindow();
     ASSERT_NE(window, 0u);
     settledCapture(window);
-    EXPECT_EQ(x_.title(window), "Kelvane");
+    EXPECT_EQ(x_.title(window), "Kelvane - H for help");
     const std::string rootTitle = "Kelvane - " + folder() + "tree/";
     x_.pressKey(XK_w);
-    const bool entered = waitUntil([&] { return x_.title(window) == rootTitle; }, kShowTimeoutMs);
+    const bool entered = waitUntil([&] { return x_.title(window) == rootTitle + " - H for help"; }, kShowTimeoutMs);
     x_.releaseKey(XK_w);
     EXPECT_TRUE(entered) << "title: " << x_.title(window) << ", expected " << rootTitle;
+    x_.tapKey(XK_h);
+    EXPECT_TRUE(waitUntil([&] { return x_.title(window) == rootTitle; }, kShowTimeoutMs)) << x_.title(window);
+    x_.tapKey(XK_h);
     x_.closeWindow(window);
     EXPECT_EQ(app_.waitExit(kShowTimeoutMs), 0) << app_.standardError();
 
-    // Started inside a room below the root.
+    // Started inside a room below the root; the settings remember that
+    // the help has been seen, so no hint any more.
     window = launchAndWaitForWindow({"--goto", "alpha/inner", folder() + "tree"});
     ASSERT_NE(window, 0u);
     const std::string innerTitle = "Kelvane - " + folder() + "tree/alpha/inner/";

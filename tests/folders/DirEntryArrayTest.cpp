@@ -1,5 +1,5 @@
 // The compact listing: entries read back as they went in (names of any
-// length, empty ones, sizes), across the block's growth; names stay C
+// length, empty ones, both sizes), across the block's growth; names stay C
 // strings; copies are exact and independent; moves and clears leave an
 // empty listing that can be filled again.
 #include <gtest/gtest.h>
@@ -16,6 +16,7 @@ namespace {
 struct Expected {
     std::string name;
     uint64_t size;
+    uint64_t diskBytes = 0;
 };
 
 // Every entry, by index and by iteration, with its NUL after the name.
@@ -27,6 +28,7 @@ void expectHolds(const DirEntryArray& array, const std::vector<Expected>& expect
         ASSERT_LT(k, expected.size());
         EXPECT_EQ(e.name, expected[k].name) << k;
         EXPECT_EQ(e.size, expected[k].size) << k;
+        EXPECT_EQ(e.diskBytes, expected[k].diskBytes) << k;
         EXPECT_EQ(e.name.data()[e.name.size()], '\0') << k;
         EXPECT_EQ(std::strlen(e.name.data()), expected[k].name.size()) << k;
         EXPECT_EQ(array[k].name, expected[k].name) << k;
@@ -37,20 +39,20 @@ void expectHolds(const DirEntryArray& array, const std::vector<Expected>& expect
 
 DirEntryArray filled(const std::vector<Expected>& entries) {
     DirEntryArray array;
-    for (const Expected& e : entries) array.push_back(DirEntry{e.name, e.size});
+    for (const Expected& e : entries) array.push_back(DirEntry{e.name, e.size, e.diskBytes});
     return array;
 }
 
 // Names of many lengths: past the first block's slots and bytes, a name
 // longer than a whole doubled block, an empty name, bytes above 127; sizes
-// up to the largest 64-bit one.
+// up to the largest 64-bit one, disk usage apart from the apparent size.
 std::vector<Expected> mixedEntries() {
     std::vector<Expected> out;
-    for (uint32_t k = 0; k < 40; ++k) out.push_back({std::string(k % 17 + 1, char('a' + k % 26)), k * 1000});
+    for (uint32_t k = 0; k < 40; ++k) out.push_back({std::string(k % 17 + 1, char('a' + k % 26)), k * 1000, k * 1024});
     out.push_back({std::string(600, 'L'), 0xFFFFFFFFu});
-    out.push_back({"four GiB", uint64_t(1) << 32});
+    out.push_back({"four GiB", uint64_t(1) << 32, 0});  // sparse
     out.push_back({"", 3});
-    out.push_back({"largest", UINT64_MAX});
+    out.push_back({"largest", UINT64_MAX, UINT64_MAX - 511});
     out.push_back({"caf\xc3\xa9 \xff\x01", 7});
     for (uint32_t k = 0; k < 20; ++k) out.push_back({"n" + std::to_string(k), k});
     return out;
@@ -82,8 +84,8 @@ TEST(DirEntryArrayTest, CopiesAreExactAndIndependentOfTheOriginal) {
 
     const DirEntryArray copy(original);
     expectHolds(copy, entries);
-    // Twelve bytes per entry and the names with their NULs, nothing more.
-    EXPECT_EQ(copy.capacityBytes(), entries.size() * 12 + nameBytes);
+    // Twenty bytes per entry and the names with their NULs, nothing more.
+    EXPECT_EQ(copy.capacityBytes(), entries.size() * 20 + nameBytes);
     EXPECT_NE(copy[0].name.data(), original[0].name.data());
 
     DirEntryArray assigned{DirEntry{"old", 1}};
@@ -95,7 +97,7 @@ TEST(DirEntryArrayTest, CopiesAreExactAndIndependentOfTheOriginal) {
     expectHolds(original, {{"changed", 9}});
 
     original.shrink_to_fit();
-    EXPECT_EQ(original.capacityBytes(), 12u + 8u);
+    EXPECT_EQ(original.capacityBytes(), 20u + 8u);
     EXPECT_EQ(DirEntryArray().capacityBytes(), 0u);
     EXPECT_EQ(DirEntryArray(DirEntryArray()).capacityBytes(), 0u);
 }

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -28,6 +29,14 @@ FolderListing makeListing(const std::vector<std::pair<std::string, uint64_t>>& f
         listing.names += name;
     }
     return listing;
+}
+
+// Entries named like "readme" (any case) that the search can find.
+size_t readmeMatches(const TreeIndex& index) {
+    std::vector<IndexMatch> matches;
+    std::string names;
+    index.matchEntries(NamePattern("readme"), 1, 0xFFFFFFF0u, matches, names);
+    return matches.size();
 }
 
 uint32_t add(TreeIndex& index, uint32_t folder, const FolderListing& listing) {
@@ -109,8 +118,8 @@ TEST(TreeIndexTest, ListingHasTheReadersShapeAndOrder) {
 TEST(TreeIndexTest, UnlistedFoldersLeaveTheOutputsAlone) {
     TreeIndex index;
     const uint32_t first = add(index, TreeIndex::kRootFolder, makeListing({}, {"pending", "locked", "gone"}));
-    index.markNotListed(first + 1, TreeIndex::FolderState::Unreadable, 4096);
-    index.markNotListed(first + 2, TreeIndex::FolderState::Vanished, 4096);
+    index.markNotListed(first + 1, TreeIndex::FolderState::Unreadable, 4096, 4096);
+    index.markNotListed(first + 2, TreeIndex::FolderState::Vanished, 4096, 4096);
     for (uint32_t id : {first, first + 1, first + 2, uint32_t(99)}) {
         DirEntryArray files{DirEntry{"untouched", 1}};
         DirEntryArray folders{DirEntry{"untouched", 1}};
@@ -132,11 +141,11 @@ TEST(TreeIndexTest, AFolderIsAddedOnceAndOnlyWhenPending) {
     uint32_t ignored = 0;
     EXPECT_FALSE(index.addListing(TreeIndex::kRootFolder, makeListing({{"x", 1}}, {}), ignored));
     EXPECT_FALSE(index.addListing(77, makeListing({{"x", 1}}, {}), ignored));
-    index.markNotListed(first, TreeIndex::FolderState::Unreadable, 1);
+    index.markNotListed(first, TreeIndex::FolderState::Unreadable, 1, 512);
     EXPECT_FALSE(index.addListing(first, makeListing({{"x", 1}}, {}), ignored));
     // A listed folder cannot be marked unread afterwards either.
     add(index, first + 1, makeListing({{"y", 1}}, {}));
-    index.markNotListed(first + 1, TreeIndex::FolderState::Vanished, 0);
+    index.markNotListed(first + 1, TreeIndex::FolderState::Vanished, 0, 0);
     EXPECT_EQ(index.state(first + 1), TreeIndex::FolderState::Listed);
     EXPECT_EQ(index.entryCount(), 3u);
 }
@@ -161,34 +170,111 @@ TEST(TreeIndexTest, TotalsAddUpEveryLevelOnlyAfterFinish) {
 TEST(TreeIndexTest, TotalsCountRepeatedHardLinksOnceAndSkipVanishedFolders) {
     TreeIndex index;
     FolderListing rootListing = makeListing({{"first", 1000}, {"again", 1000}}, {"locked", "gone", "ok"}, 10);
+    rootListing.ownDiskBytes = 4096;
+    rootListing.files[0].diskBytes = 1024;
+    rootListing.files[1].diskBytes = 1024;
     rootListing.files[1].repeatLink = true;
     const uint32_t first = add(index, TreeIndex::kRootFolder, rootListing);
-    index.markNotListed(first, TreeIndex::FolderState::Unreadable, 20);
-    index.markNotListed(first + 1, TreeIndex::FolderState::Vanished, 30);
-    add(index, first + 2, makeListing({{"f", 3}}, {}, 40));
+    index.markNotListed(first, TreeIndex::FolderState::Unreadable, 20, 512);
+    index.markNotListed(first + 1, TreeIndex::FolderState::Vanished, 30, 1536);
+    FolderListing ok = makeListing({{"f", 3}}, {}, 40);
+    ok.ownDiskBytes = 8192;
+    ok.files[0].diskBytes = 2048;
+    add(index, first + 2, ok);
     index.finish();
     FolderTotals totals;
     ASSERT_TRUE(index.totals(TreeIndex::kRootFolder, totals));
     EXPECT_EQ(totals.bytes, 10u + 1000u + 20u + 40u + 3u);
+    EXPECT_EQ(totals.diskBytes, 4096u + 1024u + 512u + 8192u + 2048u);
     EXPECT_EQ(totals.files, 3u);    // the repeated link is still an entry
     EXPECT_EQ(totals.folders, 2u);  // the vanished one is not
     EXPECT_EQ(totals.unreadable, 1u);
-    // The repeated link still shows its own size to whoever looks at it.
-    EXPECT_EQ(index.children(TreeIndex::kRootFolder)[1].size, 1000u);
+    ASSERT_TRUE(index.totals(first, totals));
+    EXPECT_EQ(totals.diskBytes, 512u);  // an unreadable folder's own blocks
+    // The repeated link still shows its own sizes to whoever looks at it.
+    const std::vector<IndexEntryView> children = index.children(TreeIndex::kRootFolder);
+    EXPECT_EQ(children[1].size, 1000u);
+    EXPECT_EQ(children[1].diskBytes, 1024u);
+}
+
+TEST(TreeIndexTest, DiskUsageKeepsWholeBlocksAndSizesPastFourBillionBlocks) {
+    // Disk usage is kept in 512-byte blocks, four bytes an entry; from 2 TiB
+    // on (2^32 - 1 blocks) the bytes are kept beside, exactly.
+    const uint64_t tib = uint64_t(1) << 40;
+    struct Case {
+        const char* name;
+        uint64_t given;
+        uint64_t kept;
+    };
+    const Case cases[] = {
+        {"none", 0, 0},
+        {"part of a block", 100, 512},
+        {"whole blocks", 3 * 512, 3 * 512},
+        {"largest in blocks", (uint64_t(0xFFFFFFFEu)) * 512, (uint64_t(0xFFFFFFFEu)) * 512},
+        {"two TiB", 2 * tib, 2 * tib},
+        {"odd past two TiB", 3 * tib + 7, 3 * tib + 7},
+        {"largest", UINT64_MAX, UINT64_MAX},
+    };
+    TreeIndex index;
+    std::vector<std::pair<std::string, uint64_t>> files;
+    for (const Case& c : cases) files.emplace_back(c.name, 1);
+    FolderListing rootListing = makeListing(files, {"sub"}, 0);
+    for (size_t i = 0; i < files.size(); ++i) rootListing.files[i].diskBytes = cases[i].given;
+    rootListing.ownDiskBytes = 5 * tib;  // the folder's own entry comes before its files
+    const uint32_t sub = add(index, TreeIndex::kRootFolder, rootListing);
+    FolderListing subListing = makeListing({{"after", 1}}, {}, 0);
+    subListing.files[0].diskBytes = 4 * tib;
+    subListing.ownDiskBytes = 512;
+    add(index, sub, subListing);
+
+    const std::vector<IndexEntryView> children = index.children(TreeIndex::kRootFolder);
+    DirEntryArray listedFiles;
+    DirEntryArray listedFolders;
+    ASSERT_TRUE(index.listing(TreeIndex::kRootFolder, listedFiles, listedFolders));
+    ASSERT_EQ(listedFiles.size(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(children[i].diskBytes, cases[i].kept) << cases[i].name;
+        EXPECT_EQ(listedFiles[i].diskBytes, cases[i].kept) << cases[i].name;
+        EXPECT_EQ(listedFiles[i].bytesBy(SizeMeasure::DiskUsage), cases[i].kept) << cases[i].name;
+        EXPECT_EQ(listedFiles[i].bytesBy(SizeMeasure::Apparent), 1u) << cases[i].name;
+    }
+    EXPECT_EQ(listedFolders[0].diskBytes, 0u);   // a subfolder in a listing has no size, as when read
+    EXPECT_EQ(children.back().diskBytes, 512u);  // but its own blocks show once it was read
+    EXPECT_EQ(index.children(sub)[0].diskBytes, 4 * tib);
+
+    index.finish();
+    FolderTotals totals;
+    ASSERT_TRUE(index.totals(sub, totals));
+    EXPECT_EQ(totals.diskBytes, 4 * tib + 512);
+    EXPECT_EQ(totals.bytesBy(SizeMeasure::DiskUsage), 4 * tib + 512);
+    EXPECT_EQ(totals.bytesBy(SizeMeasure::Apparent), 1u);
 }
 
 TEST(TreeIndexTest, LargestFoldersComeBiggestFirstWithTiesByPath) {
+    // Apparent: b 50, a 50, c 70, c/inner 70. On disk: b 4096, a 512, c and
+    // c/inner 1024 (c/inner's file is sparse).
     TreeIndex index;
     const uint32_t first = add(index, TreeIndex::kRootFolder, makeListing({}, {"b", "a", "c"}, 0));
-    add(index, first, makeListing({{"f", 50}}, {}, 0));      // b: 50
-    add(index, first + 1, makeListing({{"f", 50}}, {}, 0));  // a: 50
+    FolderListing b = makeListing({{"f", 50}}, {}, 0);
+    b.files[0].diskBytes = 4096;
+    add(index, first, b);
+    FolderListing a = makeListing({{"f", 50}}, {}, 0);
+    a.files[0].diskBytes = 512;
+    add(index, first + 1, a);
     const uint32_t inner = add(index, first + 2, makeListing({}, {"inner"}, 0));
-    add(index, inner, makeListing({{"f", 70}}, {}, 0));  // c: 70, c/inner: 70
-    EXPECT_TRUE(index.largestFolders(3).empty());        // not before the totals exist
+    FolderListing innerListing = makeListing({{"f", 70}}, {}, 0);
+    innerListing.files[0].diskBytes = 1024;
+    add(index, inner, innerListing);
+    EXPECT_TRUE(index.largestFolders(3).empty());  // not before the totals exist
     index.finish();
-    std::vector<std::string> paths;
-    for (uint32_t id : index.largestFolders(3)) paths.push_back(index.pathOf(id));
-    EXPECT_EQ(paths, (std::vector<std::string>{"c/", "c/inner/", "a/"}));
+    const auto pathsOf = [&index](const std::vector<uint32_t>& ids) {
+        std::vector<std::string> paths;
+        for (uint32_t id : ids) paths.push_back(index.pathOf(id));
+        return paths;
+    };
+    EXPECT_EQ(pathsOf(index.largestFolders(3)), (std::vector<std::string>{"c/", "c/inner/", "a/"}));
+    EXPECT_EQ(pathsOf(index.largestFolders(3, SizeMeasure::DiskUsage)),
+              (std::vector<std::string>{"b/", "c/", "c/inner/"}));
     EXPECT_EQ(index.largestFolders(20).size(), 4u);
 }
 
@@ -258,4 +344,108 @@ TEST(TreeIndexTest, RecordsStaySmall) {
     index.finish();
     const double perEntry = double(index.memoryBytes()) / double(index.entryCount());
     EXPECT_LT(perEntry, 40.0);
+}
+
+namespace {
+
+FolderTotals totalsOf(const TreeIndex& index, uint32_t folder) {
+    FolderTotals totals;
+    EXPECT_TRUE(index.totals(folder, totals));
+    return totals;
+}
+
+std::vector<std::string> namesOf(const TreeIndex& index, uint32_t folder) {
+    std::vector<std::string> names;
+    for (const IndexEntryView& view : index.children(folder)) names.push_back(view.name);
+    return names;
+}
+
+}  // namespace
+
+// A refresh writes the folder's entries in place when they fit and appends
+// them when they do not; either way the listing, the search and every
+// total above follow, and the subfolders below keep their ids and totals.
+TEST(TreeIndexTest, RefreshedFolderChangesItsEntriesAndEveryTotalAbove) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, uint64_t>> files;  // sub/'s files after the change
+        std::vector<std::string> names;                       // sub/'s entries then
+        int64_t bytes;                                        // change of every total above
+        int64_t files_;
+        size_t readmes;  // search hits of "readme": sub/readme while it is there, and deep's
+    };
+    const std::vector<Case> cases = {
+        {"deleted", {}, {"deep"}, -5, -1, 1},
+        {"shrunk", {{"readme", 2}}, {"readme", "deep"}, -3, 0, 2},
+        {"grown and created (appended)",
+         {{"readme", 50}, {"a-much-longer-name.bin", 1000}},
+         {"readme", "a-much-longer-name.bin", "deep"},
+         45 + 1000,
+         1,
+         2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SmallTree tree;
+        tree.index.finish();
+        const FolderTotals rootBefore = totalsOf(tree.index, TreeIndex::kRootFolder);
+        const FolderTotals subBefore = totalsOf(tree.index, tree.sub);
+        const size_t entriesBefore = tree.index.entryCount();
+        ASSERT_TRUE(tree.index.refreshFolder(tree.sub, makeListing(c.files, {"deep"}, 200)));
+        EXPECT_EQ(namesOf(tree.index, tree.sub), c.names);
+        EXPECT_EQ(int64_t(totalsOf(tree.index, TreeIndex::kRootFolder).bytes), int64_t(rootBefore.bytes) + c.bytes);
+        EXPECT_EQ(int64_t(totalsOf(tree.index, tree.sub).bytes), int64_t(subBefore.bytes) + c.bytes);
+        EXPECT_EQ(int64_t(totalsOf(tree.index, TreeIndex::kRootFolder).files), int64_t(rootBefore.files) + c.files_);
+        EXPECT_EQ(int64_t(tree.index.entryCount()), int64_t(entriesBefore) + c.files_);
+        // Below and beside it nothing moved.
+        EXPECT_EQ(tree.index.folderAt("sub/deep/"), tree.deep);
+        EXPECT_EQ(totalsOf(tree.index, tree.deep).bytes, 400u + 7u);
+        EXPECT_EQ(namesOf(tree.index, tree.deep), std::vector<std::string>{"README.md"});
+        EXPECT_EQ(tree.index.pathOf(tree.deep), "sub/deep/");
+        // Search sees what is there now, and nothing written over.
+        EXPECT_EQ(readmeMatches(tree.index), c.readmes);
+    }
+}
+
+TEST(TreeIndexTest, RefreshWithoutASubfolderTakesAllBelowItOutOfTheTotals) {
+    SmallTree tree;
+    tree.index.finish();
+    const FolderTotals before = totalsOf(tree.index, TreeIndex::kRootFolder);
+    ASSERT_TRUE(tree.index.refreshFolder(TreeIndex::kRootFolder,
+                                         makeListing({{"a.txt", 10}, {"Zeta", 6000000000ull}}, {"Docs"}, 100)));
+    const FolderTotals after = totalsOf(tree.index, TreeIndex::kRootFolder);
+    EXPECT_EQ(after.bytes, before.bytes - (200 + 5 + 400 + 7));
+    EXPECT_EQ(after.files, before.files - 2);
+    EXPECT_EQ(after.folders, before.folders - 2);
+    EXPECT_EQ(namesOf(tree.index, TreeIndex::kRootFolder), (std::vector<std::string>{"a.txt", "Zeta", "Docs"}));
+    EXPECT_EQ(tree.index.folderAt("sub/"), TreeIndex::kNoFolder);
+    EXPECT_EQ(tree.index.folderAt("Docs/"), tree.docs);
+    EXPECT_EQ(readmeMatches(tree.index), 0u);
+    EXPECT_EQ(tree.index.entryCount(), 3u);  // a.txt, Zeta, Docs
+}
+
+TEST(TreeIndexTest, RefreshIsRefusedBeforeTheTotalsAndForFoldersNotListed) {
+    SmallTree tree;
+    EXPECT_FALSE(tree.index.refreshFolder(tree.sub, makeListing({}, {"deep"})));  // not finished
+    EXPECT_EQ(namesOf(tree.index, tree.sub), (std::vector<std::string>{"readme", "deep"}));
+    TreeIndex unread;
+    unread.finish();
+    EXPECT_FALSE(unread.refreshFolder(TreeIndex::kRootFolder, makeListing({{"x", 1}}, {})));
+    EXPECT_FALSE(unread.refreshFolder(7, makeListing({{"x", 1}}, {})));
+}
+
+TEST(TreeIndexTest, RefreshMovesDiskUsageUpInWholeBlocks) {
+    SmallTree tree;
+    tree.index.finish();
+    const uint64_t rootBefore = totalsOf(tree.index, TreeIndex::kRootFolder).diskBytes;
+    FolderListing listing = makeListing({{"readme", 5}}, {"deep"}, 200);
+    listing.files[0].diskBytes = 1000;  // 2 blocks
+    listing.ownDiskBytes = 4096;
+    ASSERT_TRUE(tree.index.refreshFolder(tree.sub, listing));
+    EXPECT_EQ(totalsOf(tree.index, tree.sub).diskBytes, totalsOf(tree.index, tree.deep).diskBytes + 1024 + 4096);
+    EXPECT_EQ(totalsOf(tree.index, TreeIndex::kRootFolder).diskBytes, rootBefore + 1024 + 4096);
+    EXPECT_EQ(tree.index.children(tree.sub)[0].diskBytes, 1024u);
+    // Gone again: back to where it was.
+    ASSERT_TRUE(tree.index.refreshFolder(tree.sub, makeListing({{"readme", 5}}, {"deep"}, 200)));
+    EXPECT_EQ(totalsOf(tree.index, TreeIndex::kRootFolder).diskBytes, rootBefore);
 }

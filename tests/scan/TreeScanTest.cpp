@@ -1,5 +1,6 @@
 // The background scan against the system's own tools on fixture trees:
-// total apparent bytes against `du --apparent-size -s -B1`, entries against
+// total apparent bytes against `du --apparent-size -s -B1`, disk usage
+// against `du -s -B1` (a sparse file of 1 GiB included), entries against
 // `find | wc -l`, with links, hard links, a FIFO, a file past 4 GiB, an
 // unreadable folder and folders that vanish or turn into links while the
 // scan runs; stopping it part-way; and rooms built from its index against
@@ -16,6 +17,7 @@
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,6 +41,23 @@ uint64_t duBytes(const std::string& folder) {
     return std::stoull(commandOutput("du -s --apparent-size -B1 " + quoted(folder) + " 2>/dev/null"));
 }
 
+// What du says the folder occupies on disk: allocated blocks, hard links once.
+uint64_t duDiskBytes(const std::string& folder) {
+    return std::stoull(commandOutput("du -s -B1 " + quoted(folder) + " 2>/dev/null"));
+}
+
+// The entry's own allocated bytes, links not followed.
+uint64_t diskBytesOf(const std::string& path) {
+    struct stat info;
+    EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
+    return uint64_t(info.st_blocks) * 512;
+}
+
+// A file of `bytes` real (non-zero) bytes, so every block of it is allocated.
+void writeData(const std::string& path, size_t bytes) {
+    std::ofstream(path, std::ios::binary) << std::string(bytes, 'k');
+}
+
 // Entries find lists, the folder itself included.
 uint64_t findCount(const std::string& folder) {
     return std::stoull(commandOutput("find " + quoted(folder) + " 2>/dev/null | wc -l"));
@@ -59,10 +78,10 @@ struct MixedTree {
         root = tree.mkdir("root");
         outside = tree.mkdir("outside");
         tree.file("outside/never", 999999);
-        tree.file("root/a.txt", 10);
+        writeData(tree.path("root/a.txt"), 10);
         tree.file("root/big.bin", size_t(5000000000ull));
         tree.mkdir("root/sub");
-        tree.file("root/sub/b", 100);
+        writeData(tree.path("root/sub/b"), 100);
         tree.mkdir("root/sub/deeper");
         tree.file("root/sub/deeper/c", 7);
         tree.mkdir("root/sub/deeper/empty");
@@ -71,7 +90,7 @@ struct MixedTree {
         tree.symlink("../a.txt", "root/links/toFile");
         tree.symlink("nowhere", "root/links/dangling");
         tree.symlink("../..", "root/links/up");
-        tree.file("root/hard1", 12345);
+        writeData(tree.path("root/hard1"), 12345);
         EXPECT_EQ(::link(tree.path("root/hard1").c_str(), tree.path("root/sub/hard2").c_str()), 0);
         EXPECT_EQ(::mkfifo(tree.path("root/fifo").c_str(), 0600), 0);
         tree.mkdir("root/many");
@@ -94,13 +113,17 @@ FolderTotals rootTotals(const TreeScan& scan) {
 TEST(TreeScanTest, TotalsMatchDuAndFindOnOneAndTwoThreads) {
     MixedTree fixture;
     const uint64_t du = duBytes(fixture.root);
+    const uint64_t duDisk = duDiskBytes(fixture.root);
     const uint64_t found = findCount(fixture.root);
     ASSERT_GT(du, 5000000000ull);  // the tools themselves saw the tree
+    ASSERT_GT(duDisk, 12345u);
+    const uint64_t linkDisk = diskBytesOf(fixture.root + "hard1");
     for (int threads : {1, 2}) {
         TreeScan scan(fixture.root);
         ASSERT_TRUE(scan.run(threads));
         const FolderTotals totals = rootTotals(scan);
         EXPECT_EQ(totals.bytes, du) << threads << " threads";
+        EXPECT_EQ(totals.diskBytes, duDisk) << threads << " threads";
         EXPECT_EQ(entriesOf(totals), found) << threads << " threads";
         EXPECT_EQ(totals.unreadable, 0u);
         // Every subfolder's totals agree with du on it too, but for the hard
@@ -109,8 +132,9 @@ TEST(TreeScanTest, TotalsMatchDuAndFindOnOneAndTwoThreads) {
         for (const char* sub : {"sub/", "sub/deeper/", "links/", "many/"}) {
             FolderTotals below;
             ASSERT_TRUE(scan.index().totals(scan.index().folderAt(sub), below)) << sub;
-            const uint64_t linkedElsewhere = std::string(sub) == "sub/" ? 12345 : 0;
-            EXPECT_EQ(below.bytes, duBytes(fixture.root + sub) - linkedElsewhere) << sub;
+            const bool linkedElsewhere = std::string(sub) == "sub/";
+            EXPECT_EQ(below.bytes, duBytes(fixture.root + sub) - (linkedElsewhere ? 12345 : 0)) << sub;
+            EXPECT_EQ(below.diskBytes, duDiskBytes(fixture.root + sub) - (linkedElsewhere ? linkDisk : 0)) << sub;
             EXPECT_EQ(entriesOf(below), findCount(fixture.root + sub)) << sub;
         }
         const ScanProgress progress = scan.progress();
@@ -118,6 +142,58 @@ TEST(TreeScanTest, TotalsMatchDuAndFindOnOneAndTwoThreads) {
         EXPECT_EQ(progress.entries, scan.index().entryCount());
         EXPECT_EQ(progress.folders, scan.index().folderCount());
     }
+}
+
+// A sparse file of 1 GiB occupies next to nothing; a file of real bytes
+// occupies at least its size; a file with two hard links, in two folders,
+// occupies its blocks once in the folder above both.
+TEST(TreeScanTest, DiskUsageCountsAllocatedBlocksAndHardLinksOnce) {
+    const uint64_t gib = uint64_t(1) << 30;
+    TempTree tree;
+    const std::string root = tree.mkdir("root");
+    tree.file("root/sparse", size_t(gib));  // made by truncation: a hole
+    writeData(tree.path("root/data"), 64 << 10);
+    tree.mkdir("root/a");
+    tree.mkdir("root/b");
+    writeData(tree.path("root/a/linked"), 100 << 10);
+    ASSERT_EQ(::link(tree.path("root/a/linked").c_str(), tree.path("root/b/linked").c_str()), 0);
+    const uint64_t linkDisk = diskBytesOf(tree.path("root/a/linked"));
+    ASSERT_GE(linkDisk, uint64_t(100) << 10);
+
+    TreeScan scan(root);
+    ASSERT_TRUE(scan.run(2));
+    const TreeIndex& index = scan.index();
+    for (const IndexEntryView& entry : index.children(TreeIndex::kRootFolder)) {
+        EXPECT_EQ(entry.diskBytes, diskBytesOf(root + entry.name)) << entry.name;
+        if (entry.name == "sparse") {
+            EXPECT_EQ(entry.size, gib);
+            EXPECT_LT(entry.diskBytes, uint64_t(1) << 20);  // near nothing, whatever the file system's block
+        }
+        if (entry.name == "data") {
+            EXPECT_GE(entry.diskBytes, uint64_t(64) << 10);
+        }
+    }
+    const FolderTotals totals = rootTotals(scan);
+    EXPECT_EQ(totals.diskBytes, duDiskBytes(root));
+    EXPECT_EQ(totals.bytes, duBytes(root));
+    EXPECT_EQ(totals.diskBytes, diskBytesOf(root) + diskBytesOf(root + "sparse") + diskBytesOf(root + "data") +
+                                    diskBytesOf(root + "a") + diskBytesOf(root + "b") + linkDisk);
+    EXPECT_GT(totals.bytes, gib);
+    EXPECT_LT(totals.diskBytes, uint64_t(2) << 20);
+    // Each hard link shows its own blocks where it stands; one of the two
+    // folders counts them.
+    FolderTotals a;
+    FolderTotals b;
+    ASSERT_TRUE(index.totals(index.folderAt("a/"), a));
+    ASSERT_TRUE(index.totals(index.folderAt("b/"), b));
+    EXPECT_EQ(a.diskBytes + b.diskBytes, diskBytesOf(root + "a") + diskBytesOf(root + "b") + linkDisk);
+    for (const char* folder : {"a/", "b/"}) EXPECT_EQ(index.children(index.folderAt(folder))[0].diskBytes, linkDisk);
+    // The viewer's own read gives the same sizes as the index.
+    DirectoryReader reader(root);
+    DirEntryArray files;
+    DirEntryArray folders;
+    ASSERT_TRUE(reader.listFolder(root.c_str(), files, folders));
+    for (const DirEntry& file : files) EXPECT_EQ(file.diskBytes, diskBytesOf(root + std::string(file.name)));
 }
 
 TEST(TreeScanTest, LinksStandAsFilesAndNothingOutsideIsRead) {
@@ -159,6 +235,7 @@ TEST(TreeScanTest, AnUnreadableFolderCountsItsOwnSizeAndNothingBelow) {
         if (scan.index().state(scan.index().folderAt("locked/")) != TreeIndex::FolderState::Unreadable) return 13;
         if (totals.bytes != duBytes(root)) return 14;
         if (entriesOf(totals) != findCount(root)) return 15;
+        if (totals.diskBytes != duDiskBytes(root)) return 16;
         return 0;
     });
     if (code == 77) GTEST_SKIP() << "cannot give up the right to read every folder";
@@ -191,13 +268,16 @@ TEST(TreeScanTest, FoldersThatVanishOrTurnIntoLinksDuringTheScanAreSkipped) {
         EXPECT_EQ(totals.unreadable, 0u) << c.name;
         // What du and find see now, less the link that took the folder's place.
         uint64_t linkBytes = 0;
+        uint64_t linkDisk = 0;
         uint64_t linkEntries = 0;
         struct stat info;
         if (::lstat(victim.c_str(), &info) == 0) {
             linkBytes = uint64_t(info.st_size);
+            linkDisk = uint64_t(info.st_blocks) * 512;
             linkEntries = 1;
         }
         EXPECT_EQ(totals.bytes, duBytes(fixture.root) - linkBytes) << c.name;
+        EXPECT_EQ(totals.diskBytes, duDiskBytes(fixture.root) - linkDisk) << c.name;
         EXPECT_EQ(entriesOf(totals), findCount(fixture.root) - linkEntries) << c.name;
         EXPECT_LT(totals.bytes - 5000000000ull, 999999u) << c.name;  // outside's file never counted
     }
@@ -279,6 +359,7 @@ TEST(TreeScanTest, RoomsFromTheIndexEqualRoomsFromReadingWithoutASecondRead) {
         for (size_t f = 0; f < fromDisk.files().size(); ++f) {
             EXPECT_EQ(fromIndex.files()[f].name, fromDisk.files()[f].name) << paths[i];
             EXPECT_EQ(fromIndex.files()[f].size, fromDisk.files()[f].size) << paths[i];
+            EXPECT_EQ(fromIndex.files()[f].diskBytes, fromDisk.files()[f].diskBytes) << paths[i];
             if (fromDisk.files()[f].name == "big.bin") {
                 EXPECT_EQ(fromDisk.files()[f].size, 5000000000ull);
             }

@@ -84,3 +84,27 @@ TEST(LabelPlacementTest, BlockNamesStandOnBlocksWideEnough) {
 }
 
 }  // namespace
+
+// A name 50 x 10 pixels at (100, 100) on a 1-pixel backing (99..151 across,
+// 99..110 up) against one area of the overlay.
+TEST(LabelPlacementTest, NamesAreClearOfAnAreaOnlyWhenTheyAndTheirBackingMissIt) {
+    LabelSpot spot;
+    spot.x = 100;
+    spot.y = 100;
+    const struct {
+        const char* what;
+        ScreenRect area;
+        bool clear;
+    } cases[] = {
+        {"far away", ScreenRect(300, 300, 400, 310), true},
+        {"over the text", ScreenRect(120, 104, 130, 106), false},
+        {"over the backing below the text", ScreenRect(0, 95, 640, 99.5f), false},
+        {"touching the backing's right edge", ScreenRect(151, 0, 200, 480), true},
+        {"touching the top", ScreenRect(0, 110, 640, 120), true},
+        {"an empty area", ScreenRect(), true},
+    };
+    for (const auto& c : cases) EXPECT_EQ(labelClearOf(spot, 50, 10, 1, {c.area}), c.clear) << c.what;
+    EXPECT_TRUE(labelClearOf(spot, 50, 10, 1, {}));
+    EXPECT_FALSE(labelClearOf(spot, 50, 10, 1, {ScreenRect(300, 300, 400, 310), ScreenRect(100, 100, 101, 101)}))
+        << "any one area is enough";
+}
