@@ -24,8 +24,7 @@ const KeyHelpLine kKeyHelp[] = {
     {"N", "names in the scene"},
     {"Z", "sizes: blocks, opening colours, legend"},
     {"L", "size layout: floors as treemaps by bytes"},
-    {"/", "search (*, ? wildcards); Up/Down choose, Enter go"},
-    {"", "list: exact name, starts with, rest; short first"},
+    {"/", "search (* ?): exact, starts with, rest; Up/Down, Enter"},
     {"F1 or H", "this help"},
     {"Esc, Ctrl+Q", "quit"},
 };
