@@ -30,8 +30,8 @@ bool createAppObjectsOrThrow(AppObjects& objects);
 
 }  // namespace
 
-void searchBuiltRooms(const RoomTree& rooms, const std::string& rootPath, const std::string& query,
-                      std::vector<std::string>& paths) {
+void searchBuiltRooms(const RoomTree& rooms, const std::string& rootPath, const NamePattern& pattern,
+                      std::vector<SearchRow>& rows) {
     for (const Room* room = rooms.firstRoom(); room; room = room->nextRoom()) {
         const std::string folder = room->path();
         if (folder.compare(0, rootPath.size(), rootPath) != 0) continue;
@@ -40,21 +40,31 @@ void searchBuiltRooms(const RoomTree& rooms, const std::string& rootPath, const 
             // The opening's path is the room's path, the name and a "/".
             const std::string path = portal.path();
             if (path.size() <= folder.size() + 1) continue;
-            if (FolderSearch::holds(path.substr(folder.size(), path.size() - folder.size() - 1), query))
-                paths.push_back(path.substr(rootPath.size()));
+            if (!pattern.matches(std::string_view(path).substr(folder.size(), path.size() - folder.size() - 1)))
+                continue;
+            SearchRow row;
+            row.path = path.substr(rootPath.size());
+            row.isFolder = true;
+            rows.push_back(std::move(row));
         }
-        for (const DirEntry& file : room->files())
-            if (FolderSearch::holds(std::string(file.name), query)) paths.push_back(relative + std::string(file.name));
+        for (const DirEntry& file : room->files()) {
+            if (!pattern.matches(file.name)) continue;
+            SearchRow row;
+            row.path = relative + std::string(file.name);
+            row.sizeKnown = true;
+            row.bytes = file.size;
+            rows.push_back(std::move(row));
+        }
     }
 }
 
 namespace {
 
-FolderSearch::MatchSource builtRoomsSource(const AppObjects& objects) {
+FolderSearch::RoomsSource builtRoomsSource(const AppObjects& objects) {
     const RoomTree* rooms = objects.rooms.get();
     const std::string rootPath = objects.root ? objects.root->path() : "";
-    return [rooms, rootPath](const std::string& query, std::vector<std::string>& paths) {
-        searchBuiltRooms(*rooms, rootPath, query, paths);
+    return [rooms, rootPath](const NamePattern& pattern, std::vector<SearchRow>& rows) {
+        searchBuiltRooms(*rooms, rootPath, pattern, rows);
     };
 }
 
@@ -70,18 +80,13 @@ void connectIndex(AppObjects& objects, const TreeIndex* index) {
     objects.index = index;
     objects.totalsTaken = false;
     if (!index) {
-        objects.search->setSource(builtRoomsSource(objects), builtRoomsGeneration(objects));
+        objects.search->useRooms(builtRoomsSource(objects), builtRoomsGeneration(objects));
         objects.scene->setFolderTotals(nullptr);
         if (objects.rooms) objects.rooms->setFolderBytes(nullptr);
         return;
     }
-    // Every match, however many: the count is true and each can be reached.
-    // The index only grows while the scan adds folders.
-    objects.search->setSource(
-        [index](const std::string& query, std::vector<std::string>& paths) {
-            paths = index->search(query, std::numeric_limits<size_t>::max());
-        },
-        [index] { return uint64_t(index->entryCount()); });
+    // Every match, however many, found on the search's own worker.
+    objects.search->useIndex(*index);
     const std::string rootPath = objects.root->path();
     objects.scene->setFolderTotals(
         [index, rootPath](const std::string& folderPath, SizeMeasure measure, uint64_t& bytes) {

@@ -38,8 +38,11 @@ struct AppObjects {
     std::unique_ptr<Scene> scene;
     Room* root = nullptr;                   // owned by rooms
     SearchPrompt prompt;                    // the search prompt's text; open or not
-    std::unique_ptr<FolderSearch> search;   // over the rooms built so far
-    std::string searchStatus;               // the prompt line's last result ("2 of 5", "no match")
+    std::unique_ptr<FolderSearch> search;   // over the rooms built so far, or the index
+    std::string searchStatus;               // the prompt line's state ("2 of 5", "no match")
+    std::string searchProblem;              // said after it until the text changes ("cannot go there")
+    int searchGoes = 0;                     // Enter presses waiting for the list to be ready
+    int searchSteps = 0;                    // Down less Up presses waiting for it
     int viewWidth = 640, viewHeight = 480;  // window size the view was last fitted to, pixels
     bool quitPosted = false;                // a quit key asked for the window's close
     bool resumed = false;                   // the next frame follows a rest: its clock starts anew
@@ -65,11 +68,11 @@ struct AppObjects {
     uint32_t saveMessageUntil = 0;  // ms clock
 };
 
-// The search over the rooms the scene has built: the paths (relative to the
-// root's path, folders ending with "/") of their openings and files whose
-// name holds query.
-void searchBuiltRooms(const RoomTree& rooms, const std::string& rootPath, const std::string& query,
-                      std::vector<std::string>& paths);
+// The search over the rooms the scene has built: their openings and files
+// whose name the pattern matches (paths relative to the root's path,
+// folders ending with "/").
+void searchBuiltRooms(const RoomTree& rooms, const std::string& rootPath, const NamePattern& pattern,
+                      std::vector<SearchRow>& rows);
 
 // Hands the search and the size mode's folder totals to the index of the
 // whole tree (null: back to the rooms built so far). The index must outlive

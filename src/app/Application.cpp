@@ -49,6 +49,7 @@
 #include "scan/PrintableName.h"
 #include "scan/TreeIndex.h"
 #include "scan/TreeScan.h"
+#include "world/BlockView.h"
 #include "world/Room.h"
 #include "world/RoomTree.h"
 
@@ -111,8 +112,11 @@ const char kUsage[] =
     "\n"
     "Keys: W A S D C Space move, arrows turn, M mouse look, I camera info,\n"
     "F frame rate, B floor openings, N names in the scene, Z sizes, L size\n"
-    "layout, F1 or H help, F2 save the scan, / search (Enter next match, Esc\n"
-    "close), F11 full screen. Esc or Ctrl+Q quits, as does closing the window.\n"
+    "layout, F1 or H help, F2 save the scan, / search (* and ? wildcards;\n"
+    "Up/Down choose, Enter goes, Esc closes; best first: exact name, then names\n"
+    "that begin with the text, then the rest, shorter paths first), F11 full\n"
+    "screen. Esc or Ctrl+Q quits, as does closing the window (Esc clears a\n"
+    "search's outline first).\n"
     "K switches sizes between apparent size and disk usage.\n"
     "X crosshair; G or a left click flies into the opening aimed at (or down to\n"
     "the floor), U up to the parent room (from outside every room, into the\n"
@@ -312,23 +316,72 @@ bool startAtFolder(AppObjects& objects, const std::string& folder, std::string& 
     return true;
 }
 
-// The search's next match: its folder's room, built on the way as --goto
-// does, with the camera put where --goto puts it. The prompt line says
-// which match of how many, or that none matched.
+// Enter in the search: the chosen match's room, built on the way as --goto
+// does; a folder's with the camera where --goto puts it, a file's looking
+// at its block.
 void goToNextMatch(AppObjects& objects) {
-    std::string folder;
-    if (!objects.search->next(folder)) {
-        objects.searchStatus = "no match";
-        return;
+    SearchRow row;
+    if (!objects.search->nextGoal(row)) return;
+    bool went = false;
+    if (row.isFolder) {
+        went = placeCameraInFolder(objects, row.path);
+    } else {
+        const size_t slash = row.path.rfind('/');
+        const std::string folder = slash == std::string::npos ? std::string() : row.path.substr(0, slash + 1);
+        went = placeCameraAtFile(objects, folder, row.path.substr(folder.size()));
+        // A file gone from its folder since it was counted: its folder then.
+        if (!went && placeCameraInFolder(objects, folder)) {
+            objects.searchProblem = "the file is no longer there";
+            objects.reach.stopFlight();
+            return;
+        }
     }
-    objects.searchStatus =
-        std::to_string(objects.search->position()) + " of " + std::to_string(objects.search->matchCount());
-    if (!placeCameraInFolder(objects, folder)) objects.searchStatus += ", cannot go there";
+    objects.searchProblem = went ? "" : "cannot go there";
+    if (went) objects.reach.stopFlight();
+}
+
+// The prompt line's words: how far the search is, which match is chosen of
+// how many (more may come while the scan runs), and a problem.
+std::string searchStatusText(const AppObjects& objects) {
+    const FolderSearch& search = *objects.search;
+    if (search.query().empty()) return std::string();
+    std::string status;
+    if (!search.ready()) {
+        status = "searching";
+    } else if (search.count() == 0) {
+        status = "no match";
+    } else {
+        status = std::to_string(search.chosen() + 1) + " of " + std::to_string(search.count());
+    }
+    if (search.ready() && objects.index && !objects.index->finished()) status += " so far";
+    if (search.failed()) status += ", not enough memory for every match";
+    if (!objects.searchProblem.empty()) status += ", " + objects.searchProblem;
+    return status;
+}
+
+// With the room trace on (KELVANE_TRACE_ROOM, a test hook), the info line's
+// words on standard output ("info: stdio.h  C/C++ header  12 KB") whenever
+// they change while the crosshair shows.
+void traceInfoLine(const AppObjects& objects) {
+    static const bool trace = [] {
+        const char* value = std::getenv("KELVANE_TRACE_ROOM");
+        return value && *value;
+    }();
+    static std::string traced;
+    if (!trace) return;
+    const std::string line = objects.reach.crosshairOn() ? crosshairInfo(objects) : std::string();
+    if (line == traced) return;
+    traced = line;
+    if (line.empty()) return;
+    std::printf("info: %s\n", line.c_str());
+    std::fflush(stdout);
 }
 
 // The frame's typed keys: the search prompt's editing and commands, and the
-// quit keys, which close the window the way its close box does.
+// quit keys, which close the window the way its close box does. An Enter
+// that comes before the list is ready goes once it is.
 void takeTypedKeys(AppObjects& objects) {
+    objects.prompt.setMarked(objects.scene->searchMarkRoom() != nullptr);
     // With the prompt closed the action keys come first (the trash
     // question takes every key while it shows).
     // The frame that answers still counts as asking, so the answer's key
@@ -343,11 +396,26 @@ void takeTypedKeys(AppObjects& objects) {
     const SearchPrompt::Commands commands = objects.prompt.take(inputState.frameTyped, inputState.frameTypedCount);
     inputState.frameTypedCount = 0;  // taken once, whoever draws the next frame
     displayFlags.searchPrompt = objects.prompt.isOpen();
+    if (commands.clearMark) objects.scene->clearSearchMark();
     if (commands.queryChanged) {
         objects.search->setQuery(objects.prompt.query());
-        objects.searchStatus.clear();
+        objects.searchProblem.clear();
+        objects.searchGoes = objects.searchSteps = 0;
     }
-    for (int i = 0; i < commands.nextMatches; ++i) goToNextMatch(objects);
+    objects.search->update();
+    // Up and Down, like Enter, wait for the list when they come before it.
+    objects.searchSteps += commands.choiceStep;
+    if (commands.choiceStep) objects.searchProblem.clear();
+    objects.searchGoes += commands.nextMatches;
+    if (!objects.prompt.isOpen()) objects.searchGoes = objects.searchSteps = 0;
+    if (objects.searchSteps != 0 && objects.search->ready()) {
+        objects.search->choose(objects.searchSteps);
+        objects.searchSteps = 0;
+    }
+    if (objects.searchGoes > 0 && objects.search->ready()) {
+        for (; objects.searchGoes > 0; --objects.searchGoes) goToNextMatch(objects);
+    }
+    objects.searchStatus = searchStatusText(objects);
     if (commands.quit) {
         objects.quitPosted = true;
         postWindowClose();
@@ -534,6 +602,28 @@ bool placeCameraInFolder(AppObjects& objects, const std::string& relative) {
     return true;
 }
 
+bool placeCameraAtFile(AppObjects& objects, const std::string& relative, const std::string& name) {
+    Room* room = objects.rooms->buildRoomAtPath(*objects.root, relative, *objects.reader);
+    if (!room) return false;
+    size_t file = room->files().size();
+    for (size_t i = 0; i < room->files().size() && file == room->files().size(); ++i)
+        if (room->files()[i].name == name) file = i;
+    if (file == room->files().size()) return false;
+    double shift[3];
+    if (objects.rooms->followRoom(*room, false, shift)) objects.reach.frameMoved(shift);
+    // The near plane lies at a twentieth of the width of the room that
+    // holds the eye, this one.
+    const BlockView view = BlockView::of(*room, file, room->extent(0) * kNearPlane / kDrawnRoomWidth);
+    const Vector3 angles = anglesFacing(view.direction);
+    std::unique_ptr<Camera> camera(new (std::nothrow) Camera(&view.eye, &angles));
+    if (!camera) return false;
+    objects.camera = std::move(camera);
+    objects.scene->setSearchMark(room, file);
+    objects.prompt.setMarked(true);
+    objects.reach.showCrosshair();
+    return true;
+}
+
 bool checkRootFolderArgument(const char* folder, std::string& problem) {
     if (!folder || !*folder) {
         problem = "the folder name is empty";
@@ -662,6 +752,7 @@ bool renderFrame(AppObjects& objects, uint32_t& lastTick) {
     objects.scene->setLabelKeepOut(displayFlags.showNames ? overlayTextAreas(objects) : std::vector<ScreenRect>());
     objects.scene->drawFrame(*objects.camera, *objects.reader);
     objects.reach.traceRoom(*objects.camera, *objects.rooms);
+    traceInfoLine(objects);
     // A frame a quit cut short is never shown: no overlay for it either.
     if (quitFlagSet()) return true;
     // The info line names what the crosshair points at, while it shows.

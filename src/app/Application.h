@@ -60,6 +60,12 @@ void setFixedGlState();
 // below the root, looking down, building the rooms on the way. False when
 // no such folder is below the root (or memory ran out for the camera).
 bool placeCameraInFolder(AppObjects& objects, const std::string& relative);
+// Puts the camera at rest in the room of the folder `relative` (built on
+// the way), looking at the block of its file `name` from where the block
+// fills a good part of the view, the crosshair on it (shown) and the block
+// marked until the next search or Esc. False when there is no such folder
+// or file.
+bool placeCameraAtFile(AppObjects& objects, const std::string& relative, const std::string& name);
 
 // Before a frame's drawing: the rooms take the layout the size-layout
 // toggle asks for and the size measure the disk-usage toggle asks for,

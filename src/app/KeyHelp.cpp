@@ -25,7 +25,7 @@ const KeyHelpLine kKeyHelp[] = {
     {"Z", "sizes: blocks, opening colours, legend"},
     {"L", "size layout: floors as treemaps by bytes"},
     {"K", "sizes: apparent size / disk usage"},
-    {"/", "search; Enter next match, Esc close"},
+    {"/", "search (* ?): exact, starts with, rest; Up/Down, Enter"},
     {"F1 or H", "this help"},
     {"F11", "full screen on / off"},
     {"F2", "save the scan in the working folder"},

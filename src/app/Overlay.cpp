@@ -23,7 +23,9 @@
 #include "input/Controls.h"
 #include "input/DisplayFlags.h"
 #include "platform/MessagePump.h"
+#include "scan/SizeText.h"
 #include "text/FontScale.h"
+#include "text/ShortName.h"
 #include "world/FileKind.h"
 #include "world/Room.h"
 #include "world/RoomTree.h"
@@ -50,6 +52,16 @@ constexpr float kPromptY = 70.0f;
 constexpr float kInfoLineY = 90.0f;
 // The background scan's progress, over the info line while both show.
 constexpr float kScanLineY = 110.0f;
+// The search's list: its lowest line over the scan's line, this many
+// lines at most, its columns (name, size, folder) and right edge (left of
+// the size legends), and the chosen line's backing.
+constexpr float kSearchListBottom = 135.0f;
+constexpr size_t kSearchListRows = 8;
+constexpr float kSearchListStep = 18.0f;
+constexpr float kSearchSizeX = 250.0f;
+constexpr float kSearchFolderX = 350.0f;
+constexpr float kSearchListRight = 580.0f;
+const float kSearchChosenBacking[3] = {0.2f, 0.25f, 0.45f};
 // The action keys' line (a question or an answer), under the info line.
 constexpr float kActionLineY = 70.0f;
 // Where a save (F2) went, over the scan's line.
@@ -136,6 +148,76 @@ std::string infoLine(AppObjects& objects) {
     const Vector3 ahead = directionThroughPixel(objects.camera->data(), 0.5, 0.5, 1, 1);
     return describePick(pickRay(*room, eye, ahead), objects.root->path(), objects.index, objects.rooms->sizeMeasure());
 }
+
+// The overlay units a text takes: the glyphs keep their pixel size while
+// the overlay's 800 units span the whole viewport.
+float overlayUnitsPerPixel() {
+    GLint viewport[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    return viewport[2] > 0 ? kOverlayWidth / float(viewport[2]) : 1.0f;
+}
+
+}  // namespace
+
+// The list's words for one match: its name (a folder's with "/"), its size
+// ("folder" while a folder's total is not known) and the folder holding it.
+SearchListLine searchListLine(const SearchRow& row) {
+    SearchListLine line;
+    std::string path = row.path;
+    if (!path.empty() && path.back() == '/') path.pop_back();
+    const size_t slash = path.rfind('/');
+    line.name = path.substr(slash == std::string::npos ? 0 : slash + 1) + (row.isFolder ? "/" : "");
+    line.folder = slash == std::string::npos ? "./" : path.substr(0, slash + 1);
+    if (row.isFolder)
+        line.size = row.sizeKnown ? humanSize(row.bytes) + " in all" : "folder";
+    else
+        line.size = row.sizeKnown ? humanSize(row.bytes) : "";
+    return line;
+}
+
+namespace {
+
+// The matches above the prompt, best first from the top, a window of them
+// round the chosen one, which stands on a lighter backing; each column's
+// text is shortened to fit it.
+void drawSearchList(const AppObjects& objects) {
+    if (!objects.search || !objects.font) return;
+    const FolderSearch& search = *objects.search;
+    const size_t count = search.count();
+    if (count == 0) return;
+    const BitmapFont& font = *objects.font;
+    const size_t shown = std::min<size_t>(count, kSearchListRows);
+    size_t first = search.chosen() >= shown / 2 ? search.chosen() - shown / 2 : 0;
+    first = std::min(first, count - shown);
+    const float unitsPerPixel = overlayUnitsPerPixel();
+    const float lineHeight = unitsPerPixel * float(font.lineHeight());
+    const float top = kSearchListBottom + kSearchListStep * float(shown - 1);
+    glState().apply(GlState::kFlatColour);
+    glState().setColour(kHelpBacking);
+    glRectf(0.0f, kSearchListBottom - kHelpBackingMargin, kSearchListRight + kHelpBackingMargin,
+            top + lineHeight + kHelpBackingMargin);
+    const float chosenY = top - kSearchListStep * float(search.chosen() - first);
+    glState().setColour(kSearchChosenBacking);
+    glRectf(0.0f, chosenY - 0.25f * kSearchListStep, kSearchListRight + kHelpBackingMargin,
+            chosenY + lineHeight + 0.1f * kSearchListStep);
+    objects.scene->setColour(kTextColour);
+    auto fitted = [&](const std::string& text, float width) {
+        return fittedName(
+            text, [&](const std::string& t) { return unitsPerPixel * float(font.textWidth(t.c_str())) <= width; });
+    };
+    for (size_t i = 0; i < shown; ++i) {
+        SearchRow row;
+        if (!search.row(first + i, row)) continue;
+        const SearchListLine line = searchListLine(row);
+        const float y = top - kSearchListStep * float(i);
+        font.print(kOverlayLeft, y, 0.0f, fitted(line.name, kSearchSizeX - kOverlayLeft - 10.0f).c_str());
+        font.print(kSearchSizeX, y, 0.0f, fitted(line.size, kSearchFolderX - kSearchSizeX - 10.0f).c_str());
+        font.print(kSearchFolderX, y, 0.0f, fitted(line.folder, kSearchListRight - kSearchFolderX).c_str());
+    }
+}
+
+// What the middle of the view points at, from the eye in its room.
+std::string infoLine(AppObjects& objects) { return crosshairInfo(objects); }
 
 void drawInfoLine(AppObjects& objects) {
     const std::string line = infoLine(objects);
@@ -244,6 +326,15 @@ std::string speedLine(const AppObjects& objects) {
 
 }  // namespace
 
+std::string crosshairInfo(const AppObjects& objects) {
+    const Vector3 eye(objects.camera->eyePosition());
+    const Room* room = objects.rooms->roomAt(eye);
+    if (!room) room = objects.root;
+    if (!room) return std::string();
+    const Vector3 ahead = directionThroughPixel(objects.camera->data(), 0.5, 0.5, 1, 1);
+    return describePick(pickRay(*room, eye, ahead), objects.root->path(), objects.index);
+}
+
 void shownCameraMatrix(const Camera& camera, const RoomTree& rooms, float out[16]) {
     const float* pose = camera.data();
     for (int i = 0; i < 16; ++i) out[i] = pose[i];
@@ -274,7 +365,10 @@ void drawOverlay(AppObjects& objects, unsigned frameMs) {
     // The help covers the camera lines' place while it shows.
     if (displayFlags.showCameraInfo && !displayFlags.showHelp) drawCameraInfo(objects);
     if (displayFlags.showHelp) drawHelp(objects);
-    if (displayFlags.searchPrompt) drawPrompt(objects);
+    if (displayFlags.searchPrompt) {
+        drawSearchList(objects);
+        drawPrompt(objects);
+    }
     if (displayFlags.showInfoLine) {
         drawInfoLine(objects);
         drawScanProgressLine(objects, kScanLineY);

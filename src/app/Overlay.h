@@ -4,8 +4,11 @@
 // crosshair and the speed mode's line.
 #pragma once
 
+#include <string>
 #include <vector>
 
+#include "app/SearchListLine.h"
+#include "app/SearchRow.h"
 #include "geometry/ScreenRect.h"
 
 struct AppObjects;
@@ -21,6 +24,13 @@ void shownCameraMatrix(const Camera& camera, const RoomTree& rooms, float out[16
 // help, the search prompt and the size legend while they are on; frameMs in
 // milliseconds.
 void drawOverlay(AppObjects& objects, unsigned frameMs);
+
+// The search list's columns for one match: its name (a folder's ending
+// with "/"), its size, and the folder holding it ("./" for the root).
+SearchListLine searchListLine(const SearchRow& row);
+
+// What the crosshair points at, as the info line says it ("" for nothing).
+std::string crosshairInfo(const AppObjects& objects);
 
 // Whether any part of the overlay is on: without, nothing of it is drawn.
 bool overlayWanted();

@@ -86,6 +86,11 @@ public:
     const Vector3& startPosition() const { return startPosition_; }
 
     bool crosshairOn() const { return crosshair_; }
+    // The search shows the crosshair on the block it went to.
+    void showCrosshair() { crosshair_ = true; }
+    // The camera was put somewhere else at once (the search): a flight on
+    // the way ends where it is.
+    void stopFlight() { flight_.cancel(); }
     bool roomSpeedOn() const { return roomSpeed_; }
     // As X and V leave them; the start-up sets them from the settings.
     void setCrosshair(bool on) { crosshair_ = on; }

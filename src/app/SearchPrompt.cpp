@@ -20,6 +20,11 @@ SearchPrompt::Commands SearchPrompt::take(const TypedKey* keys, int count) {
                 open_ = true;
                 query_.clear();
                 out.queryChanged = true;
+                out.clearMark = out.clearMark || marked_;
+                marked_ = false;
+            } else if (k.key == KEY_ESCAPE && marked_) {
+                out.clearMark = true;
+                marked_ = false;
             } else if (k.key == KEY_ESCAPE || (k.key == KEY_Q && (k.modifiers & InputEvent::kCtrl))) {
                 out.quit = true;
             }
@@ -30,6 +35,8 @@ SearchPrompt::Commands SearchPrompt::take(const TypedKey* keys, int count) {
             out.queryChanged = true;
         } else if (k.key == KEY_ENTER || k.key == KEY_KP_ENTER) {
             ++out.nextMatches;
+        } else if (k.key == KEY_UP || k.key == KEY_DOWN) {
+            out.choiceStep += k.key == KEY_DOWN ? 1 : -1;
         } else if (k.key == KEY_BACKSPACE) {
             // A whole UTF-8 character: its continuation bytes, then its lead.
             while (!query_.empty() && (static_cast<unsigned char>(query_.back()) & 0xC0) == 0x80) query_.pop_back();

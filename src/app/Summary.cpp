@@ -103,8 +103,9 @@ void printTable(SummaryOutput& output, const std::string& rootPath, const Folder
     output.print("%s\n", printableName(rootPath).c_str());
     const uint64_t bytes = totals.bytesBy(options.measure);
     const char* onDisk = options.measure == SizeMeasure::DiskUsage ? " on disk" : "";
-    output.print("total%s: %s (%s bytes) in %s and %s; %s\n", onDisk, humanSize(bytes).c_str(), groupedNumber(bytes).c_str(),
-                 plural(totals.files, "file", "files").c_str(), plural(totals.folders, "folder", "folders").c_str(),
+    output.print("total%s: %s (%s bytes) in %s and %s; %s\n", onDisk, humanSize(bytes).c_str(),
+                 groupedNumber(bytes).c_str(), plural(totals.files, "file", "files").c_str(),
+                 plural(totals.folders, "folder", "folders").c_str(),
                  plural(totals.unreadable, "unreadable folder", "unreadable folders").c_str());
     if (!rows.empty()) output.print(options.files ? "largest files%s:\n" : "largest folders%s:\n", onDisk);
     for (const Row& row : rows)

@@ -3,6 +3,9 @@
 // only change the stored angles, and the pose catches up at the next update.
 #include "camera/Camera.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 const Vector3 kZero(0.0f, 0.0f, 0.0f);
@@ -99,4 +102,15 @@ void Camera::turn(float degrees, int axis) {
     case 2: angles_.z = wrapOnce(angles_.z + degrees); break;
     default: break;  // unknown axes turn nothing
     }
+}
+
+Vector3 anglesFacing(const Vector3& direction) {
+    const double length = std::sqrt(double(direction.x) * direction.x + double(direction.y) * direction.y +
+                                    double(direction.z) * direction.z);
+    if (!(length > 0.0)) return kZero;
+    const double kDegrees = 180.0 / 3.14159265358979323846;
+    const double down = std::max(-1.0, std::min(1.0, -double(direction.z) / length));
+    const double pitch = std::acos(down) * kDegrees;
+    const double roll = std::atan2(-double(direction.x), double(direction.y)) * kDegrees;
+    return Vector3(float(pitch), 0.0f, float(roll < 0.0 ? roll + 360.0 : roll));
 }

@@ -42,3 +42,9 @@ private:
     Vector3 angles_;    // degrees
     Frustum frustum_;   // eye space: -1, 1, -1, 1, 1, 100
 };
+
+// The angles (degrees: pitch, yaw, roll) of a pose that looks along
+// `direction` (any length, not zero) with the yaw left at zero: the pitch
+// tilts the view from straight down (0) to level (90), the roll turns it
+// about the vertical. Meant for views level or downward.
+Vector3 anglesFacing(const Vector3& direction);

@@ -60,8 +60,7 @@ const ToggleKey kToggleKeys[] = {
     {KEY_M, &DisplayFlags::mouseLook},     {KEY_I, &DisplayFlags::showCameraInfo}, {KEY_F, &DisplayFlags::showFps},
     {KEY_B, &DisplayFlags::portalStencil}, {KEY_F1, &DisplayFlags::showHelp},      {KEY_H, &DisplayFlags::showHelp},
     {KEY_N, &DisplayFlags::showNames},     {KEY_Z, &DisplayFlags::sizeMode},       {KEY_L, &DisplayFlags::sizeLayout},
-    {KEY_F11, &DisplayFlags::fullScreen},
-    {KEY_K, &DisplayFlags::diskUsage},
+    {KEY_F11, &DisplayFlags::fullScreen},  {KEY_K, &DisplayFlags::diskUsage},
 };
 constexpr int kToggleKeyCount = int(sizeof kToggleKeys / sizeof kToggleKeys[0]);
 

@@ -196,6 +196,15 @@ public:
     // Whether names or size frames are drawn over rooms this frame.
     bool marksShown() const;
 
+    // The block the search went to, outlined over the finished scene each
+    // frame (a bright frame round where it shows, whatever stands in front)
+    // until cleared. room: not owned, kept by the room tree; the mark holds
+    // only while its file at that index still has this name.
+    void setSearchMark(const Room* room, size_t file);
+    void clearSearchMark() { markRoom_ = nullptr; }
+    const Room* searchMarkRoom() const { return markRoom_; }
+    size_t searchMarkFile() const { return markFile_; }
+
     // The texture the GL state cache holds as bound (0 when it knows none).
     uint32_t boundTexture() const;
     // The first table index whose colour the GL state cache holds as current;
@@ -215,6 +224,7 @@ private:
     // that nothing drawn after a name (a nearer block) cuts it.
     void drawQueuedLabels();
     void drawSizeFrames(const Room& room, const ViewVolume& view, const ScreenRect& clip);
+    void drawSearchMark(const ViewVolume& view);
 
     std::vector<float> colours_;  // colourCount_ x 3
     uint16_t colourCount_;
@@ -258,5 +268,8 @@ private:
     FolderTotals folderTotals_;
     WindowView windowView_ = WindowView::identity(kWindowWidth, kWindowHeight);
     uint64_t sizeScaleAnchor_ = 0;
-    float drawnWidth_ = 0.0f;  // this frame's drawn room's width, world units
+    float drawnWidth_ = 0.0f;         // this frame's drawn room's width, world units
+    const Room* markRoom_ = nullptr;  // the search's marked block: its room (null: none),
+    size_t markFile_ = 0;             // its index in the room's files
+    std::string markName_;            // and its name when marked
 };

@@ -135,6 +135,7 @@ void Scene::drawFrame(const Camera& camera, DirectoryReader& reader) {
     }
     glPopMatrix();
     drawQueuedLabels();
+    drawSearchMark(view);
     depthReadThisFrame_ = false;
     inFrame_ = false;
 }

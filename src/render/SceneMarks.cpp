@@ -1,5 +1,6 @@
 // Scene marks: what the names mode (N) and the size mode (Z) draw over a
-// room once its surfaces are in. Placement and the readable-size rules are
+// room once its surfaces are in, and the search's mark on the block it went
+// to. Placement and the readable-size rules are
 // plain geometry (world/LabelPlacement.h, world/SizeRamp.h); the GL calls
 // are gathered in the small functions at the top.
 #include <GL/gl.h>
@@ -33,6 +34,15 @@ constexpr float kFrameShare = 0.08f;
 // dark enough that the white text reads over any wall, floor or block.
 constexpr float kBackingPixels = 1.0f;
 const float kLabelBacking[3] = {0.05f, 0.05f, 0.1f};
+
+// The search mark: a ring this many pixels wide, this far out from the
+// block's outline on screen, bright amber on a dark rim so it reads over
+// any wall, floor or block.
+constexpr float kMarkRingPixels = 3.0f;
+constexpr float kMarkGapPixels = 3.0f;
+constexpr float kMarkRimPixels = 1.0f;
+const float kMarkColour[3] = {1.0f, 0.75f, 0.1f};
+const float kMarkRim[3] = {0.05f, 0.05f, 0.1f};
 
 // One unit per window pixel, depth as the window's; nothing written to the
 // depth buffer, so a name hides nothing drawn after it.
@@ -71,6 +81,17 @@ void drawFlatFrame(const Vector3& lo, const Vector3& hi, float z, float width, c
     }
     glEnd();
     glState().apply(GlState::kTextured);
+}
+
+// A ring in window pixels between the rectangle r grown by `out` and r
+// grown by `out` - width.
+void drawPixelRing(const ScreenRect& r, float out, float width, const float* rgb) {
+    const float x0 = r.x0 - out, y0 = r.y0 - out, x1 = r.x1 + out, y1 = r.y1 + out;
+    glState().setColour(rgb);
+    glRectf(x0, y0, x1, y0 + width);
+    glRectf(x0, y1 - width, x1, y1);
+    glRectf(x0, y0 + width, x0 + width, y1 - width);
+    glRectf(x1 - width, y0 + width, x1, y1 - width);
 }
 
 // The name's last path part ("/a/b/" gives "b").
@@ -221,4 +242,32 @@ void Scene::drawMarksBelow(const Room& room, const ViewVolume& view, int depth) 
         if (seen.empty() || seen.x1 - seen.x0 < kMinMarkPixels) continue;
         drawMarksBelow(child, view, depth + 1);
     }
+}
+
+void Scene::setSearchMark(const Room* room, size_t file) {
+    markRoom_ = room && file < room->files().size() ? room : nullptr;
+    markFile_ = file;
+    markName_ = markRoom_ ? std::string(room->files()[file].name) : std::string();
+}
+
+void Scene::drawSearchMark(const ViewVolume& view) {
+    if (!markRoom_) return;
+    const Room& room = *markRoom_;
+    if (markFile_ >= room.files().size() || room.files()[markFile_].name != markName_) return;
+    Vector3 lo, hi;
+    room.blockBounds(markFile_, options_.sizeMode, lo, hi);
+    // Behind the eye or cut by the near plane, the outline means nothing.
+    if (view.nearestDepth(lo, hi) <= 0.0) return;
+    const ScreenRect outline = view.projectBox(lo, hi);
+    if (outline.empty()) return;
+    glState().apply(GlState::kScissorOff);
+    beginWindowPixels(view.viewportRect());
+    glState().apply(GlState::Pass{0, GlState::kDepthTest});
+    glState().apply(GlState::kFlatColour);
+    const float out = kMarkGapPixels + kMarkRingPixels + kMarkRimPixels;
+    drawPixelRing(outline, out, kMarkRingPixels + 2.0f * kMarkRimPixels, kMarkRim);
+    drawPixelRing(outline, out - kMarkRimPixels, kMarkRingPixels, kMarkColour);
+    glState().apply(GlState::kTextured);
+    glState().apply(GlState::Pass{GlState::kDepthTest, GlState::kDepthTest});
+    endWindowPixels();
 }

@@ -1,6 +1,8 @@
 // The index's records, its lookups and the totals worked out at the end.
 #include "scan/TreeIndex.h"
 
+#include "scan/NamePattern.h"
+
 #include <algorithm>
 #include <new>
 #include <string_view>
@@ -23,20 +25,6 @@ template <typename Container>
 void reserveFor(Container& container, size_t needed) {
     if (container.capacity() >= needed) return;
     container.reserve(std::max(needed, container.capacity() * 2));
-}
-
-char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
-
-// Whether name holds the (already lower-case) needle, ASCII letters without case.
-bool holdsWithoutCase(std::string_view name, const std::string& lowerNeedle) {
-    if (lowerNeedle.size() > name.size()) return false;
-    const size_t last = name.size() - lowerNeedle.size();
-    for (size_t at = 0; at <= last; ++at) {
-        size_t i = 0;
-        while (i < lowerNeedle.size() && lowerAscii(name[at + i]) == lowerNeedle[i]) ++i;
-        if (i == lowerNeedle.size()) return true;
-    }
-    return false;
 }
 
 }  // namespace
@@ -600,19 +588,66 @@ std::vector<std::pair<std::string, uint64_t>> TreeIndex::largestFiles(size_t cou
     return files;
 }
 
-std::vector<std::string> TreeIndex::search(const std::string& needle, size_t limit) const {
-    std::vector<std::string> paths;
-    if (needle.empty() || limit == 0) return paths;
-    std::string lowerNeedle(needle);
-    for (char& c : lowerNeedle) c = lowerAscii(c);
+uint32_t TreeIndex::matchEntries(const NamePattern& pattern, uint32_t from, uint32_t count,
+                                 std::vector<IndexMatch>& out, std::string& names) const {
     std::lock_guard<std::mutex> lock(mutex_);
-    for (uint32_t e = 1; e < entries_.size(); ++e) {
-        if (parentOf(entries_[e]) == kDeadParent) continue;
-        if (holdsWithoutCase(nameOf(e), lowerNeedle)) paths.push_back(entryPathLocked(e));
+    const auto end = uint32_t(std::min<uint64_t>(entries_.size(), uint64_t(std::max(from, 1u)) + count));
+    // Entries of one folder sit together: its depth and path length are
+    // worked out once for the run.
+    uint32_t shapeFolder = kNoFolder;
+    uint32_t folderDepth = 0, folderLength = 0;
+    for (uint32_t e = std::max(from, 1u); e < end; ++e) {
+        const Entry& entry = entries_[e];
+        if (parentOf(entry) == kDeadParent) continue;  // gone from the disk (refreshed, trashed)
+        const std::string_view name = nameOf(e);
+        NamePattern::Rank rank;
+        if (!pattern.match(name, rank)) continue;
+        const uint32_t folder = parentOf(entry);
+        if (folder != shapeFolder) {
+            shapeFolder = folder;
+            folderDepth = 0;
+            folderLength = 0;
+            for (uint32_t at = folder; at != kRootFolder && at < folders_.size();) {
+                const uint32_t own = folders_[at].entry;
+                ++folderDepth;
+                folderLength += uint32_t(nameLength(own)) + 1;
+                at = parentOf(entries_[own]);
+            }
+        }
+        IndexMatch match;
+        match.entry = e;
+        match.folder = folder;
+        match.isFolder = (entry.parentAndFlags & kFolderFlag) != 0;
+        match.pathLength = folderLength + uint32_t(name.size()) + (match.isFolder ? 1 : 0);
+        match.nameOffset = uint32_t(names.size());
+        match.nameLength = uint16_t(std::min<size_t>(name.size(), 0xFFFF));
+        match.depth = uint16_t(std::min<uint32_t>(folderDepth, 0xFFFF));
+        match.rank = rank;
+        names.append(name.substr(0, match.nameLength));
+        out.push_back(match);
     }
-    std::sort(paths.begin(), paths.end());
-    if (paths.size() > limit) paths.resize(limit);
-    return paths;
+    return std::max(end, std::max(from, 1u));
+}
+
+bool TreeIndex::entryFacts(uint32_t entry, std::string& path, bool& isFolder, uint64_t& bytes, bool& sizeKnown) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (entry == 0 || entry >= entries_.size()) return false;
+    const Entry& e = entries_[entry];
+    if (parentOf(e) == kDeadParent) return false;
+    path = entryPathLocked(entry);
+    isFolder = (e.parentAndFlags & kFolderFlag) != 0;
+    sizeKnown = !isFolder;
+    bytes = isFolder ? 0 : e.size;
+    if (isFolder && finished_) {
+        // Its folder id: the parent's subfolders are consecutive, in entry order.
+        const Folder& parent = folders_[parentOf(e)];
+        const uint32_t id = parent.firstSubfolder + (entry - parent.firstChild - parent.fileCount);
+        if (id < folders_.size()) {
+            bytes = folders_[id].totalBytes;
+            sizeKnown = true;
+        }
+    }
+    return true;
 }
 
 size_t TreeIndex::memoryBytes() const {

@@ -25,6 +25,9 @@
 #include "scan/FolderListing.h"
 #include "scan/FolderTotals.h"
 #include "scan/IndexEntryView.h"
+#include "scan/IndexMatch.h"
+
+class NamePattern;
 
 class TreeIndex {
 public:
@@ -112,11 +115,18 @@ public:
     std::vector<std::pair<std::string, uint64_t>> largestFiles(size_t count,
                                                                SizeMeasure measure = SizeMeasure::Apparent) const;
 
-    // Paths (relative to the root; folders end with "/") of entries whose
-    // name holds needle, ASCII letters compared without case, sorted
-    // bytewise so the order does not depend on the order of reading; at
-    // most `limit` of them. An empty needle matches nothing.
-    std::vector<std::string> search(const std::string& needle, size_t limit) const;
+    // The entries from `from` (1 is the first below the root) on, at most
+    // `count` of them, whose name the pattern matches: appended to `out`,
+    // their names to `names`. Returns the entry after the last one looked
+    // at; entryCount() + 1 once every entry has been. Entries are only ever
+    // added, so a caller that goes on from there later sees just the new.
+    uint32_t matchEntries(const NamePattern& pattern, uint32_t from, uint32_t count, std::vector<IndexMatch>& out,
+                          std::string& names) const;
+    // An entry's path relative to the root (a folder's ending with "/"),
+    // whether it is a folder, and its bytes: a file's size, a folder's
+    // total once finish() has run (sizeKnown false before). False for an
+    // unknown entry.
+    bool entryFacts(uint32_t entry, std::string& path, bool& isFolder, uint64_t& bytes, bool& sizeKnown) const;
 
     // Bytes the index holds (records, names, capacity included).
     size_t memoryBytes() const;

@@ -297,3 +297,50 @@ TEST_F(OverlayTest, CrosshairAndSpeedLineOnlyWhenTheirKeysTurnThemOn) {
     resetControls();
     resetInputState();
 }
+
+// While the prompt is open, the matches stand above it, best first from
+// the top: name, size and folder in their columns; with more than fit, the
+// lines round the chosen one.
+TEST_F(OverlayTest, TheSearchListStandsAboveThePromptBestFirst) {
+    std::vector<SearchRow> all;
+    for (int i = 0; i < 12; ++i) {
+        SearchRow row;
+        row.path = "dir" + std::to_string(i) + "/a" + std::string(size_t(i), 'x');
+        row.sizeKnown = true;
+        row.bytes = 2048;
+        all.push_back(row);
+    }
+    objects.search = std::make_unique<FolderSearch>(
+        [&](const NamePattern& pattern, std::vector<SearchRow>& rows) {
+            for (const SearchRow& r : all)
+                if (pattern.matches(r.path.substr(r.path.find('/') + 1))) rows.push_back(r);
+        },
+        FolderSearch::Generation());
+    objects.search->setQuery("a");
+    objects.search->update();
+    displayFlags = DisplayFlags{};
+    displayFlags.showFps = false;
+    displayFlags.showCameraInfo = false;
+    displayFlags.searchPrompt = true;
+
+    std::vector<Line> lines = drawnLines(10);
+    ASSERT_EQ(lines.size(), 8u * 3 + 1);
+    EXPECT_EQ(lines[0].text, "a");
+    EXPECT_EQ(lines[0].x, 10);
+    EXPECT_EQ(lines[1].text, "2.0 KiB");
+    EXPECT_EQ(lines[2].text, "dir0/");
+    EXPECT_GT(lines[1].x, lines[0].x);
+    EXPECT_GT(lines[2].x, lines[1].x);
+    EXPECT_EQ(lines[3].text, "ax") << "the next best under it";
+    EXPECT_LT(lines[3].y, lines[0].y);
+    EXPECT_GT(lines[21].y, 70) << "the last line above the prompt";
+    EXPECT_EQ(lines.back().y, 70);
+
+    objects.search->choose(10);
+    lines = drawnLines(10);
+    ASSERT_EQ(lines.size(), 8u * 3 + 1);
+    EXPECT_EQ(lines[0].text, "axxxx") << "the window ends with the last match";
+    EXPECT_EQ(lines[21].text, "axxxxxxxxxxx");
+    displayFlags.searchPrompt = false;
+    objects.search.reset();
+}

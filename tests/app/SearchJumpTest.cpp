@@ -5,12 +5,15 @@
 // totals from the index.
 #include <GL/gl.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "app/AppObjects.h"
 #include "app/Application.h"
+#include "app/Overlay.h"
 #include "app/RootPath.h"
 #include "input/Controls.h"
 #include "input/DisplayFlags.h"
@@ -18,6 +21,7 @@
 #include "input/InputState.h"
 #include "platform/InputEvent.h"
 #include "scan/TreeIndex.h"
+#include "scan/TreeScan.h"
 #include "support/GlContext.h"
 #include "support/TempTree.h"
 #include "world/Room.h"
@@ -33,6 +37,7 @@ protected:
         tree_.mkdir("alpha/beta/deep");
         tree_.file("alpha/beta/deep/zeta.txt", 3u << 20);
         tree_.mkdir("other");
+        addToTree();
         ASSERT_TRUE(setRootFolder(tree_.root()));
         ASSERT_TRUE(createAppObjects(objects_));
         setFixedGlState();
@@ -48,6 +53,9 @@ protected:
         resetInputState();
     }
 
+    // More of the tree, made before the root room lists it.
+    virtual void addToTree() {}
+
     // One frame with these keys typed: text bytes and {key, modifiers} presses.
     void frameTyping(const std::string& text, std::vector<TypedKey> presses = {}) {
         int n = 0;
@@ -57,6 +65,13 @@ protected:
         uint32_t lastTick = 0;
         ASSERT_TRUE(renderFrame(objects_, lastTick));
         EXPECT_EQ(inputState.frameTypedCount, 0) << "the keys are taken once";
+    }
+
+    // The Enter typed before the worker's list was ready goes in the frame
+    // after the list is.
+    void settleSearch() {
+        objects_.search->waitUntilReady();
+        frameTyping("");
     }
 
     std::string eyeFolder() const {
@@ -120,6 +135,7 @@ TEST_F(SearchJumpTest, WithTheIndexConnectedEveryNameOfTheTreeIsFound) {
     connectIndex(objects_, &index);
 
     frameTyping("/zeta", {kEnter});
+    settleSearch();
     EXPECT_EQ(eyeFolder(), "alpha/beta/deep/") << "rooms built on the way";
     EXPECT_EQ(objects_.searchStatus, "1 of 1");
 
@@ -159,10 +175,93 @@ TEST_F(SearchJumpTest, EveryMatchOfTheIndexIsCountedAndReached) {
     connectIndex(objects_, &index);
 
     frameTyping("/m", {kEnter});
-    EXPECT_EQ(objects_.searchStatus, "1 of 100001");
+    settleSearch();
+    // The files are the index's only, not on the disk: their folder it is.
+    EXPECT_EQ(objects_.searchStatus, "1 of 100001, the file is no longer there");
     frameTyping("", {kEnter});
-    EXPECT_EQ(objects_.searchStatus, "2 of 100001");
+    EXPECT_EQ(objects_.searchStatus, "2 of 100001, the file is no longer there");
     EXPECT_EQ(eyeFolder(), "alpha/");
+}
+
+// A file match: the camera at rest in its room, the crosshair on its block
+// (the info line names it), the block big enough to see and marked; in
+// the grid layout and in the size layout alike, among 200 files, the file
+// anywhere in the listing. Esc closes the prompt and keeps the mark, the
+// next Esc clears it, only the third quits.
+// include/ with 200 files, stdio.h and gstdio.h among them.
+class SearchToFileTest : public SearchJumpTest {
+protected:
+    void addToTree() override {
+        tree_.mkdir("include");
+        for (int i = 0; i < 198; ++i) tree_.file("include/h" + std::to_string(i) + ".h", uint64_t(100 + 37 * i));
+        tree_.file("include/stdio.h", 30000);
+        tree_.file("include/gstdio.h", 10);
+    }
+};
+
+TEST_F(SearchToFileTest, AFileMatchEndsLookingAtItsMarkedBlock) {
+    TreeScan scan(tree_.root());
+    ASSERT_TRUE(scan.run(1));
+    connectIndex(objects_, &scan.index());
+    const struct {
+        const char* name;
+        bool sizeLayout;
+        const char* text;
+        const char* file;
+    } cases[] = {
+        {"grid layout", false, "/stdio.h", "stdio.h"},
+        {"size layout", true, "/stdio.h", "stdio.h"},
+        {"a file deep in the grid's column", false, "/h117.h", "h117.h"},
+        {"a file in the middle of a layer", false, "/h112.h", "h112.h"},
+        {"a wildcard", false, "/h19?.h", "h190.h"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        displayFlags.sizeLayout = c.sizeLayout;
+        frameTyping("");
+        frameTyping(c.text, {kEnter});
+        settleSearch();
+        EXPECT_EQ(objects_.searchStatus.substr(0, 4), "1 of") << objects_.searchStatus;
+        EXPECT_EQ(eyeFolder(), "include/");
+        EXPECT_FALSE(objects_.reach.flying()) << "at rest";
+        EXPECT_TRUE(objects_.reach.crosshairOn());
+        const std::string info = crosshairInfo(objects_);
+        EXPECT_EQ(info.substr(0, info.find(' ')), c.file) << info;
+        const Room* room = objects_.scene->searchMarkRoom();
+        ASSERT_NE(room, nullptr);
+        EXPECT_EQ(std::string(room->files()[objects_.scene->searchMarkFile()].name), c.file);
+        // Big enough to see: its largest half extent seen from the eye
+        // spans a tenth of the view's half height or more.
+        Vector3 lo, hi;
+        room->blockBounds(objects_.scene->searchMarkFile(), false, lo, hi);
+        const Vector3 eye(objects_.camera->eyePosition());
+        const float dx = 0.5f * (lo.x + hi.x) - eye.x, dy = 0.5f * (lo.y + hi.y) - eye.y,
+                    dz = 0.5f * (lo.z + hi.z) - eye.z;
+        const float distance = std::sqrt(dx * dx + dy * dy + dz * dz);
+        const float half = 0.5f * std::max({hi.x - lo.x, hi.y - lo.y, hi.z - lo.z});
+        EXPECT_GT(half / distance, 0.1f);
+
+        frameTyping("", {kEscape});
+        EXPECT_FALSE(displayFlags.searchPrompt);
+        EXPECT_NE(objects_.scene->searchMarkRoom(), nullptr) << "closing the prompt keeps the mark";
+        frameTyping("", {kEscape});
+        EXPECT_EQ(objects_.scene->searchMarkRoom(), nullptr) << "Esc clears the mark";
+        EXPECT_FALSE(objects_.quitPosted);
+    }
+    displayFlags.sizeLayout = false;
+    connectIndex(objects_, nullptr);
+}
+
+// Down chooses the second match; Enter goes to it; the status says so.
+TEST_F(SearchJumpTest, DownChoosesTheNextMatch) {
+    tree_.file("alpha/beta/zeta.md", 5);
+    frameTyping("");
+    // The rooms built so far: the root and alpha (grown by --goto's build).
+    ASSERT_TRUE(placeCameraInFolder(objects_, "alpha/beta/"));
+    frameTyping("/zeta", {{KEY_DOWN, 0, 0}});
+    EXPECT_EQ(objects_.searchStatus, "2 of 2");
+    frameTyping("", {kEnter});
+    EXPECT_EQ(crosshairInfo(objects_).substr(0, 9), "zeta.txt ") << "zeta.md is the first: less deep";
 }
 
 TEST_F(SearchJumpTest, QuitKeysPostTheWindowsCloseOutsideThePromptOnly) {

@@ -87,4 +87,44 @@ TEST(SearchPromptTest, QueryChangesAreReportedAndTheQueryIsBounded) {
     EXPECT_TRUE(prompt.take(esc.keys.data(), 1).quit);
 }
 
+// Up and Down move the list's choice only inside the prompt; with the
+// search's mark showing, Esc outside the prompt clears it instead of
+// quitting, and a new search clears it too.
+TEST(SearchPromptTest, ArrowsChooseAndEscClearsTheMarkBeforeQuitting) {
+    const struct Case {
+        const char* name;
+        bool open;  // the prompt is open before the keys (a match was gone to)
+        bool marked;
+        Script script;
+        int choiceStep;
+        bool clearMark;
+        bool quit;
+        bool markedAfter;
+    } cases[] = {
+        {"down, down, up", false, false, Script().text("/x").press(KEY_DOWN).press(KEY_DOWN).press(KEY_UP), 1, false,
+         false, false},
+        {"arrows outside the prompt", false, false, Script().press(KEY_DOWN).press(KEY_UP).press(KEY_DOWN), 0, false,
+         false, false},
+        {"esc with a mark clears it", false, true, Script().press(KEY_ESCAPE), 0, true, false, false},
+        {"then esc quits", false, true, Script().press(KEY_ESCAPE).press(KEY_ESCAPE), 0, true, true, false},
+        {"esc in the prompt keeps the mark", true, true, Script().press(KEY_ESCAPE), 0, false, false, true},
+        {"ctrl+q quits with a mark", false, true, Script().press(KEY_Q, InputEvent::kCtrl), 0, false, true, true},
+        {"a new search clears it", false, true, Script().text("/"), 0, true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SearchPrompt prompt;
+        if (c.open) {
+            const TypedKey slash = {0, 0, '/'};
+            prompt.take(&slash, 1);
+        }
+        prompt.setMarked(c.marked);
+        const SearchPrompt::Commands got = prompt.take(c.script.keys.data(), int(c.script.keys.size()));
+        EXPECT_EQ(got.choiceStep, c.choiceStep);
+        EXPECT_EQ(got.clearMark, c.clearMark);
+        EXPECT_EQ(got.quit, c.quit);
+        EXPECT_EQ(prompt.marked(), c.markedAfter);
+    }
+}
+
 }  // namespace

@@ -199,4 +199,27 @@ TEST(CameraTest, DirectionsAfterPitchAndRoll) {
     EXPECT_NEAR(camera.velocity().y, 1, 1e-6);
 }
 
+// The pose made from anglesFacing looks along the direction it was given:
+// its -Z column (where W flies and the crosshair points) is that direction,
+// as near as the rotation's 3.1415-based turns allow.
+TEST(CameraTest, AnglesFacingLookAlongTheDirection) {
+    const Vector3 directions[] = {
+        Vector3(0, 0, -1),
+        Vector3(0, 1, 0),
+        Vector3(1, 0, 0),
+        Vector3(-1, 0, -1),
+        Vector3(0.3f, -0.5f, -0.8f),
+        Vector3(-0.2f, -0.9f, -0.1f),
+        Vector3(5, 5, -2),
+    };
+    for (const Vector3& d : directions) {
+        const Vector3 angles = anglesFacing(d);
+        const Camera camera(nullptr, &angles);
+        const float length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+        const float* pose = camera.data();
+        for (int a = 0; a < 3; ++a)
+            EXPECT_NEAR(-pose[8 + a], d[a] / length, 2e-4f) << d.x << " " << d.y << " " << d.z << " axis " << a;
+    }
+}
+
 }  // namespace

@@ -3,6 +3,8 @@
 // folders, search, and the refusals that keep it consistent.
 #include "scan/TreeIndex.h"
 
+#include "scan/NamePattern.h"
+
 #include <gtest/gtest.h>
 
 #include <iterator>
@@ -26,6 +28,14 @@ FolderListing makeListing(const std::vector<std::pair<std::string, uint64_t>>& f
         listing.names += name;
     }
     return listing;
+}
+
+// Entries named like "readme" (any case) that the search can find.
+size_t readmeMatches(const TreeIndex& index) {
+    std::vector<IndexMatch> matches;
+    std::string names;
+    index.matchEntries(NamePattern("readme"), 1, 0xFFFFFFF0u, matches, names);
+    return matches.size();
 }
 
 uint32_t add(TreeIndex& index, uint32_t folder, const FolderListing& listing) {
@@ -294,24 +304,55 @@ TEST(TreeIndexTest, LargestFoldersComeBiggestFirstWithTiesByPath) {
     EXPECT_EQ(index.largestFolders(20).size(), 4u);
 }
 
-TEST(TreeIndexTest, SearchMatchesSubstringsWithoutCaseInPathOrder) {
+// The search's raw matches: every entry the pattern matches, with the
+// rank, depth and path length the match order needs, from any entry on.
+TEST(TreeIndexTest, MatchEntriesGivesWhatTheOrderNeeds) {
     SmallTree tree;
-    struct Case {
-        const char* needle;
-        size_t limit;
-        std::vector<std::string> expected;
-    };
-    const Case cases[] = {
-        {"readme", 10, {"sub/deep/README.md", "sub/readme"}},
-        {"E", 10, {"Zeta", "sub/deep/", "sub/deep/README.md", "sub/readme"}},
-        {"E", 2, {"Zeta", "sub/deep/"}},
-        {"docs", 10, {"Docs/"}},
-        {".TXT", 10, {"a.txt"}},
-        {"", 10, {}},
-        {"nothing", 10, {}},
-        {"readme.md.longer", 10, {}},
-    };
-    for (const Case& c : cases) EXPECT_EQ(tree.index.search(c.needle, c.limit), c.expected) << c.needle;
+    std::vector<IndexMatch> matches;
+    std::string names;
+    const uint32_t end = tree.index.matchEntries(NamePattern("readme"), 1, 1000, matches, names);
+    EXPECT_EQ(end, tree.index.entryCount() + 1);
+    ASSERT_EQ(matches.size(), 2u);
+    std::vector<std::string> paths;
+    for (const IndexMatch& m : matches) {
+        std::string path;
+        bool isFolder = true, known = false;
+        uint64_t bytes = 0;
+        ASSERT_TRUE(tree.index.entryFacts(m.entry, path, isFolder, bytes, known));
+        EXPECT_FALSE(isFolder);
+        EXPECT_TRUE(known);
+        EXPECT_EQ(m.pathLength, path.size()) << path;
+        EXPECT_EQ(names.substr(m.nameOffset, m.nameLength), path.substr(path.rfind('/') + 1));
+        paths.push_back(path + " rank " + std::to_string(m.rank) + " depth " + std::to_string(m.depth) + " " +
+                        std::to_string(bytes));
+    }
+    EXPECT_EQ(paths, (std::vector<std::string>{"sub/readme rank 0 depth 1 5", "sub/deep/README.md rank 1 depth 2 7"}));
+
+    // Folders: their "/" counts in the path; their bytes are the total once finished.
+    matches.clear();
+    tree.index.matchEntries(NamePattern("d*"), 1, 1000, matches, names);
+    ASSERT_EQ(matches.size(), 2u);
+    std::string path;
+    bool isFolder = false, known = true;
+    uint64_t bytes = 1;
+    ASSERT_TRUE(tree.index.entryFacts(matches[0].entry, path, isFolder, bytes, known));
+    EXPECT_EQ(path, "Docs/");
+    EXPECT_EQ(matches[0].pathLength, 5u);
+    EXPECT_TRUE(isFolder);
+    EXPECT_FALSE(known) << "no total before finish()";
+    tree.index.finish();
+    ASSERT_TRUE(tree.index.entryFacts(matches[1].entry, path, isFolder, bytes, known));
+    EXPECT_EQ(path, "sub/deep/");
+    EXPECT_TRUE(known);
+    EXPECT_EQ(bytes, 407u);
+
+    // From the middle on, in chunks: the same matches, none twice.
+    matches.clear();
+    uint32_t from = 1;
+    while (from <= tree.index.entryCount()) from = tree.index.matchEntries(NamePattern("e"), from, 2, matches, names);
+    EXPECT_EQ(matches.size(), 4u);  // Zeta, readme, deep/, README.md
+    EXPECT_FALSE(tree.index.entryFacts(0, path, isFolder, bytes, known)) << "the root is no match";
+    EXPECT_FALSE(tree.index.entryFacts(999, path, isFolder, bytes, known));
 }
 
 TEST(TreeIndexTest, RecordsStaySmall) {
@@ -388,7 +429,7 @@ TEST(TreeIndexTest, RefreshedFolderChangesItsEntriesAndEveryTotalAbove) {
         EXPECT_EQ(namesOf(tree.index, tree.deep), std::vector<std::string>{"README.md"});
         EXPECT_EQ(tree.index.pathOf(tree.deep), "sub/deep/");
         // Search sees what is there now, and nothing written over.
-        EXPECT_EQ(tree.index.search("readme", 10).size(), c.readmes);
+        EXPECT_EQ(readmeMatches(tree.index), c.readmes);
     }
 }
 
@@ -405,7 +446,7 @@ TEST(TreeIndexTest, RefreshWithoutASubfolderTakesAllBelowItOutOfTheTotals) {
     EXPECT_EQ(namesOf(tree.index, TreeIndex::kRootFolder), (std::vector<std::string>{"a.txt", "Zeta", "Docs"}));
     EXPECT_EQ(tree.index.folderAt("sub/"), TreeIndex::kNoFolder);
     EXPECT_EQ(tree.index.folderAt("Docs/"), tree.docs);
-    EXPECT_TRUE(tree.index.search("readme", 10).empty());
+    EXPECT_EQ(readmeMatches(tree.index), 0u);
     EXPECT_EQ(tree.index.entryCount(), 3u);  // a.txt, Zeta, Docs
 }
 

@@ -7,6 +7,8 @@
 // rooms built by reading.
 #include "scan/TreeScan.h"
 
+#include "scan/NamePattern.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -199,7 +201,10 @@ TEST(TreeScanTest, LinksStandAsFilesAndNothingOutsideIsRead) {
     TreeScan scan(fixture.root);
     ASSERT_TRUE(scan.run(2));
     EXPECT_EQ(scan.index().folderAt("links/toOutside/"), TreeIndex::kNoFolder);
-    EXPECT_TRUE(scan.index().search("never", 10).empty());
+    std::vector<IndexMatch> matches;
+    std::string names;
+    scan.index().matchEntries(NamePattern("never"), 1, 1000000, matches, names);
+    EXPECT_TRUE(matches.empty());
     const std::vector<IndexEntryView> links = scan.index().children(scan.index().folderAt("links/"));
     ASSERT_EQ(links.size(), 4u);
     for (const IndexEntryView& link : links) {
