@@ -1071,7 +1071,6 @@ int runKelvane(int argc, char** argv) {
     SummaryOptions summaryOptions;
     const char* summaryOnly = nullptr;  // the first option given that only --summary takes
     bool includeKernfs = false;
-    bool optionsEnded = false;       // after "--" every argument is a folder
     const char* savedIn = nullptr;   // -f
     const char* savedOut = nullptr;  // -o
     for (int i = 1; i < argc; ++i) {

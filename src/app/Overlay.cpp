@@ -139,16 +139,6 @@ void drawPrompt(const AppObjects& objects) {
     objects.font->printFormatted(10.0f, kPromptY, 0.0f, "%s", promptLine(objects).c_str());
 }
 
-// What the middle of the view points at, from the eye in its room.
-std::string infoLine(AppObjects& objects) {
-    const Vector3 eye(objects.camera->eyePosition());
-    const Room* room = objects.rooms->roomAt(eye);
-    if (!room) room = objects.root;
-    if (!room) return std::string();
-    const Vector3 ahead = directionThroughPixel(objects.camera->data(), 0.5, 0.5, 1, 1);
-    return describePick(pickRay(*room, eye, ahead), objects.root->path(), objects.index, objects.rooms->sizeMeasure());
-}
-
 // The overlay units a text takes: the glyphs keep their pixel size while
 // the overlay's 800 units span the whole viewport.
 float overlayUnitsPerPixel() {
@@ -332,7 +322,7 @@ std::string crosshairInfo(const AppObjects& objects) {
     if (!room) room = objects.root;
     if (!room) return std::string();
     const Vector3 ahead = directionThroughPixel(objects.camera->data(), 0.5, 0.5, 1, 1);
-    return describePick(pickRay(*room, eye, ahead), objects.root->path(), objects.index);
+    return describePick(pickRay(*room, eye, ahead), objects.root->path(), objects.index, objects.rooms->sizeMeasure());
 }
 
 void shownCameraMatrix(const Camera& camera, const RoomTree& rooms, float out[16]) {

@@ -212,7 +212,17 @@ void TreeScan::work(bool lowPriority) {
 }
 
 void TreeScan::workOrThrow(bool lowPriority) {
-    ::pthread_setname_np(::pthread_self(), kWorkerName);
+    // run() works in the caller's thread too: its own name comes back when
+    // the scan is done (a process forked from it later would otherwise
+    // carry the scan's name).
+    struct ThreadName {
+        char saved[16] = {};
+        bool kept = ::pthread_getname_np(::pthread_self(), saved, sizeof saved) == 0;
+        ThreadName() { ::pthread_setname_np(::pthread_self(), kWorkerName); }
+        ~ThreadName() {
+            if (kept) ::pthread_setname_np(::pthread_self(), saved);
+        }
+    } name;
     // Niceness is per thread on Linux; the frame thread keeps its own.
     if (lowPriority) ::setpriority(PRIO_PROCESS, id_t(::syscall(SYS_gettid)), kBackgroundNice);
     DirectoryReader reader(rootPath_);

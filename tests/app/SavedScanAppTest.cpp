@@ -62,7 +62,7 @@ TEST(SavedScanAppTest, TheSavedTreeIsTheWorldAndTheDiskIsNotRead) {
     EXPECT_TRUE(saved.endedWith(0)) << saved.describe();
     const ViewerResult onDisk = kelvane({"-f", files.path("scan.json"), "--goto", "only-on-disk", "--screenshot", png});
     EXPECT_TRUE(onDisk.endedWith(2)) << onDisk.describe();
-    EXPECT_NE(onDisk.output.find("only-on-disk is no folder below"), std::string::npos) << onDisk.output;
+    EXPECT_NE(onDisk.output.find("no folder only-on-disk below"), std::string::npos) << onDisk.output;
 
     // The same reader, source only: the source's listing, never the disk's.
     DirectoryReader reader(disk.root());

@@ -20,13 +20,15 @@
 namespace {
 
 void addItem(FolderListing& listing, bool folder, const std::string& name, uint64_t size, uint32_t links = 0,
-             uint64_t inode = 0, bool repeat = false) {
+             uint64_t inode = 0) {
     FolderListing::Item item;
     item.size = size;
     item.diskBytes = folder ? 0 : (size + 4095) / 4096 * 4096;
     item.nameOffset = uint32_t(listing.names.size());
     item.nameLength = uint16_t(name.size());
-    item.repeatLink = repeat;
+    // The index credits a hard-linked file at the first of its paths in
+    // byte order and marks the others as repeats.
+    if (!folder && links > 1) listing.linkedFiles.emplace_back(uint32_t(listing.files.size()), inode);
     item.links = links;
     item.inode = inode;
     listing.names += name;
@@ -49,7 +51,7 @@ void buildTree(TreeIndex& index, size_t wide) {
     ASSERT_TRUE(index.addListing(TreeIndex::kRootFolder, root, first));
     FolderListing sub;
     sub.ownSize = 512;
-    addItem(sub, false, "second", 30, 2, 99, true);
+    addItem(sub, false, "second", 30, 2, 99);  // a repeat of "first", which comes first in byte order
     for (size_t i = 0; i < wide; ++i) addItem(sub, false, "file-" + std::to_string(i), i);
     uint32_t unused = 0;
     ASSERT_TRUE(index.addListing(first, sub, unused));
