@@ -69,6 +69,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/AppObjects.h"
@@ -894,6 +895,41 @@ int benchScan(const std::string& root, int reps, int threads) {
     return 0;
 }
 
+// R on a room of ROOT's size: the read of the room's folder (on the
+// refresh's worker thread in the viewer) and what the frame thread does
+// with it (the index's entries for the folder replaced with its totals
+// moved up, the room's files replaced), each against `ls -f ROOT`, which
+// only lists it. The scan has finished first, so the index takes its part.
+int benchRefresh(const std::string& root, int reps) {
+    if (!openHeadless()) return 1;
+    AppObjects objects;
+    if (!makeObjects(root, objects)) return 1;
+    startBackgroundScan(objects, 2);
+    if (!objects.scan) return 1;
+    while (!objects.scan->index().finished()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    Timing t;
+    long peak = 0;
+    std::vector<Timing> reads, applies, listings;
+    for (int r = 0; r < reps; ++r) {
+        if (!runProgram({"ls", "-f", root}, t, peak)) return 1;
+        listings.push_back(t);
+        RoomRefresh::Read read;
+        reads.push_back(timeIt([&]() { read = RoomRefresh::readFolder(objects.root->path(), ""); }));
+        if (!read.ok) {
+            std::fprintf(stderr, "refresh failed: %s\n", read.why.c_str());
+            return 1;
+        }
+        applies.push_back(timeIt([&]() { RoomRefresh::apply(objects, *objects.root, read); }));
+    }
+    char what[96];
+    std::snprintf(what, sizeof what, "%zu files, read (worker)", objects.root->files().size());
+    printRow("refresh", root, what, median(reads), median(listings));
+    std::snprintf(what, sizeof what, "%zu files, taken in (frame)", objects.root->files().size());
+    printRow("refresh", root, what, median(applies), median(listings));
+    destroyAppObjects(objects);
+    return 0;
+}
+
 // Blocks of this many frames alternate without and with a scan running.
 const int kScanViewBlock = 5;
 
@@ -959,6 +995,7 @@ int usage() {
         "       kelvane_bench framemove ROOT [REPS]\n"
         "       kelvane_bench scan ROOT [REPS] [THREADS]\n"
         "       kelvane_bench scanview ROOT [FRAMES]\n"
+        "       kelvane_bench refresh ROOT [REPS]\n"
         "       kelvane_bench summary KELVANE ROOT [REPS]\n",
         stderr);
     return 2;
@@ -994,6 +1031,7 @@ int main(int argc, char** argv) {
     if (what == "scan")
         return benchScan(folderPath(argv[2]), count(argc > 3 ? argv[3] : nullptr, 5),
                          count(argc > 4 ? argv[4] : nullptr, 1));
+    if (what == "refresh") return benchRefresh(folderPath(argv[2]), count(argc > 3 ? argv[3] : nullptr, 5));
     if (what == "scanview") return benchScanView(folderPath(argv[2]), count(argc > 3 ? argv[3] : nullptr, 40));
     if (what == "summary" && argc >= 4)
         return benchSummary(argv[2], folderPath(argv[3]), count(argc > 4 ? argv[4] : nullptr, 5));

@@ -10,6 +10,7 @@
 #   platform, input            SDL and the keys (they report to each other)
 #   gl                         GL state and resources
 #   image, text                textures and glyphs, through gl
+#   desktop                    the desktop session: open, show, trash (GIO)
 #   render                     the frame: traversal and painting
 #   app                        wires one context through all of them
 set(ALLOWED_geometry "")
@@ -22,8 +23,9 @@ set(ALLOWED_input camera platform)
 set(ALLOWED_gl geometry)
 set(ALLOWED_image gl platform)
 set(ALLOWED_text gl platform)
+set(ALLOWED_desktop "")
 set(ALLOWED_render geometry folders scan camera world gl text)
-set(ALLOWED_app geometry folders scan camera world platform input gl image text render)
+set(ALLOWED_app geometry folders scan camera world platform input gl image text render desktop)
 
 file(GLOB LAYERS RELATIVE ${SOURCE_DIR}/src ${SOURCE_DIR}/src/*)
 set(FAILURES "")

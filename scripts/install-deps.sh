@@ -7,7 +7,7 @@
 #                                  the Debian package needs (make package)
 set -eu
 
-RUN_PACKAGES="cmake g++ make pkg-config libsdl2-dev libgl-dev libgl1-mesa-dri libpng-dev"
+RUN_PACKAGES="cmake g++ make pkg-config libsdl2-dev libgl-dev libgl1-mesa-dri libpng-dev libglib2.0-dev"
 TEST_PACKAGES="libgtest-dev xvfb xauth libx11-dev libxtst-dev libxdamage-dev clang libclang-rt-14-dev clang-tidy clang-format ccache desktop-file-utils appstream man-db groff-base bash-completion binutils"
 BENCH_PACKAGES="findutils"
 PACKAGE_PACKAGES="dpkg-dev fakeroot file lintian man-db"

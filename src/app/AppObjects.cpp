@@ -6,6 +6,7 @@
 #include <GL/gl.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <memory>
 #include <new>
@@ -14,6 +15,7 @@
 #include "app/DataFiles.h"
 #include "app/RootPath.h"
 #include "app/Tunables.h"
+#include "desktop/GioDesktop.h"
 #include "gl/DisplayLists.h"
 #include "gl/ViewConstants.h"
 #include "gl/WindowView.h"
@@ -115,6 +117,11 @@ void takeTotals(AppObjects& objects) {
         (anchor != TreeIndex::kRootFolder && objects.index->totals(TreeIndex::kRootFolder, totals)))
         objects.scene->setSizeScaleAnchor(totals.bytes);
     objects.rooms->totalsArrived();
+    // The room trace's word that the totals are in (a test hook).
+    if (std::getenv("KELVANE_TRACE_ROOM")) {
+        std::printf("scan: totals\n");
+        std::fflush(stdout);
+    }
 }
 
 void destroyAppObjects(AppObjects& objects) {
@@ -246,6 +253,7 @@ bool createAppObjectsOrThrow(AppObjects& objects) {
     objects.scene->setWindowView(WindowView::forWindow(kWindowWidth, kWindowHeight));
     objects.scene->setLabelFont(objects.font.get());
     objects.search = std::make_unique<FolderSearch>(builtRoomsSource(objects), builtRoomsGeneration(objects));
+    objects.actions = std::make_unique<ItemActions>(std::make_unique<GioDesktop>());
     return true;
 }
 

@@ -10,7 +10,9 @@
 #include <string>
 
 #include "app/FolderSearch.h"
+#include "app/ItemActions.h"
 #include "app/Reach.h"
+#include "app/RoomRefresh.h"
 #include "app/SearchPrompt.h"
 #include "camera/Camera.h"
 #include "folders/DirectoryReader.h"
@@ -41,6 +43,12 @@ struct AppObjects {
     const TreeIndex* index = nullptr;       // the whole tree's index once connected; not owned
     bool totalsTaken = false;               // the index's totals have been handed to the rooms
     Reach reach;                            // the crosshair, flights and speed mode
+    std::unique_ptr<ItemActions> actions;   // O, Shift+O, Ctrl+C, Delete, R on the item under the crosshair
+    RoomRefresh refresh;                    // built rooms follow the disk
+    bool watchProblemSaid = false;          // the watch limit's line has been shown
+    // False for a world read from a saved scan: actions and refreshes then
+    // refuse, since the rooms are not the disk.
+    bool worldIsDisk = true;
 };
 
 // The search over the rooms the scene has built: the paths (relative to the

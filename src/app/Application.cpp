@@ -80,7 +80,10 @@ const char kUsage[] =
     "X crosshair; G or a left click flies into the opening aimed at (or down to\n"
     "the floor), U up to the parent room (from outside every room, into the\n"
     "nearest), Home to the start; V speed follows the room (Shift held 10x\n"
-    "faster, Ctrl held 10x slower).\n";
+    "faster, Ctrl held 10x slower).\n"
+    "On what the crosshair points at: O opens it, Shift+O shows it in the file\n"
+    "manager, Ctrl+C copies its path, Delete moves it to the trash after a\n"
+    "question (Y or Enter yes, N or Esc no). R or F5 reads the room again.\n";
 
 // While a screenshot waits for the scan's totals, each frame leaves the
 // scan's threads this long to themselves.
@@ -160,6 +163,17 @@ void goToNextMatch(AppObjects& objects) {
 // The frame's typed keys: the search prompt's editing and commands, and the
 // quit keys, which close the window the way its close box does.
 void takeTypedKeys(AppObjects& objects) {
+    // With the prompt closed the action keys come first (the trash
+    // question takes every key while it shows).
+    // The frame that answers still counts as asking, so the answer's key
+    // (N names, Y) does not toggle anything on its release.
+    if (objects.actions) {
+        const bool askedBefore = objects.actions->asking();
+        if (!objects.prompt.isOpen())
+            inputState.frameTypedCount =
+                objects.actions->take(inputState.frameTyped, inputState.frameTypedCount, objects, timeGetTime());
+        displayFlags.trashQuestion = askedBefore || objects.actions->asking();
+    }
     const SearchPrompt::Commands commands = objects.prompt.take(inputState.frameTyped, inputState.frameTypedCount);
     inputState.frameTypedCount = 0;  // taken once, whoever draws the next frame
     displayFlags.searchPrompt = objects.prompt.isOpen();
@@ -285,7 +299,10 @@ bool quitKeyQueued(const SearchPrompt& prompt) {
 // read so far in the title.
 void pollDuringFrame() {
     pollQuitEvents();
-    if (!quitFlagSet() && quitKeyQueued(gTitle.objects ? gTitle.objects->prompt : SearchPrompt())) requestQuit();
+    // While the trash question shows, Esc answers it: no queued key quits.
+    const bool asking = gTitle.objects && gTitle.objects->actions && gTitle.objects->actions->asking();
+    if (!quitFlagSet() && !asking && quitKeyQueued(gTitle.objects ? gTitle.objects->prompt : SearchPrompt()))
+        requestQuit();
     if (!gTitle.objects) return;
     const uint32_t now = timeGetTime();
     const uint32_t spent = now - gTitle.frameStart;
@@ -420,6 +437,15 @@ bool renderFrame(AppObjects& objects, uint32_t& lastTick) {
     const uint32_t frameMs = advanceFrameClock(lastTick, timeGetTime());
     const float frameSeconds = float(frameMs) / 1000.0f;
     takeTypedKeys(objects);
+    objects.refresh.follow(objects, timeGetTime());
+    if (objects.actions) {
+        const std::string news = objects.refresh.takeNews();
+        if (!news.empty()) objects.actions->say(news, timeGetTime());
+        if (!objects.watchProblemSaid && !objects.refresh.watchProblem().empty()) {
+            objects.actions->say(objects.refresh.watchProblem(), timeGetTime());
+            objects.watchProblemSaid = true;
+        }
+    }
     objects.reach.beforeControls(*objects.camera, *objects.rooms);
     applyControls(frameSeconds, *objects.camera);
     objects.reach.afterControls(frameSeconds, objects);
@@ -435,7 +461,9 @@ bool renderFrame(AppObjects& objects, uint32_t& lastTick) {
     if (quitFlagSet()) return true;
     // The info line names what the crosshair points at, while it shows.
     displayFlags.showInfoLine = objects.reach.crosshairOn();
-    if (overlayWanted() || objects.reach.wantsOverlay()) drawOverlay(objects, frameMs);
+    if (overlayWanted() || objects.reach.wantsOverlay() ||
+        (objects.actions && !objects.actions->line(timeGetTime()).empty()))
+        drawOverlay(objects, frameMs);
     return true;
 }
 

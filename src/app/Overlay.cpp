@@ -21,6 +21,7 @@
 #include "gl/GlState.h"
 #include "input/Controls.h"
 #include "input/DisplayFlags.h"
+#include "platform/MessagePump.h"
 #include "world/FileKind.h"
 #include "world/Room.h"
 #include "world/RoomTree.h"
@@ -47,6 +48,8 @@ constexpr float kPromptY = 70.0f;
 constexpr float kInfoLineY = 90.0f;
 // The background scan's progress, over the info line while both show.
 constexpr float kScanLineY = 110.0f;
+// The action keys' line (a question or an answer), under the info line.
+constexpr float kActionLineY = 70.0f;
 // The size legend's top line and left edge, at the right of the view.
 constexpr float kLegendTop = 550.0f;
 constexpr float kLegendX = 610.0f;
@@ -274,6 +277,13 @@ void drawOverlay(AppObjects& objects, unsigned frameMs) {
     if (objects.reach.roomSpeedOn())
         objects.font->printFormatted(kOverlayLeft, kSpeedLine, 0.0f, "%s", speedLine(objects).c_str());
     if (objects.reach.crosshairOn()) drawCrosshair();
+    if (objects.actions) {
+        const std::string said = objects.actions->line(timeGetTime());
+        if (!said.empty()) {
+            objects.scene->setColour(kTextColour);
+            objects.font->print(10.0f, kActionLineY, 0.0f, said.c_str());
+        }
+    }
 
     glPopMatrix();
     glMatrixMode(GL_MODELVIEW);

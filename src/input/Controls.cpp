@@ -130,9 +130,10 @@ void releaseToggles() {
 
 void applyControls(float frameSeconds, Camera& camera) {
     const bool mouseLook = displayFlags.mouseLook;
-    // Keys typed into the search prompt neither move nor toggle anything;
+    // Keys typed into the search prompt (or answering the trash question)
+    // neither move nor toggle anything;
     // a key held when it opened does not toggle on its release either.
-    const bool keysFree = !displayFlags.searchPrompt;
+    const bool keysFree = !displayFlags.searchPrompt && !displayFlags.trashQuestion;
     for (const MoveKey& m : kMoveKeys) {
         if ((keysFree && keyDown(m.key)) || (mouseLook && m.button != 0 && mouseButtonDown(m.button)))
             move(camera, m.direction, frameSeconds);

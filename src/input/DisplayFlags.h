@@ -13,6 +13,7 @@ struct DisplayFlags {
     bool sizeMode = false;       // Z: block size and opening colour follow bytes
     bool sizeLayout = false;     // L: each floor a treemap of its entries by bytes
     bool searchPrompt = false;   // /: the search prompt is open and takes the keys
+    bool trashQuestion = false;  // Delete: the trash question is open and takes the keys
     bool showInfoLine = false;   // overlay line for what the crosshair points at (with the crosshair)
 };
 

@@ -199,6 +199,166 @@ void TreeIndex::finish() {
     finished_ = true;
 }
 
+void TreeIndex::vanishSubtree(uint32_t folder) {
+    std::vector<uint32_t> stack{folder};
+    while (!stack.empty()) {
+        Folder& f = folders_[stack.back()];
+        stack.pop_back();
+        const bool listed = f.state == FolderState::Listed;
+        f.state = FolderState::Vanished;
+        if (!listed) continue;
+        for (uint32_t e = f.firstChild; e < f.firstChild + f.fileCount + f.folderCount; ++e) {
+            if (parentOf(entries_[e]) == kDeadParent) continue;
+            entries_[e].parentAndFlags = kDeadParent | (entries_[e].parentAndFlags & kFolderFlag);
+            ++deadEntries_;
+        }
+        for (uint32_t s = f.firstSubfolder; s < f.firstSubfolder + f.folderCount; ++s) stack.push_back(s);
+    }
+}
+
+void TreeIndex::addToTotalsUp(uint32_t folder, int64_t bytes, int64_t diskBytes, int64_t files, int64_t folders,
+                              int64_t unreadable) {
+    for (uint32_t at = folder; at != kNoParent;) {
+        Folder& f = folders_[at];
+        f.totalBytes = uint64_t(int64_t(f.totalBytes) + bytes);
+        f.totalDiskBytes = uint64_t(int64_t(f.totalDiskBytes) + diskBytes);
+        f.totalFiles = uint32_t(int64_t(f.totalFiles) + files);
+        f.totalFolders = uint32_t(int64_t(f.totalFolders) + folders);
+        f.totalUnreadable = uint32_t(int64_t(f.totalUnreadable) + unreadable);
+        at = parentOf(entries_[f.entry]);
+    }
+}
+
+// The folder's block is files then subfolders; the subfolders keep their
+// ids (and so their order), each entry carrying over its own size, so only
+// the files change. Totals move by differences: nothing is summed again.
+bool TreeIndex::refreshFolder(uint32_t folder, const FolderListing& listing) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!finished_ || folder >= folders_.size() || folders_[folder].state != FolderState::Listed) return false;
+    const Folder old = folders_[folder];
+    const uint32_t blockSize = old.fileCount + old.folderCount;
+
+    std::vector<std::string_view> listedFolders;
+    std::vector<std::string_view> repeatNames;  // old files counted elsewhere
+    std::vector<Entry> block;
+    std::vector<uint64_t> blockDisk;  // each block entry's disk usage
+    std::string blockNames;
+    try {
+        listedFolders.reserve(listing.folders.size());
+        for (const FolderListing::Item& item : listing.folders)
+            listedFolders.emplace_back(listing.names.data() + item.nameOffset, item.nameLength);
+        std::sort(listedFolders.begin(), listedFolders.end());
+        for (uint32_t e = old.firstChild; e < old.firstChild + old.fileCount; ++e)
+            if (entries_[e].parentAndFlags & kRepeatLinkFlag) repeatNames.push_back(nameOf(e));
+        std::sort(repeatNames.begin(), repeatNames.end());
+        block.reserve(listing.files.size() + old.folderCount);
+        blockDisk.reserve(listing.files.size() + old.folderCount);
+        blockNames.reserve(listing.names.size() + 64 * size_t(old.folderCount));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+
+    // Old and new direct contributions.
+    int64_t bytes = -int64_t(entries_[old.entry].size) + int64_t(listing.ownSize);
+    int64_t disk = -int64_t(diskBytesOf(old.entry)) + int64_t(listing.ownDiskBytes);
+    for (uint32_t e = old.firstChild; e < old.firstChild + old.fileCount; ++e) {
+        if (entries_[e].parentAndFlags & kRepeatLinkFlag) continue;
+        bytes -= int64_t(entries_[e].size);
+        disk -= int64_t(diskBytesOf(e));
+    }
+    int64_t files = int64_t(listing.files.size()) - int64_t(old.fileCount);
+    int64_t subfolders = 0;
+    int64_t unreadable = 0;
+
+    try {
+        for (const FolderListing::Item& item : listing.files) {
+            const std::string_view name(listing.names.data() + item.nameOffset, item.nameLength);
+            const bool repeat = std::binary_search(repeatNames.begin(), repeatNames.end(), name);
+            if (!repeat) {
+                bytes += int64_t(item.size);
+                // As the index keeps it: whole blocks.
+                disk += int64_t((item.diskBytes + kDiskBlockBytes - 1) / kDiskBlockBytes * kDiskBlockBytes);
+            }
+            block.push_back(Entry{item.size, uint32_t(blockNames.size()), folder | (repeat ? kRepeatLinkFlag : 0)});
+            blockDisk.push_back(item.diskBytes);
+            blockNames.append(name);
+        }
+        for (uint32_t s = old.firstSubfolder; s < old.firstSubfolder + old.folderCount; ++s) {
+            const uint32_t entry = folders_[s].entry;
+            block.push_back(Entry{entries_[entry].size, uint32_t(blockNames.size()), entries_[entry].parentAndFlags});
+            blockDisk.push_back(diskBytesOf(entry));
+            blockNames.append(nameOf(entry));
+        }
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+
+    // In place when the new block fits in the old one's records and names.
+    const size_t oldNamesStart = blockSize ? entries_[old.firstChild].nameOffset : names_.size();
+    const size_t oldNamesEnd =
+        old.firstChild + blockSize < entries_.size() ? entries_[old.firstChild + blockSize].nameOffset : names_.size();
+    const bool inPlace = blockSize > 0 && block.size() <= blockSize && blockNames.size() <= oldNamesEnd - oldNamesStart;
+    uint32_t first = old.firstChild;
+    size_t namesStart = oldNamesStart;
+    if (!inPlace) {
+        if (entries_.size() + block.size() > kLimit32 || names_.size() + blockNames.size() > kLimit32) return false;
+        try {
+            reserveFor(entries_, entries_.size() + block.size());
+            reserveFor(diskBlocks_, entries_.size() + block.size());
+            reserveFor(names_, names_.size() + blockNames.size());
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        // The old block is dead from here on.
+        for (uint32_t e = old.firstChild; e < old.firstChild + blockSize; ++e) {
+            entries_[e].parentAndFlags = kDeadParent | (entries_[e].parentAndFlags & kFolderFlag);
+            ++deadEntries_;
+        }
+        first = uint32_t(entries_.size());
+        namesStart = names_.size();
+        entries_.resize(entries_.size() + block.size());
+        diskBlocks_.resize(entries_.size(), 0);
+        names_.append(blockNames);
+    } else {
+        names_.replace(oldNamesStart, blockNames.size(), blockNames);
+        // Records left over: dead, their names empty but the last one's.
+        for (size_t e = old.firstChild + block.size(); e < old.firstChild + blockSize; ++e) {
+            entries_[e] = Entry{0, uint32_t(oldNamesStart + blockNames.size()),
+                                kDeadParent | (entries_[e].parentAndFlags & kFolderFlag)};
+            setDiskBytes(uint32_t(e), 0);
+            ++deadEntries_;
+        }
+    }
+    for (size_t k = 0; k < block.size(); ++k) {
+        block[k].nameOffset += uint32_t(namesStart);
+        entries_[first + k] = block[k];
+        setDiskBytes(uint32_t(first + k), blockDisk[k]);
+    }
+
+    Folder& f = folders_[folder];
+    f.firstChild = first;
+    f.fileCount = uint32_t(listing.files.size());
+    entries_[f.entry].size = listing.ownSize;
+    setDiskBytes(f.entry, listing.ownDiskBytes);
+    for (uint32_t s = 0; s < old.folderCount; ++s) {
+        const uint32_t id = old.firstSubfolder + s;
+        folders_[id].entry = first + f.fileCount + s;
+        Folder& sub = folders_[id];
+        if (sub.state == FolderState::Vanished) continue;
+        if (std::binary_search(listedFolders.begin(), listedFolders.end(), nameOf(sub.entry))) continue;
+        bytes -= int64_t(sub.totalBytes);
+        disk -= int64_t(sub.totalDiskBytes);
+        files -= int64_t(sub.totalFiles);
+        subfolders -= int64_t(sub.totalFolders) + 1;
+        unreadable -= int64_t(sub.totalUnreadable);
+        vanishSubtree(id);
+        entries_[sub.entry].parentAndFlags = kDeadParent | kFolderFlag;
+        ++deadEntries_;
+    }
+    addToTotalsUp(folder, bytes, disk, files, subfolders, unreadable);
+    return true;
+}
+
 bool TreeIndex::finished() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return finished_;
@@ -211,7 +371,7 @@ size_t TreeIndex::folderCount() const {
 
 size_t TreeIndex::entryCount() const {
     std::lock_guard<std::mutex> lock(mutex_);
-    return entries_.size() - 1;
+    return entries_.size() - 1 - deadEntries_;
 }
 
 TreeIndex::FolderState TreeIndex::state(uint32_t folder) const {
@@ -228,6 +388,8 @@ uint32_t TreeIndex::childFolderNamed(uint32_t folder, const char* name, size_t l
     const auto found = std::lower_bound(
         begin, end, wanted, [this](uint32_t id, std::string_view w) { return nameOf(folders_[id].entry) < w; });
     if (found == end || nameOf(folders_[*found].entry) != wanted) return kNoFolder;
+    // A subfolder a refresh found gone is no step of any path.
+    if (parentOf(entries_[folders_[*found].entry]) == kDeadParent) return kNoFolder;
     return *found;
 }
 
@@ -282,6 +444,7 @@ bool TreeIndex::listing(uint32_t folder, DirEntryArray& files, DirEntryArray& fo
     for (uint32_t e = f.firstChild; e < f.firstChild + f.fileCount + f.folderCount; ++e) {
         const Entry& entry = entries_[e];
         const std::string_view name(nameOf(e));
+        if (parentOf(entry) == kDeadParent) continue;  // a subfolder a refresh found gone
         if (entry.parentAndFlags & kFolderFlag)
             madeFolders.push_back(DirEntry{name, 0, 0});
         else
@@ -309,6 +472,7 @@ std::vector<IndexEntryView> TreeIndex::children(uint32_t folder) const {
         view.size = entry.size;
         view.diskBytes = diskBytesOf(e);
         if (view.folder) view.folderId = f.firstSubfolder + (e - f.firstChild - f.fileCount);
+        if (parentOf(entry) == kDeadParent) continue;  // a subfolder a refresh found gone
         views.push_back(std::move(view));
     }
     return views;
@@ -352,6 +516,7 @@ std::vector<std::string> TreeIndex::search(const std::string& needle, size_t lim
     for (char& c : lowerNeedle) c = lowerAscii(c);
     std::lock_guard<std::mutex> lock(mutex_);
     for (uint32_t e = 1; e < entries_.size(); ++e) {
+        if (parentOf(entries_[e]) == kDeadParent) continue;
         if (holdsWithoutCase(nameOf(e), lowerNeedle)) paths.push_back(entryPathLocked(e));
     }
     std::sort(paths.begin(), paths.end());

@@ -56,6 +56,20 @@ public:
     // this, totals() answers. Call once, when nothing more will be added.
     void finish();
 
+    // --- Changes seen after the scan (a refresh, the folder watch) ---
+
+    // After finish(): a listed folder's entries as they are now on disk.
+    // Its files become the listing's (a name kept keeps its hard-link
+    // mark); a subfolder missing from the listing vanishes with all below
+    // it; a subfolder new in the listing is left out until the next scan
+    // (its own files are not counted). The folder's totals and those of
+    // every folder above it (both sizes) change by the difference, at once. The entries
+    // are written over the folder's old ones when they fit there, else
+    // appended as a new block (the old one stays, dead). False, and nothing
+    // changes, before finish(), for a folder not listed, or when the index
+    // is full.
+    bool refreshFolder(uint32_t folder, const FolderListing& listing);
+
     // --- Lookups, any thread ---
 
     bool finished() const;
@@ -73,7 +87,8 @@ public:
     // the folder is not listed.
     bool listing(uint32_t folder, DirEntryArray& files, DirEntryArray& folders) const;
     // The folder's entries with whole sizes (files first, then subfolders);
-    // empty when it is not listed.
+    // empty when it is not listed. Here and in listing(), a subfolder a
+    // refresh found gone is left out.
     std::vector<IndexEntryView> children(uint32_t folder) const;
     // False until finish(), or for an unknown folder.
     bool totals(uint32_t folder, FolderTotals& out) const;
@@ -115,6 +130,9 @@ private:
     static constexpr uint32_t kRepeatLinkFlag = 0x40000000u;
     static constexpr uint32_t kParentMask = 0x3FFFFFFFu;  // folder ids stay below it
     static constexpr uint32_t kNoParent = kParentMask;
+    // The parent of an entry that is no longer there (written over by a
+    // refresh, or below a vanished folder): no folder id reaches it.
+    static constexpr uint32_t kDeadParent = kParentMask - 1;
 
     // Disk usage is kept per entry in 512-byte blocks (what st_blocks
     // counts), four bytes apiece; this many blocks or more (2 TiB) says the
@@ -132,6 +150,11 @@ private:
     uint32_t childFolderNamed(uint32_t folder, const char* name, size_t length) const;
     std::string pathOfLocked(uint32_t folder) const;
     std::string entryPathLocked(uint32_t entry) const;
+    // Marks the folder vanished and every entry below it dead.
+    void vanishSubtree(uint32_t folder);
+    // Adds the differences to the folder's totals and every folder's above.
+    void addToTotalsUp(uint32_t folder, int64_t bytes, int64_t diskBytes, int64_t files, int64_t folders,
+                       int64_t unreadable);
 
     mutable std::mutex mutex_;
     std::vector<Entry> entries_;                            // entry 0 is the root
@@ -140,5 +163,6 @@ private:
     std::vector<Folder> folders_;                           // folder 0 is the root; children after parents
     std::vector<uint32_t> sortedSubfolders_;  // per folder, its subfolder ids sorted by name, at firstSubfolder
     std::string names_;                       // every name, back to back, no separators
+    size_t deadEntries_ = 0;                  // entries with kDeadParent
     bool finished_ = false;
 };

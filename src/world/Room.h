@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "folders/DirEntryArray.h"
@@ -85,6 +86,11 @@ public:
     LocalFrame localFrame() const { return LocalFrame(centre_, extent(0), extent(1), extent(2)); }
 
     const DirEntryArray& files() const { return files_; }
+    // The folder's files as they are now (a refresh): one block each from
+    // the next frame on. The box keeps its size and its openings; on the
+    // size layout the caller lays the room out again (RoomTree::replaceFiles
+    // does), since the cells are per entry.
+    void replaceFiles(DirEntryArray files) { files_ = std::move(files); }
     // One per opening, in the same order.
     const DirEntryArray& subfolders() const { return subfolders_; }
     // Storage order is creation order; the list (drawing) order is the reverse.

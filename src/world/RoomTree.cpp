@@ -309,6 +309,19 @@ bool RoomTree::setLayout(RoomLayout layout, const Vector3& eye, double shift[3])
     return shiftFor(anchor, eye, shift);
 }
 
+void RoomTree::replaceFiles(Room& room, DirEntryArray files) {
+    if (worker_.valid() && workerRoom_ == &room) {
+        // Its cells were made for the old files: dropped.
+        worker_.wait();
+        worker_ = std::future<std::vector<float>>();
+        workerRoom_ = nullptr;
+    }
+    room.replaceFiles(std::move(files));
+    if (room.layout() != RoomLayout::Size) return;
+    layOutRoom(room);
+    placeAgain();
+}
+
 void RoomTree::totalsArrived() {
     if (layout_ != RoomLayout::Size) return;
     for (const std::unique_ptr<Room>& room : rooms_)

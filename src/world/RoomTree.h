@@ -15,6 +15,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "folders/DirEntryArray.h"
 #include "geometry/Vector3.h"
 #include "world/RoomLayout.h"
 
@@ -90,6 +91,12 @@ public:
     // world's), z counted from its floor when atFloor. shift is taken from
     // anchor's top corner, which should be near the positions to keep.
     void moveToFrame(const Room* room, bool atFloor, const Room& anchor, double shift[3]);
+    // A built room's files read again: waits for a layout worker that is
+    // reading the room's listing, hands the room its new files and, on the
+    // size layout, lays it out again at once (the rooms below it move
+    // with their openings).
+    void replaceFiles(Room& room, DirEntryArray files);
+
     // --- The layout every room follows (world/RoomLayout.h) ---
 
     // A folder's bytes for the size layout, by its path (ending with "/"):

@@ -304,3 +304,107 @@ TEST(TreeIndexTest, RecordsStaySmall) {
     const double perEntry = double(index.memoryBytes()) / double(index.entryCount());
     EXPECT_LT(perEntry, 40.0);
 }
+
+namespace {
+
+FolderTotals totalsOf(const TreeIndex& index, uint32_t folder) {
+    FolderTotals totals;
+    EXPECT_TRUE(index.totals(folder, totals));
+    return totals;
+}
+
+std::vector<std::string> namesOf(const TreeIndex& index, uint32_t folder) {
+    std::vector<std::string> names;
+    for (const IndexEntryView& view : index.children(folder)) names.push_back(view.name);
+    return names;
+}
+
+}  // namespace
+
+// A refresh writes the folder's entries in place when they fit and appends
+// them when they do not; either way the listing, the search and every
+// total above follow, and the subfolders below keep their ids and totals.
+TEST(TreeIndexTest, RefreshedFolderChangesItsEntriesAndEveryTotalAbove) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, uint64_t>> files;  // sub/'s files after the change
+        std::vector<std::string> names;                       // sub/'s entries then
+        int64_t bytes;                                        // change of every total above
+        int64_t files_;
+        size_t readmes;  // search hits of "readme": sub/readme while it is there, and deep's
+    };
+    const std::vector<Case> cases = {
+        {"deleted", {}, {"deep"}, -5, -1, 1},
+        {"shrunk", {{"readme", 2}}, {"readme", "deep"}, -3, 0, 2},
+        {"grown and created (appended)",
+         {{"readme", 50}, {"a-much-longer-name.bin", 1000}},
+         {"readme", "a-much-longer-name.bin", "deep"},
+         45 + 1000,
+         1,
+         2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SmallTree tree;
+        tree.index.finish();
+        const FolderTotals rootBefore = totalsOf(tree.index, TreeIndex::kRootFolder);
+        const FolderTotals subBefore = totalsOf(tree.index, tree.sub);
+        const size_t entriesBefore = tree.index.entryCount();
+        ASSERT_TRUE(tree.index.refreshFolder(tree.sub, makeListing(c.files, {"deep"}, 200)));
+        EXPECT_EQ(namesOf(tree.index, tree.sub), c.names);
+        EXPECT_EQ(int64_t(totalsOf(tree.index, TreeIndex::kRootFolder).bytes), int64_t(rootBefore.bytes) + c.bytes);
+        EXPECT_EQ(int64_t(totalsOf(tree.index, tree.sub).bytes), int64_t(subBefore.bytes) + c.bytes);
+        EXPECT_EQ(int64_t(totalsOf(tree.index, TreeIndex::kRootFolder).files), int64_t(rootBefore.files) + c.files_);
+        EXPECT_EQ(int64_t(tree.index.entryCount()), int64_t(entriesBefore) + c.files_);
+        // Below and beside it nothing moved.
+        EXPECT_EQ(tree.index.folderAt("sub/deep/"), tree.deep);
+        EXPECT_EQ(totalsOf(tree.index, tree.deep).bytes, 400u + 7u);
+        EXPECT_EQ(namesOf(tree.index, tree.deep), std::vector<std::string>{"README.md"});
+        EXPECT_EQ(tree.index.pathOf(tree.deep), "sub/deep/");
+        // Search sees what is there now, and nothing written over.
+        EXPECT_EQ(tree.index.search("readme", 10).size(), c.readmes);
+    }
+}
+
+TEST(TreeIndexTest, RefreshWithoutASubfolderTakesAllBelowItOutOfTheTotals) {
+    SmallTree tree;
+    tree.index.finish();
+    const FolderTotals before = totalsOf(tree.index, TreeIndex::kRootFolder);
+    ASSERT_TRUE(tree.index.refreshFolder(TreeIndex::kRootFolder,
+                                         makeListing({{"a.txt", 10}, {"Zeta", 6000000000ull}}, {"Docs"}, 100)));
+    const FolderTotals after = totalsOf(tree.index, TreeIndex::kRootFolder);
+    EXPECT_EQ(after.bytes, before.bytes - (200 + 5 + 400 + 7));
+    EXPECT_EQ(after.files, before.files - 2);
+    EXPECT_EQ(after.folders, before.folders - 2);
+    EXPECT_EQ(namesOf(tree.index, TreeIndex::kRootFolder), (std::vector<std::string>{"a.txt", "Zeta", "Docs"}));
+    EXPECT_EQ(tree.index.folderAt("sub/"), TreeIndex::kNoFolder);
+    EXPECT_EQ(tree.index.folderAt("Docs/"), tree.docs);
+    EXPECT_TRUE(tree.index.search("readme", 10).empty());
+    EXPECT_EQ(tree.index.entryCount(), 3u);  // a.txt, Zeta, Docs
+}
+
+TEST(TreeIndexTest, RefreshIsRefusedBeforeTheTotalsAndForFoldersNotListed) {
+    SmallTree tree;
+    EXPECT_FALSE(tree.index.refreshFolder(tree.sub, makeListing({}, {"deep"})));  // not finished
+    EXPECT_EQ(namesOf(tree.index, tree.sub), (std::vector<std::string>{"readme", "deep"}));
+    TreeIndex unread;
+    unread.finish();
+    EXPECT_FALSE(unread.refreshFolder(TreeIndex::kRootFolder, makeListing({{"x", 1}}, {})));
+    EXPECT_FALSE(unread.refreshFolder(7, makeListing({{"x", 1}}, {})));
+}
+
+TEST(TreeIndexTest, RefreshMovesDiskUsageUpInWholeBlocks) {
+    SmallTree tree;
+    tree.index.finish();
+    const uint64_t rootBefore = totalsOf(tree.index, TreeIndex::kRootFolder).diskBytes;
+    FolderListing listing = makeListing({{"readme", 5}}, {"deep"}, 200);
+    listing.files[0].diskBytes = 1000;  // 2 blocks
+    listing.ownDiskBytes = 4096;
+    ASSERT_TRUE(tree.index.refreshFolder(tree.sub, listing));
+    EXPECT_EQ(totalsOf(tree.index, tree.sub).diskBytes, totalsOf(tree.index, tree.deep).diskBytes + 1024 + 4096);
+    EXPECT_EQ(totalsOf(tree.index, TreeIndex::kRootFolder).diskBytes, rootBefore + 1024 + 4096);
+    EXPECT_EQ(tree.index.children(tree.sub)[0].diskBytes, 1024u);
+    // Gone again: back to where it was.
+    ASSERT_TRUE(tree.index.refreshFolder(tree.sub, makeListing({{"readme", 5}}, {"deep"}, 200)));
+    EXPECT_EQ(totalsOf(tree.index, TreeIndex::kRootFolder).diskBytes, rootBefore);
+}

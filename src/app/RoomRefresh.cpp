@@ -1,0 +1,201 @@
+// Reading a built room's folder again, and the watch that says when.
+#include "app/RoomRefresh.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <system_error>
+#include <utility>
+
+#include "app/AppObjects.h"
+#include "folders/DirectoryReader.h"
+#include "folders/FolderRead.h"
+#include "scan/FolderListing.h"
+#include "scan/TreeIndex.h"
+#include "world/Room.h"
+#include "world/RoomTree.h"
+
+namespace {
+
+// One read fills the index's shape and the room's at once.
+struct RefreshCollector {
+    FolderListing* listing;
+    DirEntryArray* files;
+};
+
+void collect(void* context, const ListedEntry& entry) {
+    auto& collector = *static_cast<RefreshCollector*>(context);
+    FolderListing& listing = *collector.listing;
+    FolderListing::Item item;
+    item.nameOffset = uint32_t(listing.names.size());
+    item.nameLength = uint16_t(entry.nameLength);
+    item.size = entry.folder ? 0 : entry.size;
+    item.diskBytes = entry.folder ? 0 : entry.diskBytes;
+    listing.names.append(entry.name, entry.nameLength);
+    if (entry.folder) {
+        listing.folders.push_back(item);
+        return;
+    }
+    listing.files.push_back(item);
+    collector.files->push_back(DirEntry{std::string_view(entry.name, entry.nameLength), entry.size, entry.diskBytes});
+}
+
+// With the room trace on (a test hook): the totals of the refreshed folder
+// and of every folder above it, "totals: ./a/b/ BYTES", root last.
+void traceTotals(const TreeIndex& index, std::string relative) {
+    static const bool trace = std::getenv("KELVANE_TRACE_ROOM") != nullptr;
+    if (!trace) return;
+    for (;;) {
+        const uint32_t folder = index.folderAt(relative);
+        FolderTotals totals;
+        if (folder == TreeIndex::kNoFolder || !index.totals(folder, totals)) break;
+        std::printf("totals: ./%s %llu\n", relative.c_str(), static_cast<unsigned long long>(totals.bytes));
+        if (relative.empty()) break;
+        const size_t slash = relative.rfind('/', relative.size() - 2);
+        relative = slash == std::string::npos ? "" : relative.substr(0, slash + 1);
+    }
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+RoomRefresh::Read RoomRefresh::readFolder(const std::string& rootPath, const std::string& relative) {
+    Read read;
+    DirectoryReader reader(rootPath);
+    const int fd = reader.openFolderBelowRoot(relative, false);
+    if (fd < 0) {
+        read.why = std::strerror(errno);
+        return read;
+    }
+    struct stat info;
+    if (::fstat(fd, &info) == 0) {
+        read.listing.ownSize = uint64_t(info.st_size);
+        read.listing.ownDiskBytes = uint64_t(info.st_blocks) * kStatBlockBytes;
+    }
+    RefreshCollector collector{&read.listing, &read.files};
+    try {
+        readOpenFolder(fd, "", collect, &collector);
+        read.ok = true;
+    } catch (const std::bad_alloc&) {
+        read.why = "not enough memory";
+    }
+    ::close(fd);
+    return read;
+}
+
+void RoomRefresh::apply(AppObjects& objects, Room& room, Read& read) {
+    const std::string rootPath = objects.root->path();
+    const std::string relative = room.path().substr(rootPath.size());
+    if (objects.scan && objects.scan->index().finished()) {
+        TreeIndex& index = objects.scan->index();
+        const uint32_t folder = index.folderAt(relative);
+        if (folder != TreeIndex::kNoFolder && index.refreshFolder(folder, read.listing)) traceTotals(index, relative);
+    }
+    objects.rooms->replaceFiles(room, std::move(read.files));
+}
+
+RoomRefresh::~RoomRefresh() {
+    if (worker_.valid()) worker_.wait();
+}
+
+bool RoomRefresh::refreshNow(AppObjects& objects, Room& room, std::string& why) {
+    const std::string rootPath = objects.root->path();
+    const std::string path = room.path();
+    if (path.compare(0, rootPath.size(), rootPath) != 0) {
+        why = "the room lies outside the root";
+        return false;
+    }
+    Read read = readFolder(rootPath, path.substr(rootPath.size()));
+    if (!read.ok) {
+        why = read.why;
+        return false;
+    }
+    apply(objects, room, read);
+    return true;
+}
+
+void RoomRefresh::request(Room& room) {
+    waiting_.erase(std::remove(waiting_.begin(), waiting_.end(), &room), waiting_.end());
+    waiting_.insert(waiting_.begin(), &room);
+    if (std::find(asked_.begin(), asked_.end(), &room) == asked_.end()) asked_.push_back(&room);
+}
+
+std::string RoomRefresh::takeNews() {
+    std::string news;
+    news.swap(news_);
+    return news;
+}
+
+void RoomRefresh::watchNewRooms(AppObjects& objects) {
+    const size_t count = objects.rooms->roomCount();
+    if (count <= roomsSeen_) return;
+    // Rooms are only added, newest first in the tree's walk.
+    size_t fresh = count - roomsSeen_;
+    roomsSeen_ = count;
+    const std::string rootPath = objects.root->path();
+    for (Room* room = objects.rooms->firstRoom(); room && fresh > 0 && !limitReached_;
+         room = room->nextRoom(), --fresh) {
+        const std::string path = room->path();
+        if (path.compare(0, rootPath.size(), rootPath) != 0) continue;
+        const int fd = objects.reader->openFolderBelowRoot(path.substr(rootPath.size()), true);
+        if (fd < 0) continue;
+        const FolderWatch::Added added = watch_.add(fd, byKey_.size());
+        ::close(fd);
+        if (added == FolderWatch::Added::Watching) {
+            byKey_.push_back(room);
+        } else if (added == FolderWatch::Added::LimitReached) {
+            limitReached_ = true;
+            watchProblem_ =
+                "The system's limit of folder watches is reached: rooms built from now on do not follow the "
+                "disk (R reads one again)";
+        }
+    }
+}
+
+void RoomRefresh::follow(AppObjects& objects, uint32_t now) {
+    if (!objects.worldIsDisk || !objects.root) return;
+    watchNewRooms(objects);
+    for (const uint64_t key : watch_.changed()) {
+        Room* room = key < byKey_.size() ? byKey_[key] : nullptr;
+        if (room && std::find(waiting_.begin(), waiting_.end(), room) == waiting_.end()) waiting_.push_back(room);
+    }
+    const std::string rootPath = objects.root->path();
+    if (worker_.valid() && worker_.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
+        Read read = worker_.get();
+        Room& room = *reading_;
+        reading_ = nullptr;
+        const auto asked = std::find(asked_.begin(), asked_.end(), &room);
+        if (read.ok) apply(objects, room, read);
+        if (asked != asked_.end()) {
+            news_ = read.ok ? "Read " + room.path() + " again" : "Cannot read " + room.path() + " again: " + read.why;
+            asked_.erase(asked);
+        }
+    }
+    if (worker_.valid()) return;
+    // The first room whose turn has come: one R asked for, or one whose
+    // last read is long enough ago.
+    for (auto it = waiting_.begin(); it != waiting_.end(); ++it) {
+        Room* room = *it;
+        const bool asked = std::find(asked_.begin(), asked_.end(), room) != asked_.end();
+        const auto last = lastRead_.find(room);
+        if (!asked && last != lastRead_.end() && now - last->second < kMinRefreshMs) continue;
+        waiting_.erase(it);
+        const std::string path = room->path();
+        if (path.compare(0, rootPath.size(), rootPath) != 0) break;
+        lastRead_[room] = now;
+        reading_ = room;
+        try {
+            worker_ = std::async(std::launch::async, readFolder, rootPath, path.substr(rootPath.size()));
+        } catch (const std::system_error&) {
+            reading_ = nullptr;  // no thread now: the watch or R asks again
+        }
+        break;
+    }
+}
