@@ -452,5 +452,6 @@ std::vector<ScreenRect> overlayTextAreas(AppObjects& objects) {
     }
     if (displayFlags.showFps) line(kOverlayLeft, kFpsLine, kWidestFpsLine);
     if (objects.reach.roomSpeedOn()) line(kOverlayLeft, kSpeedLine, speedLine(objects));
+    if (objects.actions) line(10.0f, kActionLineY, objects.actions->line(timeGetTime()));
     return areas;
 }

@@ -74,3 +74,29 @@ TEST_F(SettingsE2eTest, ADamagedFileGivesOneLineAndTheDefaultsAndIsLeftAlone) {
     EXPECT_EQ(err.find('\n'), err.size() - 1) << "one line: " << err;
     EXPECT_EQ(readFile(settingsFile()), damaged);
 }
+
+TEST_F(SettingsE2eTest, TheWindowOpensAtTheSizeItHadWhenTheViewerQuit) {
+    Window window = launchAndWaitForWindow();
+    ASSERT_NE(window, 0u);
+    settledCapture(window);
+    XResizeWindow(x_.display(), window, 800, 600);
+    XSync(x_.display(), False);
+    // The viewer has taken the new size once its picture fills it.
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            const Image big = x_.capture(window);
+            return big.width == 800 && big.height == 600 && big.pixel(400, 3) != 0 && big.pixel(700, 300) != 0;
+        },
+        kShowTimeoutMs));
+    x_.waitFrames(window, kInputFrames);
+    quit(window);
+    EXPECT_NE(readFile(settingsFile()).find("window_size = 800x600\n"), std::string::npos) << readFile(settingsFile());
+
+    window = launchAndWaitForWindow();
+    ASSERT_NE(window, 0u);
+    int x = 0, y = 0, width = 0, height = 0;
+    ASSERT_TRUE(x_.geometry(window, x, y, width, height));
+    EXPECT_EQ(width, 800);
+    EXPECT_EQ(height, 600);
+    quit(window);
+}
