@@ -48,8 +48,8 @@ constexpr float kPromptY = 70.0f;
 constexpr float kInfoLineY = 90.0f;
 // The background scan's progress, over the info line while both show.
 constexpr float kScanLineY = 110.0f;
-// The action keys' line (a question or an answer), under the info line.
-constexpr float kActionLineY = 70.0f;
+// The action keys' line (a question or an answer), over the scan's line.
+constexpr float kActionLineY = 130.0f;
 // The size legend's top line and left edge, at the right of the view.
 constexpr float kLegendTop = 550.0f;
 constexpr float kLegendX = 610.0f;
