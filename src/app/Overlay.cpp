@@ -62,10 +62,10 @@ constexpr float kSearchSizeX = 250.0f;
 constexpr float kSearchFolderX = 350.0f;
 constexpr float kSearchListRight = 580.0f;
 const float kSearchChosenBacking[3] = {0.2f, 0.25f, 0.45f};
-// The action keys' line (a question or an answer), under the info line.
-constexpr float kActionLineY = 70.0f;
-// Where a save (F2) went, over the scan's line.
-constexpr float kSaveLineY = 130.0f;
+// The action keys' line (a question or an answer), over the scan's line.
+constexpr float kActionLineY = 130.0f;
+// Where a save (F2) went, over the action line.
+constexpr float kSaveLineY = 150.0f;
 // The size legend's top line and left edge, at the right of the view.
 constexpr float kLegendTop = 550.0f;
 constexpr float kLegendX = 610.0f;
