@@ -32,18 +32,8 @@ struct RefreshCollector {
 
 void collect(void* context, const ListedEntry& entry) {
     auto& collector = *static_cast<RefreshCollector*>(context);
-    FolderListing& listing = *collector.listing;
-    FolderListing::Item item;
-    item.nameOffset = uint32_t(listing.names.size());
-    item.nameLength = uint16_t(entry.nameLength);
-    item.size = entry.folder ? 0 : entry.size;
-    item.diskBytes = entry.folder ? 0 : entry.diskBytes;
-    listing.names.append(entry.name, entry.nameLength);
-    if (entry.folder) {
-        listing.folders.push_back(item);
-        return;
-    }
-    listing.files.push_back(item);
+    collector.listing->add(entry);
+    if (entry.folder) return;
     collector.files->push_back(DirEntry{std::string_view(entry.name, entry.nameLength), entry.size, entry.diskBytes});
 }
 

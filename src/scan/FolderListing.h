@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "folders/ListedEntry.h"
+
 struct FolderListing {
     struct Item {
         uint64_t size = 0;        // apparent bytes; 0 for a subfolder
@@ -27,6 +29,28 @@ struct FolderListing {
     // the index counts such a file's bytes once, in the first of its paths.
     std::vector<std::pair<uint32_t, uint64_t>> linkedFiles;
     uint64_t ownDiskBytes = 0;  // the folder's own disk usage
+
+    // Adds one entry as a folder read hands it over: a subfolder without
+    // sizes, a file with both sizes and, with several hard links, its
+    // inode, so the index credits its bytes once.
+    void add(const ListedEntry& entry) {
+        Item item;
+        item.nameOffset = uint32_t(names.size());
+        item.nameLength = uint16_t(entry.nameLength);
+        names.append(entry.name, entry.nameLength);
+        if (entry.folder) {
+            folders.push_back(item);
+            return;
+        }
+        item.size = entry.size;
+        item.diskBytes = entry.diskBytes;
+        if (entry.links > 1) {
+            linkedFiles.emplace_back(uint32_t(files.size()), entry.inode);
+            item.links = entry.links > 0xFFFFFFFFu ? 0xFFFFFFFFu : uint32_t(entry.links);
+            item.inode = entry.inode;
+        }
+        files.push_back(item);
+    }
 
     void clear() {
         names.clear();

@@ -48,23 +48,7 @@ void collect(void* context, const ListedEntry& entry) {
             return;
         }
     }
-    FolderListing& listing = *collector.listing;
-    FolderListing::Item item;
-    item.nameOffset = uint32_t(listing.names.size());
-    item.nameLength = uint16_t(entry.nameLength);
-    item.size = entry.folder ? 0 : entry.size;
-    item.diskBytes = entry.folder ? 0 : entry.diskBytes;
-    listing.names.append(entry.name, entry.nameLength);
-    if (entry.folder) {
-        listing.folders.push_back(item);
-        return;
-    }
-    if (entry.links > 1) {
-        listing.linkedFiles.emplace_back(uint32_t(listing.files.size()), entry.inode);
-        item.links = entry.links > 0xFFFFFFFFu ? 0xFFFFFFFFu : uint32_t(entry.links);
-        item.inode = entry.inode;
-    }
-    listing.files.push_back(item);
+    collector.listing->add(entry);
 }
 
 // A folder that is gone, or is no folder any more (a file or a link put in
