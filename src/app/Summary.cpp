@@ -128,7 +128,7 @@ void printJson(SummaryOutput& output, const std::string& rootPath, const FolderT
         output.print("%s{\"path\":%s,\"bytes\":%llu}", i ? "," : "", jsonString(rows[i].path).c_str(),
                      (unsigned long long)rows[i].bytes);
     output.print("],\"skipped\":[");
-    const std::vector<TreeScan::SkippedFolder> skipped = scan.skippedFolders();
+    const std::vector<TreeScan::SkippedFolder>& skipped = scan.skippedFolders();
     for (size_t i = 0; i < skipped.size(); ++i)
         output.print("%s{\"path\":%s,\"why\":%s}", i ? "," : "", jsonString(rootPath + skipped[i].relative).c_str(),
                      jsonString(skipped[i].why).c_str());
@@ -169,7 +169,8 @@ int printSummary(const std::string& rootPath, int threads, FILE* out, const Summ
 }
 
 int printIndexSummary(const TreeIndex& index, const std::string& rootPath, FILE* out, const SummaryOptions& options,
-                      const ScanNotes& scan) {
+                      const ScanNotes& notes) {
+    const ScanNotes& scan = notes;
     FolderTotals totals;
     index.totals(TreeIndex::kRootFolder, totals);
     const std::vector<Row> rows = largestRows(index, rootPath, options);

@@ -484,7 +484,7 @@ private:
         {
             const size_t nameStart = names.size();
             const Info info = readInfo(true);
-            info_.rootName.assign(names, nameStart, std::string::npos);
+            info_.rootName = names.substr(nameStart);
             addRecord(info, nameStart, info.readError ? kUnreadableFolder : kFolder, info.device);
             open.push_back(Open{0, info.device});
         }

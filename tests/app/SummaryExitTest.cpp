@@ -8,6 +8,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -120,9 +121,6 @@ TEST(SummaryExitTest, AFailureToDoTheJobIsNeverExitZero) {
         {root, KELVANE " --version >&-", 1, "cannot write to standard output: Bad file descriptor"},
         {root, KELVANE " --summary . >/dev/full", 1, "cannot write the summary: No space left"},
         {root, KELVANE " --summary . >&-", 1, "cannot write the summary: Bad file descriptor"},
-        // Four descriptors: the standard three and the root's, so no folder
-        // can be opened for reading.
-        {root, "(exec >/dev/null; ulimit -n 4; exec " KELVANE " --summary .)", 1, "not read: Too many open files"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command);
@@ -130,6 +128,31 @@ TEST(SummaryExitTest, AFailureToDoTheJobIsNeverExitZero) {
         EXPECT_EQ(outcome.code, c.code) << outcome.err;
         EXPECT_TRUE(contains(outcome.err, c.said)) << outcome.err;
     }
+    // Four descriptors: the standard three and the root's, so no folder can
+    // be opened for reading. Whatever else the test runner left open (a
+    // build tool's job pipes) is closed first, or the program could not
+    // even load its libraries.
+    const std::string errFile = tree.path("stderr-fds.txt");
+    const int errFd = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ChildLaunch launch;
+    launch.program = KELVANE_BINARY;
+    launch.argv = {"kelvane", "--summary", "."};
+    launch.workDir = root;
+    launch.stderrFd = errFd;
+    launch.beforeExec = [] {
+        for (int fd = 3; fd < 1024; ++fd) ::close(fd);
+        const rlimit four{4, 4};
+        return ::setrlimit(RLIMIT_NOFILE, &four) == 0;
+    };
+    const pid_t pid = launchChild(launch);
+    ::close(errFd);
+    ASSERT_GT(pid, 0);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    const std::string err = fileText(errFile);
+    ASSERT_TRUE(WIFEXITED(status)) << err;
+    EXPECT_EQ(WEXITSTATUS(status), 1) << err;
+    EXPECT_TRUE(contains(err, "not read: Too many open files")) << err;
 }
 
 // A reader that has gone before the summary is written: EPIPE, said, exit 1
