@@ -128,10 +128,19 @@ TEST(SummaryExitTest, AFailureToDoTheJobIsNeverExitZero) {
         EXPECT_EQ(outcome.code, c.code) << outcome.err;
         EXPECT_TRUE(contains(outcome.err, c.said)) << outcome.err;
     }
-    // Four descriptors: the standard three and the root's, so no folder can
-    // be opened for reading. Whatever else the test runner left open (a
-    // build tool's job pipes) is closed first, or the program could not
-    // even load its libraries.
+}
+
+// Four descriptors: the standard three and the root's, so no folder can be
+// opened for reading: the summary says so and fails. Whatever else the test
+// runner left open (a build tool's job pipes) is closed first, or the
+// program could not even load its libraries.
+TEST(SummaryExitTest, NoDescriptorLeftForAFolderIsAFailure) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's runtime needs descriptors of its own";
+#endif
+    TempTree tree;
+    const std::string root = tree.mkdir("root");
+    tree.folders("root", 30);
     const std::string errFile = tree.path("stderr-fds.txt");
     const int errFd = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     ChildLaunch launch;
