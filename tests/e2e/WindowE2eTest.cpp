@@ -11,6 +11,10 @@
 
 namespace {
 
+// Pauses tried while the scan's news may still change the picture; the
+// fixture's scan ends within a few.
+constexpr int kPauseAttempts = 10;
+
 class WindowE2eTest : public KelvaneE2eTest {
 protected:
     // How many times the viewer's trace has said it came to rest.
@@ -35,11 +39,20 @@ TEST_F(WindowE2eTest, AfterAPauseThePictureIsTheOneBeforeItAndAKeyWakesTheViewer
     const Window window = launchTracingAndWaitForWindow({});
     ASSERT_NE(window, 0u);
     settledCapture(window);
-    ASSERT_TRUE(restsAgain(0)) << "the viewer never came to rest";
-    const int before = rests();
-    const Image atRest = x_.capture(window);
-    ASSERT_TRUE(x_.waitFrames(window, 2));
-    const Image after = x_.capture(window);
+    // While the background scan still reads (slowly under the sanitizers),
+    // its news wakes the viewer with a new figure on the scan line: the
+    // pause is tried again after each rest such news brought. A pause that
+    // changes the picture by itself differs every time.
+    int before = 0;
+    Image atRest, after;
+    for (int attempt = 0; attempt < kPauseAttempts; ++attempt) {
+        ASSERT_TRUE(restsAgain(before)) << "the viewer never came to rest";
+        before = rests();
+        atRest = x_.capture(window);
+        ASSERT_TRUE(x_.waitFrames(window, 2));
+        after = x_.capture(window);
+        if (after.countDifferent(atRest) == 0) break;
+    }
     EXPECT_EQ(after.countDifferent(atRest), 0) << "the picture changed over the pause";
 
     // The press alone, nothing asked: the held key draws frame after frame.
