@@ -5,7 +5,6 @@
 // that says why.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -78,24 +77,6 @@ Outcome directRun(const TempTree& tree, const std::vector<std::string>& args, in
 }
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
-// Whether the process has a thread named as the scan's workers are.
-bool scanning(pid_t pid) {
-    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
-    DIR* dir = ::opendir(tasks.c_str());
-    if (!dir) return false;
-    bool found = false;
-    while (const dirent* task = ::readdir(dir)) {
-        if (task->d_name[0] == '.') continue;
-        std::FILE* comm = std::fopen((tasks + "/" + task->d_name + "/comm").c_str(), "r");
-        if (!comm) continue;
-        char name[32] = {};
-        found = found || (std::fgets(name, sizeof name, comm) && std::strcmp(name, "kelvane-scan\n") == 0);
-        std::fclose(comm);
-    }
-    ::closedir(dir);
-    return found;
-}
 
 }  // namespace
 
@@ -194,7 +175,7 @@ TEST(SummaryExitTest, AQuitSignalDuringTheScanStopsItAndSaysSo) {
         const Outcome outcome = directRun(tree, {"--summary", "/usr/"}, outFd, [&](pid_t pid) {
             // The workers name themselves once the handlers are in place.
             const time_t limit = std::time(nullptr) + 60;
-            while (!scanning(pid) && std::time(nullptr) < limit) ::sched_yield();
+            while (!hasThreadNamed(pid, "kelvane-scan") && std::time(nullptr) < limit) ::sched_yield();
             signalled = ::kill(pid, signal) == 0;
         });
         ::close(outFd);

@@ -3,13 +3,13 @@
 // acting through real X events.
 #include <X11/keysym.h>
 
-#include <dirent.h>
 #include <signal.h>
 
 #include <cstdio>
 #include <cstring>
 
 #include "e2e/E2eHarness.h"
+#include "support/ChildProcess.h"
 
 namespace {
 
@@ -82,24 +82,6 @@ TEST_F(KelvaneE2eTest, TerminationSignalsEndTheLoopWithZero) {
     }
 }
 
-// Whether the process runs a scan worker (the threads name themselves so).
-bool hasScanWorker(pid_t pid) {
-    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
-    DIR* dir = ::opendir(tasks.c_str());
-    if (!dir) return false;
-    bool found = false;
-    while (const dirent* task = ::readdir(dir)) {
-        if (task->d_name[0] == '.') continue;
-        std::FILE* comm = std::fopen((tasks + "/" + task->d_name + "/comm").c_str(), "r");
-        if (!comm) continue;
-        char name[32] = {};
-        found = found || (std::fgets(name, sizeof name, comm) && std::strcmp(name, "kelvane-scan\n") == 0);
-        std::fclose(comm);
-    }
-    ::closedir(dir);
-    return found;
-}
-
 // Every way of quitting during a long first frame (--draw-all over /usr, its
 // title saying what it reads while the frame runs) ends the process with 0
 // from inside that frame, not after it: the background scan, which starts
@@ -131,7 +113,7 @@ TEST_F(KelvaneE2eTest, EveryQuitDuringALongFirstFrameEndsWithZero) {
         const pid_t pid = app_.pid();
         const bool ended = waitUntil(
             [&] {
-                scanned = scanned || hasScanWorker(pid);
+                scanned = scanned || hasThreadNamed(pid, "kelvane-scan");
                 return !app_.running();
             },
             60000, 5);

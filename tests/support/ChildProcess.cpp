@@ -1,11 +1,14 @@
 // The one fork-and-exec of the tests.
 #include "support/ChildProcess.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 
 #include <sys/wait.h>
 #include <unistd.h>
 #include <cstdio>
+#include <cstring>
+#include <string>
 
 extern char** environ;
 
@@ -84,4 +87,22 @@ std::string commandOutput(const std::string& command) {
     for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, got);
     ::pclose(pipe);
     return out;
+}
+
+bool hasThreadNamed(pid_t pid, const char* name) {
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    DIR* dir = ::opendir(tasks.c_str());
+    if (!dir) return false;
+    const std::string wanted = std::string(name) + "\n";
+    bool found = false;
+    while (const dirent* task = ::readdir(dir)) {
+        if (task->d_name[0] == '.') continue;
+        std::FILE* comm = std::fopen((tasks + "/" + task->d_name + "/comm").c_str(), "r");
+        if (!comm) continue;
+        char line[32] = {};
+        found = found || (std::fgets(line, sizeof line, comm) && wanted == line);
+        std::fclose(comm);
+    }
+    ::closedir(dir);
+    return found;
 }

@@ -46,3 +46,7 @@ int runInChild(const std::function<int()>& body);
 // The standard output of a shell command (`sh -c`), or "" when it could not
 // run: for comparing with the system's own tools (du, find).
 std::string commandOutput(const std::string& command);
+
+// Whether a thread of the process carries this name (its /proc comm, at
+// most 15 bytes): how tests see that the scan's workers are running.
+bool hasThreadNamed(pid_t pid, const char* name);
