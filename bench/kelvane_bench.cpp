@@ -909,10 +909,11 @@ int benchScan(const std::string& root, int reps, int threads) {
 }
 
 // R on a room of ROOT's size: the read of the room's folder (on the
-// refresh's worker thread in the viewer) and what the frame thread does
-// with it (the index's entries for the folder replaced with its totals
-// moved up, the room's files replaced), each against `ls -f ROOT`, which
-// only lists it. The scan has finished first, so the index takes its part.
+// refresh's worker thread in the viewer), what the frame thread does with
+// it (the index's entries for the folder replaced with its totals moved
+// up, the room's files replaced), and what it does when a file of the
+// room goes to the trash (taken out of the room and the index, no read),
+// each against `ls -f ROOT`, which only lists it. The scan has finished first, so the index takes its part.
 int benchRefresh(const std::string& root, int reps) {
     if (!openHeadless()) return 1;
     AppObjects objects;
@@ -922,7 +923,7 @@ int benchRefresh(const std::string& root, int reps) {
     while (!objects.scan->index().finished()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     Timing t;
     long peak = 0;
-    std::vector<Timing> reads, applies, listings;
+    std::vector<Timing> reads, applies, takeOuts, listings;
     for (int r = 0; r < reps; ++r) {
         if (!runProgram({"ls", "-f", root}, t, peak)) return 1;
         listings.push_back(t);
@@ -933,12 +934,23 @@ int benchRefresh(const std::string& root, int reps) {
             return 1;
         }
         applies.push_back(timeIt([&]() { RoomRefresh::apply(objects, *objects.root, read); }));
+        // A move to the trash: the file leaves the room and the index in
+        // the frame, from what they hold; the worker's read comes after.
+        if (objects.root->files().empty()) continue;
+        const std::string last(objects.root->files()[objects.root->files().size() - 1].name);
+        takeOuts.push_back(timeIt([&]() { objects.refresh.takeOut(objects, *objects.root, last, false); }));
+        read = RoomRefresh::readFolder(objects.root->path(), "");
+        if (read.ok) RoomRefresh::apply(objects, *objects.root, read);
     }
     char what[96];
     std::snprintf(what, sizeof what, "%zu files, read (worker)", objects.root->files().size());
     printRow("refresh", root, what, median(reads), median(listings));
     std::snprintf(what, sizeof what, "%zu files, taken in (frame)", objects.root->files().size());
     printRow("refresh", root, what, median(applies), median(listings));
+    if (!takeOuts.empty()) {
+        std::snprintf(what, sizeof what, "%zu files, a trashed file taken out (frame)", objects.root->files().size());
+        printRow("refresh", root, what, median(takeOuts), median(listings));
+    }
     destroyAppObjects(objects);
     return 0;
 }

@@ -22,10 +22,12 @@ bool actionItemOf(const PickResult& pick, const std::string& rootPath, ActionIte
         name.assign(room.subfolders()[index].name);
         item.folder = true;
         item.size = 0;
+        item.diskBytes = 0;
     } else if (pick.kind == PickKind::Block && index < room.files().size()) {
         name.assign(room.files()[index].name);
         item.folder = false;
         item.size = room.files()[index].size;
+        item.diskBytes = room.files()[index].diskBytes;
     } else {
         return false;
     }

@@ -20,10 +20,11 @@
 class DirectoryReader;
 
 struct ActionItem {
-    std::string relative;  // below the root, no "/" at the end: "a/b.txt", "a/sub"
-    std::string name;      // the last part of relative
-    bool folder = false;   // an opening's folder (else a block's file)
-    uint64_t size = 0;     // a file's bytes as listed; 0 for a folder
+    std::string relative;    // below the root, no "/" at the end: "a/b.txt", "a/sub"
+    std::string name;        // the last part of relative
+    bool folder = false;     // an opening's folder (else a block's file)
+    uint64_t size = 0;       // a file's bytes as listed; 0 for a folder
+    uint64_t diskBytes = 0;  // a file's disk usage as listed; 0 for a folder
 };
 
 // The item of a pick on rooms below rootPath (which ends with "/"): an

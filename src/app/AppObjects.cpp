@@ -33,6 +33,7 @@ bool createAppObjectsOrThrow(AppObjects& objects);
 void searchBuiltRooms(const RoomTree& rooms, const std::string& rootPath, const NamePattern& pattern,
                       std::vector<SearchRow>& rows) {
     for (const Room* room = rooms.firstRoom(); room; room = room->nextRoom()) {
+        if (room->detached()) continue;  // its folder is gone
         const std::string folder = room->path();
         if (folder.compare(0, rootPath.size(), rootPath) != 0) continue;
         const std::string relative = folder.substr(rootPath.size());
@@ -68,10 +69,10 @@ FolderSearch::RoomsSource builtRoomsSource(const AppObjects& objects) {
     };
 }
 
-// Rooms are only ever added, so their count tells when names were learnt.
+// Changes when a room is built or a room's listing is read again.
 FolderSearch::Generation builtRoomsGeneration(const AppObjects& objects) {
     const RoomTree* rooms = objects.rooms.get();
-    return [rooms] { return uint64_t(rooms->roomCount()); };
+    return [rooms] { return rooms->listingGeneration(); };
 }
 
 }  // namespace

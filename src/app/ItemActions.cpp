@@ -48,18 +48,6 @@ PickResult pickAhead(const AppObjects& objects) {
     return pickRay(*room, eye, directionThroughPixel(objects.camera->data(), 0.5, 0.5, 1, 1));
 }
 
-// "name (12 MB)", or for a folder its totals when the scan has them.
-std::string describedItem(const AppObjects& objects, const ActionItem& item) {
-    if (!item.folder) return item.name + " (" + humanSize(item.size) + ")";
-    std::string words = "the folder " + item.name + "/";
-    FolderTotals totals;
-    const uint32_t id = objects.index ? objects.index->folderAt(item.relative + "/") : TreeIndex::kNoFolder;
-    if (id != TreeIndex::kNoFolder && objects.index->totals(id, totals))
-        return words + " (" + humanSize(totals.bytes) + " in " + groupedNumber(totals.files) + " files, " +
-               groupedNumber(totals.folders) + " folders)";
-    return words + " (its size is not counted yet)";
-}
-
 // The tree's own (changeable) pointer to a room a pick names.
 Room* roomOf(RoomTree& rooms, const Room* wanted) {
     for (Room* room = rooms.firstRoom(); room; room = room->nextRoom())
@@ -68,6 +56,20 @@ Room* roomOf(RoomTree& rooms, const Room* wanted) {
 }
 
 }  // namespace
+
+std::string ItemActions::describedItem(const ActionItem& item, const TreeIndex* index, SizeMeasure measure) {
+    const char* which = measure == SizeMeasure::DiskUsage ? " on disk" : " apparent size";
+    if (!item.folder)
+        return item.name + " (" + humanSize(measure == SizeMeasure::DiskUsage ? item.diskBytes : item.size) + which +
+               ")";
+    std::string words = "the folder " + item.name + "/";
+    FolderTotals totals;
+    const uint32_t id = index ? index->folderAt(item.relative + "/") : TreeIndex::kNoFolder;
+    if (id != TreeIndex::kNoFolder && index->totals(id, totals))
+        return words + " (" + humanSize(totals.bytesBy(measure)) + which + " in " + groupedNumber(totals.files) +
+               " files, " + groupedNumber(totals.folders) + " folders)";
+    return words + " (its size is not counted yet)";
+}
 
 ItemActions::ItemActions(std::unique_ptr<DesktopServices> desktop) : desktop_(std::move(desktop)) {}
 
@@ -178,13 +180,15 @@ void ItemActions::askToTrash(AppObjects& objects, const ActionItem& item, Room* 
     asking_ = true;
     asked_ = item;
     askedRoom_ = room;
-    question_ = "Move " + describedItem(objects, item) + " to the trash?  Y or Enter: yes, N or Esc: no";
+    question_ = "Move " + describedItem(item, objects.index, objects.rooms->sizeMeasure()) +
+                " to the trash?  Y or Enter: yes, N or Esc: no";
     trace(question_);
 }
 
 // The rules again, since the disk may have changed while the question
-// showed; once the item is in the trash its room is read again, so its
-// block goes and every total above drops now, not at the next watch event.
+// showed; once the item is in the trash it leaves its room and the index
+// at once, so its block goes and every total above drops now, and the
+// room is read again on the refresh's worker.
 void ItemActions::trashAsked(AppObjects& objects, uint32_t now) {
     asking_ = false;
     const std::string shown = asked_.name + (asked_.folder ? "/" : "");
@@ -193,7 +197,6 @@ void ItemActions::trashAsked(AppObjects& objects, uint32_t now) {
         say("Cannot move " + shown + " to the trash: " + why, now);
         return;
     }
-    std::string unread;
-    if (askedRoom_) objects.refresh.refreshNow(objects, *askedRoom_, unread);
+    if (askedRoom_) objects.refresh.takeOut(objects, *askedRoom_, asked_.name, asked_.folder);
     say("Moved " + shown + " to the trash", now);
 }

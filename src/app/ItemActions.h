@@ -13,11 +13,13 @@
 #include <string>
 
 #include "app/ActionItem.h"
+#include "folders/SizeMeasure.h"
 #include "input/InputState.h"
 
 struct AppObjects;
 class DesktopServices;
 class Room;
+class TreeIndex;
 
 class ItemActions {
 public:
@@ -33,6 +35,12 @@ public:
     };
     // What a key press asks for; Yes and No only while asking.
     static Command commandOf(const TypedKey& key, bool asking);
+
+    // The item as the trash question names it: "name (SIZE MEASURE)", or a
+    // folder's total and counts from the index (null: none). The size goes
+    // by `measure` and says which it is ("apparent size" or "on disk"), so
+    // a sparse or compressed file is never mistaken for what it frees.
+    static std::string describedItem(const ActionItem& item, const TreeIndex* index, SizeMeasure measure);
 
     // A line stays this long after the action that said it.
     static constexpr uint32_t kMessageMs = 6000;

@@ -139,14 +139,6 @@ void drawPrompt(const AppObjects& objects) {
     objects.font->printFormatted(10.0f, kPromptY, 0.0f, "%s", promptLine(objects).c_str());
 }
 
-// The overlay units a text takes: the glyphs keep their pixel size while
-// the overlay's 800 units span the whole viewport.
-float overlayUnitsPerPixel() {
-    GLint viewport[4] = {0, 0, 0, 0};
-    glGetIntegerv(GL_VIEWPORT, viewport);
-    return viewport[2] > 0 ? kOverlayWidth / float(viewport[2]) : 1.0f;
-}
-
 }  // namespace
 
 // The list's words for one match: its name (a folder's with "/"), its size
@@ -167,9 +159,16 @@ SearchListLine searchListLine(const SearchRow& row) {
 
 namespace {
 
+// Screen pixels an overlay unit spans at 640 x 480, where the list's
+// places were chosen for the font's own size.
+constexpr float kPixelsPerUnitAt640 = 640.0f / kOverlayWidth;
+
 // The matches above the prompt, best first from the top, a window of them
 // round the chosen one, which stands on a lighter backing; each column's
-// text is shortened to fit it.
+// text is shortened to fit it. The list's places are given as at 640 x 480
+// and grow with the font's scale, not with the window: its columns then
+// hold as many letters at any size, and its rows stay as far apart as
+// the letters are tall (the overlay's units are not square off 4:3).
 void drawSearchList(const AppObjects& objects) {
     if (!objects.search || !objects.font) return;
     const FolderSearch& search = *objects.search;
@@ -179,30 +178,42 @@ void drawSearchList(const AppObjects& objects) {
     const size_t shown = std::min<size_t>(count, kSearchListRows);
     size_t first = search.chosen() >= shown / 2 ? search.chosen() - shown / 2 : 0;
     first = std::min(first, count - shown);
-    const float unitsPerPixel = overlayUnitsPerPixel();
-    const float lineHeight = unitsPerPixel * float(font.lineHeight());
-    const float top = kSearchListBottom + kSearchListStep * float(shown - 1);
+    GLint viewport[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    const float unitsPerPixelX = viewport[2] > 0 ? kOverlayWidth / float(viewport[2]) : 1.0f;
+    const float unitsPerPixelY = viewport[3] > 0 ? kOverlayHeight / float(viewport[3]) : 1.0f;
+    const float glyphPixels = kPixelsPerUnitAt640 * float(font.scale());
+    auto across = [&](float units) { return units * glyphPixels * unitsPerPixelX; };
+    auto up = [&](float units) { return units * glyphPixels * unitsPerPixelY; };
+    // Columns count from the name's, which starts where the prompt does.
+    const float sizeX = kOverlayLeft + across(kSearchSizeX - kOverlayLeft);
+    const float folderX = kOverlayLeft + across(kSearchFolderX - kOverlayLeft);
+    const float right = kOverlayLeft + across(kSearchListRight - kOverlayLeft);
+    const float margin = across(kHelpBackingMargin);
+    const float step = up(kSearchListStep);
+    const float lineHeight = unitsPerPixelY * float(font.lineHeight());
+    const float top = kSearchListBottom + step * float(shown - 1);
     glState().apply(GlState::kFlatColour);
     glState().setColour(kHelpBacking);
-    glRectf(0.0f, kSearchListBottom - kHelpBackingMargin, kSearchListRight + kHelpBackingMargin,
-            top + lineHeight + kHelpBackingMargin);
-    const float chosenY = top - kSearchListStep * float(search.chosen() - first);
+    glRectf(0.0f, kSearchListBottom - up(kHelpBackingMargin), right + margin,
+            top + lineHeight + up(kHelpBackingMargin));
+    const float chosenY = top - step * float(search.chosen() - first);
     glState().setColour(kSearchChosenBacking);
-    glRectf(0.0f, chosenY - 0.25f * kSearchListStep, kSearchListRight + kHelpBackingMargin,
-            chosenY + lineHeight + 0.1f * kSearchListStep);
+    glRectf(0.0f, chosenY - 0.25f * step, right + margin, chosenY + lineHeight + 0.1f * step);
     objects.scene->setColour(kTextColour);
     auto fitted = [&](const std::string& text, float width) {
         return fittedName(
-            text, [&](const std::string& t) { return unitsPerPixel * float(font.textWidth(t.c_str())) <= width; });
+            text, [&](const std::string& t) { return unitsPerPixelX * float(font.textWidth(t.c_str())) <= width; });
     };
+    const float gap = across(10.0f);
     for (size_t i = 0; i < shown; ++i) {
         SearchRow row;
         if (!search.row(first + i, row)) continue;
         const SearchListLine line = searchListLine(row);
-        const float y = top - kSearchListStep * float(i);
-        font.print(kOverlayLeft, y, 0.0f, fitted(line.name, kSearchSizeX - kOverlayLeft - 10.0f).c_str());
-        font.print(kSearchSizeX, y, 0.0f, fitted(line.size, kSearchFolderX - kSearchSizeX - 10.0f).c_str());
-        font.print(kSearchFolderX, y, 0.0f, fitted(line.folder, kSearchListRight - kSearchFolderX).c_str());
+        const float y = top - step * float(i);
+        font.print(kOverlayLeft, y, 0.0f, fitted(line.name, sizeX - kOverlayLeft - gap).c_str());
+        font.print(sizeX, y, 0.0f, fitted(line.size, folderX - sizeX - gap).c_str());
+        font.print(folderX, y, 0.0f, fitted(line.folder, right - folderX).c_str());
     }
 }
 

@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "app/AppObjects.h"
+#include "camera/Camera.h"
 #include "folders/DirectoryReader.h"
 #include "folders/FolderRead.h"
 #include "scan/FolderListing.h"
@@ -28,13 +29,30 @@ namespace {
 struct RefreshCollector {
     FolderListing* listing;
     DirEntryArray* files;
+    DirEntryArray* folders;
 };
 
 void collect(void* context, const ListedEntry& entry) {
     auto& collector = *static_cast<RefreshCollector*>(context);
     collector.listing->add(entry);
-    if (entry.folder) return;
-    collector.files->push_back(DirEntry{std::string_view(entry.name, entry.nameLength), entry.size, entry.diskBytes});
+    const std::string_view name(entry.name, entry.nameLength);
+    if (entry.folder)
+        collector.folders->push_back(DirEntry{name, 0, 0});
+    else
+        collector.files->push_back(DirEntry{name, entry.size, entry.diskBytes});
+}
+
+// The room's listing replaced, the camera and the start pose kept at
+// their places in their rooms when the rooms below move.
+void replaceListing(AppObjects& objects, Room& room, DirEntryArray files, const DirEntryArray& folders) {
+    RoomTree& rooms = *objects.rooms;
+    const RoomTree::EyeAnchor start = rooms.anchorOf(objects.reach.startPosition());
+    double shift[3];
+    const Vector3 eye = objects.camera ? Vector3(objects.camera->eyePosition()) : Vector3();
+    if (rooms.replaceListing(room, std::move(files), folders, eye, shift) && objects.camera) {
+        objects.camera->shift(shift);
+        objects.reach.layoutMoved(shift, rooms.placeOf(start, objects.reach.startPosition()));
+    }
 }
 
 // With the room trace on (a test hook): the totals of the refreshed folder
@@ -69,7 +87,7 @@ RoomRefresh::Read RoomRefresh::readFolder(const std::string& rootPath, const std
         read.listing.ownSize = uint64_t(info.st_size);
         read.listing.ownDiskBytes = uint64_t(info.st_blocks) * kStatBlockBytes;
     }
-    RefreshCollector collector{&read.listing, &read.files};
+    RefreshCollector collector{&read.listing, &read.files, &read.folders};
     try {
         readOpenFolder(fd, "", collect, &collector);
         read.ok = true;
@@ -88,27 +106,56 @@ void RoomRefresh::apply(AppObjects& objects, Room& room, Read& read) {
         const uint32_t folder = index.folderAt(relative);
         if (folder != TreeIndex::kNoFolder && index.refreshFolder(folder, read.listing)) traceTotals(index, relative);
     }
-    objects.rooms->replaceFiles(room, std::move(read.files));
+    replaceListing(objects, room, std::move(read.files), read.folders);
 }
 
 RoomRefresh::~RoomRefresh() {
     if (worker_.valid()) worker_.wait();
 }
 
-bool RoomRefresh::refreshNow(AppObjects& objects, Room& room, std::string& why) {
+void RoomRefresh::takeOut(AppObjects& objects, Room& room, const std::string& name, bool folder) {
     const std::string rootPath = objects.root->path();
     const std::string path = room.path();
-    if (path.compare(0, rootPath.size(), rootPath) != 0) {
-        why = "the room lies outside the root";
-        return false;
+    if (path.compare(0, rootPath.size(), rootPath) != 0) return;
+    const std::string relative = path.substr(rootPath.size());
+    Read read;
+    read.ok = true;
+    try {
+        TreeIndex* index = objects.scan ? &objects.scan->index() : nullptr;
+        const uint32_t id = index && index->finished() ? index->folderAt(relative) : uint32_t(TreeIndex::kNoFolder);
+        if (id != TreeIndex::kNoFolder) {
+            read.listing.ownSize = index->ownSize(id);
+            read.listing.ownDiskBytes = index->ownDiskBytes(id);
+        }
+        ListedEntry entry;
+        for (const DirEntry& file : room.files()) {
+            if (!folder && file.name == name) continue;
+            entry.name = file.name.data();
+            entry.nameLength = file.name.size();
+            entry.folder = false;
+            entry.size = file.size;
+            entry.diskBytes = file.diskBytes;
+            read.listing.add(entry);
+            read.files.push_back(file);
+        }
+        for (const DirEntry& sub : room.subfolders()) {
+            if (folder && sub.name == name) continue;
+            entry = ListedEntry();
+            entry.name = sub.name.data();
+            entry.nameLength = sub.name.size();
+            entry.folder = true;
+            read.listing.add(entry);
+            read.folders.push_back(sub);
+        }
+        if (id != TreeIndex::kNoFolder && index->refreshFolder(id, read.listing)) traceTotals(*index, relative);
+        replaceListing(objects, room, std::move(read.files), read.folders);
+    } catch (const std::bad_alloc&) {
+        // The worker's read below brings the change in.
     }
-    Read read = readFolder(rootPath, path.substr(rootPath.size()));
-    if (!read.ok) {
-        why = read.why;
-        return false;
-    }
-    apply(objects, room, read);
-    return true;
+    // Read first, but not asked for with R: no line of its own.
+    waiting_.erase(std::remove(waiting_.begin(), waiting_.end(), &room), waiting_.end());
+    waiting_.insert(waiting_.begin(), &room);
+    lastRead_.erase(&room);
 }
 
 void RoomRefresh::request(Room& room) {

@@ -4,11 +4,10 @@
 // for within a frame, each at most every kMinRefreshMs. The folder is read
 // on a worker thread (with its own reader, under the root's descriptor);
 // the frame thread only takes the result in: the room's files (its blocks)
-// and, once the scan has its totals, the folder's entries in the index,
-// whose totals then change up to the root. So a frame never waits for a
-// listing. Subfolders created since the room was built get no opening until
-// the viewer starts again; a subfolder gone keeps its opening, but its bytes
-// leave every total.
+// and openings (a subfolder made gets one, one gone loses it) and, once the
+// scan has its totals, the folder's entries in the index, whose totals then
+// change up to the root. So a frame never waits for a listing. A subfolder
+// made since the scan counts in no total until the next start.
 #pragma once
 
 #include <cstdint>
@@ -36,12 +35,14 @@ public:
         std::string why;  // when not ok
         FolderListing listing;
         DirEntryArray files;
+        DirEntryArray folders;
     };
     // Reads the folder `relative` below rootPath as the listing does (any
     // thread: it opens its own root descriptor).
     static Read readFolder(const std::string& rootPath, const std::string& relative);
     // Takes a read of the room's folder in: the index (once it has its
-    // totals) and the room's files. Frame thread.
+    // totals), the room's files and its openings (the eye keeps its place
+    // in its room when rooms below move). Frame thread.
     static void apply(AppObjects& objects, Room& room, Read& read);
 
     RoomRefresh() = default;
@@ -55,10 +56,12 @@ public:
     // Asks for the room to be read again on the worker, before any room the
     // watch asked for, whatever the time since its last read.
     void request(Room& room);
-    // Reads the room's folder again at once, on this thread (after a move
-    // to the trash, whose block must go now); false with `why` when it
-    // could not be read (the room keeps what it showed).
-    bool refreshNow(AppObjects& objects, Room& room, std::string& why);
+    // An entry of the room's folder is gone (moved to the trash): takes it
+    // out of the room and of the index at once, from what they hold, with
+    // no read of the disk (its block goes and every total above drops in
+    // this frame), then asks the worker to read the folder again, which
+    // brings in whatever else changed. Frame thread.
+    void takeOut(AppObjects& objects, Room& room, const std::string& name, bool folder);
     // What a read asked for with request() gave, once, for the overlay
     // ("Read /a/b/ again"); empty otherwise.
     std::string takeNews();

@@ -54,11 +54,17 @@ uint64_t IndexSearch::setQuery(const std::string& text) {
     return number;
 }
 
+bool IndexSearch::behindLocked(uint64_t entryEnd, uint64_t generation) const {
+    return seenUpTo_ < entryEnd || seenGeneration_ != generation;
+}
+
 void IndexSearch::update() {
-    const uint64_t entries = uint64_t(index_.entryCount()) + 1;
+    const uint64_t entries = index_.entryEnd();
+    const uint64_t generation = index_.generation();
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (working_ || more_ || text_.empty() || seenFor_ != wanted_.load() || seenUpTo_ >= entries) return;
+        if (working_ || more_ || text_.empty() || seenFor_ != wanted_.load() || !behindLocked(entries, generation))
+            return;
         more_ = true;
     }
     wake_.notify_all();
@@ -73,7 +79,7 @@ void IndexSearch::waitUntilCaughtUp() {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
         idle_.wait(lock, [&] { return !working_ && !more_ && seenFor_ == wanted_.load(); });
-        if (text_.empty() || seenUpTo_ >= uint64_t(index_.entryCount()) + 1) return;
+        if (text_.empty() || !behindLocked(index_.entryEnd(), index_.generation())) return;
         // The index grew since the last round: one more.
         more_ = true;
         wake_.notify_all();
@@ -109,9 +115,12 @@ void IndexSearch::round(uint64_t number, const std::string& text) {
     std::string& names = names_;
     uint64_t& collectedFor = collectedFor_;
     uint64_t from = 1;
+    // Taken before the first entry is looked at: a refresh during the
+    // round then shows as a change at the next update.
+    const uint64_t generation = index_.generation();
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (seenFor_ == number) from = seenUpTo_;
+        if (seenFor_ == number && seenGeneration_ == generation) from = seenUpTo_;
     }
     if (collectedFor != number || from == 1) {
         matches.clear();
@@ -125,7 +134,7 @@ void IndexSearch::round(uint64_t number, const std::string& text) {
     result->query = number;
     const NamePattern pattern(text);
     try {
-        const uint64_t end = uint64_t(index_.entryCount()) + 1;
+        const uint64_t end = index_.entryEnd();
         while (!pattern.empty() && from < end) {
             if (cancelled(number)) throw Cancelled();
             from = index_.matchEntries(pattern, uint32_t(from), kEntriesPerChunk, matches, names);
@@ -161,10 +170,11 @@ void IndexSearch::round(uint64_t number, const std::string& text) {
         result->entries.clear();
         result->entries.shrink_to_fit();
         result->failed = true;
-        from = uint64_t(index_.entryCount()) + 1;
+        from = index_.entryEnd();
     }
     std::lock_guard<std::mutex> lock(mutex_);
     seenUpTo_ = from;
     seenFor_ = number;
+    seenGeneration_ = generation;
     results_ = std::move(result);
 }

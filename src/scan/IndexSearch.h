@@ -3,9 +3,10 @@
 // frame thread only hands over the text and reads the finished list. Every
 // match is kept, however many (the count is true). While the scan still
 // adds folders, update() lets the worker look through what it added since
-// its last round (entries are only ever added) and order the whole list
-// again. A new text, or the end, cuts the worker's round short within a
-// few thousand entries or comparisons.
+// its last round (the scan only appends) and order the whole list again;
+// when a refresh changed entries already looked at (the index's
+// generation), the next round starts from the first entry. A new text, or the end, cuts the worker's round short within
+// a few thousand entries or comparisons.
 #pragma once
 
 #include <atomic>
@@ -40,7 +41,8 @@ public:
     // Returns the number that its results will carry.
     uint64_t setQuery(const std::string& text);
     // Once a frame: when the index holds entries the last round did not
-    // look at, the worker (if idle) starts another round.
+    // look at, or a refresh changed it since, the worker (if idle) starts
+    // another round.
     void update();
     // The newest finished list (null before the first).
     std::shared_ptr<const Results> results() const;
@@ -52,6 +54,9 @@ private:
     struct Cancelled {};
     void run();
     void round(uint64_t number, const std::string& text);
+    // Under mutex_: whether the index has entries past the last round's
+    // or changed since it began.
+    bool behindLocked(uint64_t entryEnd, uint64_t generation) const;
     bool cancelled(uint64_t number) const { return stop_.load() || wanted_.load() != number; }
 
     const TreeIndex& index_;
@@ -65,6 +70,7 @@ private:
     bool working_ = false;                    // under mutex_
     uint64_t seenUpTo_ = 1;                   // under mutex_: the next entry the worker will look at
     uint64_t seenFor_ = 0;                    // under mutex_: the query seenUpTo_ belongs to
+    uint64_t seenGeneration_ = 0;             // under mutex_: the index's generation() the round began with
     std::shared_ptr<const Results> results_;  // under mutex_
     // The worker's own: what it collected for query collectedFor_.
     std::vector<IndexMatch> matches_;

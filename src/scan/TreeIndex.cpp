@@ -376,6 +376,7 @@ bool TreeIndex::refreshFolder(uint32_t folder, const FolderListing& listing) {
         ++deadEntries_;
     }
     addToTotalsUp(folder, bytes, disk, files, subfolders, unreadable);
+    ++generation_;
     return true;
 }
 
@@ -392,6 +393,16 @@ size_t TreeIndex::folderCount() const {
 size_t TreeIndex::entryCount() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return entries_.size() - 1 - deadEntries_;
+}
+
+uint32_t TreeIndex::entryEnd() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return uint32_t(entries_.size());
+}
+
+uint64_t TreeIndex::generation() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return generation_;
 }
 
 TreeIndex::FolderState TreeIndex::state(uint32_t folder) const {

@@ -79,8 +79,16 @@ public:
     // --- Lookups, any thread ---
 
     bool finished() const;
-    size_t folderCount() const;                // the root included
-    size_t entryCount() const;                 // entries below the root (the root not counted)
+    size_t folderCount() const;  // the root included
+    size_t entryCount() const;   // entries below the root (the root not counted)
+    // The id after the last entry record, those a refresh left dead
+    // included: what a walk over every entry by id (matchEntries) runs to.
+    uint32_t entryEnd() const;
+    // Changes whenever a refresh changes entries already there (names
+    // written over, entries gone, a folder's block moved); the scan's
+    // additions leave it alone, as they only append. A search that went
+    // through the index must look again from the start when it changes.
+    uint64_t generation() const;
     FolderState state(uint32_t folder) const;  // Pending for an unknown id
 
     // The folder at `relative` ("" or "./" the root, "a/b" or "a/b/"), or
@@ -118,8 +126,9 @@ public:
     // The entries from `from` (1 is the first below the root) on, at most
     // `count` of them, whose name the pattern matches: appended to `out`,
     // their names to `names`. Returns the entry after the last one looked
-    // at; entryCount() + 1 once every entry has been. Entries are only ever
-    // added, so a caller that goes on from there later sees just the new.
+    // at; entryEnd() once every entry has been. The scan only appends, so
+    // a caller that goes on from there later sees just the new, as long as
+    // generation() stays the same.
     uint32_t matchEntries(const NamePattern& pattern, uint32_t from, uint32_t count, std::vector<IndexMatch>& out,
                           std::string& names) const;
     // An entry's path relative to the root (a folder's ending with "/"),
@@ -190,6 +199,7 @@ private:
     std::vector<uint32_t> sortedSubfolders_;  // per folder, its subfolder ids sorted by name, at firstSubfolder
     std::string names_;                       // every name, back to back, no separators
     size_t deadEntries_ = 0;                  // entries with kDeadParent
+    uint64_t generation_ = 0;                 // refreshes that changed entries
     // Files with several hard links met by the scan, until finish() marks
     // all but the first path of each as a repeat.
     struct PendingLink {

@@ -110,6 +110,81 @@ std::string Room::path() const {
     return out;
 }
 
+bool Room::replaceListing(DirEntryArray files, const DirEntryArray& subfolders) {
+    std::vector<std::string_view> listed;
+    listed.reserve(subfolders.size());
+    for (const DirEntry& sub : subfolders) listed.push_back(sub.name);
+    std::sort(listed.begin(), listed.end());
+    std::vector<std::string_view> had;
+    had.reserve(subfolders_.size());
+    for (const DirEntry& sub : subfolders_) had.push_back(sub.name);
+    std::sort(had.begin(), had.end());
+    std::vector<size_t> kept;  // old indices, in their order
+    for (size_t k = 0; k < subfolders_.size(); ++k)
+        if (std::binary_search(listed.begin(), listed.end(), subfolders_[k].name)) kept.push_back(k);
+    DirEntryArray next;
+    for (const size_t k : kept) next.push_back(subfolders_[k]);
+    for (const DirEntry& sub : subfolders)
+        if (!std::binary_search(had.begin(), had.end(), sub.name)) next.push_back(sub);
+    if (kept.size() == subfolders_.size() && next.size() == subfolders_.size()) {
+        files_ = std::move(files);
+        return false;
+    }
+    std::vector<Portal> portals;
+    portals.reserve(next.size());
+    for (size_t k = 0; k < next.size(); ++k) portals.emplace_back(Vector3(), Vector3(), *this);
+    for (size_t j = 0; j < kept.size(); ++j) portals[j].setChildRoom(portals_[kept[j]].childRoom());
+    // The rooms behind openings that go: what allocates comes first.
+    std::vector<Room*> gone;
+    for (size_t k = 0, j = 0; k < portals_.size(); ++k) {
+        if (j < kept.size() && kept[j] == k) {
+            ++j;
+            continue;
+        }
+        if (Room* child = portals_[k].childRoom()) gone.push_back(child);
+    }
+    std::vector<std::unique_ptr<char[]>> paths;
+    for (const Room* child : gone) {
+        const std::string path = child->path();
+        paths.emplace_back(new char[path.size() + 1]);
+        path.copy(paths.back().get(), path.size());
+        paths.back()[path.size()] = '\0';
+    }
+    // From here nothing allocates.
+    for (size_t i = 0; i < gone.size(); ++i) {
+        gone[i]->ownPath_ = std::move(paths[i]);
+        gone[i]->name_ = gone[i]->ownPath_.get();
+        gone[i]->parent_ = nullptr;
+        gone[i]->opening_ = 0;
+        gone[i]->detach();
+    }
+    files_ = std::move(files);
+    subfolders_ = std::move(next);
+    portals_ = std::move(portals);
+    for (size_t k = 0; k < portals_.size(); ++k) {
+        Room* child = portals_[k].childRoom();
+        if (!child) continue;
+        child->name_ = subfolders_[k].name.data();
+        child->opening_ = uint32_t(k);
+    }
+    // The size layout's cells were per entry: until the tree lays the room
+    // out again, it stands on the grid.
+    if (bySize_) layOutOnGrid();
+    placeOpenings();
+    return true;
+}
+
+void Room::detach() {
+    std::vector<Room*> stack{this};
+    while (!stack.empty()) {
+        Room* room = stack.back();
+        stack.pop_back();
+        room->detached_ = true;
+        for (const Portal& portal : room->portals_)
+            if (Room* child = portal.childRoom()) stack.push_back(child);
+    }
+}
+
 std::string Room::childPath(size_t index) const {
     const std::string_view name = subfolders_[index].name;
     std::string out = path();

@@ -93,6 +93,18 @@ public:
     // size layout the caller lays the room out again (RoomTree::replaceFiles
     // does), since the cells are per entry.
     void replaceFiles(DirEntryArray files) { files_ = std::move(files); }
+    // The folder's files and subfolders as they are now (a refresh). The
+    // subfolders still there keep their openings, their order and the
+    // rooms behind them; new ones get openings after them; the opening of
+    // one gone goes, and the room behind it (with every room below) is
+    // detached: it keeps its path but is no longer reached from here.
+    // True when the openings changed; the caller (RoomTree::replaceListing)
+    // then lays the room out again and places the rooms below. May throw
+    // std::bad_alloc, before anything changed.
+    bool replaceListing(DirEntryArray files, const DirEntryArray& subfolders);
+    // A room whose folder a refresh found gone, or one below it: no opening
+    // leads to it, and no point is in it.
+    bool detached() const { return detached_; }
     // One per opening, in the same order.
     const DirEntryArray& subfolders() const { return subfolders_; }
     // Storage order is creation order; the list (drawing) order is the reverse.
@@ -209,12 +221,16 @@ private:
     void layOutPortals();
     // After the height changed: the box again from its rectangle and top.
     void keepTopAndRectangle();
+    // Detaches the room and every room below it: this one takes its whole
+    // path as its own and no parent (its layout then needs nothing of the
+    // parent's, whose openings no longer count it).
+    void detach();
 
     DirEntryArray files_;              // the listing's files, one block each
     DirEntryArray subfolders_;         // the listing's folders, one opening each
     const Room* parent_ = nullptr;     // not owned; null for a room built from a path
     const char* name_ = nullptr;       // a child's name in parent_'s listing, else ownPath_
-    std::unique_ptr<char[]> ownPath_;  // the whole path (ends with "/") when built from one
+    std::unique_ptr<char[]> ownPath_;  // the whole path (ends with "/") when built from one or detached
     std::vector<Portal> portals_;      // creation order; drawn newest first
     Vector3 minCorner_;                // world units
     Vector3 maxCorner_;                // world units
@@ -229,5 +245,6 @@ private:
     bool bySize_ = false;       // on the size layout
     bool counted_ = false;      // size layout from the scan's totals only
     Room* nextRoom_ = nullptr;  // registry link, not owned
+    bool detached_ = false;     // its folder (or one above) was found gone
     uint32_t opening_ = 0;      // its opening's index in parent_'s; 0 without a parent
 };

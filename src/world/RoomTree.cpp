@@ -317,9 +317,45 @@ void RoomTree::replaceFiles(Room& room, DirEntryArray files) {
         workerRoom_ = nullptr;
     }
     room.replaceFiles(std::move(files));
+    ++listingChanges_;
     if (room.layout() != RoomLayout::Size) return;
     layOutRoom(room);
     placeAgain();
+    queueRoomsAbove(room);
+}
+
+bool RoomTree::replaceListing(Room& room, DirEntryArray files, const DirEntryArray& subfolders, const Vector3& eye,
+                              double shift[3]) {
+    for (int a = 0; a < 3; ++a) shift[a] = 0.0;
+    if (worker_.valid() && workerRoom_ == &room) {
+        // Its cells were made for the old listing: dropped.
+        worker_.wait();
+        worker_ = std::future<std::vector<float>>();
+        workerRoom_ = nullptr;
+    }
+    const EyeAnchor anchor = anchorOf(eye);
+    const bool openingsChanged = room.replaceListing(std::move(files), subfolders);
+    ++listingChanges_;
+    if (!openingsChanged && room.layout() != RoomLayout::Size) return false;
+    layOutRoom(room);
+    placeAgain();
+    queueRoomsAbove(room);
+    return shiftFor(anchor, eye, shift);
+}
+
+void RoomTree::queueRoomsAbove(const Room& room) {
+    if (layout_ != RoomLayout::Size) return;
+    std::vector<const Room*> above;
+    for (const Room* r = room.parent(); r; r = r->parent()) above.push_back(r);
+    // The tree's own pointers, top down.
+    for (auto it = above.rbegin(); it != above.rend(); ++it) {
+        for (const std::unique_ptr<Room>& owned : rooms_) {
+            if (owned.get() != *it) continue;
+            if (owned->layout() == RoomLayout::Size && queued_.insert(owned.get()).second)
+                pending_.push_back(owned.get());
+            break;
+        }
+    }
 }
 
 void RoomTree::totalsArrived() {
@@ -447,7 +483,7 @@ Room* RoomTree::registerRoom(std::unique_ptr<Room> room) {
 
 Room* RoomTree::roomAt(const Vector3& point) const {
     for (Room* room = firstRoom_; room; room = room->nextRoom()) {
-        if (room->containsPoint(point)) return room;
+        if (!room->detached() && room->containsPoint(point)) return room;
     }
     return nullptr;
 }

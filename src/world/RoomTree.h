@@ -39,7 +39,8 @@ public:
     Room* registerRoom(std::unique_ptr<Room> room);
     void setStartRoom(Room* room) { startRoom_ = room; }
     // The newest room that holds the point (a child, always newer than its
-    // parent, wins on the floor they share); null when none does.
+    // parent, wins on the floor they share), detached rooms left out; null
+    // when none does.
     Room* roomAt(const Vector3& point) const;
     Room* firstRoom() const { return firstRoom_; }
     Room* startRoom() const { return startRoom_; }
@@ -47,6 +48,10 @@ public:
     // Rooms built or registered so far: a frame compares it before and
     // after to know whether it listed a folder.
     size_t builds() const { return builds_; }
+    // Changes whenever a built room learns or loses names: a room built,
+    // a room's listing read again. A search over the built rooms looks
+    // again when it changes.
+    uint64_t listingGeneration() const { return uint64_t(builds_) + listingChanges_; }
 
     // Builds the subfolder's room below `opening` and registers it; on
     // running out of memory nothing is kept and the next call tries again.
@@ -98,8 +103,16 @@ public:
     // A built room's files read again: waits for a layout worker that is
     // reading the room's listing, hands the room its new files and, on the
     // size layout, lays it out again at once (the rooms below it move
-    // with their openings).
+    // with their openings). Its folder's total changed with them, so every
+    // room above it on the size layout is laid out again over the next
+    // frames, as when totals arrive (relayOutSome keeps the eye in place).
     void replaceFiles(Room& room, DirEntryArray files);
+    // The same with the folder's subfolders too (Room::replaceListing):
+    // openings come and go, and the rooms below move with them. `eye` is
+    // kept at its place in its room: `shift` is what the camera must move
+    // by (true when it must).
+    bool replaceListing(Room& room, DirEntryArray files, const DirEntryArray& subfolders, const Vector3& eye,
+                        double shift[3]);
 
     // --- The layout every room follows (world/RoomLayout.h) ---
 
@@ -174,11 +187,15 @@ private:
     void placeAgain();
     bool shiftFor(const EyeAnchor& anchor, const Vector3& eye, double shift[3]) const;
     void layOutRoom(Room& room);
+    // Queues the rooms above `room` on the size layout to be laid out
+    // again, top down (relayOutSome wants parents before children).
+    void queueRoomsAbove(const Room& room);
 
     std::vector<std::unique_ptr<Room>> rooms_;  // ownership, in registration order
     Room* firstRoom_ = nullptr;                 // newest; the walk goes on through Room::nextRoom
     Room* startRoom_ = nullptr;
     size_t builds_ = 0;
+    uint64_t listingChanges_ = 0;        // listings read again (replaceFiles)
     bool (*stopAsked_)() = nullptr;      // null: never
     std::vector<TreeTop> treeTops_;      // registration order
     const Room* frameRoom_ = nullptr;    // null: the world's frame

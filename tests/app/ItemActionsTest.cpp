@@ -5,9 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
+#include "app/ActionItem.h"
 #include "platform/InputEvent.h"
+#include "scan/FolderListing.h"
+#include "scan/TreeIndex.h"
 
 TEST(ItemActionsTest, KeysMapToActionsAndAnswersOnlyWhileAsking) {
     using Command = ItemActions::Command;
@@ -39,5 +43,65 @@ TEST(ItemActionsTest, KeysMapToActionsAndAnswersOnlyWhileAsking) {
         const TypedKey key{c.key, c.modifiers, 0};
         EXPECT_EQ(ItemActions::commandOf(key, false), c.outside);
         EXPECT_EQ(ItemActions::commandOf(key, true), c.asking);
+    }
+}
+
+namespace {
+
+void addEntry(FolderListing& listing, const std::string& name, bool folder, uint64_t size, uint64_t diskBytes) {
+    ListedEntry entry;
+    entry.name = name.c_str();
+    entry.nameLength = name.size();
+    entry.folder = folder;
+    entry.size = size;
+    entry.diskBytes = diskBytes;
+    listing.add(entry);
+}
+
+}  // namespace
+
+// The question names the size the view goes by, and says which: a sparse
+// file's apparent size is not what the trash frees, a folder's total on
+// disk differs from its apparent one.
+TEST(ItemActionsTest, TheTrashQuestionNamesTheSizeOfTheCurrentMeasureAndSaysWhich) {
+    TreeIndex index;
+    FolderListing root;
+    addEntry(root, "box", true, 0, 0);
+    uint32_t firstSubfolder = 0;
+    ASSERT_TRUE(index.addListing(TreeIndex::kRootFolder, root, firstSubfolder));
+    FolderListing box;
+    box.ownSize = 4096;
+    box.ownDiskBytes = 4096;
+    addEntry(box, "sparse.img", false, 3 * 1024 * 1024, 8192);
+    addEntry(box, "small.txt", false, 10, 4096);
+    uint32_t unused = 0;
+    ASSERT_TRUE(index.addListing(firstSubfolder, box, unused));
+    index.finish();
+
+    ActionItem file;
+    file.relative = "box/sparse.img";
+    file.name = "sparse.img";
+    file.size = 3 * 1024 * 1024;
+    file.diskBytes = 8192;
+    ActionItem folder;
+    folder.relative = "box";
+    folder.name = "box";
+    folder.folder = true;
+    struct Case {
+        const ActionItem* item;
+        const TreeIndex* index;
+        SizeMeasure measure;
+        std::string words;
+    };
+    const std::vector<Case> cases = {
+        {&file, &index, SizeMeasure::Apparent, "sparse.img (3.0 MiB apparent size)"},
+        {&file, &index, SizeMeasure::DiskUsage, "sparse.img (8.0 KiB on disk)"},
+        {&folder, &index, SizeMeasure::Apparent, "the folder box/ (3.0 MiB apparent size in 2 files, 0 folders)"},
+        {&folder, &index, SizeMeasure::DiskUsage, "the folder box/ (16.0 KiB on disk in 2 files, 0 folders)"},
+        {&folder, nullptr, SizeMeasure::DiskUsage, "the folder box/ (its size is not counted yet)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.words);
+        EXPECT_EQ(ItemActions::describedItem(*c.item, c.index, c.measure), c.words);
     }
 }

@@ -344,3 +344,53 @@ TEST_F(OverlayTest, TheSearchListStandsAboveThePromptBestFirst) {
     displayFlags.searchPrompt = false;
     objects.search.reset();
 }
+
+// At 1920 x 1080 the letters are twice their size (text/FontScale.h), so
+// the list's columns and rows are twice as many screen pixels apart as at
+// 640 x 480, whatever the overlay's units span: the columns hold as many
+// letters, and rows as tall as the letters stay clear of each other.
+TEST_F(OverlayTest, TheSearchListsColumnsAndRowsGrowWithTheFontScale) {
+    std::vector<SearchRow> all(3);
+    for (size_t i = 0; i < all.size(); ++i) {
+        all[i].path = "dir/m" + std::to_string(i);
+        all[i].sizeKnown = true;
+        all[i].bytes = 100;
+    }
+    objects.search = std::make_unique<FolderSearch>(
+        [&](const NamePattern& pattern, std::vector<SearchRow>& rows) {
+            for (const SearchRow& r : all)
+                if (pattern.matches(r.path.substr(4))) rows.push_back(r);
+        },
+        FolderSearch::Generation());
+    objects.search->setQuery("m");
+    objects.search->update();
+    displayFlags = DisplayFlags{};
+    displayFlags.showFps = false;
+    displayFlags.showCameraInfo = false;
+    displayFlags.searchPrompt = true;
+
+    struct Size {
+        int width, height;
+        double scale;  // the font's
+    };
+    // Per size: the size column's and the folder column's distance from the
+    // name's, and the row step, in screen pixels over the font's scale.
+    std::vector<std::vector<double>> spans;
+    for (const Size size : {Size{640, 480, 1}, Size{1920, 1080, 2}, Size{2560, 1080, 2}}) {
+        SCOPED_TRACE(size.width);
+        objects.viewWidth = size.width;
+        objects.viewHeight = size.height;
+        glViewport(0, 0, size.width, size.height);
+        const std::vector<Line> lines = drawnLines(10);
+        ASSERT_EQ(lines.size(), 3u * 3 + 1);
+        const double perUnitX = size.width / 800.0, perUnitY = size.height / 600.0;
+        spans.push_back({(lines[1].x - lines[0].x) * perUnitX / size.scale,
+                         (lines[2].x - lines[0].x) * perUnitX / size.scale,
+                         (lines[0].y - lines[3].y) * perUnitY / size.scale});
+    }
+    glViewport(0, 0, 640, 480);
+    for (size_t k = 1; k < spans.size(); ++k)
+        for (size_t i = 0; i < 3; ++i) EXPECT_NEAR(spans[k][i], spans[0][i], 0.01 * spans[0][i]) << k << " " << i;
+    displayFlags.searchPrompt = false;
+    objects.search.reset();
+}

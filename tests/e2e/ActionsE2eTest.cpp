@@ -98,7 +98,7 @@ TEST_F(ActionsE2eTest, DeleteAndYMoveA100MegabyteFileToThePrivateTrashAndEveryTo
     ASSERT_EQ(before.count("./a/sub/"), 1u);
 
     x_.tapKey(XK_Delete);
-    ASSERT_TRUE(printed("action: Move big.bin (100.0 MiB) to the trash?")) << app_.standardOutput();
+    ASSERT_TRUE(printed("action: Move big.bin (100.0 MiB apparent size) to the trash?")) << app_.standardOutput();
     EXPECT_TRUE(exists(folder() + "world/a/sub/big.bin"));  // nothing before the answer
     x_.tapKey(XK_y);
     ASSERT_TRUE(printed("action: Moved big.bin to the trash")) << app_.standardOutput();

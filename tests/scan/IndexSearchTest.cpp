@@ -129,4 +129,42 @@ TEST_F(IndexSearchTest, EveryMatchIsKept) {
     EXPECT_EQ(path, "pending/m149999");
 }
 
+// After the scan, a refresh changes entries already looked at: a name
+// written over in place (one file gone, another come: the count is the
+// same) or the folder's block moved to the end of the index (longer
+// names). Either way the list is made again from the first entry and
+// holds what the folder holds now.
+TEST_F(IndexSearchTest, ARefreshThatChangesNamesIsSearchedAgain) {
+    uint32_t none = 0;
+    ASSERT_TRUE(index_.addListing(pending_, listing({}, {}), none));
+    index_.finish();
+    const uint32_t lib = index_.folderAt("lib/");
+    ASSERT_NE(lib, TreeIndex::kNoFolder);
+    struct Case {
+        const char* query;
+        std::vector<std::string> before, after;  // lib/'s files
+        std::vector<std::string> foundBefore, foundAfter;
+    };
+    const std::vector<Case> cases = {
+        // In place: as many names, none longer.
+        {"libnew*", {"libstdio.so"}, {"libnew.so"}, {}, {"lib/libnew.so"}},
+        {"libstdio*", {"libstdio.so"}, {"libnew.so"}, {"lib/libstdio.so"}, {}},
+        // Moved to the end of the index: longer names.
+        {"much-longer*", {"a.so"}, {"much-longer-than-before.so", "b.so"}, {}, {"lib/much-longer-than-before.so"}},
+        {"a.so", {"a.so"}, {"much-longer-than-before.so", "b.so"}, {"lib/a.so"}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.query);
+        ASSERT_TRUE(index_.refreshFolder(lib, listing(c.before, {})));
+        IndexSearch search(index_);
+        search.setQuery(c.query);
+        search.waitUntilCaughtUp();
+        EXPECT_EQ(pathsOf(index_, *search.results()), c.foundBefore);
+        ASSERT_TRUE(index_.refreshFolder(lib, listing(c.after, {})));
+        search.update();
+        search.waitUntilCaughtUp();
+        EXPECT_EQ(pathsOf(index_, *search.results()), c.foundAfter);
+    }
+}
+
 }  // namespace

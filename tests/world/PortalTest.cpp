@@ -220,3 +220,67 @@ TEST_F(PortalQuitTest, AQuitDuringAFrameStopsTheRoomBuildsAtOnce) {
     scene.drawFrame(camera, reader);
     EXPECT_EQ(roomCount(), 7u);
 }
+
+// A refresh's listing: a subfolder gone loses its opening and its built
+// room (with the rooms below) is detached, keeping its path but holding no
+// point; a new one gets an opening after the kept ones, whose rooms keep
+// their names and hang at their (moved) openings; on the size layout too.
+TEST(PortalTest, OpeningsFollowARefreshedListing) {
+    for (const RoomLayout layout : {RoomLayout::Grid, RoomLayout::Size}) {
+        SCOPED_TRACE(layout == RoomLayout::Grid ? "grid" : "size");
+        TempTree tree;
+        tree.mkdir("keep");
+        tree.file("keep/inside", 10);
+        tree.mkdir("gone");
+        tree.mkdir("gone/below");
+        tree.file("f", 10);
+        DirectoryReader reader;
+        RoomTree rooms;
+        Room* root =
+            rooms.registerRoom(std::make_unique<Room>(tree.root(), reader, Vector3(-1, -1, -1), Vector3(1, 1, 1)));
+        rooms.setStartRoom(root);
+        double shift[3];
+        rooms.setLayout(layout, Vector3(0, 0, 5), shift);
+        Room* keep = rooms.buildRoomAtPath(*root, "keep", reader);
+        Room* below = rooms.buildRoomAtPath(*root, "gone/below", reader);
+        ASSERT_NE(keep, nullptr);
+        ASSERT_NE(below, nullptr);
+        Room* gone = const_cast<Room*>(below->parent());
+        const Vector3 inGone = gone->centre();
+        ASSERT_EQ(rooms.roomAt(inGone), gone);
+
+        const DirEntryArray files{DirEntry{"f", 10, 4096}};
+        const DirEntryArray folders{DirEntry{"new", 0, 0}, DirEntry{"keep", 0, 0}, DirEntry{"other", 0, 0}};
+        rooms.replaceListing(*root, files, folders, Vector3(0, 0, 5), shift);
+
+        ASSERT_EQ(root->subfolders().size(), 3u);
+        ASSERT_EQ(root->portals().size(), 3u);
+        EXPECT_EQ(root->subfolders()[0].name, "keep") << "kept openings come first, in their order";
+        EXPECT_EQ(root->subfolders()[1].name, "new");
+        EXPECT_EQ(root->subfolders()[2].name, "other");
+        EXPECT_EQ(root->portals()[0].childRoom(), keep);
+        EXPECT_FALSE(root->portals()[1].hasChildRoom());
+        EXPECT_EQ(keep->path(), tree.root() + "keep/");
+        EXPECT_EQ(root->portals()[0].path(), tree.root() + "keep/");
+        EXPECT_EQ(root->portals()[2].path(), tree.root() + "other/");
+        for (const Room* r : {gone, const_cast<const Room*>(below)}) {
+            EXPECT_TRUE(r->detached());
+            EXPECT_NE(rooms.roomAt(r->centre()), r);
+        }
+        EXPECT_FALSE(keep->detached());
+        EXPECT_EQ(gone->path(), tree.root() + "gone/");
+        EXPECT_EQ(below->path(), tree.root() + "gone/below/");
+        EXPECT_EQ(rooms.roomAt(keep->centre()), keep);
+        for (const Portal& p : root->portals()) {
+            if (!p.hasChildRoom()) continue;
+            EXPECT_EQ(p.nearCorner().x, p.childRoom()->minCorner().x);
+            EXPECT_EQ(p.farCorner().y, p.childRoom()->maxCorner().y);
+        }
+        // The new opening leads to its folder's room.
+        tree.mkdir("new");
+        Room* fresh = rooms.buildRoomAtPath(*root, "new", reader);
+        ASSERT_NE(fresh, nullptr);
+        EXPECT_EQ(fresh->path(), tree.root() + "new/");
+        EXPECT_EQ(rooms.buildRoomAtPath(*root, "gone", reader), nullptr);
+    }
+}

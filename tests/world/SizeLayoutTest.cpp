@@ -518,3 +518,38 @@ TEST_F(SizeLayoutTest, SwitchingTheMeasureLaysRoomsOutByTheOtherSize) {
 }
 
 }  // namespace
+
+// A built room read again (a refresh) whose folder grew: the rooms above
+// it are laid out again for the new total, as when totals arrive, and
+// every room still hangs at its opening.
+TEST_F(SizeLayoutTest, ARefreshedRoomsNewTotalLaysOutEveryRoomAboveIt) {
+    tree.mkdir("a");
+    tree.mkdir("a/inner");
+    tree.file("a/inner/data", 1000000);
+    tree.file("a/beside", 1000000);
+    tree.mkdir("b");
+    tree.file("b/other", 2000000);
+    totals = {{tree.path("a/"), 2000000}, {tree.path("a/inner/"), 1000000}, {tree.path("b/"), 2000000}};
+    auto rooms = open(true);
+    Room& root = *rooms->startRoom();
+    Room* inner = rooms->buildRoomAtPath(root, "a/inner", reader);
+    ASSERT_NE(inner, nullptr);
+    const Room* a = inner->parent();
+    ASSERT_NE(a, nullptr);
+    toSizeLayout(*rooms);
+    EXPECT_NEAR(cellShare(root, entryNamed(root, "a")), 0.5, 0.01);
+    EXPECT_NEAR(cellShare(*a, entryNamed(*a, "inner")), 0.5, 0.01);
+
+    // a/inner/data grows ninefold; the scan's totals follow, as a refresh
+    // of the index moves them up the chain.
+    tree.file("a/inner/data", 9000000);
+    totals = {{tree.path("a/"), 10000000}, {tree.path("a/inner/"), 9000000}, {tree.path("b/"), 2000000}};
+    rooms->replaceFiles(*inner, DirEntryArray{DirEntry{"data", 9000000, 9000000}});
+    EXPECT_EQ(rooms->relayoutsPending(), 2u) << "a/ and the root wait for their turn";
+    settle(*rooms);
+    EXPECT_NEAR(cellShare(root, entryNamed(root, "a")), 10.0 / 12.0, 0.01);
+    EXPECT_NEAR(cellShare(*a, entryNamed(*a, "inner")), 0.9, 0.01);
+    for (const Room* r = rooms->firstRoom(); r; r = r->nextRoom())
+        EXPECT_TRUE(r->cellsMadeFor(r->boxAspect())) << r->path();
+    expectRoomsHangAtTheirOpenings(*rooms);
+}
