@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <new>
 #include <system_error>
 #include <utility>
@@ -72,9 +73,45 @@ void traceTotals(const TreeIndex& index, std::string relative) {
     std::fflush(stdout);
 }
 
+void collectListing(void* context, const ListedEntry& entry) { static_cast<FolderListing*>(context)->add(entry); }
+
+// The folders below the listing's subfolders that the index does not have
+// (or has as gone), breadth first, in the order the index takes them in.
+void readNewSubtrees(DirectoryReader& reader, const std::string& relative, const FolderListing& listing,
+                     const TreeIndex& index, SubtreeListing& out) {
+    std::deque<std::string> queue;
+    auto queueFolders = [&queue](const std::string& folder, const FolderListing& from) {
+        for (const FolderListing::Item& item : from.folders)
+            queue.push_back(folder + from.names.substr(item.nameOffset, item.nameLength) + "/");
+    };
+    for (const FolderListing::Item& item : listing.folders) {
+        const std::string path = relative + listing.names.substr(item.nameOffset, item.nameLength) + "/";
+        const uint32_t id = index.folderAt(path);
+        if (id == TreeIndex::kNoFolder || index.state(id) == TreeIndex::FolderState::Vanished) queue.push_back(path);
+    }
+    while (!queue.empty()) {
+        const std::string path = std::move(queue.front());
+        queue.pop_front();
+        SubtreeListing::Folder folder;
+        const int fd = reader.openFolderBelowRoot(path, false);
+        if (fd >= 0) {
+            struct stat info;
+            if (::fstat(fd, &info) == 0) {
+                folder.listing.ownSize = uint64_t(info.st_size);
+                folder.listing.ownDiskBytes = uint64_t(info.st_blocks) * kStatBlockBytes;
+            }
+            folder.listed = readOpenFolder(fd, "", collectListing, &folder.listing);
+            ::close(fd);
+            if (folder.listed) queueFolders(path, folder.listing);
+        }
+        out.folders.push_back(std::move(folder));
+    }
+}
+
 }  // namespace
 
-RoomRefresh::Read RoomRefresh::readFolder(const std::string& rootPath, const std::string& relative) {
+RoomRefresh::Read RoomRefresh::readFolder(const std::string& rootPath, const std::string& relative,
+                                          const TreeIndex* index) {
     Read read;
     DirectoryReader reader(rootPath);
     const int fd = reader.openFolderBelowRoot(relative, false);
@@ -91,6 +128,7 @@ RoomRefresh::Read RoomRefresh::readFolder(const std::string& rootPath, const std
     try {
         readOpenFolder(fd, "", collect, &collector);
         read.ok = true;
+        if (index && index->finished()) readNewSubtrees(reader, relative, read.listing, *index, read.below);
     } catch (const std::bad_alloc&) {
         read.why = "not enough memory";
     }
@@ -104,7 +142,8 @@ void RoomRefresh::apply(AppObjects& objects, Room& room, Read& read) {
     if (objects.scan && objects.scan->index().finished()) {
         TreeIndex& index = objects.scan->index();
         const uint32_t folder = index.folderAt(relative);
-        if (folder != TreeIndex::kNoFolder && index.refreshFolder(folder, read.listing)) traceTotals(index, relative);
+        if (folder != TreeIndex::kNoFolder && index.refreshFolder(folder, read.listing, &read.below))
+            traceTotals(index, relative);
     }
     replaceListing(objects, room, std::move(read.files), read.folders);
 }
@@ -229,7 +268,8 @@ void RoomRefresh::follow(AppObjects& objects, uint32_t now) {
         lastRead_[room] = now;
         reading_ = room;
         try {
-            worker_ = std::async(std::launch::async, readFolder, rootPath, path.substr(rootPath.size()));
+            const TreeIndex* index = objects.scan ? &objects.scan->index() : nullptr;
+            worker_ = std::async(std::launch::async, readFolder, rootPath, path.substr(rootPath.size()), index);
         } catch (const std::system_error&) {
             reading_ = nullptr;  // no thread now: the watch or R asks again
         }

@@ -6,8 +6,9 @@
 // the frame thread only takes the result in: the room's files (its blocks)
 // and openings (a subfolder made gets one, one gone loses it) and, once the
 // scan has its totals, the folder's entries in the index, whose totals then
-// change up to the root. So a frame never waits for a listing. A subfolder
-// made since the scan counts in no total until the next start.
+// change up to the root (a subfolder made since the scan is read whole on
+// the worker and comes in with its totals). So a frame never waits for a
+// listing.
 #pragma once
 
 #include <cstdint>
@@ -19,9 +20,11 @@
 #include "folders/DirEntryArray.h"
 #include "folders/FolderWatch.h"
 #include "scan/FolderListing.h"
+#include "scan/SubtreeListing.h"
 
 struct AppObjects;
 class Room;
+class TreeIndex;
 
 class RoomRefresh {
 public:
@@ -36,10 +39,13 @@ public:
         FolderListing listing;
         DirEntryArray files;
         DirEntryArray folders;
+        SubtreeListing below;  // what lies below the subfolders the index does not have
     };
     // Reads the folder `relative` below rootPath as the listing does (any
-    // thread: it opens its own root descriptor).
-    static Read readFolder(const std::string& rootPath, const std::string& relative);
+    // thread: it opens its own root descriptor). With a finished index,
+    // the subfolders it does not have (made since the scan) are read
+    // whole, breadth first, so their bytes come into the totals.
+    static Read readFolder(const std::string& rootPath, const std::string& relative, const TreeIndex* index = nullptr);
     // Takes a read of the room's folder in: the index (once it has its
     // totals), the room's files and its openings (the eye keeps its place
     // in its room when rooms below move). Frame thread.

@@ -15,6 +15,9 @@ namespace {
 const uint64_t kLimit32 = 0xFFFFFFF0u;
 // Folder ids share their word with two flags.
 const uint64_t kFolderLimit = 0x3FFFFFF0u;
+// Below this many records the index is never compacted: small trees keep
+// their dead blocks, which cost little.
+const size_t kCompactMinEntries = 4096;
 // The unit of the disk usage kept per entry: st_blocks' own, so a scanned
 // size is always a whole number of them.
 const uint64_t kDiskBlockBytes = 512;
@@ -77,6 +80,10 @@ TreeIndex::TreeIndex() {
 
 bool TreeIndex::addListing(uint32_t folder, const FolderListing& listing, uint32_t& firstSubfolder) {
     std::lock_guard<std::mutex> lock(mutex_);
+    return addListingLocked(folder, listing, firstSubfolder);
+}
+
+bool TreeIndex::addListingLocked(uint32_t folder, const FolderListing& listing, uint32_t& firstSubfolder) {
     if (folder >= folders_.size() || folders_[folder].state != FolderState::Pending) return false;
     const size_t newEntries = listing.files.size() + listing.folders.size();
     if (entries_.size() + newEntries > kLimit32 || names_.size() + listing.names.size() > kLimit32 ||
@@ -138,6 +145,10 @@ bool TreeIndex::addListing(uint32_t folder, const FolderListing& listing, uint32
 
 void TreeIndex::markNotListed(uint32_t folder, FolderState state, uint64_t ownSize, uint64_t ownDiskBytes) {
     std::lock_guard<std::mutex> lock(mutex_);
+    markNotListedLocked(folder, state, ownSize, ownDiskBytes);
+}
+
+void TreeIndex::markNotListedLocked(uint32_t folder, FolderState state, uint64_t ownSize, uint64_t ownDiskBytes) {
     if (folder >= folders_.size() || folders_[folder].state != FolderState::Pending) return;
     if (state != FolderState::Unreadable && state != FolderState::Vanished && state != FolderState::Skipped) return;
     folders_[folder].state = state;
@@ -209,6 +220,7 @@ void TreeIndex::finish() {
         parent.totalFolders += f.totalFolders;
         parent.totalUnreadable += f.totalUnreadable;
     }
+    compactedSize_ = entries_.size();
     entries_.shrink_to_fit();
     diskBlocks_.shrink_to_fit();
     largeDisk_.shrink_to_fit();
@@ -252,12 +264,15 @@ void TreeIndex::addToTotalsUp(uint32_t folder, int64_t bytes, int64_t diskBytes,
 // The folder's block is files then subfolders; the subfolders keep their
 // ids (and so their order), each entry carrying over its own size, so only
 // the files change. Totals move by differences: nothing is summed again.
-bool TreeIndex::refreshFolder(uint32_t folder, const FolderListing& listing) {
+bool TreeIndex::refreshFolder(uint32_t folder, const FolderListing& listing, const SubtreeListing* added) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!finished_ || folder >= folders_.size() || folders_[folder].state != FolderState::Listed) return false;
     const Folder old = folders_[folder];
     const uint32_t blockSize = old.fileCount + old.folderCount;
 
+    // Subfolders the index has (listed or unreadable, not gone), by name.
+    std::vector<std::string_view> liveFolders;
+    std::vector<uint32_t> newFolders;  // indices into listing.folders
     std::vector<std::string_view> listedFolders;
     std::vector<std::string_view> repeatNames;  // old files counted elsewhere
     std::vector<Entry> block;
@@ -268,11 +283,28 @@ bool TreeIndex::refreshFolder(uint32_t folder, const FolderListing& listing) {
         for (const FolderListing::Item& item : listing.folders)
             listedFolders.emplace_back(listing.names.data() + item.nameOffset, item.nameLength);
         std::sort(listedFolders.begin(), listedFolders.end());
+        for (uint32_t s = old.firstSubfolder; s < old.firstSubfolder + old.folderCount; ++s) {
+            const Folder& sub = folders_[s];
+            if (sub.state != FolderState::Vanished && parentOf(entries_[sub.entry]) != kDeadParent)
+                liveFolders.push_back(nameOf(sub.entry));
+        }
+        std::sort(liveFolders.begin(), liveFolders.end());
+        for (size_t k = 0; k < listing.folders.size(); ++k) {
+            const FolderListing::Item& item = listing.folders[k];
+            const std::string_view name(listing.names.data() + item.nameOffset, item.nameLength);
+            if (!std::binary_search(liveFolders.begin(), liveFolders.end(), name)) newFolders.push_back(uint32_t(k));
+        }
+        if (!newFolders.empty()) {
+            const size_t subfolderIds = size_t(old.folderCount) + newFolders.size();
+            if (folders_.size() + subfolderIds > kFolderLimit) return false;
+            reserveFor(folders_, folders_.size() + subfolderIds);
+            reserveFor(sortedSubfolders_, folders_.size() + subfolderIds);
+        }
         for (uint32_t e = old.firstChild; e < old.firstChild + old.fileCount; ++e)
             if (entries_[e].parentAndFlags & kRepeatLinkFlag) repeatNames.push_back(nameOf(e));
         std::sort(repeatNames.begin(), repeatNames.end());
-        block.reserve(listing.files.size() + old.folderCount);
-        blockDisk.reserve(listing.files.size() + old.folderCount);
+        block.reserve(listing.files.size() + old.folderCount + newFolders.size());
+        blockDisk.reserve(listing.files.size() + old.folderCount + newFolders.size());
         blockNames.reserve(listing.names.size() + 64 * size_t(old.folderCount));
     } catch (const std::bad_alloc&) {
         return false;
@@ -309,6 +341,12 @@ bool TreeIndex::refreshFolder(uint32_t folder, const FolderListing& listing) {
             blockDisk.push_back(diskBytesOf(entry));
             blockNames.append(nameOf(entry));
         }
+        for (const uint32_t k : newFolders) {
+            const FolderListing::Item& item = listing.folders[k];
+            block.push_back(Entry{0, uint32_t(blockNames.size()), folder | kFolderFlag});
+            blockDisk.push_back(0);
+            blockNames.append(listing.names, item.nameOffset, item.nameLength);
+        }
     } catch (const std::bad_alloc&) {
         return false;
     }
@@ -317,7 +355,8 @@ bool TreeIndex::refreshFolder(uint32_t folder, const FolderListing& listing) {
     const size_t oldNamesStart = blockSize ? entries_[old.firstChild].nameOffset : names_.size();
     const size_t oldNamesEnd =
         old.firstChild + blockSize < entries_.size() ? entries_[old.firstChild + blockSize].nameOffset : names_.size();
-    const bool inPlace = blockSize > 0 && block.size() <= blockSize && blockNames.size() <= oldNamesEnd - oldNamesStart;
+    const bool inPlace = blockSize > 0 && block.size() <= blockSize &&
+                         blockNames.size() <= oldNamesEnd - oldNamesStart && newFolders.empty();
     uint32_t first = old.firstChild;
     size_t namesStart = oldNamesStart;
     if (!inPlace) {
@@ -355,16 +394,56 @@ bool TreeIndex::refreshFolder(uint32_t folder, const FolderListing& listing) {
         setDiskBytes(uint32_t(first + k), blockDisk[k]);
     }
 
+    // With new subfolders every subfolder takes a new id at the end, in
+    // block order (ids follow the block's subfolder entries one for one);
+    // the old ids are left vanished, and the entries below a moved folder
+    // name its new id as their parent.
+    uint32_t subfolderBase = old.firstSubfolder;
+    if (!newFolders.empty()) {
+        subfolderBase = uint32_t(folders_.size());
+        for (uint32_t s = 0; s < old.folderCount; ++s) {
+            const uint32_t from = old.firstSubfolder + s, to = subfolderBase + s;
+            folders_.push_back(folders_[from]);
+            const Folder& moved = folders_[to];
+            if (moved.state == FolderState::Listed) {
+                for (uint32_t e = moved.firstChild; e < moved.firstChild + moved.fileCount + moved.folderCount; ++e)
+                    if (parentOf(entries_[e]) == from)
+                        entries_[e].parentAndFlags = to | (entries_[e].parentAndFlags & ~kParentMask);
+            }
+            Folder& left = folders_[from];
+            left.state = FolderState::Vanished;
+            left.fileCount = 0;
+            left.folderCount = 0;
+        }
+        for (size_t k = 0; k < newFolders.size(); ++k)
+            folders_.push_back(Folder{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, FolderState::Pending});
+        for (uint32_t id = subfolderBase; id < uint32_t(folders_.size()); ++id) sortedSubfolders_.push_back(id);
+    }
     Folder& f = folders_[folder];
     f.firstChild = first;
     f.fileCount = uint32_t(listing.files.size());
+    f.firstSubfolder = subfolderBase;
+    f.folderCount = old.folderCount + uint32_t(newFolders.size());
     entries_[f.entry].size = listing.ownSize;
     setDiskBytes(f.entry, listing.ownDiskBytes);
+    for (uint32_t s = 0; s < f.folderCount; ++s) folders_[subfolderBase + s].entry = first + f.fileCount + s;
+    if (!newFolders.empty()) {
+        std::sort(sortedSubfolders_.begin() + long(subfolderBase), sortedSubfolders_.end(),
+                  [this](uint32_t a, uint32_t b) { return nameOf(folders_[a].entry) < nameOf(folders_[b].entry); });
+    }
     for (uint32_t s = 0; s < old.folderCount; ++s) {
-        const uint32_t id = old.firstSubfolder + s;
-        folders_[id].entry = first + f.fileCount + s;
+        const uint32_t id = subfolderBase + s;
         Folder& sub = folders_[id];
-        if (sub.state == FolderState::Vanished) continue;
+        if (sub.state == FolderState::Vanished) {
+            // One of that name again is a new folder: this entry is no
+            // step of any path any more.
+            if (parentOf(entries_[sub.entry]) != kDeadParent &&
+                std::binary_search(listedFolders.begin(), listedFolders.end(), nameOf(sub.entry))) {
+                entries_[sub.entry].parentAndFlags = kDeadParent | kFolderFlag;
+                ++deadEntries_;
+            }
+            continue;
+        }
         if (std::binary_search(listedFolders.begin(), listedFolders.end(), nameOf(sub.entry))) continue;
         bytes -= int64_t(sub.totalBytes);
         disk -= int64_t(sub.totalDiskBytes);
@@ -375,9 +454,130 @@ bool TreeIndex::refreshFolder(uint32_t folder, const FolderListing& listing) {
         entries_[sub.entry].parentAndFlags = kDeadParent | kFolderFlag;
         ++deadEntries_;
     }
+    if (!newFolders.empty()) {
+        const FolderTotals below = takeInSubtrees(folder, subfolderBase + old.folderCount, added);
+        bytes += int64_t(below.bytes);
+        disk += int64_t(below.diskBytes);
+        files += int64_t(below.files);
+        subfolders += int64_t(below.folders);
+        unreadable += int64_t(below.unreadable);
+    }
     addToTotalsUp(folder, bytes, disk, files, subfolders, unreadable);
     ++generation_;
+    if (entries_.size() >= kCompactMinEntries && entries_.size() - compactedSize_ > compactedSize_) compactLocked();
     return true;
+}
+
+void TreeIndex::compactLocked() {
+    const size_t count = entries_.size();
+    std::vector<uint32_t> remap;
+    std::vector<Entry> entries;
+    std::vector<uint32_t> diskBlocks;
+    std::string names;
+    try {
+        // A record is kept when a listed folder's block holds it (the root's
+        // own too): the dead ones inside a block keep their folder ids'
+        // places.
+        remap.assign(count, 0);
+        remap[0] = 1;
+        size_t kept = 1, nameBytes = nameLength(0);
+        for (const Folder& f : folders_) {
+            if (f.state != FolderState::Listed) continue;
+            for (uint32_t e = f.firstChild; e < f.firstChild + f.fileCount + f.folderCount; ++e) {
+                remap[e] = 1;
+                ++kept;
+                nameBytes += nameLength(e);
+            }
+        }
+        entries.reserve(kept);
+        diskBlocks.reserve(kept);
+        names.reserve(nameBytes);
+    } catch (const std::bad_alloc&) {
+        return;  // kept as it is; the next refresh tries again
+    }
+    size_t dead = 0;
+    for (size_t e = 0; e < count; ++e) {
+        if (!remap[e]) continue;
+        remap[e] = uint32_t(entries.size());
+        Entry entry = entries_[e];
+        entry.nameOffset = uint32_t(names.size());
+        names.append(nameOf(uint32_t(e)));
+        if (e != 0 && parentOf(entry) == kDeadParent) ++dead;
+        entries.push_back(entry);
+        diskBlocks.push_back(diskBlocks_[e]);
+    }
+    // Kept records keep their order, so the side tables stay sorted.
+    size_t to = 0;
+    for (const auto& [entry, bytes] : largeDisk_)
+        if (entry == 0 || remap[entry] != 0) largeDisk_[to++] = std::make_pair(remap[entry], bytes);
+    largeDisk_.resize(to);
+    to = 0;
+    for (const LinkedFile& link : linkedFiles_)
+        if (remap[link.entry] != 0) linkedFiles_[to++] = LinkedFile{remap[link.entry], link.links, link.inode};
+    linkedFiles_.resize(to);
+    for (Folder& f : folders_) {
+        // A folder gone may have lost its own record with its parent's
+        // block: nothing reads it any more but the walk up from it, which
+        // the root's record ends.
+        f.entry = f.entry == 0 || remap[f.entry] != 0 ? remap[f.entry] : 0;
+        const bool listed = f.state == FolderState::Listed && f.fileCount + f.folderCount > 0;
+        f.firstChild = listed ? remap[f.firstChild] : uint32_t(entries.size());
+    }
+    entries_.swap(entries);
+    diskBlocks_.swap(diskBlocks);
+    names_.swap(names);
+    deadEntries_ = dead;
+    compactedSize_ = entries_.size();
+}
+
+FolderTotals TreeIndex::takeInSubtrees(uint32_t parent, uint32_t firstNew, const SubtreeListing* added) {
+    // Breadth first, as the scan goes: the pending folders from firstNew
+    // on, each with the next read, its subfolders queued after the rest.
+    const size_t linksBefore = pendingLinks_.size();
+    size_t next = 0;
+    for (uint32_t id = firstNew; id < folders_.size(); ++id) {
+        const SubtreeListing::Folder* read = added && next < added->folders.size() ? &added->folders[next] : nullptr;
+        ++next;
+        uint32_t firstSubfolder = 0;
+        if (read && read->listed && addListingLocked(id, read->listing, firstSubfolder)) continue;
+        markNotListedLocked(id, FolderState::Unreadable, read ? read->listing.ownSize : 0,
+                            read ? read->listing.ownDiskBytes : 0);
+    }
+    // The scan's hard-link pass is over: links met here count in full.
+    pendingLinks_.resize(linksBefore);
+    // Children come after their parents here, so one pass from the last
+    // down adds each folder into its parent after all of its own.
+    FolderTotals sum;
+    for (size_t id = folders_.size(); id-- > firstNew;) {
+        Folder& f = folders_[id];
+        f.totalBytes += entries_[f.entry].size;
+        f.totalDiskBytes += diskBytesOf(f.entry);
+        if (f.state == FolderState::Unreadable) ++f.totalUnreadable;
+        if (f.state == FolderState::Listed) {
+            for (uint32_t e = f.firstChild; e < f.firstChild + f.fileCount; ++e) {
+                f.totalBytes += entries_[e].size;
+                f.totalDiskBytes += diskBytesOf(e);
+            }
+            f.totalFiles += f.fileCount;
+            f.totalFolders += f.folderCount;
+        }
+        const uint32_t up = parentOf(entries_[f.entry]);
+        if (up == parent) {
+            sum.bytes += f.totalBytes;
+            sum.diskBytes += f.totalDiskBytes;
+            sum.files += f.totalFiles;
+            sum.folders += f.totalFolders + 1;
+            sum.unreadable += f.totalUnreadable;
+            continue;
+        }
+        Folder& into = folders_[up];
+        into.totalBytes += f.totalBytes;
+        into.totalDiskBytes += f.totalDiskBytes;
+        into.totalFiles += f.totalFiles;
+        into.totalFolders += f.totalFolders;
+        into.totalUnreadable += f.totalUnreadable;
+    }
+    return sum;
 }
 
 bool TreeIndex::finished() const {
@@ -543,11 +743,17 @@ std::vector<uint32_t> TreeIndex::largestFolders(size_t count, SizeMeasure measur
     std::lock_guard<std::mutex> lock(mutex_);
     std::vector<uint32_t> ids;
     if (!finished_) return ids;
-    // Levels below the root, in one pass: a parent's id is below its children's.
+    // Levels below the root, each counted up its chain (a refresh can give
+    // a folder a larger id than its subfolders'); a folder gone has none.
     std::vector<uint32_t> depth;
     if (maxDepth > 0) {
         depth.assign(folders_.size(), 0);
-        for (uint32_t id = 1; id < folders_.size(); ++id) depth[id] = depth[parentOf(entries_[folders_[id].entry])] + 1;
+        for (uint32_t id = 1; id < folders_.size(); ++id) {
+            uint32_t levels = 0;
+            for (uint32_t at = id; at != kRootFolder && at < folders_.size() && levels <= maxDepth; ++levels)
+                at = parentOf(entries_[folders_[at].entry]);
+            depth[id] = levels;
+        }
     }
     for (uint32_t id = 1; id < folders_.size(); ++id) {
         if (maxDepth > 0 && depth[id] > maxDepth) continue;

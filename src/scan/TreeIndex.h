@@ -26,6 +26,7 @@
 #include "scan/FolderTotals.h"
 #include "scan/IndexEntryView.h"
 #include "scan/IndexMatch.h"
+#include "scan/SubtreeListing.h"
 
 class NamePattern;
 
@@ -67,14 +68,19 @@ public:
     // After finish(): a listed folder's entries as they are now on disk.
     // Its files become the listing's (a name kept keeps its hard-link
     // mark); a subfolder missing from the listing vanishes with all below
-    // it; a subfolder new in the listing is left out until the next scan
-    // (its own files are not counted). The folder's totals and those of
-    // every folder above it (both sizes) change by the difference, at once. The entries
-    // are written over the folder's old ones when they fit there, else
-    // appended as a new block (the old one stays, dead). False, and nothing
-    // changes, before finish(), for a folder not listed, or when the index
-    // is full.
-    bool refreshFolder(uint32_t folder, const FolderListing& listing);
+    // it; a subfolder new in the listing comes in with what `added` read
+    // below it (breadth first; a folder it does not reach counts as
+    // unreadable, its own size only), and the hard links met there count
+    // in full. The folder's totals and those of every folder above it
+    // (both sizes) change by the difference, at once. The entries are
+    // written over the folder's old ones when they fit there, else
+    // appended as a new block (the old one stays, dead, until refreshes
+    // have appended as many records as the index held; then every dead
+    // block goes, and entry ids change with generation()); with a new
+    // subfolder the folder's subfolders also take new ids at the end (the
+    // old ids then name vanished folders). False, and nothing changes,
+    // before finish(), for a folder not listed, or when the index is full.
+    bool refreshFolder(uint32_t folder, const FolderListing& listing, const SubtreeListing* added = nullptr);
 
     // --- Lookups, any thread ---
 
@@ -182,6 +188,16 @@ private:
     size_t nameLength(uint32_t entry) const;
     std::string_view nameOf(uint32_t entry) const;
 
+    bool addListingLocked(uint32_t folder, const FolderListing& listing, uint32_t& firstSubfolder);
+    void markNotListedLocked(uint32_t folder, FolderState state, uint64_t ownSize, uint64_t ownDiskBytes);
+    // Drops the records no listed folder's block holds (the blocks a
+    // refresh moved away from, the blocks below folders gone) and the
+    // names with them; entry ids change, folder ids do not.
+    void compactLocked();
+    // Reads `added` into the pending folders from firstNew on (breadth
+    // first) and works out the totals of every folder from there to the
+    // end; returns their sum over the folders whose parent is `parent`.
+    FolderTotals takeInSubtrees(uint32_t parent, uint32_t firstNew, const SubtreeListing* added);
     uint32_t childFolderNamed(uint32_t folder, const char* name, size_t length) const;
     std::string pathOfLocked(uint32_t folder) const;
     std::string entryPathLocked(uint32_t entry) const;
@@ -200,6 +216,11 @@ private:
     std::string names_;                       // every name, back to back, no separators
     size_t deadEntries_ = 0;                  // entries with kDeadParent
     uint64_t generation_ = 0;                 // refreshes that changed entries
+    // Records when the totals were made or the index last compacted: once
+    // refreshes have appended as many again, the dead ones are dropped, so
+    // the records stay within twice what the folders hold, at a cost per
+    // appended record that does not grow with the index.
+    size_t compactedSize_ = 0;
     // Files with several hard links met by the scan, until finish() marks
     // all but the first path of each as a repeat.
     struct PendingLink {

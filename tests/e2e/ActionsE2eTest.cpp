@@ -10,6 +10,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
+
 #include <cstdint>
 #include <fstream>
 #include <map>
@@ -153,4 +155,66 @@ TEST_F(ActionsE2eTest, AFileCreatedFromOutsideShowsInItsBuiltRoomAndNIsANo) {
     x_.tapKey(XK_Escape);
     EXPECT_EQ(app_.waitExit(kShowTimeoutMs), 0);
     EXPECT_EQ(countOf("action: Nothing moved"), 1u);
+}
+
+// A folder is an opening: trashed, its opening goes at once (the crosshair
+// then meets the bare floor) and every total above drops by all it held;
+// one moved in from outside gets an opening, and every total above grows
+// by all it holds.
+TEST_F(ActionsE2eTest, AFolderTrashedLosesItsOpeningAndOneMovedInGetsOneWithItsBytes) {
+    makeFolder("world");
+    makeFolder("world/a");
+    makeFolder("world/a/big");
+    makeFile("world/a/big/inside.bin");
+    ASSERT_EQ(::truncate((folder() + "world/a/big/inside.bin").c_str(), off_t(kBigBytes)), 0);
+    struct stat big;
+    ASSERT_EQ(::lstat((folder() + "world/a/big").c_str(), &big), 0);
+    // Made beside the tree and moved in whole, so the watch sees it at once.
+    makeFolder("staging");
+    makeFolder("staging/made");
+    makeFile("staging/made/data.bin", std::string(5000, 'm'));
+    struct stat made;
+    ASSERT_EQ(::lstat((folder() + "staging/made").c_str(), &made), 0);
+
+    const Window window = launchOn("a");
+    ASSERT_NE(window, 0u);
+    ASSERT_TRUE(printed("scan: totals")) << app_.standardOutput();
+    x_.tapKey(XK_r);
+    ASSERT_TRUE(printed("totals: ./ ")) << app_.standardOutput();
+    const std::map<std::string, uint64_t> before = lastTotals();
+
+    // a/ holds one opening, over its whole floor: under the crosshair.
+    x_.tapKey(XK_Delete);
+    ASSERT_TRUE(printed("action: Move the folder big/ (100.0 MiB apparent size in 1 files, 0 folders) to the trash?"))
+        << app_.standardOutput();
+    x_.tapKey(XK_y);
+    ASSERT_TRUE(printed("action: Moved big/ to the trash")) << app_.standardOutput();
+    EXPECT_TRUE(exists(folder() + "home/data/Trash/files/big/inside.bin"));
+    std::map<std::string, uint64_t> after = lastTotals();
+    for (const char* above : {"./a/", "./"}) {
+        SCOPED_TRACE(above);
+        ASSERT_EQ(before.count(above), 1u);
+        ASSERT_EQ(after.count(above), 1u);
+        EXPECT_EQ(before.at(above) - after.at(above), kBigBytes + uint64_t(big.st_size));
+    }
+    x_.tapKey(XK_Delete);
+    ASSERT_TRUE(printed("action: The crosshair points at no file or folder")) << app_.standardOutput();
+
+    ASSERT_EQ(std::rename((folder() + "staging/made").c_str(), (folder() + "world/a/made").c_str()), 0);
+    const uint64_t grown = 5000 + uint64_t(made.st_size);
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const std::map<std::string, uint64_t> totals = lastTotals();
+            return totals.count("./a/") && totals.at("./a/") == after.at("./a/") + grown;
+        },
+        kShowTimeoutMs))
+        << app_.standardOutput();
+    EXPECT_EQ(lastTotals().at("./"), after.at("./") + grown);
+    // Its opening now covers the floor.
+    x_.tapKey(XK_Delete);
+    ASSERT_TRUE(printed("action: Move the folder made/ (")) << app_.standardOutput();
+    x_.tapKey(XK_n);
+    ASSERT_TRUE(printed("action: Nothing moved to the trash")) << app_.standardOutput();
+    x_.closeWindow(window);
+    EXPECT_EQ(app_.waitExit(kShowTimeoutMs), 0);
 }

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iterator>
 #include <string>
 #include <utility>
@@ -474,4 +475,128 @@ TEST(TreeIndexTest, RefreshMovesDiskUsageUpInWholeBlocks) {
     // Gone again: back to where it was.
     ASSERT_TRUE(tree.index.refreshFolder(tree.sub, makeListing({{"readme", 5}}, {"deep"}, 200)));
     EXPECT_EQ(totalsOf(tree.index, TreeIndex::kRootFolder).diskBytes, rootBefore);
+}
+
+// A subfolder made since the scan comes in with what was read below it:
+// its path leads to it, its totals and every total above count it, the
+// search finds its entries, and the subfolders that were there keep their
+// paths, listings and totals under their new ids. Taken out again, every
+// total is back where it was. A new folder no read reached counts its own
+// size, as an unreadable one.
+TEST(TreeIndexTest, ASubfolderMadeSinceTheScanComesInWithEverythingBelowIt) {
+    SmallTree tree;
+    tree.index.finish();
+    const FolderTotals rootBefore = totalsOf(tree.index, TreeIndex::kRootFolder);
+    const FolderTotals subBefore = totalsOf(tree.index, tree.sub);
+    SubtreeListing added;
+    added.folders.resize(3);
+    // sub/new/: readme.new (30), inner/, locked/   sub/new/inner/: x (40)   locked/: not read
+    added.folders[0].listed = true;
+    added.folders[0].listing = makeListing({{"readme.new", 30}}, {"inner", "locked"}, 500);
+    added.folders[1].listed = true;
+    added.folders[1].listing = makeListing({{"x", 40}}, {}, 600);
+    added.folders[2].listing = makeListing({}, {}, 700);
+    ASSERT_TRUE(tree.index.refreshFolder(tree.sub, makeListing({{"readme", 5}}, {"new", "deep"}, 200), &added));
+
+    EXPECT_EQ(namesOf(tree.index, tree.sub), (std::vector<std::string>{"readme", "deep", "new"}));
+    const uint32_t made = tree.index.folderAt("sub/new/");
+    ASSERT_NE(made, TreeIndex::kNoFolder);
+    EXPECT_EQ(tree.index.pathOf(made), "sub/new/");
+    EXPECT_EQ(namesOf(tree.index, made), (std::vector<std::string>{"readme.new", "inner", "locked"}));
+    const FolderTotals below = totalsOf(tree.index, made);
+    EXPECT_EQ(below.bytes, 500u + 30 + 600 + 40 + 700);
+    EXPECT_EQ(below.files, 2u);
+    EXPECT_EQ(below.folders, 2u);
+    EXPECT_EQ(below.unreadable, 1u);
+    EXPECT_EQ(tree.index.state(tree.index.folderAt("sub/new/locked/")), TreeIndex::FolderState::Unreadable);
+    for (const uint32_t folder : {uint32_t(TreeIndex::kRootFolder), tree.index.folderAt("sub/")}) {
+        const FolderTotals now = totalsOf(tree.index, folder);
+        const FolderTotals& was = folder == TreeIndex::kRootFolder ? rootBefore : subBefore;
+        EXPECT_EQ(now.bytes, was.bytes + below.bytes);
+        EXPECT_EQ(now.files, was.files + 2);
+        EXPECT_EQ(now.folders, was.folders + 3);
+        EXPECT_EQ(now.unreadable, was.unreadable + 1);
+    }
+    // The subfolder that was there: same path, listing and totals.
+    const uint32_t deep = tree.index.folderAt("sub/deep/");
+    ASSERT_NE(deep, TreeIndex::kNoFolder);
+    EXPECT_EQ(tree.index.pathOf(deep), "sub/deep/");
+    EXPECT_EQ(namesOf(tree.index, deep), std::vector<std::string>{"README.md"});
+    EXPECT_EQ(totalsOf(tree.index, deep).bytes, 400u + 7u);
+    EXPECT_EQ(readmeMatches(tree.index), 3u) << "sub/readme, README.md and readme.new";
+    const std::vector<uint32_t> largest = tree.index.largestFolders(10, SizeMeasure::Apparent, 2);
+    EXPECT_NE(std::find(largest.begin(), largest.end(), made), largest.end());
+    EXPECT_EQ(std::find(largest.begin(), largest.end(), tree.index.folderAt("sub/new/inner/")), largest.end())
+        << "three levels down";
+
+    // Gone again: every total as before.
+    ASSERT_TRUE(tree.index.refreshFolder(tree.sub, makeListing({{"readme", 5}}, {"deep"}, 200)));
+    EXPECT_EQ(tree.index.folderAt("sub/new/"), TreeIndex::kNoFolder);
+    const FolderTotals rootAfter = totalsOf(tree.index, TreeIndex::kRootFolder);
+    EXPECT_EQ(rootAfter.bytes, rootBefore.bytes);
+    EXPECT_EQ(rootAfter.files, rootBefore.files);
+    EXPECT_EQ(rootAfter.folders, rootBefore.folders);
+    EXPECT_EQ(rootAfter.unreadable, rootBefore.unreadable);
+    EXPECT_EQ(readmeMatches(tree.index), 2u);
+
+    // Without a read below it: its own size, unreadable.
+    ASSERT_TRUE(tree.index.refreshFolder(tree.sub, makeListing({{"readme", 5}}, {"deep", "bare"}, 200)));
+    const uint32_t bare = tree.index.folderAt("sub/bare/");
+    ASSERT_NE(bare, TreeIndex::kNoFolder);
+    EXPECT_EQ(tree.index.state(bare), TreeIndex::FolderState::Unreadable);
+    EXPECT_EQ(totalsOf(tree.index, TreeIndex::kRootFolder).folders, rootBefore.folders + 1);
+}
+
+// Refreshes that do not fit in place leave dead blocks behind; once they
+// have appended as many records as the index held, the dead ones go: the
+// index then holds exactly the records a scan of the tree as it is now
+// would give, and every lookup (paths, listings, totals, disk usage past
+// 2 TiB, search) answers as that scan's index does.
+TEST(TreeIndexTest, DeadBlocksGoOnceRefreshesAppendedAsManyAgain) {
+    auto bigListing = [](const std::string& suffix) {
+        std::vector<std::pair<std::string, uint64_t>> files;
+        for (int i = 0; i < 5000; ++i) files.emplace_back("f" + std::to_string(i) + suffix, uint64_t(i));
+        return makeListing(files, {}, 100);
+    };
+    auto build = [&](TreeIndex& index, const FolderListing& big) {
+        const uint32_t first = add(index, TreeIndex::kRootFolder, makeListing({}, {"big", "other"}, 10));
+        add(index, first, big);
+        FolderListing other = makeListing({{"huge", 3000000000000ull}}, {"inner"}, 20);
+        other.files[0].diskBytes = 3000000000000ull;  // past 2 TiB: kept exactly
+        const uint32_t inner = add(index, first + 1, other);
+        add(index, inner, makeListing({{"readme", 7}}, {}, 30));
+        index.finish();
+    };
+    TreeIndex index;
+    build(index, bigListing(""));
+    const uint32_t big = index.folderAt("big/");
+    ASSERT_NE(big, TreeIndex::kNoFolder);
+    // Longer names each time: the block never fits where it was.
+    ASSERT_TRUE(index.refreshFolder(big, bigListing("-once")));
+    ASSERT_TRUE(index.refreshFolder(big, bigListing("-twice-over")));
+
+    TreeIndex fresh;
+    build(fresh, bigListing("-twice-over"));
+    EXPECT_EQ(index.entryEnd(), fresh.entryEnd());
+    EXPECT_EQ(index.entryCount(), fresh.entryCount());
+    for (const char* path : {"", "big/", "other/", "other/inner/"}) {
+        SCOPED_TRACE(path);
+        const uint32_t id = index.folderAt(path);
+        ASSERT_NE(id, TreeIndex::kNoFolder);
+        EXPECT_EQ(index.pathOf(id), path);
+        EXPECT_EQ(namesOf(index, id), namesOf(fresh, fresh.folderAt(path)));
+        const FolderTotals got = totalsOf(index, id), want = totalsOf(fresh, fresh.folderAt(path));
+        EXPECT_EQ(got.bytes, want.bytes);
+        EXPECT_EQ(got.diskBytes, want.diskBytes);
+        EXPECT_EQ(got.files, want.files);
+        EXPECT_EQ(got.folders, want.folders);
+    }
+    EXPECT_EQ(index.children(index.folderAt("other/"))[0].diskBytes, 3000000000000ull);
+    EXPECT_EQ(readmeMatches(index), 1u);
+    std::vector<IndexMatch> matches;
+    std::string names;
+    index.matchEntries(NamePattern("-twice-over"), 1, 0xFFFFFFF0u, matches, names);
+    EXPECT_EQ(matches.size(), 5000u);
+    index.matchEntries(NamePattern("-once"), 1, 0xFFFFFFF0u, matches, names);
+    EXPECT_EQ(matches.size(), 5000u) << "nothing of the first refresh";
 }

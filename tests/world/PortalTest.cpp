@@ -245,7 +245,7 @@ TEST(PortalTest, OpeningsFollowARefreshedListing) {
         Room* below = rooms.buildRoomAtPath(*root, "gone/below", reader);
         ASSERT_NE(keep, nullptr);
         ASSERT_NE(below, nullptr);
-        Room* gone = const_cast<Room*>(below->parent());
+        const Room* gone = below->parent();
         const Vector3 inGone = gone->centre();
         ASSERT_EQ(rooms.roomAt(inGone), gone);
 
@@ -263,7 +263,7 @@ TEST(PortalTest, OpeningsFollowARefreshedListing) {
         EXPECT_EQ(keep->path(), tree.root() + "keep/");
         EXPECT_EQ(root->portals()[0].path(), tree.root() + "keep/");
         EXPECT_EQ(root->portals()[2].path(), tree.root() + "other/");
-        for (const Room* r : {gone, const_cast<const Room*>(below)}) {
+        for (const Room* r : std::vector<const Room*>{gone, below}) {
             EXPECT_TRUE(r->detached());
             EXPECT_NE(rooms.roomAt(r->centre()), r);
         }
