@@ -1023,7 +1023,11 @@ int runFrameLoop(AppObjects& objects, const RunOptions& options) {
         const bool waitForTotals = screenshot && framesLeft <= 1 && displayFlags.sizeLayout &&
                                    (!scanTried || ((objects.scan || objects.savedScan) &&
                                                    (!objects.totalsTaken || objects.rooms->relayoutsPending() > 0)));
-        if (waitForTotals) std::this_thread::sleep_for(std::chrono::milliseconds(kTotalsWaitMs));
+        if (waitForTotals) {
+            // Nothing else to do: the scan takes a fair share meanwhile.
+            if (objects.scan) objects.scan->setPace(ScanPace::Fair);
+            std::this_thread::sleep_for(std::chrono::milliseconds(kTotalsWaitMs));
+        }
         if (screenshot && !waitForTotals && --framesLeft <= 0) {
             std::string problem;
             if (saveScreenshot(options.screenshotPath, problem))
@@ -1247,6 +1251,8 @@ int runKelvane(int argc, char** argv) {
     if (savedOut) {
         std::string root = rootFolder();
         if (root.empty() || root.back() != '/') root.push_back('/');
+        clearQuitRequest();
+        installQuitSignalHandlers();
         return writeScanOf(root, savedOut, kSummaryThreads);
     }
     return runApplicationWith(options);

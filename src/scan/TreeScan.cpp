@@ -178,10 +178,11 @@ void TreeScan::coordinate(int threads) {
             if (!startWorker(workers)) break;
         lock.lock();
     }
-    lock.unlock();
     // Without any worker left (none could start, or no replacement), what
-    // is still queued is read here; with nothing queued this returns at once.
-    if (!stopping_) work(WorkerKind::Foreground);
+    // is still queued is read here.
+    const bool left = !stopping_ && !queue_.empty();
+    lock.unlock();
+    if (left) work(WorkerKind::Foreground);
     finishScan();
 }
 
