@@ -1075,7 +1075,6 @@ int runFrameLoop(AppObjects& objects, const RunOptions& options) {
             std::fflush(stdout);
         }
         restTraced = true;
-        pacer.resting();
         if (!rest(objects)) break;
     }
     return result;

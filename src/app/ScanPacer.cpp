@@ -6,23 +6,14 @@
 ScanPacer::ScanPacer(std::function<bool(ScanPace)> apply) : apply_(std::move(apply)) {}
 
 void ScanPacer::afterFrame(bool personActive, bool waitingOnTotals) {
-    if (personActive) restedSinceActive_ = false;
+    quietFrames_ = personActive ? 0 : quietFrames_ < kQuietFrames ? quietFrames_ + 1 : kQuietFrames;
     waitingOnTotals_ = waitingOnTotals;
-    follow();
+    const ScanPace wanted = pace();
+    if (applied_ && wanted == appliedPace_) return;
+    applied_ = apply_(wanted);
+    appliedPace_ = wanted;
 }
 
-void ScanPacer::resting() {
-    restedSinceActive_ = true;
-    follow();
-}
-
-ScanPace ScanPacer::wanted() const {
-    return restedSinceActive_ || waitingOnTotals_ ? ScanPace::Fair : ScanPace::Background;
-}
-
-void ScanPacer::follow() {
-    const ScanPace pace = wanted();
-    if (applied_ && pace == appliedPace_) return;
-    applied_ = apply_(pace);
-    appliedPace_ = pace;
+ScanPace ScanPacer::pace() const {
+    return quietFrames_ >= kQuietFrames || waitingOnTotals_ ? ScanPace::Fair : ScanPace::Background;
 }

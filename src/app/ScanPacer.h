@@ -2,9 +2,11 @@
 // processor. In the background it takes only what nothing else wants, so a
 // frame never waits for it; but on a busy machine that can be nothing for
 // many seconds. It gets a fair share while the person waits on its totals
-// (a search typed, the size mode, the size layout, the info line) and once
-// the frame loop has rested (the frames leave the processor free) until
-// the person next moves or types. The scan hears of a change only.
+// (a search typed, the size mode, the size layout, the info line) and while
+// the frames leave the processor free: after a few frames in a row without
+// a key, a button, a mouse move or a flight, until the next one. (Frames
+// may still be drawn then, for the scan's own figures.) The scan hears of
+// a change only.
 #pragma once
 
 #include <functional>
@@ -13,6 +15,11 @@
 
 class ScanPacer {
 public:
+    // Frames in a row without the person's input before the scan gets a
+    // fair share: as many as the loop waits before it rests, so a pause
+    // between two keys of a typed word leaves the pace as it is.
+    static constexpr int kQuietFrames = 4;
+
     // apply sets the scan's pace and says whether there was a scan to set
     // (none yet: it is asked again after the next frame).
     explicit ScanPacer(std::function<bool(ScanPace)> apply);
@@ -21,18 +28,13 @@ public:
     // button in it (an event came, or a flight goes on), and whether what
     // the view shows waits on the scan's totals.
     void afterFrame(bool personActive, bool waitingOnTotals);
-    // The frame loop starts to rest.
-    void resting();
 
-    ScanPace pace() const { return wanted(); }
+    ScanPace pace() const;
 
 private:
-    ScanPace wanted() const;
-    void follow();
-
     std::function<bool(ScanPace)> apply_;
-    bool applied_ = false;  // applying the pace below reached a scan
+    bool applied_ = false;  // applying appliedPace_ reached a scan
     ScanPace appliedPace_ = ScanPace::Background;
-    bool restedSinceActive_ = false;
+    int quietFrames_ = 0;
     bool waitingOnTotals_ = false;
 };

@@ -1,7 +1,7 @@
-// The scan's pace from what the frames show: a fair share once the loop
-// rests until the person is active again, and while the view waits on the
-// totals; the scan is told of changes only, and told again when it was
-// not there yet to hear.
+// The scan's pace from what the frames show: a fair share after a few
+// frames without the person's input, until the next, and while the view
+// waits on the totals; the scan is told of changes only, and told again
+// when it was not there yet to hear.
 #include "app/ScanPacer.h"
 
 #include <gtest/gtest.h>
@@ -18,53 +18,53 @@ struct Told {
         if (scanThere) paces.push_back(pace);
         return scanThere;
     }};
+
+    void quietFrames(int count, bool waiting = false) {
+        for (int i = 0; i < count; ++i) pacer.afterFrame(false, waiting);
+    }
 };
 
-const ScanPace B = ScanPace::Background;
-const ScanPace F = ScanPace::Fair;
+const ScanPace kBack = ScanPace::Background;
+const ScanPace kFair = ScanPace::Fair;
 
 }  // namespace
 
-TEST(ScanPacerTest, ARestGivesAFairShareUntilThePersonIsActive) {
+TEST(ScanPacerTest, QuietFramesGiveAFairShareUntilThePersonIsActive) {
     Told told;
     told.pacer.afterFrame(true, false);
-    told.pacer.afterFrame(false, false);
-    told.pacer.afterFrame(false, false);
-    EXPECT_EQ(told.paces, (std::vector<ScanPace>{B}));
-    told.pacer.resting();
-    // The frames the scan's figures bring after the rest keep the share.
-    told.pacer.afterFrame(false, false);
-    told.pacer.afterFrame(false, false);
-    EXPECT_EQ(told.paces, (std::vector<ScanPace>{B, F}));
+    told.quietFrames(ScanPacer::kQuietFrames - 1);
+    EXPECT_EQ(told.paces, (std::vector<ScanPace>{kBack}));
+    told.quietFrames(1);
+    EXPECT_EQ(told.paces, (std::vector<ScanPace>{kBack, kFair}));
+    told.quietFrames(20);  // frames drawn for the scan's figures keep it
+    EXPECT_EQ(told.paces, (std::vector<ScanPace>{kBack, kFair}));
     told.pacer.afterFrame(true, false);  // a key: the frames want the processor
-    told.pacer.afterFrame(false, false);
-    EXPECT_EQ(told.paces, (std::vector<ScanPace>{B, F, B}));
-    told.pacer.resting();
-    EXPECT_EQ(told.paces, (std::vector<ScanPace>{B, F, B, F}));
-    EXPECT_EQ(told.pacer.pace(), F);
+    told.quietFrames(ScanPacer::kQuietFrames - 1);
+    EXPECT_EQ(told.paces, (std::vector<ScanPace>{kBack, kFair, kBack}));
+    told.pacer.afterFrame(true, false);  // the next key of a word, before the pace turned
+    told.quietFrames(ScanPacer::kQuietFrames);
+    EXPECT_EQ(told.paces, (std::vector<ScanPace>{kBack, kFair, kBack, kFair}));
+    EXPECT_EQ(told.pacer.pace(), kFair);
 }
 
 TEST(ScanPacerTest, WaitingOnTotalsGivesAFairShareEvenWhileThePersonMoves) {
     Told told;
     told.pacer.afterFrame(true, true);
     told.pacer.afterFrame(true, true);
-    EXPECT_EQ(told.paces, (std::vector<ScanPace>{F}));
+    EXPECT_EQ(told.paces, (std::vector<ScanPace>{kFair}));
     told.pacer.afterFrame(true, false);  // the totals came, or the mode went off
-    EXPECT_EQ(told.paces, (std::vector<ScanPace>{F, B}));
-    told.pacer.resting();
-    told.pacer.afterFrame(false, true);
-    told.pacer.afterFrame(false, false);  // still rested since the last activity
-    EXPECT_EQ(told.paces, (std::vector<ScanPace>{F, B, F}));
+    EXPECT_EQ(told.paces, (std::vector<ScanPace>{kFair, kBack}));
+    told.quietFrames(ScanPacer::kQuietFrames, true);
+    told.quietFrames(3, false);  // still quiet since the last input
+    EXPECT_EQ(told.paces, (std::vector<ScanPace>{kFair, kBack, kFair}));
 }
 
 TEST(ScanPacerTest, AScanStartedLaterIsToldThePaceOfItsFirstFrame) {
     Told told;
     told.scanThere = false;
-    told.pacer.afterFrame(false, true);
-    told.pacer.resting();
+    told.quietFrames(2, true);
     EXPECT_TRUE(told.paces.empty());
     told.scanThere = true;
-    told.pacer.afterFrame(false, true);
-    told.pacer.afterFrame(false, true);
-    EXPECT_EQ(told.paces, (std::vector<ScanPace>{F}));
+    told.quietFrames(2, true);
+    EXPECT_EQ(told.paces, (std::vector<ScanPace>{kFair}));
 }
