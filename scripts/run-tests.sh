@@ -10,7 +10,10 @@
 #   3. the same tests built with AddressSanitizer and UndefinedBehaviorSanitizer
 #      (build-asan/), leaks checked at every process's end: the unit-test
 #      binary as one process, the end-to-end and install checks through CTest;
-#   4. the fuzz harnesses of tests/fuzz built with clang and libFuzzer
+#   4. the threaded tests (scan, folder reads, search, refresh and layout
+#      workers) built with ThreadSanitizer (build-tsan/), every race a
+#      failure;
+#   5. the fuzz harnesses of tests/fuzz built with clang and libFuzzer
 #      (build-fuzz/), each run for KELVANE_FUZZ_SECONDS (default 30) on a
 #      scratch copy of its seed corpus, so the repository is left as it was.
 # Each stage prints how long it took; a failing stage does not stop the
@@ -98,6 +101,27 @@ else
   stage_end failed
 fi
 unset ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS
+
+stage_start "thread-sanitizer build and the threaded tests"
+# The tests whose code runs threads (the scan's workers and the folder
+# reads below them, the search's, the refresh's and the layout's workers,
+# and the frame thread reading what they fill), built with ThreadSanitizer
+# (build-tsan/) as a binary of their own. Any race or lock-order report
+# fails the run. The suppression file may name third-party code only. The
+# viewer itself is not built here, so the one test that starts it is left
+# to the other stages. setarch -R keeps the address space laid out as the
+# sanitizer expects whatever the kernel's randomisation.
+TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$ROOT/tests/sanitizers/tsan.supp"
+export TSAN_OPTIONS
+if cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVANE_TSAN=ON $LAUNCHER &&
+   cmake --build build-tsan -j "$JOBS" --target kelvane_thread_tests &&
+   (cd build-tsan && setarch "$(uname -m)" -R tests/kelvane_thread_tests --gtest_brief=1 \
+      --gtest_filter='-TreeScanTest.QuittingTheViewerWhileItScansEndsIt'); then
+  stage_end passed
+else
+  stage_end failed
+fi
+unset TSAN_OPTIONS
 
 stage_start "fuzzing, $FUZZ_SECONDS s per harness"
 cmake -S tests/fuzz -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo

@@ -28,6 +28,7 @@
 #include "app/RememberedSettings.h"
 #include "app/RootPath.h"
 #include "app/SavedScanFile.h"
+#include "app/ScanPacer.h"
 #include "app/SettingsFile.h"
 #include "app/Summary.h"
 #include "app/TitleText.h"
@@ -353,7 +354,12 @@ std::string searchStatusText(const AppObjects& objects) {
     } else {
         status = std::to_string(search.chosen() + 1) + " of " + std::to_string(search.count());
     }
-    if (search.ready() && objects.index && !objects.index->finished()) status += " so far";
+    if (search.ready() && objects.index && !objects.index->finished()) {
+        status += " so far";
+        // A scan that stands still says so, or "so far" would seem to last for ever.
+        const ScanProgress progress = objects.scan ? objects.scan->progress() : ScanProgress();
+        if (scanWaiting(progress)) status += ", scan waiting (" + foldersReadWords(progress) + ")";
+    }
     if (search.failed()) status += ", not enough memory for every match";
     if (!objects.searchProblem.empty()) status += ", " + objects.searchProblem;
     return status;
@@ -552,6 +558,7 @@ void pollDuringFrame() {
     frame.folders = reader.foldersListed() - gTitle.foldersAtFrameStart;
     frame.entries = reader.entriesListed() - gTitle.entriesAtFrameStart;
     frame.elapsedMs = spent;
+    frame.lastProgressMs = spent;  // this thread's own read, never waiting for a turn
     showTitle(titleText("", progressText(frame), !gHelpSeen));
 }
 
@@ -841,6 +848,14 @@ bool inputHeld() {
 // event, in the title and the overlay.
 bool scanRunning(const AppObjects& objects) { return objects.scan && !objects.scan->progress().finished; }
 
+// Whether what the view shows waits on the scan's totals: a search typed,
+// the size mode's frames, the size layout's colours, the info line.
+bool waitingOnTotals(const AppObjects& objects) {
+    if (!scanRunning(objects)) return false;
+    const bool searching = objects.prompt.isOpen() && !objects.prompt.query().empty();
+    return searching || displayFlags.sizeMode || displayFlags.sizeLayout || objects.reach.crosshairOn();
+}
+
 // Waits for an event or the scan's next figures, whichever comes first,
 // then pumps what came. False when a quit came.
 bool rest(AppObjects& objects) {
@@ -975,6 +990,10 @@ int runFrameLoop(AppObjects& objects, const RunOptions& options) {
     const bool traceRest = trace && *trace;
     bool restTraced = false;
     int calmFrames = 0;  // frames in a row that changed nothing the loop can see
+    ScanPacer pacer([&objects](ScanPace pace) {
+        if (objects.scan) objects.scan->setPace(pace);
+        return objects.scan != nullptr;
+    });
     for (;;) {
         // F11 and --fullscreen: the window follows the toggle, and the
         // toggle what the window system allowed.
@@ -1004,7 +1023,11 @@ int runFrameLoop(AppObjects& objects, const RunOptions& options) {
         const bool waitForTotals = screenshot && framesLeft <= 1 && displayFlags.sizeLayout &&
                                    (!scanTried || ((objects.scan || objects.savedScan) &&
                                                    (!objects.totalsTaken || objects.rooms->relayoutsPending() > 0)));
-        if (waitForTotals) std::this_thread::sleep_for(std::chrono::milliseconds(kTotalsWaitMs));
+        if (waitForTotals) {
+            // Nothing else to do: the scan takes a fair share meanwhile.
+            if (objects.scan) objects.scan->setPace(ScanPace::Fair);
+            std::this_thread::sleep_for(std::chrono::milliseconds(kTotalsWaitMs));
+        }
         if (screenshot && !waitForTotals && --framesLeft <= 0) {
             std::string problem;
             if (saveScreenshot(options.screenshotPath, problem))
@@ -1035,8 +1058,9 @@ int runFrameLoop(AppObjects& objects, const RunOptions& options) {
         // from the scan, no new title.
         if (screenshot) continue;
         const FrameState after = FrameState::of(objects);
-        const bool calm = eventsPumped() == eventsBefore && !inputHeld() && !objects.reach.flying() &&
-                          after == before && after.relayouts == 0 && !objects.refresh.wantsFrame();
+        const bool personActive = eventsPumped() != eventsBefore || inputHeld() || objects.reach.flying();
+        pacer.afterFrame(personActive, waitingOnTotals(objects));
+        const bool calm = !personActive && after == before && after.relayouts == 0 && !objects.refresh.wantsFrame();
         calmFrames = calm ? calmFrames + 1 : 0;
         const bool idle = calmFrames >= kCalmFramesBeforeRest;
         before = after;
@@ -1226,6 +1250,8 @@ int runKelvane(int argc, char** argv) {
     if (savedOut) {
         std::string root = rootFolder();
         if (root.empty() || root.back() != '/') root.push_back('/');
+        clearQuitRequest();
+        installQuitSignalHandlers();
         return writeScanOf(root, savedOut, kSummaryThreads);
     }
     return runApplicationWith(options);

@@ -237,6 +237,16 @@ const char* sizeLegendHeading(const AppObjects& objects) {
     return objects.rooms->sizeMeasure() == SizeMeasure::DiskUsage ? "Folder sizes on disk:" : "Folder sizes:";
 }
 
+// While the scan runs (past the announcement delay), the legends' colours
+// wait on its totals: two lines under them say how far it is ("scanning"
+// or "scan waiting", and the folders read); none otherwise.
+std::vector<std::string> legendScanLines(const AppObjects& objects) {
+    if (!objects.scan) return {};
+    const ScanProgress progress = objects.scan->progress();
+    if (!progressWorthShowing(progress)) return {};
+    return {scanStateWords(progress), foldersReadWords(progress)};
+}
+
 void drawSizeLegend(AppObjects& objects) {
     const float swatch = 12.0f;
     for (int band = 0; band < kSizeBandCount; ++band)
@@ -246,6 +256,11 @@ void drawSizeLegend(AppObjects& objects) {
     for (int band = 0; band < kSizeBandCount; ++band)
         objects.font->print(kLegendX + swatch + 8.0f, kLegendTop - kLineStep * float(band + 1), 0.0f,
                             sizeBandLabel(band));
+    float y = kLegendTop - kLineStep * float(kSizeBandCount);
+    for (const std::string& line : legendScanLines(objects)) {
+        y -= kLineStep;
+        objects.font->print(kLegendX, y, 0.0f, line.c_str());
+    }
 }
 
 // The size layout's legend: folder colours on the tree's own scale (grey
@@ -282,6 +297,12 @@ void drawSizeLayoutLegend(AppObjects& objects) {
         y -= kLayoutLegendStep;
         drawSwatch(kLayoutLegendX, y, swatch, fileKindColour(FileKind(kind)));
         lines.push_back(Line{y, false, fileKindName(FileKind(kind))});
+    }
+    const std::vector<std::string> scanLines = legendScanLines(objects);
+    if (!scanLines.empty()) y -= kLayoutLegendStep * 0.5f;
+    for (const std::string& line : scanLines) {
+        y -= kLayoutLegendStep;
+        lines.push_back(Line{y, true, line});
     }
     objects.scene->setColour(kTextColour);
     for (const Line& line : lines)
@@ -456,10 +477,13 @@ std::vector<ScreenRect> overlayTextAreas(AppObjects& objects) {
     // The legends stand at the right, out to the window's edge.
     if (objects.rooms->layout() == RoomLayout::Size) {
         const int steps = objects.scene->sizeScaleAnchor() > 0 ? SizeScale::kStepCount : 0;
-        const float bottom = kLegendTop - kLayoutLegendStep * (float(steps + 2 + kFileKindCount) + 0.5f);
+        const size_t scanLines = legendScanLines(objects).size();
+        const float scanDrop = scanLines ? float(scanLines) + 0.5f : 0.0f;
+        const float bottom = kLegendTop - kLayoutLegendStep * (float(steps + 2 + kFileKindCount) + 0.5f + scanDrop);
         box(kLayoutLegendX, bottom, kOverlayWidth, kLegendTop);
     } else if (displayFlags.sizeMode) {
-        box(kLegendX, kLegendTop - kLineStep * float(kSizeBandCount), kOverlayWidth, kLegendTop);
+        const size_t lines = size_t(kSizeBandCount) + legendScanLines(objects).size();
+        box(kLegendX, kLegendTop - kLineStep * float(lines), kOverlayWidth, kLegendTop);
     }
     if (displayFlags.showFps) line(kOverlayLeft, kFpsLine, kWidestFpsLine);
     if (objects.reach.roomSpeedOn()) line(kOverlayLeft, kSpeedLine, speedLine(objects));

@@ -4,8 +4,10 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 
+#include "platform/QuitRequest.h"
 #include "saved/SavedScanInput.h"
 #include "saved/SavedScanOutput.h"
 #include "saved/SavedScanReader.h"
@@ -71,14 +73,27 @@ std::string saveScanInFolder(const TreeIndex* index, const std::string& rootName
 
 int writeScanOf(const std::string& rootPath, const std::string& path, int threads) {
     TreeScan scan(rootPath);
+    scan.setStopCheck(quitFlagSet);
     if (!scan.run(threads)) {
-        std::fputs("kelvane: the scan was stopped; nothing written\n", stderr);
-        return 1;
+        const int signal = quitSignal();
+        std::fprintf(stderr, "kelvane: the scan was stopped%s%s; nothing written\n", signal ? ": " : "",
+                     signal ? strsignal(signal) : "");
+        return signal ? 128 + signal : 1;
     }
     std::string problem;
     if (!saveScanFile(scan.index(), savedRootName(rootPath), int64_t(std::time(nullptr)), path, problem)) {
         std::fprintf(stderr, "kelvane: %s: %s\n", path.c_str(), problem.c_str());
         return 1;
     }
-    return 0;
+    // Folders that failed for a reason other than permission are in the
+    // file as unreadable, which they are not: each reason said once, with
+    // how many folders it cost, and the run is a failure.
+    int result = 0;
+    for (const TreeScan::ReadFailures& failure : scan.readFailures()) {
+        std::fprintf(stderr, "kelvane: %llu %s not read: %s; the saved scan marks %s unreadable\n",
+                     static_cast<unsigned long long>(failure.folders), failure.folders == 1 ? "folder" : "folders",
+                     std::strerror(failure.error), failure.folders == 1 ? "it" : "them");
+        result = 1;
+    }
+    return result;
 }

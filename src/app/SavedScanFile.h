@@ -30,6 +30,9 @@ std::string saveScanInFolder(const TreeIndex* index, const std::string& rootName
                              const std::string& folder, int64_t now);
 
 // `kelvane -o FILE [FOLDER]`: scans rootPath on `threads` threads and
-// writes the scan. 0 when written whole, 1 when the scan was stopped or the
-// file could not be written (a line on stderr says which).
+// writes the scan. 0 when written whole; 1 when the file could not be
+// written or folders failed to read for a reason other than permission (the
+// file is written, those folders marked unreadable); 128 plus the signal's
+// number when a quit signal stopped the scan (nothing written). A line on
+// stderr says which.
 int writeScanOf(const std::string& rootPath, const std::string& path, int threads);

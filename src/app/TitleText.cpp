@@ -15,10 +15,24 @@ std::string counted(uint64_t count, const char* one, const char* many) {
 }  // namespace
 
 std::string progressText(const ScanProgress& progress) {
+    if (scanWaiting(progress))
+        return "reading: " + counted(progress.folders, "folder", "folders") + ", " +
+               counted(progress.entries, "entry", "entries") + ", waiting";
     // Entries a second over the whole run so far; none before a millisecond has passed.
     const uint64_t rate = progress.elapsedMs ? progress.entries * 1000 / progress.elapsedMs : 0;
     return "reading: " + counted(progress.folders, "folder", "folders") + ", " +
            counted(progress.entries, "entry", "entries") + ", " + groupedNumber(rate) + " entries/s";
+}
+
+bool scanWaiting(const ScanProgress& progress) {
+    return progress.started && !progress.finished && progress.elapsedMs >= progress.lastProgressMs &&
+           progress.elapsedMs - progress.lastProgressMs >= kScanWaitingAfterMs;
+}
+
+std::string scanStateWords(const ScanProgress& progress) { return scanWaiting(progress) ? "scan waiting" : "scanning"; }
+
+std::string foldersReadWords(const ScanProgress& progress) {
+    return counted(progress.folders, "folder", "folders") + " read";
 }
 
 bool progressWorthShowing(const ScanProgress& progress) {

@@ -11,8 +11,23 @@
 // anything shorter would only flicker in the title.
 constexpr unsigned kAnnounceAfterMs = 500;
 
-// "reading: 1,234 folders, 56,789 entries, 12,345 entries/s".
+// How long the scan may go without getting on before it is said to wait,
+// ms: longer than a slow disk's pause, short enough that a person looking
+// at "scanning" learns soon why nothing moves.
+constexpr uint64_t kScanWaitingAfterMs = 2000;
+
+// "reading: 1,234 folders, 56,789 entries, 12,345 entries/s"; while the
+// scan waits (scanWaiting), "reading: 1,234 folders, 56,789 entries,
+// waiting", which stays as it is until the scan gets on again.
 std::string progressText(const ScanProgress& progress);
+// Whether the scan runs but has not got on for kScanWaitingAfterMs: the
+// processor is busy with other work (the scan runs at a low priority) or
+// the disk is slow.
+bool scanWaiting(const ScanProgress& progress);
+// A line that waits on the scan's totals says how far it is: "scanning"
+// or "scan waiting" (stateWords), and "1,234 folders read" (foldersWords).
+std::string scanStateWords(const ScanProgress& progress);
+std::string foldersReadWords(const ScanProgress& progress);
 // Whether the scan is still running and has run long enough to be announced.
 bool progressWorthShowing(const ScanProgress& progress);
 // "saved scan of 2026-12-17 17:04 UTC" (when it was written), or "saved

@@ -51,6 +51,20 @@ void collect(void* context, const ListedEntry& entry) {
     collector.listing->add(entry);
 }
 
+// Names the thread it is made in after the scan's workers for its life,
+// then gives it its own name back: run() works in the caller's thread too,
+// and a process forked from it later would otherwise carry the scan's name.
+struct ThreadName {
+    char saved[16] = {};
+    bool kept = ::pthread_getname_np(::pthread_self(), saved, sizeof saved) == 0;
+    ThreadName() { ::pthread_setname_np(::pthread_self(), kWorkerName); }
+    ~ThreadName() {
+        if (kept) ::pthread_setname_np(::pthread_self(), saved);
+    }
+    ThreadName(const ThreadName&) = delete;
+    ThreadName& operator=(const ThreadName&) = delete;
+};
+
 // A folder that is gone, or is no folder any more (a file or a link put in
 // its place), since its parent was read.
 bool vanishedError(int error) { return error == ENOENT || error == ENOTDIR || error == ELOOP; }
@@ -74,7 +88,7 @@ bool TreeScan::start(int threads) {
     if (started_.exchange(true)) return false;
     startMs_ = nowMs();
     try {
-        background_ = std::thread([this, threads] { scanAll(threads, true); });
+        background_ = std::thread([this, threads] { coordinate(threads); });
     } catch (const std::system_error&) {
         return false;
     }
@@ -84,9 +98,11 @@ bool TreeScan::start(int threads) {
 bool TreeScan::run(int threads) {
     if (started_.exchange(true)) return false;
     startMs_ = nowMs();
-    scanAll(threads, false);
+    scanAll(threads);
     return finished_;
 }
+
+void TreeScan::setPace(ScanPace pace) { pace_ = pace; }
 
 void TreeScan::requestStop() {
     {
@@ -103,6 +119,8 @@ void TreeScan::stop() {
 
 ScanProgress TreeScan::progress() const {
     ScanProgress progress;
+    // Read before the clock, so that it is never later than elapsedMs.
+    progress.lastProgressMs = lastProgressMs_;
     progress.started = started_;
     progress.finished = finished_;
     progress.folders = foldersRead_;
@@ -115,23 +133,93 @@ ScanProgress TreeScan::progress() const {
 
 // The helpers and this thread share the queue; when all have run dry and
 // no stop came, the index works out its totals.
-void TreeScan::scanAll(int threads, bool lowPriority) {
+void TreeScan::scanAll(int threads) {
     std::vector<std::thread> helpers;
     for (int i = 1; i < threads; ++i) {
         try {
-            helpers.emplace_back([this, lowPriority] { work(lowPriority); });
+            helpers.emplace_back([this] { work(WorkerKind::Foreground); });
         } catch (const std::system_error&) {
             break;  // fewer helpers, the same result
         }
     }
-    work(lowPriority);
+    work(WorkerKind::Foreground);
     for (std::thread& helper : helpers) helper.join();
+    finishScan();
+}
+
+// The background's coordinator: starts the paced workers, joins each that
+// ends, and puts a new one (at this thread's priority) in the place of each
+// that retired to run at a fair share. It reads no folder itself unless no
+// worker could be started at all.
+void TreeScan::coordinate(int threads) {
+    const ThreadName name;
+    std::list<Worker> workers;
+    for (int i = 0; i < std::max(threads, 1); ++i)
+        if (!startWorker(workers)) break;
+    std::unique_lock<std::mutex> lock(queueMutex_);
+    while (!workers.empty()) {
+        workerEnded_.wait(lock, [this] { return endedWorkers_ > 0; });
+        int retired = 0;
+        for (auto it = workers.begin(); it != workers.end();) {
+            if (!it->ended) {
+                ++it;
+                continue;
+            }
+            if (it->end == WorkerEnd::Retired) ++retired;
+            --endedWorkers_;
+            lock.unlock();
+            it->thread.join();  // it has left its loop: this is its return
+            lock.lock();
+            it = workers.erase(it);
+        }
+        if (stopping_) continue;
+        lock.unlock();
+        for (int i = 0; i < retired; ++i)
+            if (!startWorker(workers)) break;
+        lock.lock();
+    }
+    // Without any worker left (none could start, or no replacement), what
+    // is still queued is read here.
+    const bool left = !stopping_ && !queue_.empty();
+    lock.unlock();
+    if (left) work(WorkerKind::Foreground);
+    finishScan();
+}
+
+bool TreeScan::startWorker(std::list<Worker>& workers) {
+    try {
+        workers.emplace_back();
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    Worker* worker = &workers.back();
+    try {
+        worker->thread = std::thread([this, worker] {
+            const WorkerEnd end = work(WorkerKind::Paced);
+            {
+                std::lock_guard<std::mutex> lock(queueMutex_);
+                worker->ended = true;
+                worker->end = end;
+                ++endedWorkers_;
+            }
+            workerEnded_.notify_one();
+        });
+    } catch (const std::system_error&) {
+        workers.pop_back();
+        return false;
+    }
+    return true;
+}
+
+void TreeScan::finishScan() {
     if (!stopping_) {
         index_->finish();
         finished_ = true;
     }
     endMs_ = nowMs();
 }
+
+void TreeScan::noteProgress() { lastProgressMs_ = nowMs() - startMs_; }
 
 bool TreeScan::stopWanted() {
     if (stopping_) return true;
@@ -185,36 +273,36 @@ bool TreeScan::takeFolder(PendingFolder& next) {
     return true;
 }
 
-void TreeScan::work(bool lowPriority) {
+TreeScan::WorkerEnd TreeScan::work(WorkerKind kind) {
     // Nothing may escape a worker thread: out of memory for its own
     // buffers, it leaves the rest of the tree to the others (or unread).
     try {
-        workOrThrow(lowPriority);
+        return workOrThrow(kind);
     } catch (const std::bad_alloc&) {
         queueChanged_.notify_all();
+        return WorkerEnd::Done;
     }
 }
 
-void TreeScan::workOrThrow(bool lowPriority) {
-    // run() works in the caller's thread too: its own name comes back when
-    // the scan is done (a process forked from it later would otherwise
-    // carry the scan's name).
-    struct ThreadName {
-        char saved[16] = {};
-        bool kept = ::pthread_getname_np(::pthread_self(), saved, sizeof saved) == 0;
-        ThreadName() { ::pthread_setname_np(::pthread_self(), kWorkerName); }
-        ~ThreadName() {
-            if (kept) ::pthread_setname_np(::pthread_self(), saved);
-        }
-    } name;
-    // Niceness is per thread on Linux; the frame thread keeps its own.
-    if (lowPriority) ::setpriority(PRIO_PROCESS, id_t(::syscall(SYS_gettid)), kBackgroundNice);
+TreeScan::WorkerEnd TreeScan::workOrThrow(WorkerKind kind) {
+    const ThreadName name;
     DirectoryReader reader(rootPath_);
     reader.setOneFileSystem(rules_.oneFileSystem);
     FolderListing listing;
     std::vector<PendingFolder> found;
     PendingFolder pending;
-    while (takeFolder(pending)) {
+    // A thread starts at the priority of the one that started it.
+    ScanPace own = ScanPace::Fair;
+    for (;;) {
+        if (kind == WorkerKind::Paced && pace_ != own) {
+            // Only a privileged thread could raise itself again: another
+            // thread, started at the coordinator's priority, takes over.
+            if (pace_ == ScanPace::Fair) return WorkerEnd::Retired;
+            // Niceness is per thread on Linux; the frame thread keeps its own.
+            ::setpriority(PRIO_PROCESS, id_t(::syscall(SYS_gettid)), kBackgroundNice);
+            own = ScanPace::Background;
+        }
+        if (!takeFolder(pending)) break;
         found.clear();
         try {
             readFolder(reader, pending, listing, found);
@@ -226,6 +314,7 @@ void TreeScan::workOrThrow(bool lowPriority) {
             found.clear();
         }
         ++foldersRead_;
+        noteProgress();
         {
             std::lock_guard<std::mutex> lock(queueMutex_);
             try {
@@ -238,6 +327,7 @@ void TreeScan::workOrThrow(bool lowPriority) {
         queueChanged_.notify_all();
     }
     queueChanged_.notify_all();
+    return WorkerEnd::Done;
 }
 
 void TreeScan::readFolder(DirectoryReader& reader, const PendingFolder& pending, FolderListing& listing,
@@ -293,7 +383,12 @@ void TreeScan::readFolder(DirectoryReader& reader, const PendingFolder& pending,
     int failure = 0;
     Collector collector{&listing, &rules_.excludes, 0};
     const bool whole = readOpenFolder(
-        fd, "", collect, &collector, [this] { return stopWanted(); }, &failure);
+        fd, "", collect, &collector,
+        [this] {
+            noteProgress();
+            return stopWanted();
+        },
+        &failure);
     ::close(fd);
     if (!whole) return;
     if (failure) noteFailure(failure);

@@ -4,11 +4,19 @@
 // unreadable folders counted, vanished ones skipped). Folders are read
 // shallow ones first, so the parts near the root are in the index soonest.
 //
-// In the background (start) the workers run at a lower priority so the
-// frames keep their rate; run() scans in the calling thread (with helpers)
-// and returns when the tree is read. stop() or the destructor ends the
-// workers and joins them: a worker gives up the folder it is reading
-// within a thousand or so entries (that folder stays unread in the index).
+// In the background (start) a coordinating thread starts the workers and
+// waits for them; they run at the lowest priority so the frames keep their
+// rate, or at a fair share when setPace asks (see ScanPace.h). run() scans
+// in the calling thread (with helpers) and returns when the tree is read.
+// stop() or the destructor ends the workers and joins them: a worker gives
+// up the folder it is reading within a thousand or so entries (that folder
+// stays unread in the index).
+//
+// A thread may lower its own priority but, without a privilege most users
+// lack (RLIMIT_NICE), never raise it again; so a worker at the lowest
+// priority asked for a fair share leaves between two folders, and the
+// coordinator, which keeps the starting thread's priority, starts another
+// in its place. A worker asked to go back to the background lowers itself.
 #pragma once
 
 #include <atomic>
@@ -16,6 +24,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <list>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -23,6 +32,7 @@
 #include <utility>
 #include <vector>
 
+#include "scan/ScanPace.h"
 #include "scan/ScanProgress.h"
 #include "scan/ScanRules.h"
 #include "scan/TreeIndex.h"
@@ -50,6 +60,11 @@ public:
     // Asks the workers to stop (see the top of the file), without
     // waiting; safe from any thread, a worker's own included.
     void requestStop();
+
+    // How the background workers share the processor from their next
+    // folder on; safe from any thread. A scan starts in the background.
+    void setPace(ScanPace pace);
+    ScanPace pace() const { return pace_; }
 
     // An extra reason to stop, asked between folders and every so many
     // entries (a quit signal); set before the scan starts.
@@ -90,14 +105,34 @@ private:
         unsigned long long device = 0;  // its parent's file system; 0 for the root
     };
 
-    void scanAll(int threads, bool lowPriority);
-    void work(bool lowPriority);
-    void workOrThrow(bool lowPriority);
+    // How a worker thread came to be, which says whether it may change pace.
+    enum class WorkerKind {
+        Foreground,  // run(): the caller's priority throughout
+        Paced,       // start(): follows pace_
+    };
+    // What ended a worker's loop.
+    enum class WorkerEnd {
+        Done,     // nothing left, or a stop
+        Retired,  // asked for a priority it could not raise itself to
+    };
+    struct Worker {
+        std::thread thread;
+        bool ended = false;  // under queueMutex_
+        WorkerEnd end = WorkerEnd::Done;
+    };
+
+    void scanAll(int threads);
+    void coordinate(int threads);
+    bool startWorker(std::list<Worker>& workers);
+    WorkerEnd work(WorkerKind kind);
+    WorkerEnd workOrThrow(WorkerKind kind);
+    void finishScan();
     bool takeFolder(PendingFolder& next);
     void readFolder(DirectoryReader& reader, const PendingFolder& pending, FolderListing& listing,
                     std::vector<PendingFolder>& found);
     static uint64_t nowMs();
     bool stopWanted();
+    void noteProgress();
     void noteFailure(int error);
     void skipFolder(const PendingFolder& pending, std::string why);
 
@@ -114,9 +149,12 @@ private:
 
     std::mutex queueMutex_;
     std::condition_variable queueChanged_;
-    std::deque<PendingFolder> queue_;  // shallow folders first
-    int busyWorkers_ = 0;              // workers reading a folder now
+    std::condition_variable workerEnded_;  // for the coordinator
+    std::deque<PendingFolder> queue_;      // shallow folders first
+    int busyWorkers_ = 0;                  // workers reading a folder now
+    int endedWorkers_ = 0;                 // paced workers ended and not yet joined
     std::atomic<bool> stopping_{false};
+    std::atomic<ScanPace> pace_{ScanPace::Background};
 
     std::thread background_;
     std::atomic<bool> started_{false};
@@ -125,4 +163,5 @@ private:
     std::atomic<uint64_t> entriesRead_{0};
     std::atomic<uint64_t> startMs_{0};
     std::atomic<uint64_t> endMs_{0};
+    std::atomic<uint64_t> lastProgressMs_{0};  // since startMs_
 };

@@ -1,7 +1,7 @@
 // The real binary's exit codes where a run could pass for a success without
 // being one: a root that is no folder, output that cannot be written (a full
 // disk, a closed or broken pipe), folders that failed to read, and a quit
-// signal during --summary. Each case is checked on the code and on the line
+// signal during --summary or -o. Each case is checked on the code and on the line
 // that says why.
 #include <gtest/gtest.h>
 
@@ -18,6 +18,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "support/ChildProcess.h"
 #include "support/TempTree.h"
@@ -112,9 +113,10 @@ TEST(SummaryExitTest, AFailureToDoTheJobIsNeverExitZero) {
 }
 
 // Four descriptors: the standard three and the root's, so no folder can be
-// opened for reading: the summary says so and fails. Whatever else the test
-// runner left open (a build tool's job pipes) is closed first, or the
-// program could not even load its libraries.
+// opened for reading: the summary says so and fails, and so does a saved
+// scan's writing (its file would mark every folder unreadable). Whatever
+// else the test runner left open (a build tool's job pipes) is closed
+// first, or the program could not even load its libraries.
 TEST(SummaryExitTest, NoDescriptorLeftForAFolderIsAFailure) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the sanitizer's runtime needs descriptors of its own";
@@ -122,27 +124,33 @@ TEST(SummaryExitTest, NoDescriptorLeftForAFolderIsAFailure) {
     TempTree tree;
     const std::string root = tree.mkdir("root");
     tree.folders("root", 30);
-    const std::string errFile = tree.path("stderr-fds.txt");
-    const int errFd = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    ChildLaunch launch;
-    launch.program = KELVANE_BINARY;
-    launch.argv = {"kelvane", "--summary", "."};
-    launch.workDir = root;
-    launch.stderrFd = errFd;
-    launch.beforeExec = [] {
-        for (int fd = 3; fd < 1024; ++fd) ::close(fd);
-        const rlimit four{4, 4};
-        return ::setrlimit(RLIMIT_NOFILE, &four) == 0;
-    };
-    const pid_t pid = launchChild(launch);
-    ::close(errFd);
-    ASSERT_GT(pid, 0);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    const std::string err = fileText(errFile);
-    ASSERT_TRUE(WIFEXITED(status)) << err;
-    EXPECT_EQ(WEXITSTATUS(status), 1) << err;
-    EXPECT_TRUE(contains(err, "not read: Too many open files")) << err;
+    const std::string saved = tree.path("saved.json");
+    const std::vector<std::string> commands[] = {{"--summary", "."}, {"-o", saved, "."}};
+    for (const std::vector<std::string>& args : commands) {
+        SCOPED_TRACE(args.front());
+        const std::string errFile = tree.path("stderr-fds.txt");
+        const int errFd = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        ChildLaunch launch;
+        launch.program = KELVANE_BINARY;
+        launch.argv = {"kelvane"};
+        launch.argv.insert(launch.argv.end(), args.begin(), args.end());
+        launch.workDir = root;
+        launch.stderrFd = errFd;
+        launch.beforeExec = [] {
+            for (int fd = 3; fd < 1024; ++fd) ::close(fd);
+            const rlimit four{4, 4};
+            return ::setrlimit(RLIMIT_NOFILE, &four) == 0;
+        };
+        const pid_t pid = launchChild(launch);
+        ::close(errFd);
+        ASSERT_GT(pid, 0);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        const std::string err = fileText(errFile);
+        ASSERT_TRUE(WIFEXITED(status)) << err;
+        EXPECT_EQ(WEXITSTATUS(status), 1) << err;
+        EXPECT_TRUE(contains(err, "not read: Too many open files")) << err;
+    }
 }
 
 // A reader that has gone before the summary is written: EPIPE, said, exit 1
@@ -162,27 +170,38 @@ TEST(SummaryExitTest, ABrokenPipeEndsWithOneAndAReason) {
 
 // A quit signal while the tree is read stops the scan in order and ends
 // with 128 plus the signal, as a shell reports a program the signal ended,
-// with a line that says so; nothing goes to standard output.
+// with a line that says so; nothing goes to standard output, and a saved
+// scan's file is not written.
 TEST(SummaryExitTest, AQuitSignalDuringTheScanStopsItAndSaysSo) {
     struct stat info;
     if (::stat("/usr/", &info) != 0) GTEST_SKIP() << "no /usr to scan for long enough";
     TempTree tree;
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
-        SCOPED_TRACE(signal);
-        const std::string outFile = tree.path("out.txt");
-        const int outFd = ::open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        bool signalled = false;
-        const Outcome outcome = directRun(tree, {"--summary", "/usr/"}, outFd, [&](pid_t pid) {
-            // The workers name themselves once the handlers are in place.
-            const time_t limit = std::time(nullptr) + 60;
-            while (!hasThreadNamed(pid, "kelvane-scan") && std::time(nullptr) < limit) ::sched_yield();
-            signalled = ::kill(pid, signal) == 0;
-        });
-        ::close(outFd);
-        ASSERT_TRUE(signalled);
-        if (outcome.code == 0) GTEST_SKIP() << "the scan of /usr ended before the signal";
-        EXPECT_EQ(outcome.code, 128 + signal) << outcome.err;
-        EXPECT_TRUE(contains(outcome.err, "stopped before the tree was read")) << outcome.err;
-        EXPECT_EQ(fileText(outFile), "");
+    const std::string saved = tree.path("saved.json");
+    struct Case {
+        std::vector<std::string> args;
+        const char* said;
+    };
+    const Case cases[] = {{{"--summary", "/usr/"}, "stopped before the tree was read"},
+                          {{"-o", saved, "/usr/"}, "the scan was stopped"}};
+    for (const Case& c : cases) {
+        for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+            SCOPED_TRACE(c.args.front() + " " + std::to_string(signal));
+            const std::string outFile = tree.path("out.txt");
+            const int outFd = ::open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+            bool signalled = false;
+            const Outcome outcome = directRun(tree, c.args, outFd, [&](pid_t pid) {
+                // The workers name themselves once the handlers are in place.
+                const time_t limit = std::time(nullptr) + 60;
+                while (!hasThreadNamed(pid, "kelvane-scan") && std::time(nullptr) < limit) ::sched_yield();
+                signalled = ::kill(pid, signal) == 0;
+            });
+            ::close(outFd);
+            ASSERT_TRUE(signalled);
+            if (outcome.code == 0) GTEST_SKIP() << "the scan of /usr ended before the signal";
+            EXPECT_EQ(outcome.code, 128 + signal) << outcome.err;
+            EXPECT_TRUE(contains(outcome.err, c.said)) << outcome.err;
+            EXPECT_EQ(fileText(outFile), "");
+            EXPECT_NE(::stat(saved.c_str(), &info), 0);
+        }
     }
 }

@@ -3,15 +3,18 @@
 // against `du -s -B1` (a sparse file of 1 GiB included), entries against
 // `find | wc -l`, with links, hard links, a FIFO, a file past 4 GiB, an
 // unreadable folder and folders that vanish or turn into links while the
-// scan runs; stopping it part-way; and rooms built from its index against
-// rooms built by reading.
+// scan runs; stopping it part-way; the workers' priority following the
+// pace; and rooms built from its index against rooms built by reading.
 #include "scan/TreeScan.h"
 
+#include "scan/IndexSearch.h"
 #include "scan/NamePattern.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -20,6 +23,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "folders/DirectoryReader.h"
@@ -443,4 +447,106 @@ TEST(TreeScanTest, QuittingTheViewerWhileItScansEndsIt) {
     const ViewerResult result = runViewer(run);
     EXPECT_TRUE(result.endedWith(0)) << result.describe();
     EXPECT_TRUE(isPngFile(shot));
+}
+
+// The workers' priority follows the pace between two folders: the lowest
+// in the background; at a fair share, the priority of the thread that
+// started the scan, which a worker cannot raise itself back to without a
+// privilege, so another thread reads on. Each folder's reader says at
+// which niceness it ran, as the kernel has it.
+TEST(TreeScanTest, WorkersFollowThePaceFromTheirNextFolder) {
+    const int starter = ::getpriority(PRIO_PROCESS, 0);
+    if (starter >= 19) GTEST_SKIP() << "the test runs at the lowest priority already";
+    TempTree tree;
+    const std::string root = tree.mkdir("root");
+    tree.folders("root", 9);
+    TreeScan scan(root);
+    struct Read {
+        int niceness;
+        pid_t thread;
+    };
+    std::vector<Read> reads;  // one worker: no lock needed
+    scan.setBeforeFolder([&](const std::string&) {
+        reads.push_back(Read{::getpriority(PRIO_PROCESS, 0), pid_t(::syscall(SYS_gettid))});
+        if (reads.size() == 3) scan.setPace(ScanPace::Fair);
+        if (reads.size() == 6) scan.setPace(ScanPace::Background);
+    });
+    ASSERT_EQ(scan.pace(), ScanPace::Background);
+    ASSERT_TRUE(scan.start(1));
+    scan.stop();  // it has ended by itself: nothing was given up
+    ASSERT_TRUE(scan.progress().finished);
+    ASSERT_EQ(reads.size(), 10u);
+    const int expected[10] = {19, 19, 19, starter, starter, starter, 19, 19, 19, 19};
+    for (size_t i = 0; i < reads.size(); ++i) EXPECT_EQ(reads[i].niceness, expected[i]) << "folder " << i;
+    // The fair share came from a new thread; back in the background, that
+    // thread lowered itself.
+    EXPECT_NE(reads[3].thread, reads[2].thread);
+    EXPECT_EQ(reads[6].thread, reads[5].thread);
+    EXPECT_EQ(rootTotals(scan).folders, 9u);
+}
+
+// Pace changes back and forth over two workers, a stop in the middle of
+// them: whatever the workers were doing, the stop ends them all and the
+// coordinator too (no scan thread is left behind).
+TEST(TreeScanTest, AStopWhilePaceChangesEndsEveryThread) {
+    TempTree tree;
+    const std::string root = tree.mkdir("root");
+    for (int i = 0; i < 20; ++i) {
+        tree.mkdir("root/d" + std::to_string(i));
+        tree.folders("root/d" + std::to_string(i), 4);
+    }
+    TreeScan scan(root);
+    std::atomic<int> opened{0};
+    scan.setBeforeFolder([&](const std::string&) {
+        const int n = ++opened;
+        scan.setPace(n % 2 ? ScanPace::Fair : ScanPace::Background);
+        if (n == 40) scan.requestStop();
+    });
+    ASSERT_TRUE(scan.start(2));
+    scan.stop();
+    EXPECT_FALSE(scan.progress().finished);
+    EXPECT_FALSE(hasThreadNamed(::getpid(), "kelvane-scan"));
+}
+
+// What the frame thread does while the workers fill the index: looks
+// folders up, lists them, asks for progress and runs a search that takes
+// in what each round added. Every read sees whole folders only, and once
+// the scan ends the search holds every match. (The thread-sanitizer stage
+// runs this for races between the two sides.)
+TEST(TreeScanTest, TheIndexIsReadWhileTheWorkersFillIt) {
+    TempTree tree;
+    const std::string root = tree.mkdir("root");
+    for (int i = 0; i < 12; ++i) {
+        const std::string folder = "root/d" + std::to_string(i);
+        tree.mkdir(folder);
+        tree.files(folder, 30);
+        tree.folders(folder, 3);
+        for (int j = 0; j < 3; ++j) tree.files(folder + "/d" + std::to_string(j), 5);
+    }
+    TreeScan scan(root);
+    IndexSearch search(scan.index());
+    search.setQuery("f1*");
+    ASSERT_TRUE(scan.start(2));
+    uint64_t lastFolders = 0;
+    for (bool finished = false; !finished;) {
+        const ScanProgress progress = scan.progress();
+        finished = progress.finished;
+        EXPECT_GE(progress.folders, lastFolders);
+        lastFolders = progress.folders;
+        search.update();
+        const uint32_t folder = scan.index().folderAt("d3");
+        DirEntryArray files;
+        DirEntryArray folders;
+        if (folder != TreeIndex::kNoFolder && scan.index().listing(folder, files, folders)) {
+            EXPECT_EQ(files.size(), 30u);  // a listing is never half there
+            EXPECT_EQ(folders.size(), 3u);
+        }
+        std::this_thread::yield();
+    }
+    scan.stop();
+    search.update();
+    search.waitUntilCaughtUp();
+    // f1 and f10..f19 in each of the 12 folders, f1 in each of their 36.
+    EXPECT_EQ(search.results()->entries.size(), 12u * 11u + 36u);
+    EXPECT_EQ(rootTotals(scan).files, 12u * 30u + 36u * 5u);
 }
