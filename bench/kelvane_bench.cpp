@@ -50,6 +50,17 @@
 //       against SMALL, SMALL against a fill floor (a clear and one textured
 //       quad over the whole window), and the flight over ROOT against SMALL;
 //       and the rasterizer's thread count.
+//   kelvane_bench sizelayout ROOT SMALL [FRAMES]
+//       At 640x480 and 1920x1080: the steady start view of ROOT in the size
+//       layout (scan finished, rooms laid out by their totals) against SMALL
+//       in the default layout; and the flight over ROOT in the size layout
+//       from the scan's start, while its totals arrive and rooms are laid
+//       out again, its worst frame against SMALL's median flight frame.
+//   kelvane_bench bigroom ROOT SMALL [FRAMES]
+//       A room below ROOT's opening (one folder of 100,000 files) coming into
+//       view once the scan has finished, in the size layout and in the
+//       default one: the frame that builds it and the worst until its cells
+//       have landed, against SMALL's steady start view.
 //   kelvane_bench idle KELVANE ROOT SMALL [SECONDS] [WARMUP]
 //       The viewer at rest in a window on DISPLAY over ROOT and over SMALL,
 //       with `sleep SECONDS` beside them: the CPU of each over SECONDS
@@ -1115,6 +1126,223 @@ int benchSizes(const std::string& root, const std::string& small, int frames) {
     return 0;
 }
 
+// CPU seconds of the calling thread alone: the frame thread's own share of
+// a frame, apart from the scan's workers running beside it.
+double threadCpuSeconds() {
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// One frame as the viewer's loop makes it in the size layout: the layout
+// follows (totals taken, rooms laid out again, the eye kept in place), then
+// the culled drawing from the camera the layout may have shifted. Wall
+// seconds, and the frame thread's CPU seconds in `thread`.
+double layoutFrame(AppObjects& objects, double& thread) {
+    const double threadStart = threadCpuSeconds();
+    const Timing t = timeIt([&]() {
+        followLayout(objects);
+        objects.scene->forgetGlState();
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        objects.scene->drawFrame(*objects.camera, *objects.reader);
+        glFinish();
+    });
+    thread = threadCpuSeconds() - threadStart;
+    return t.wall;
+}
+
+// Runs the background scan to its end and lays every built room out again
+// from its totals, as the frames at `camera` would.
+bool settleSizeLayout(AppObjects& objects, const Camera& camera) {
+    startBackgroundScan(objects, 2);
+    if (!objects.scan) return false;
+    while (!objects.scan->index().finished()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    double thread = 0.0;
+    do {
+        *objects.camera = camera;
+        layoutFrame(objects, thread);
+    } while (!objects.totalsTaken || objects.rooms->relayoutsPending() > 0);
+    return true;
+}
+
+// The scripted flight in the size layout while the scan runs: passes over
+// the path (worked out again at each pass's start, in the layout of the
+// moment) until the totals have been taken and no room waits to be laid out
+// again. The eye follows each shift the layout makes, as the viewer's does.
+struct LayoutFlight {
+    std::vector<double> wall, thread;  // every frame's, in order
+    size_t relayoutFrames = 0;         // frames that took totals in or laid rooms out again
+    double worstRelayout = 0.0;        // the worst of those, wall
+    int passes = 0;
+};
+LayoutFlight flyWhileLaidOut(AppObjects& objects, int framesPerLeg) {
+    LayoutFlight flight;
+    startBackgroundScan(objects, 2);
+    // A pass after the last re-layout shows the settled layout's flight too;
+    // a bound in case a room never settles.
+    const int kMostPasses = 20;
+    bool settledPass = false;
+    while (!settledPass && flight.passes < kMostPasses) {
+        settledPass = objects.totalsTaken && objects.rooms->relayoutsPending() == 0;
+        ++flight.passes;
+        const std::vector<Leg> legs = flightPath(objects);
+        double offset[3] = {0.0, 0.0, 0.0};
+        for (const Leg& leg : legs)
+            for (int f = 0; f <= framesPerLeg; ++f) {
+                const float t = float(f) / float(framesPerLeg);
+                const Vector3 p(float(leg.from.x + t * (leg.to.x - leg.from.x) + offset[0]),
+                                float(leg.from.y + t * (leg.to.y - leg.from.y) + offset[1]),
+                                float(leg.from.z + t * (leg.to.z - leg.from.z) + offset[2]));
+                *objects.camera = Camera(&p, &leg.angles);
+                const bool waiting = !objects.totalsTaken || objects.rooms->relayoutsPending() > 0;
+                const bool taking = objects.index && objects.index->finished() && waiting;
+                double thread = 0.0;
+                const double wall = layoutFrame(objects, thread);
+                const float* eye = objects.camera->eyePosition();
+                offset[0] += double(eye[0]) - double(p.x);
+                offset[1] += double(eye[1]) - double(p.y);
+                offset[2] += double(eye[2]) - double(p.z);
+                flight.wall.push_back(wall);
+                flight.thread.push_back(thread);
+                if (taking) {
+                    ++flight.relayoutFrames;
+                    flight.worstRelayout = std::max(flight.worstRelayout, wall);
+                }
+            }
+    }
+    return flight;
+}
+
+// At 640x480 and 1920x1080: ROOT's steady start view in the size layout
+// (the scan finished, every built room laid out by its totals) against
+// SMALL's in the default layout, with ROOT's in the default layout beside
+// them; then the flight over ROOT in the size layout from the scan's start,
+// while its totals arrive and rooms are laid out again, its worst frame
+// against the median frame of SMALL's flight in the default layout.
+int benchSizeLayout(const std::string& root, const std::string& small, int frames) {
+    struct Size {
+        int width, height;
+    };
+    const Size sizes[] = {{640, 480}, {1920, 1080}};
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    setHeadless(true);
+    for (const Size& size : sizes) {
+        if (createGlWindow("kelvane-bench", GLW_DOUBLEBUFFER | GLW_DEPTH | GLW_STENCIL, 0, 0, size.width,
+                           size.height) != 0)
+            return 1;
+        displayFlags = DisplayFlags();
+        char name[48];
+        {
+            AppObjects laid, grid, one;
+            if (!makeObjects(root, laid) || !makeObjects(root, grid) || !makeObjects(small, one)) return 1;
+            const WindowView view = fitViewToWindow(size.width, size.height);
+            for (AppObjects* objects : {&laid, &grid, &one}) objects->scene->setWindowView(view);
+            const Camera start;
+            // Only `laid` follows the layout flag: the others keep the grid.
+            displayFlags.sizeLayout = true;
+            if (!settleSizeLayout(laid, start)) return 1;
+            viewFrame(grid, start);
+            viewFrame(one, start);
+            std::vector<Timing> steadyLaid, steadyGrid, steadyOne;
+            for (int f = 0; f < frames; ++f) {
+                steadyLaid.push_back(viewFrame(laid, start));
+                steadyOne.push_back(viewFrame(one, start));
+                steadyGrid.push_back(viewFrame(grid, start));
+            }
+            std::snprintf(name, sizeof name, "size layout %dx%d", size.width, size.height);
+            printRow(name, root, "steady start view, laid out by totals, against the one-subfolder tree",
+                     median(steadyLaid), median(steadyOne));
+            printRow(name, root, "the same against its own default layout", median(steadyLaid), median(steadyGrid));
+            std::fflush(stdout);
+        }
+        {
+            AppObjects laid, one;
+            if (!makeObjects(root, laid) || !makeObjects(small, one)) return 1;
+            const WindowView view = fitViewToWindow(size.width, size.height);
+            laid.scene->setWindowView(view);
+            one.scene->setWindowView(view);
+            displayFlags.sizeLayout = true;
+            const LayoutFlight flight = flyWhileLaidOut(laid, frames);
+            displayFlags.sizeLayout = false;
+            const std::vector<double> oneTimes = flyPath(one, frames);
+            if (flight.wall.size() < 2 || oneTimes.empty()) return 1;
+            // The first frame is the start's first frame, measured on its own.
+            const double worst = *std::max_element(flight.wall.begin() + 1, flight.wall.end());
+            const double worstThread = *std::max_element(flight.thread.begin() + 1, flight.thread.end());
+            const double oneMedian = median(oneTimes);
+            std::printf(
+                "| size layout flight %dx%d | %s | %zu frames in %d passes, %zu of them while totals arrived and "
+                "rooms were laid out again, %zu folders read | worst %.1f ms (frame thread CPU %.1f), worst while "
+                "laid out again %.1f ms, median %.1f ms | median %.1f ms | worst %.2f x, while laid out again %.2f "
+                "x, median %.2f x |\n",
+                size.width, size.height, root.c_str(), flight.wall.size(), flight.passes, flight.relayoutFrames,
+                laid.rooms->roomCount(), worst * 1e3, worstThread * 1e3, flight.worstRelayout * 1e3,
+                median(flight.wall) * 1e3, oneMedian * 1e3, worst / oneMedian, flight.worstRelayout / oneMedian,
+                median(flight.wall) / oneMedian);
+            std::fflush(stdout);
+        }
+        destroyGlWindow();
+    }
+    displayFlags = DisplayFlags();
+    return 0;
+}
+
+// A room of ROOT's (a folder holding one folder of 100,000 files, say)
+// coming into view: the scan has finished and its totals are in, the eye
+// looks away, then turns to the start view, whose first frame builds the
+// room below the root's opening (its listing read from the index). In the
+// size layout and in the default one, each from a fresh start: that first
+// frame and the worst of the frames until the room's own cells have landed,
+// against SMALL's steady start view.
+int benchBigRoom(const std::string& root, const std::string& small, int frames) {
+    if (!openHeadless()) return 1;
+    AppObjects one;
+    if (!makeObjects(small, one)) return 1;
+    const Camera start;
+    // Looking up from the start: no room below the root's floor in sight.
+    const Vector3 up(0.0f, 0.0f, 0.0f), upAngles(180.0f, 0.0f, 0.0f);
+    const Camera away(&up, &upAngles);
+    viewFrame(one, start);
+    for (const bool sizeLayout : {true, false}) {
+        AppObjects objects;
+        if (!makeObjects(root, objects)) return 1;
+        displayFlags.sizeLayout = sizeLayout;
+        if (!settleSizeLayout(objects, away)) return 1;
+        const size_t roomsBefore = objects.rooms->roomCount();
+        *objects.camera = start;
+        double thread = 0.0;
+        const double first = layoutFrame(objects, thread);
+        const double firstThread = thread;
+        double worst = first;
+        int until = 1;
+        while (objects.rooms->relayoutsPending() > 0) {
+            *objects.camera = start;
+            worst = std::max(worst, layoutFrame(objects, thread));
+            ++until;
+        }
+        std::vector<Timing> steadyOne, steady;
+        for (int f = 0; f < frames; ++f) {
+            steadyOne.push_back(viewFrame(one, start));
+            steady.push_back(viewFrame(objects, start));
+        }
+        const Timing oneMedian = median(steadyOne);
+        size_t files = 0;
+        for (const Portal& portal : objects.root->portals())
+            if (portal.hasChildRoom()) files = std::max(files, portal.childRoom()->files().size());
+        std::printf(
+            "| room coming into view, %s | %s | %zu rooms built by the first frame, the largest of %zu files; "
+            "%d frames until its cells landed | first %.1f ms (frame thread CPU %.1f), worst %.1f ms, then "
+            "steady %.1f ms | median %.1f ms | first %.2f x, worst %.2f x |\n",
+            sizeLayout ? "size layout" : "default layout", root.c_str(), objects.rooms->roomCount() - roomsBefore,
+            files, until, first * 1e3, firstThread * 1e3, worst * 1e3, median(steady).wall * 1e3, oneMedian.wall * 1e3,
+            first / oneMedian.wall, worst / oneMedian.wall);
+        std::fflush(stdout);
+        displayFlags.sizeLayout = false;
+    }
+    return 0;
+}
+
 // utime + stime of a process from /proc, seconds.
 double processCpuFromProc(pid_t pid) {
     const std::string path = "/proc/" + std::to_string(pid) + "/stat";
@@ -1231,6 +1459,8 @@ int usage() {
         "       kelvane_bench refresh ROOT [REPS]\n"
         "       kelvane_bench summary KELVANE ROOT [REPS]\n"
         "       kelvane_bench sizes ROOT SMALL [FRAMES]\n"
+        "       kelvane_bench sizelayout ROOT SMALL [FRAMES]\n"
+        "       kelvane_bench bigroom ROOT SMALL [FRAMES]\n"
         "       kelvane_bench idle KELVANE ROOT SMALL [SECONDS] [WARMUP]\n"
         "       kelvane_bench saved KELVANE FILE [REPS]\n",
         stderr);
@@ -1274,6 +1504,10 @@ int main(int argc, char** argv) {
         return benchSummary(argv[2], folderPath(argv[3]), count(argc > 4 ? argv[4] : nullptr, 5));
     if (what == "sizes" && argc >= 4)
         return benchSizes(folderPath(argv[2]), folderPath(argv[3]), count(argc > 4 ? argv[4] : nullptr, 20));
+    if (what == "sizelayout" && argc >= 4)
+        return benchSizeLayout(folderPath(argv[2]), folderPath(argv[3]), count(argc > 4 ? argv[4] : nullptr, 20));
+    if (what == "bigroom" && argc >= 4)
+        return benchBigRoom(folderPath(argv[2]), folderPath(argv[3]), count(argc > 4 ? argv[4] : nullptr, 20));
     if (what == "idle" && argc >= 5)
         return benchIdle(argv[2], folderPath(argv[3]), folderPath(argv[4]), count(argc > 5 ? argv[5] : nullptr, 60),
                          count(argc > 6 ? argv[6] : nullptr, 30));

@@ -47,6 +47,14 @@ REAL=${REAL:-/usr}
 "$BENCH" firstframe "$VIEWER" "$REAL" "$TREES/one" "$REPS" --draw-all
 # The same views at the window sizes people use, against a fill floor too.
 "$BENCH" sizes "$REAL" "$TREES/one" "$FRAMES"
+# The size layout: its steady start view, and a flight while the scan's
+# totals arrive and rooms are laid out again.
+"$BENCH" sizelayout "$REAL" "$TREES/one" "$FRAMES"
+# A room of 100,000 files coming into view, in both layouts: one folder
+# beside the wide tree's stamp.
+mkdir -p "$TREES/wideroom"
+"$MAKE_TREE" wide "$TREES/wideroom/wide" >&2
+"$BENCH" bigroom "$TREES/wideroom" "$TREES/one" "$FRAMES"
 # The viewer at rest in a window for a minute, beside `sleep 60` (needs a
 # display: DISPLAY, or xvfb-run around this script; IDLE=0 leaves it out).
 if [ "${IDLE:-1}" != 0 ] && [ -n "${DISPLAY:-}" ]; then

@@ -6,6 +6,7 @@
 
 #include <dirent.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -16,13 +17,17 @@ namespace {
 
 const int kDepth = 12;
 
-// The share of the picture lit by the room's blue walls and floor.
-double litShare(const Image& image) {
+// The share of the picture lit by the room's blue walls and floor; with
+// `sizeColours`, by anything bright, since the size layout frames each
+// opening in its size's colour (yellows and reds) as wide as the opening's
+// gap to its neighbours.
+double litShare(const Image& image, bool sizeColours) {
     size_t lit = 0;
     for (int y = 0; y < image.height; ++y)
         for (int x = 0; x < image.width; ++x) {
             const uint32_t p = image.pixel(x, y);
-            lit += (p & 0xFF) > 64 && (p >> 16) < 32;
+            const uint32_t r = p >> 16, g = (p >> 8) & 0xFF, b = p & 0xFF;
+            lit += sizeColours ? std::max({r, g, b}) > 64 : b > 64 && r < 32;
         }
     return image.width > 0 ? double(lit) / (double(image.width) * image.height) : 0.0;
 }
@@ -68,11 +73,13 @@ protected:
     }
     // A click (at dx, dy pixels from the middle of the view) into the
     // first level, G down to the twelfth, each level checked through the
-    // trace, then U twice and Home.
-    void flyDownTheChain(int siblings, int dx, int dy) {
+    // trace, then U twice and Home; in the size layout with sizeLayout.
+    void flyDownTheChain(int siblings, int dx, int dy, bool sizeLayout = false) {
         const std::string root = folder() + "world/";
         const std::vector<std::string> chain = makeChain("world", siblings);
-        const Window window = launchTracingAndWaitForWindow({root});
+        std::vector<std::string> args = {root};
+        if (sizeLayout) args.insert(args.begin(), "--size-layout");
+        const Window window = launchTracingAndWaitForWindow(args);
         ASSERT_NE(window, 0u);
         settledCapture(window);
         ASSERT_TRUE(reaches("-")) << "the start is above every room; out: " << app_.standardOutput();
@@ -92,7 +99,7 @@ protected:
             // Looking down from under the top, the walls and the floor fill
             // the view: the room is there to be seen, not only named.
             if (depth == 3 || depth == 6 || depth == kDepth) {
-                EXPECT_GT(litShare(settledCapture(window)), 0.75) << "depth " << depth;
+                EXPECT_GT(litShare(settledCapture(window), sizeLayout), 0.75) << "depth " << depth;
             }
         }
 
@@ -117,6 +124,13 @@ TEST_F(ReachE2eTest, AClickAndGGoTwelveLevelsDownAndUAndHomeComeBack) { flyDownT
 // Rooms a seventh of their parent's width: past depth 9 floats near 1 no
 // longer tell their walls apart. The click goes to the middle opening.
 TEST_F(ReachE2eTest, AClickAndGGoTwelveLevelsDownSixWideFoldersWhereFloatsRunShort) { flyDownTheChain(6, 0, 0); }
+
+// The same in the size layout: each level's folder holds nearly all its
+// bytes, so its opening covers most of the floor, the middle of the view
+// included, next to the two small files' cells.
+TEST_F(ReachE2eTest, AClickAndGGoTwelveLevelsDownAndUAndHomeComeBackInTheSizeLayout) {
+    flyDownTheChain(1, 40, -30, true);
+}
 
 // From the start above the root, and after W has flown the eye down
 // through a bare floor into the dark, U brings it back into the root.
