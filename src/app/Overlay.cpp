@@ -25,6 +25,7 @@
 #include "platform/MessagePump.h"
 #include "scan/SizeText.h"
 #include "text/FontScale.h"
+#include "text/FontScaleScope.h"
 #include "text/ShortName.h"
 #include "world/FileKind.h"
 #include "world/Room.h"
@@ -374,7 +375,7 @@ void drawScanProgressLine(AppObjects& objects, float y) {
 void drawOverlay(AppObjects& objects, unsigned frameMs) {
     // The letters grow with the window by whole pixels, as their places do
     // with the 800 x 600 area; 640 x 480 keeps them as drawn.
-    objects.font->setScale(fontScaleFor(objects.viewWidth, objects.viewHeight));
+    const FontScaleScope scaled(*objects.font, fontScaleFor(objects.viewWidth, objects.viewHeight));
     glState().apply(GlState::kOverlay2D);
     glPushMatrix();
     glLoadIdentity();
@@ -419,7 +420,6 @@ void drawOverlay(AppObjects& objects, unsigned frameMs) {
     glMatrixMode(GL_MODELVIEW);
     glPopMatrix();
     glState().apply(GlState::kWorld3D);
-    objects.font->setScale(1);  // the scene's labels keep the font's own size
 }
 
 bool overlayWanted() {
@@ -430,7 +430,7 @@ bool overlayWanted() {
 namespace {
 
 // Round each line's text: the glyphs' descent below their line and a
-// name's backing keep this many pixels away.
+// name's backing keep this many pixels away, times the letters' scale.
 constexpr float kAreaMarginPixels = 2.0f;
 // The frame rate line at its widest, for the area it may take.
 const char kWidestFpsLine[] = "FPS: 10000.0";
@@ -441,16 +441,18 @@ std::vector<ScreenRect> overlayTextAreas(AppObjects& objects) {
     std::vector<ScreenRect> areas;
     if (!objects.font || objects.font->lineHeight() <= 0) return areas;
     if (!overlayWanted() && !objects.reach.wantsOverlay()) return areas;
+    // Measured at the scale the overlay draws its letters with.
+    const FontScaleScope scaled(*objects.font, fontScaleFor(objects.viewWidth, objects.viewHeight));
     const BitmapFont& font = *objects.font;
     const int* viewport = objects.scene->windowView().viewport;
     const float xScale = float(viewport[2]) / kOverlayWidth, yScale = float(viewport[3]) / kOverlayHeight;
     const float lineHeight = float(font.lineHeight());
+    const float margin = kAreaMarginPixels * float(font.scale());
     // A box in overlay units, its top raised by a line's height in pixels.
     auto box = [&](float x0, float y0, float x1, float topLine) {
-        areas.push_back(ScreenRect(float(viewport[0]) + x0 * xScale - kAreaMarginPixels,
-                                   float(viewport[1]) + y0 * yScale - kAreaMarginPixels,
-                                   float(viewport[0]) + x1 * xScale + kAreaMarginPixels,
-                                   float(viewport[1]) + topLine * yScale + lineHeight + kAreaMarginPixels));
+        areas.push_back(ScreenRect(float(viewport[0]) + x0 * xScale - margin, float(viewport[1]) + y0 * yScale - margin,
+                                   float(viewport[0]) + x1 * xScale + margin,
+                                   float(viewport[1]) + topLine * yScale + lineHeight + margin));
     };
     auto line = [&](float x, float y, const std::string& text) {
         if (text.empty()) return;

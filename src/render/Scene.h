@@ -176,7 +176,12 @@ public:
     // opening in the colour
     // band of its folder's total bytes. Nothing with both off.
     void drawRoomMarks(const Room& room, const ViewVolume& view, const ScreenRect& clip);
-    void setLabelFont(const BitmapFont* font) { labelFont_ = font; }
+    // Names are drawn in this font at the window's whole-number scale
+    // (text/FontScale.h), as the overlay's lines are, so at 1920 x 1080
+    // they read as at 640 x 480; the font's own scale is put back after.
+    void setLabelFont(BitmapFont* font) { labelFont_ = font; }
+    // The names' scale for the window view set now: 1 at 640 x 480.
+    int labelScale() const;
     // Window-pixel rectangles the overlay's own text and legends take this
     // frame: no name is placed over them (shortened until it clears them,
     // or left out).
@@ -254,9 +259,9 @@ private:
     size_t belowCutHidden_ = 0;           // this frame's
     size_t belowCutWallsHidden_ = 0;      // this frame's
     DepthTiles depthTiles_;
-    bool depthReadThisFrame_ = false;        // cleared as each frame ends
-    Vector3 frameEye_;                       // this frame's eye, in the current frame's units
-    const BitmapFont* labelFont_ = nullptr;  // not owned; null: no names
+    bool depthReadThisFrame_ = false;  // cleared as each frame ends
+    Vector3 frameEye_;                 // this frame's eye, in the current frame's units
+    BitmapFont* labelFont_ = nullptr;  // not owned; null: no names
     // A name placed while the frame's rooms were drawn, in window pixels.
     struct QueuedLabel {
         float x, y;  // the text's lower-left pixel

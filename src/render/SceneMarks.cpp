@@ -10,6 +10,8 @@
 #include "render/Scene.h"
 #include "render/SceneColours.h"
 #include "text/BitmapFont.h"
+#include "text/FontScale.h"
+#include "text/FontScaleScope.h"
 #include "text/ShortName.h"
 #include "world/LabelPlacement.h"
 #include "world/Room.h"
@@ -30,8 +32,9 @@ constexpr float kLiftShare = 0.02f;
 // The size frame's width, as a share of the opening's narrower side.
 constexpr float kFrameShare = 0.08f;
 
-// A name's dark backing: this many pixels round the text, in this colour,
-// dark enough that the white text reads over any wall, floor or block.
+// A name's dark backing: this many pixels round the text (times the
+// names' scale, like the glyphs), in this colour, dark enough that the
+// white text reads over any wall, floor or block.
 constexpr float kBackingPixels = 1.0f;
 const float kLabelBacking[3] = {0.05f, 0.05f, 0.1f};
 
@@ -156,9 +159,13 @@ void Scene::drawSizeFrames(const Room& room, const ViewVolume& view, const Scree
     }
 }
 
+int Scene::labelScale() const { return fontScaleFor(windowView_.viewport[2], windowView_.viewport[3]); }
+
 void Scene::drawNames(const Room& room, const ViewVolume& view, const ScreenRect& clip) {
+    const FontScaleScope scaled(*labelFont_, labelScale());
     const BitmapFont& font = *labelFont_;
     const float height = float(font.lineHeight());
+    const float backing = kBackingPixels * float(font.scale());
     labelViewport_ = view.viewportRect();
     auto queue = [&](const LabelSpot& spot, const std::string& text) {
         queuedLabels_.push_back({spot.x, spot.y, text});
@@ -173,7 +180,7 @@ void Scene::drawNames(const Room& room, const ViewVolume& view, const ScreenRect
             const float width = float(font.textWidth(candidate.c_str()));
             return placeOpeningLabel(view, portal.nearCorner(), portal.farCorner(), kLiftShare * side, width, height,
                                      clip, spot) &&
-                   labelClearOf(spot, width, height, kBackingPixels, labelKeepOut_);
+                   labelClearOf(spot, width, height, backing, labelKeepOut_);
         };
         // Placed once more: the search's last try may have been a longer text.
         const std::string text = fittedName(folderName(portal.path()), place);
@@ -193,7 +200,7 @@ void Scene::drawNames(const Room& room, const ViewVolume& view, const ScreenRect
         auto place = [&](const std::string& candidate) {
             const float width = float(font.textWidth(candidate.c_str()));
             return placeBlockLabel(view, lo, hi, width, height, clip, spot) && spot.x >= outline.x0 &&
-                   spot.x + width <= outline.x1 && labelClearOf(spot, width, height, kBackingPixels, labelKeepOut_);
+                   spot.x + width <= outline.x1 && labelClearOf(spot, width, height, backing, labelKeepOut_);
         };
         const std::string text = fittedName(name, place);
         if (!text.empty() && place(text)) queue(spot, text);
@@ -202,8 +209,10 @@ void Scene::drawNames(const Room& room, const ViewVolume& view, const ScreenRect
 
 void Scene::drawQueuedLabels() {
     if (queuedLabels_.empty() || !labelFont_) return;
+    const FontScaleScope scaled(*labelFont_, labelScale());
     const BitmapFont& font = *labelFont_;
     const float height = float(font.lineHeight());
+    const float backing = kBackingPixels * float(font.scale());
     glState().apply(GlState::kScissorOff);
     beginWindowPixels(labelViewport_);
     // Nearer blocks drawn after a name no longer cut it: every name goes
@@ -213,7 +222,7 @@ void Scene::drawQueuedLabels() {
         const float width = float(font.textWidth(label.text.c_str()));
         glState().apply(GlState::kFlatColour);
         glState().setColour(kLabelBacking);
-        glRectf(label.x - kBackingPixels, label.y - kBackingPixels, label.x + width + kBackingPixels, label.y + height);
+        glRectf(label.x - backing, label.y - backing, label.x + width + backing, label.y + height);
         glState().apply(GlState::kTextured);
         setColour(kTextColour);
         font.print(label.x, label.y, 0.0f, label.text.c_str());

@@ -1,12 +1,16 @@
 // Names (N) and the size mode (Z) drawn by a whole frame over a small tree,
 // with the viewer's own data files: where the text lands, what the size
-// mode changes, and that with both toggles off the frame is exactly the
-// one drawn before them, whatever they did in the frames between.
+// mode changes, that with both toggles off the frame is exactly the
+// one drawn before them, whatever they did in the frames between, and
+// that names grow with the window as the overlay's letters do.
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/AppObjects.h"
@@ -19,6 +23,7 @@
 #include "gl/WindowView.h"
 #include "input/Controls.h"
 #include "input/DisplayFlags.h"
+#include "platform/GlWindow.h"
 #include "support/GlContext.h"
 #include "support/GlRecorder.h"
 #include "support/TempTree.h"
@@ -295,6 +300,131 @@ TEST_F(SceneMarksTest, SizeModeColoursOpeningsByTotalAndShrinksSmallFiles) {
         return n;
     };
     EXPECT_LT(blockPixels(sized) * 2, blockPixels(plain));
+}
+
+// The viewer's objects in a headless window of a given size, as the
+// screenshot mode makes them, overlay and names off; the window goes with
+// the fixture.
+class SizedWindowMarksTest : public ::testing::Test {
+protected:
+    void TearDown() override { close(); }
+
+    void open(const TempTree& tree, int width, int height) {
+        close();
+        width_ = width;
+        height_ = height;
+        setHeadless(true);
+        ASSERT_EQ(createGlWindow("kelvane-test", GLW_DOUBLEBUFFER | GLW_DEPTH | GLW_STENCIL, 0, 0, width, height), 0);
+        glState().forget();  // a new context
+        ASSERT_TRUE(setRootFolder(tree.root()));
+        objects_ = std::make_unique<AppObjects>();
+        ASSERT_TRUE(createAppObjects(*objects_));
+        setFixedGlState();
+        resetControls();
+        displayFlags = DisplayFlags();
+        displayFlags.showFps = false;
+        displayFlags.showCameraInfo = false;
+    }
+
+    void close() {
+        if (objects_) destroyAppObjects(*objects_);
+        objects_.reset();
+        setRootFolder("");
+        displayFlags = DisplayFlags();
+        resetPlatformState();
+    }
+
+    std::vector<uint8_t> frame() {
+        uint32_t lastTick = 0;
+        EXPECT_TRUE(renderFrame(*objects_, lastTick));
+        glFinish();
+        return readBackBuffer(0, 0, width_, height_);
+    }
+
+    uint32_t rgb(const std::vector<uint8_t>& img, int x, int y) const {
+        const size_t i = (size_t(y) * size_t(width_) + size_t(x)) * 3;
+        return uint32_t(img[i]) << 16 | uint32_t(img[i + 1]) << 8 | img[i + 2];
+    }
+
+    // The pixels where two frames differ: their bounds, and how many of
+    // them are the text's white.
+    struct Changed {
+        int x0 = 1 << 30, y0 = 1 << 30, x1 = -1, y1 = -1;
+        size_t white = 0;
+        int width() const { return x1 - x0 + 1; }
+        int height() const { return y1 - y0 + 1; }
+    };
+    Changed changed(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) const {
+        Changed c;
+        for (int y = 0; y < height_; ++y)
+            for (int x = 0; x < width_; ++x) {
+                if (rgb(a, x, y) == rgb(b, x, y)) continue;
+                c.x0 = std::min(c.x0, x);
+                c.y0 = std::min(c.y0, y);
+                c.x1 = std::max(c.x1, x);
+                c.y1 = std::max(c.y1, y);
+                c.white += rgb(b, x, y) == 0xFFFFFFu;
+            }
+        return c;
+    }
+
+    std::unique_ptr<AppObjects> objects_;
+    int width_ = 0, height_ = 0;
+};
+
+// An opening's name is drawn at the overlay's whole-number scale: at
+// 1920 x 1080 each glyph pixel is 2 x 2 screen pixels and at 2560 x 1440
+// 3 x 3, its backing as much wider, so the name and its backing cover
+// exactly that many times the pixels they cover at 640 x 480 each way.
+TEST_F(SizedWindowMarksTest, NamesScaleWithTheWindowByWholePixels) {
+    TempTree tree;
+    tree.mkdir("ab");
+    const struct { int width, height, scale; } sizes[] = {{640, 480, 1}, {1920, 1080, 2}, {2560, 1440, 3}};
+    Changed atOne;
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
+        open(tree, size.width, size.height);
+        const std::vector<uint8_t> plain = frame();
+        EXPECT_EQ(objects_->scene->labelScale(), size.scale);
+        displayFlags.showNames = true;
+        const std::vector<uint8_t> named = frame();
+        const Changed name = changed(plain, named);
+        ASSERT_GT(name.white, 4u) << "no name drawn";
+        if (size.scale == 1) atOne = name;
+        EXPECT_EQ(name.width(), size.scale * atOne.width()) << "the name and its backing, across";
+        EXPECT_EQ(name.height(), size.scale * atOne.height()) << "the name and its backing, up";
+        EXPECT_EQ(name.white, size_t(size.scale * size.scale) * atOne.white) << "each glyph pixel a square";
+        EXPECT_EQ(objects_->font->scale(), 1) << "the font is left at its own scale";
+    }
+}
+
+// The areas the overlay reports for names to keep off hold every pixel
+// its lines light, at each window size: at 1920 x 1080 its letters are
+// twice as large, and so are the areas.
+TEST_F(SizedWindowMarksTest, TheOverlaysAreasHoldItsScaledLines) {
+    TempTree tree;
+    tree.mkdir("ab");
+    for (const auto& size : {std::pair<int, int>{640, 480}, {1920, 1080}}) {
+        SCOPED_TRACE(std::to_string(size.first) + "x" + std::to_string(size.second));
+        open(tree, size.first, size.second);
+        const std::vector<uint8_t> bare = frame();
+        displayFlags.showCameraInfo = true;
+        const std::vector<uint8_t> lines = frame();
+        const std::vector<ScreenRect> areas = overlayTextAreas(*objects_);
+        ASSERT_FALSE(areas.empty());
+        size_t lit = 0, outside = 0;
+        for (int y = 0; y < height_; ++y)
+            for (int x = 0; x < width_; ++x) {
+                if (rgb(bare, x, y) == rgb(lines, x, y)) continue;
+                ++lit;
+                bool in = false;
+                for (const ScreenRect& area : areas) in = in || inside(area, x, y);
+                outside += !in;
+                if (!in && outside < 5) ADD_FAILURE() << "lit outside every area at " << x << "," << y;
+            }
+        EXPECT_GT(lit, 200u);
+        EXPECT_EQ(outside, 0u);
+    }
 }
 
 }  // namespace
