@@ -3,25 +3,13 @@
 // background, with no window.
 #pragma once
 
-#include <cstdint>
 #include <cstdio>
 #include <string>
-#include <vector>
 
+#include "app/ScanNotes.h"
 #include "app/SummaryOptions.h"
-#include "scan/TreeScan.h"
 
 class TreeIndex;
-
-// What a scan's rules left out, for the summary to say: folders skipped
-// (kernel file systems) and entries excluded by pattern. Empty for a saved
-// scan, whose writer already left them out.
-struct ScanNotes {
-    std::vector<TreeScan::SkippedFolder> skipped;
-    uint64_t excluded = 0;
-    const std::vector<TreeScan::SkippedFolder>& skippedFolders() const { return skipped; }
-    uint64_t excludedEntries() const { return excluded; }
-};
 
 // Scans the tree below rootPath (a folder path ending with "/") on
 // `threads` threads and prints the summary to out. 0 when the whole tree

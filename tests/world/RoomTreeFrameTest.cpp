@@ -18,6 +18,7 @@
 #include "folders/DirectoryReader.h"
 #include "render/Scene.h"
 #include "render/SceneColours.h"
+#include "support/RoomBits.h"
 #include "support/TempTree.h"
 #include "world/Room.h"
 
@@ -25,23 +26,6 @@ namespace {
 
 const int kLevels = 30;
 const int kSubfolders = 6;
-
-uint32_t bits(float f) {
-    uint32_t b;
-    std::memcpy(&b, &f, sizeof b);
-    return b;
-}
-
-// Every float of a room and of its openings, to compare bit for bit.
-std::vector<uint32_t> floatsOf(const Room& room) {
-    std::vector<uint32_t> out;
-    for (const Vector3* v : {&room.minCorner(), &room.maxCorner(), &room.centre()})
-        for (int a = 0; a < 3; ++a) out.push_back(bits((*v)[a]));
-    for (const Portal& p : room.portals())
-        for (const Vector3* v : {&p.nearCorner(), &p.farCorner()})
-            for (int a = 0; a < 3; ++a) out.push_back(bits((*v)[a]));
-    return out;
-}
 
 class SceneFrameTest : public testing::Test {
 protected:
@@ -62,9 +46,7 @@ protected:
     // beside the chain too.
     std::unique_ptr<RoomTree> open(std::vector<Room*>& chain, bool siblings) {
         auto scene = std::make_unique<RoomTree>();
-        Room* root =
-            scene->registerRoom(std::make_unique<Room>(tree.root(), reader, Vector3(-1, -1, -1), Vector3(1, 1, 1)));
-        scene->setStartRoom(root);
+        Room* root = openRootRoom(*scene, tree.root(), reader);
         chain.assign(1, root);
         for (int level = 1; level <= kLevels; ++level) {
             Room* room = scene->buildRoomAtPath(*chain.back(), "d0", reader);
@@ -76,12 +58,6 @@ protected:
             chain.push_back(room);
         }
         return scene;
-    }
-
-    static std::map<std::string, std::vector<uint32_t>> snapshot(const RoomTree& scene) {
-        std::map<std::string, std::vector<uint32_t>> out;
-        for (const Room* r = scene.firstRoom(); r; r = r->nextRoom()) out[r->path()] = floatsOf(*r);
-        return out;
     }
 
     // The rooms' widths along x and y by the layout's own spans, as a
@@ -145,12 +121,13 @@ TEST_F(SceneFrameTest, ADeepRoomsFrameHoldsEveryRoomNearItApart) {
             for (const Portal& p : parent.portals())
                 if (p.childRoom() == &room) opening = &p;
             ASSERT_NE(opening, nullptr);
-            EXPECT_EQ(bits(opening->nearCorner().x), bits(room.minCorner().x));
-            EXPECT_EQ(bits(opening->nearCorner().y), bits(room.minCorner().y));
-            EXPECT_EQ(bits(opening->farCorner().x), bits(room.maxCorner().x));
-            EXPECT_EQ(bits(opening->farCorner().y), bits(room.maxCorner().y));
-            EXPECT_EQ(bits(opening->nearCorner().z), bits(room.maxCorner().z));
-            EXPECT_EQ(bits(parent.minCorner().z), bits(room.maxCorner().z)) << "the top is the parent's floor";
+            EXPECT_EQ(floatBits(opening->nearCorner().x), floatBits(room.minCorner().x));
+            EXPECT_EQ(floatBits(opening->nearCorner().y), floatBits(room.minCorner().y));
+            EXPECT_EQ(floatBits(opening->farCorner().x), floatBits(room.maxCorner().x));
+            EXPECT_EQ(floatBits(opening->farCorner().y), floatBits(room.maxCorner().y));
+            EXPECT_EQ(floatBits(opening->nearCorner().z), floatBits(room.maxCorner().z));
+            EXPECT_EQ(floatBits(parent.minCorner().z), floatBits(room.maxCorner().z))
+                << "the top is the parent's floor";
             EXPECT_LT(parent.minCorner().x, room.minCorner().x);
             EXPECT_LT(room.maxCorner().x, parent.maxCorner().x);
             EXPECT_LT(parent.minCorner().y, room.minCorner().y);
@@ -325,5 +302,5 @@ TEST_F(SceneFrameTest, TheOverlayMatrixGivesTheWorldPositionInADeepFrame) {
     const Vector3 start(0.25f, -0.5f, 0.75f);
     Camera above(&start, nullptr);
     shownCameraMatrix(above, *scene, m);
-    for (int i = 0; i < 16; ++i) EXPECT_EQ(bits(m[i]), bits(above.data()[i])) << i;
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(floatBits(m[i]), floatBits(above.data()[i])) << i;
 }

@@ -21,35 +21,13 @@
 #include <vector>
 
 #include "folders/DirectoryReader.h"
+#include "support/RoomBits.h"
 #include "support/TempTree.h"
 #include "world/Room.h"
 #include "world/RoomTree.h"
 #include "world/SquarifiedLayout.h"
 
 namespace {
-
-uint32_t bits(float f) {
-    uint32_t b;
-    std::memcpy(&b, &f, sizeof b);
-    return b;
-}
-
-// Every float of a room and of its openings, to compare bit for bit.
-std::vector<uint32_t> floatsOf(const Room& room) {
-    std::vector<uint32_t> out;
-    for (const Vector3* v : {&room.minCorner(), &room.maxCorner(), &room.centre()})
-        for (int a = 0; a < 3; ++a) out.push_back(bits((*v)[a]));
-    for (const Portal& p : room.portals())
-        for (const Vector3* v : {&p.nearCorner(), &p.farCorner()})
-            for (int a = 0; a < 3; ++a) out.push_back(bits((*v)[a]));
-    return out;
-}
-
-std::map<std::string, std::vector<uint32_t>> snapshot(const RoomTree& tree) {
-    std::map<std::string, std::vector<uint32_t>> out;
-    for (const Room* r = tree.firstRoom(); r; r = r->nextRoom()) out[r->path()] = floatsOf(*r);
-    return out;
-}
 
 // The area of entry k's cell, in units of the floor's (0..1).
 double cellShare(const Room& room, size_t k) {
@@ -101,9 +79,7 @@ protected:
     std::unique_ptr<RoomTree> open(bool withTotals) {
         auto rooms = std::make_unique<RoomTree>();
         if (withTotals) setTotals(*rooms);
-        Room* root =
-            rooms->registerRoom(std::make_unique<Room>(tree.root(), reader, Vector3(-1, -1, -1), Vector3(1, 1, 1)));
-        rooms->setStartRoom(root);
+        openRootRoom(*rooms, tree.root(), reader);
         return rooms;
     }
 
@@ -184,11 +160,11 @@ protected:
                 const Room* child = p.childRoom();
                 if (!child) continue;
                 SCOPED_TRACE(child->path());
-                EXPECT_EQ(bits(p.nearCorner().x), bits(child->minCorner().x));
-                EXPECT_EQ(bits(p.nearCorner().y), bits(child->minCorner().y));
-                EXPECT_EQ(bits(p.farCorner().x), bits(child->maxCorner().x));
-                EXPECT_EQ(bits(p.farCorner().y), bits(child->maxCorner().y));
-                EXPECT_EQ(bits(r->minCorner().z), bits(child->maxCorner().z));
+                EXPECT_EQ(floatBits(p.nearCorner().x), floatBits(child->minCorner().x));
+                EXPECT_EQ(floatBits(p.nearCorner().y), floatBits(child->minCorner().y));
+                EXPECT_EQ(floatBits(p.farCorner().x), floatBits(child->maxCorner().x));
+                EXPECT_EQ(floatBits(p.farCorner().y), floatBits(child->maxCorner().y));
+                EXPECT_EQ(floatBits(r->minCorner().z), floatBits(child->maxCorner().z));
             }
         }
     }
