@@ -1165,10 +1165,15 @@ bool settleSizeLayout(AppObjects& objects, const Camera& camera) {
     return true;
 }
 
-// The scripted flight in the size layout while the scan runs: passes over
-// the path (worked out again at each pass's start, in the layout of the
-// moment) until the totals have been taken and no room waits to be laid out
-// again. The eye follows each shift the layout makes, as the viewer's does.
+// The scripted flight in the size layout while the totals arrive: the
+// first frame at the start lays the rooms in view out by size from what is
+// known before the scan's totals (provisional cells), the scan then runs to
+// its end (its workers run at a lower priority, so on a busy machine they
+// would otherwise take minutes), and the passes over the path (worked out
+// again at each pass's start, in the layout of the moment) begin: the first
+// frame takes the totals in and the rooms are laid out again over the next
+// frames. Passes go on until one starts with nothing left to lay out. The
+// eye follows each shift the layout makes, as the viewer's does.
 struct LayoutFlight {
     std::vector<double> wall, thread;  // every frame's, in order
     size_t relayoutFrames = 0;         // frames that took totals in or laid rooms out again
@@ -1178,9 +1183,13 @@ struct LayoutFlight {
 LayoutFlight flyWhileLaidOut(AppObjects& objects, int framesPerLeg) {
     LayoutFlight flight;
     startBackgroundScan(objects, 2);
-    // A pass after the last re-layout shows the settled layout's flight too;
-    // a bound in case a room never settles.
-    const int kMostPasses = 20;
+    *objects.camera = Camera();
+    double firstThread = 0.0;
+    layoutFrame(objects, firstThread);
+    while (objects.scan && !objects.scan->index().finished())
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // A bound in case a room never settles.
+    const int kMostPasses = 4;
     bool settledPass = false;
     while (!settledPass && flight.passes < kMostPasses) {
         settledPass = objects.totalsTaken && objects.rooms->relayoutsPending() == 0;
@@ -1253,7 +1262,10 @@ int benchSizeLayout(const std::string& root, const std::string& small, int frame
             std::snprintf(name, sizeof name, "size layout %dx%d", size.width, size.height);
             printRow(name, root, "steady start view, laid out by totals, against the one-subfolder tree",
                      median(steadyLaid), median(steadyOne));
-            printRow(name, root, "the same against its own default layout", median(steadyLaid), median(steadyGrid));
+            char what[120];
+            std::snprintf(what, sizeof what, "the same against its own default layout; %zu rooms built against %zu",
+                          laid.rooms->roomCount(), grid.rooms->roomCount());
+            printRow(name, root, what, median(steadyLaid), median(steadyGrid));
             std::fflush(stdout);
         }
         {

@@ -506,7 +506,10 @@ TEST_F(ScreenshotTest, GotoComparesRealLocationsAndSaysWhatIsWrong) {
 
 // Deep down a chain of six-wide folders (each room a seventh of its
 // parent's width: about 1e-26 units at depth 30) --goto still starts in a
-// lit room, its walls filling the view as at the top.
+// lit room, its walls filling the view as at the top. So it does in the
+// size layout, where the chain's folder holds nearly all of each level's
+// bytes and its siblings shrink to small cells: rooms there are rectangles
+// of their cells' shapes.
 TEST_F(ScreenshotTest, GotoThirtyLevelsDownShowsALitRoom) {
     TempTree tree;
     std::string path;
@@ -517,15 +520,24 @@ TEST_F(ScreenshotTest, GotoThirtyLevelsDownShowsALitRoom) {
     }
     TempTree elsewhere;
     const std::string png = elsewhere.path("shot.png");
-    for (int depth : {9, 12, 30}) {
-        const std::string folder = path.substr(0, size_t(depth) * 3);
-        ASSERT_EQ(run({"--goto", folder, "--screenshot", png, "--frames", "2", tree.root()}), 0) << depth;
-        const std::vector<uint8_t> seen = readBackBuffer();
-        size_t blue = 0;
-        for (size_t i = 0; i < seen.size(); i += 3) blue += seen[i + 2] > 64 && seen[i] < 32;
-        EXPECT_GT(blue, seen.size() / 3 * 3 / 4) << depth;
+    for (const bool sizeLayout : {false, true}) {
+        for (int depth : {9, 12, 30}) {
+            const std::string folder = path.substr(0, size_t(depth) * 3);
+            std::vector<std::string> args = {"--goto", folder, "--screenshot", png, "--frames", "2", tree.root()};
+            if (sizeLayout) args.insert(args.begin(), "--size-layout");
+            ASSERT_EQ(run(args), 0) << depth;
+            const std::vector<uint8_t> seen = readBackBuffer();
+            // The size layout frames each opening in its size's colour
+            // (yellows and reds): there anything bright counts.
+            size_t lit = 0;
+            for (size_t i = 0; i < seen.size(); i += 3)
+                lit +=
+                    sizeLayout ? std::max({seen[i], seen[i + 1], seen[i + 2]}) > 64 : seen[i + 2] > 64 && seen[i] < 32;
+            EXPECT_GT(lit, seen.size() / 3 * 3 / 4) << depth << (sizeLayout ? " in the size layout" : "");
+        }
+        setRootFolder("");
+        displayFlags.sizeLayout = false;
     }
-    setRootFolder("");
 }
 
 TEST_F(ScreenshotTest, UnwritableFileGivesOne) {
