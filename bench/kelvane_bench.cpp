@@ -482,11 +482,10 @@ int benchFrame(const std::string& root, int frames) {
     // anything. Both sides run with this, so each gets its best.
     mallopt(M_MMAP_THRESHOLD, 32 << 20);  // glibc's largest
     mallopt(M_TRIM_THRESHOLD, 1 << 30);
-    if (!setRootFolder(root)) return 1;
     setHeadless(true);
     if (createGlWindow("kelvane-bench", GLW_DOUBLEBUFFER | GLW_DEPTH | GLW_STENCIL, 0, 0, 640, 480) != 0) return 1;
-    displayFlags = DisplayFlags();
     AppObjects objects;
+    objects.rootPath = rootFolder(root);
     if (!createAppObjects(objects)) return 1;
     setFixedGlState();
     glClearStencil(0);
@@ -544,12 +543,12 @@ bool openHeadless() {
     mallopt(M_TRIM_THRESHOLD, 1 << 30);
     setHeadless(true);
     if (createGlWindow("kelvane-bench", GLW_DOUBLEBUFFER | GLW_DEPTH | GLW_STENCIL, 0, 0, 640, 480) != 0) return false;
-    displayFlags = DisplayFlags();
     return true;
 }
 
 bool makeObjects(const std::string& folder, AppObjects& objects) {
-    if (!setRootFolder(folder) || !createAppObjects(objects)) return false;
+    objects.rootPath = rootFolder(folder);
+    if (!createAppObjects(objects)) return false;
     setFixedGlState();
     glEnable(GL_FOG);  // as from the viewer's second frame on
     return true;
@@ -805,7 +804,7 @@ int benchReach(const std::string& root, const std::string& path, int fps) {
         const Clock::time_point start = Clock::now();
         renderFrame(objects, lastTick);
         glFinish();
-        inputState.mouseButtonsPressed = 0;  // as the next poll would
+        objects.input.mouseButtonsPressed = 0;  // as the next poll would
         if (fps > 0) {
             const double left = 1.0 / fps - secondsSince(start);
             if (left > 0) ::usleep(useconds_t(left * 1e6));
@@ -854,15 +853,15 @@ int benchReach(const std::string& root, const std::string& path, int fps) {
                     directionThroughPixel(objects.camera->data(), std::floor(px) + 0.5, std::floor(py) + 0.5, 640, 480);
                 const PickResult hit = pickRay(*eyeRoom, eye, ray);
                 if (hit.kind != PickKind::Opening || &hit.room->portals()[size_t(hit.index)] != portal) continue;
-                inputState.cursorX = int16_t(px);
-                inputState.cursorY = int16_t(py);
+                objects.input.cursorX = int16_t(px);
+                objects.input.cursorY = int16_t(py);
                 aimed = true;
             }
             if (!aimed) {
-                inputState.cursorX = 80;
-                inputState.cursorY = 240;
+                objects.input.cursorX = 80;
+                objects.input.cursorY = 240;
             }
-            inputState.mouseButtonsPressed = 1;
+            objects.input.mouseButtonsPressed = 1;
             ++clicks;
             frame();
             for (int i = 0; i < 100000 && objects.reach.flying(); ++i) frame();
@@ -1060,7 +1059,6 @@ int benchSizes(const std::string& root, const std::string& small, int frames) {
         if (createGlWindow("kelvane-bench", GLW_DOUBLEBUFFER | GLW_DEPTH | GLW_STENCIL, 0, 0, size.width,
                            size.height) != 0)
             return 1;
-        displayFlags = DisplayFlags();
         char name[32];
         std::snprintf(name, sizeof name, "%dx%d", size.width, size.height);
         {

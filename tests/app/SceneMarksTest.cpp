@@ -32,20 +32,16 @@ protected:
     void SetUp() override { GlTest::SetUp(); }
     void TearDown() override {
         if (started_) destroyAppObjects(objects_);
-        setRootFolder("");
-        displayFlags = DisplayFlags();
     }
 
     // Opens the viewer's objects over the tree as made so far, overlay off.
     void start() {
-        ASSERT_TRUE(setRootFolder(tree_.root()));
+        objects_.rootPath = rootFolder(tree_.root());
         ASSERT_TRUE(createAppObjects(objects_));
         started_ = true;
         setFixedGlState();
-        resetControls();
-        displayFlags = DisplayFlags();
-        displayFlags.showFps = false;
-        displayFlags.showCameraInfo = false;
+        objects_.flags.showFps = false;
+        objects_.flags.showCameraInfo = false;
     }
 
     std::vector<uint8_t> frame() {
@@ -121,11 +117,11 @@ TEST_F(SceneMarksTest, TogglesOffLeaveTheFrameAsItWas) {
     bool DisplayFlags::*toggles[] = {&DisplayFlags::showNames, &DisplayFlags::sizeMode, &DisplayFlags::showHelp,
                                      &DisplayFlags::searchPrompt};
     for (bool DisplayFlags::*toggle : toggles) {
-        displayFlags.*toggle = true;
+        objects_.flags.*toggle = true;
         const std::vector<uint8_t> on = frame();
         EXPECT_FALSE(on == plain) << "the toggle shows nothing";
     }
-    for (bool DisplayFlags::*toggle : toggles) displayFlags.*toggle = false;
+    for (bool DisplayFlags::*toggle : toggles) objects_.flags.*toggle = false;
     objects_.prompt.close();
     EXPECT_TRUE(frame() == plain);
 }
@@ -142,9 +138,9 @@ TEST_F(SceneMarksTest, NamesStandInsideTheirOpenings) {
     for (bool drawAll : {false, true}) {
         SCOPED_TRACE(drawAll ? "draw all" : "culled");
         objects_.scene->setDrawAll(drawAll);
-        displayFlags.showNames = false;
+        objects_.flags.showNames = false;
         const std::vector<uint8_t> plain = frame();
-        displayFlags.showNames = true;
+        objects_.flags.showNames = true;
         const std::vector<uint8_t> named = frame();
         EXPECT_EQ(glState().checkEndOfFrame(), "") << "the names leave GL as a frame must";
         ScreenRect rects[6];
@@ -185,14 +181,14 @@ TEST_F(SceneMarksTest, BlockNamesStandOnTheirBlocksShortenedWhereTooWide) {
     tree_.file(longName);
     start();
     const std::vector<uint8_t> plain = frame();
-    displayFlags.showNames = true;
+    objects_.flags.showNames = true;
     const std::vector<uint8_t> named = frame();
     const Room& room = *objects_.root;
     ScreenRect blocks[2];  // "m", the long name
     for (size_t i = 0; i < room.blocks().size(); ++i) {
         const std::string name = room.blocks()[i].name();
         Vector3 lo, hi;
-        room.blockBounds(i, displayFlags.sizeMode, lo, hi);
+        room.blockBounds(i, objects_.flags.sizeMode, lo, hi);
         if (name == "m") blocks[0] = startView().projectBox(lo, hi);
         if (name == longName) blocks[1] = startView().projectBox(lo, hi);
     }
@@ -224,10 +220,10 @@ TEST_F(SceneMarksTest, NamesKeepOffTheOverlaysLinesAndLegend) {
     for (char c = 'a'; c < 'a' + 25; ++c) names.push_back(std::string(1, c) + "_folder");
     for (const std::string& name : names) tree_.mkdir(name);
     start();
-    displayFlags.showCameraInfo = true;
-    displayFlags.sizeMode = true;
+    objects_.flags.showCameraInfo = true;
+    objects_.flags.sizeMode = true;
     const std::vector<uint8_t> plain = frame();
-    displayFlags.showNames = true;
+    objects_.flags.showNames = true;
     const std::vector<uint8_t> named = frame();
     const std::vector<ScreenRect> areas = overlayTextAreas(objects_);
     ASSERT_GE(areas.size(), 7u) << "heading, four rows, folder line, legend";
@@ -261,7 +257,7 @@ TEST_F(SceneMarksTest, SizeModeColoursOpeningsByTotalAndShrinksSmallFiles) {
     tree_.file("tiny2", 5);
     start();
     const std::vector<uint8_t> plain = frame();
-    displayFlags.sizeMode = true;
+    objects_.flags.sizeMode = true;
     const std::vector<uint8_t> sized = frame();
     auto colourOf = [](int band) {
         const float* c = sizeBandColour(band);
