@@ -493,11 +493,10 @@ int benchFrame(const std::string& root, int frames) {
     // anything. Both sides run with this, so each gets its best.
     mallopt(M_MMAP_THRESHOLD, 32 << 20);  // glibc's largest
     mallopt(M_TRIM_THRESHOLD, 1 << 30);
-    if (!setRootFolder(root)) return 1;
     setHeadless(true);
     if (createGlWindow("kelvane-bench", GLW_DOUBLEBUFFER | GLW_DEPTH | GLW_STENCIL, 0, 0, 640, 480) != 0) return 1;
-    displayFlags = DisplayFlags();
     AppObjects objects;
+    objects.rootPath = rootFolder(root);
     if (!createAppObjects(objects)) return 1;
     setFixedGlState();
     glClearStencil(0);
@@ -555,12 +554,12 @@ bool openHeadless() {
     mallopt(M_TRIM_THRESHOLD, 1 << 30);
     setHeadless(true);
     if (createGlWindow("kelvane-bench", GLW_DOUBLEBUFFER | GLW_DEPTH | GLW_STENCIL, 0, 0, 640, 480) != 0) return false;
-    displayFlags = DisplayFlags();
     return true;
 }
 
 bool makeObjects(const std::string& folder, AppObjects& objects) {
-    if (!setRootFolder(folder) || !createAppObjects(objects)) return false;
+    objects.rootPath = rootFolder(folder);
+    if (!createAppObjects(objects)) return false;
     setFixedGlState();
     glEnable(GL_FOG);  // as from the viewer's second frame on
     return true;
@@ -816,7 +815,7 @@ int benchReach(const std::string& root, const std::string& path, int fps) {
         const Clock::time_point start = Clock::now();
         renderFrame(objects, lastTick);
         glFinish();
-        inputState.mouseButtonsPressed = 0;  // as the next poll would
+        objects.input.mouseButtonsPressed = 0;  // as the next poll would
         if (fps > 0) {
             const double left = 1.0 / fps - secondsSince(start);
             if (left > 0) ::usleep(useconds_t(left * 1e6));
@@ -865,15 +864,15 @@ int benchReach(const std::string& root, const std::string& path, int fps) {
                     directionThroughPixel(objects.camera->data(), std::floor(px) + 0.5, std::floor(py) + 0.5, 640, 480);
                 const PickResult hit = pickRay(*eyeRoom, eye, ray);
                 if (hit.kind != PickKind::Opening || &hit.room->portals()[size_t(hit.index)] != portal) continue;
-                inputState.cursorX = int16_t(px);
-                inputState.cursorY = int16_t(py);
+                objects.input.cursorX = int16_t(px);
+                objects.input.cursorY = int16_t(py);
                 aimed = true;
             }
             if (!aimed) {
-                inputState.cursorX = 80;
-                inputState.cursorY = 240;
+                objects.input.cursorX = 80;
+                objects.input.cursorY = 240;
             }
-            inputState.mouseButtonsPressed = 1;
+            objects.input.mouseButtonsPressed = 1;
             ++clicks;
             frame();
             for (int i = 0; i < 100000 && objects.reach.flying(); ++i) frame();
@@ -1083,7 +1082,6 @@ int benchSizes(const std::string& root, const std::string& small, int frames) {
         if (createGlWindow("kelvane-bench", GLW_DOUBLEBUFFER | GLW_DEPTH | GLW_STENCIL, 0, 0, size.width,
                            size.height) != 0)
             return 1;
-        displayFlags = DisplayFlags();
         char name[32];
         std::snprintf(name, sizeof name, "%dx%d", size.width, size.height);
         {
@@ -1240,7 +1238,6 @@ int benchSizeLayout(const std::string& root, const std::string& small, int frame
         if (createGlWindow("kelvane-bench", GLW_DOUBLEBUFFER | GLW_DEPTH | GLW_STENCIL, 0, 0, size.width,
                            size.height) != 0)
             return 1;
-        displayFlags = DisplayFlags();
         char name[48];
         {
             AppObjects laid, grid, one;
@@ -1248,8 +1245,8 @@ int benchSizeLayout(const std::string& root, const std::string& small, int frame
             const WindowView view = fitViewToWindow(size.width, size.height);
             for (AppObjects* objects : {&laid, &grid, &one}) objects->scene->setWindowView(view);
             const Camera start;
-            // Only `laid` follows the layout flag: the others keep the grid.
-            displayFlags.sizeLayout = true;
+            // Only `laid` is in the size layout: the others keep the grid.
+            laid.flags.sizeLayout = true;
             if (!settleSizeLayout(laid, start)) return 1;
             viewFrame(grid, start);
             viewFrame(one, start);
@@ -1274,9 +1271,8 @@ int benchSizeLayout(const std::string& root, const std::string& small, int frame
             const WindowView view = fitViewToWindow(size.width, size.height);
             laid.scene->setWindowView(view);
             one.scene->setWindowView(view);
-            displayFlags.sizeLayout = true;
+            laid.flags.sizeLayout = true;
             const LayoutFlight flight = flyWhileLaidOut(laid, frames);
-            displayFlags.sizeLayout = false;
             const std::vector<double> oneTimes = flyPath(one, frames);
             if (flight.wall.size() < 2 || oneTimes.empty()) return 1;
             // The first frame is the start's first frame, measured on its own.
@@ -1296,7 +1292,6 @@ int benchSizeLayout(const std::string& root, const std::string& small, int frame
         }
         destroyGlWindow();
     }
-    displayFlags = DisplayFlags();
     return 0;
 }
 
@@ -1319,7 +1314,7 @@ int benchBigRoom(const std::string& root, const std::string& small, int frames) 
     for (const bool sizeLayout : {true, false}) {
         AppObjects objects;
         if (!makeObjects(root, objects)) return 1;
-        displayFlags.sizeLayout = sizeLayout;
+        objects.flags.sizeLayout = sizeLayout;
         if (!settleSizeLayout(objects, away)) return 1;
         const size_t roomsBefore = objects.rooms->roomCount();
         *objects.camera = start;
@@ -1350,7 +1345,6 @@ int benchBigRoom(const std::string& root, const std::string& small, int frames) 
             files, until, first * 1e3, firstThread * 1e3, worst * 1e3, median(steady).wall * 1e3, oneMedian.wall * 1e3,
             first / oneMedian.wall, worst / oneMedian.wall);
         std::fflush(stdout);
-        displayFlags.sizeLayout = false;
     }
     return 0;
 }

@@ -8,7 +8,8 @@
 #   saved                      saved scans read into and written from its index
 #   camera                     the eye and its flights
 #   world                      rooms, openings, the room tree, layout: no GL
-#   platform, input            SDL and the keys (they report to each other)
+#   platform                   SDL: the window, and events reported through an interface
+#   input                      the keys and the mouse, fed by the platform's reports
 #   gl                         GL state and resources
 #   image, text                textures and glyphs, through gl
 #   desktop                    the desktop session: open, show, trash (GIO)
@@ -20,7 +21,7 @@ set(ALLOWED_scan folders)
 set(ALLOWED_saved folders scan)
 set(ALLOWED_camera geometry)
 set(ALLOWED_world geometry folders scan)
-set(ALLOWED_platform input)
+set(ALLOWED_platform "")
 set(ALLOWED_input camera platform)
 set(ALLOWED_gl geometry)
 set(ALLOWED_image gl platform)

@@ -217,7 +217,8 @@ bool loadTexture(TgaLoader& loader, const char* name, uint32_t texture) {
 }
 
 bool createAppObjectsOrThrow(AppObjects& objects) {
-    const std::string rootPath = rootFolder();
+    if (objects.rootPath.empty()) objects.rootPath = rootFolder("");
+    const std::string rootPath = objects.rootPath;
     objects.reader.reset(new DirectoryReader(rootPath));
     objects.reader->setOneFileSystem(objects.oneFileSystem);
     if (objects.savedScan) {

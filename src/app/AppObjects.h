@@ -15,10 +15,14 @@
 #include "app/Reach.h"
 #include "app/RoomRefresh.h"
 #include "app/SearchPrompt.h"
+#include "app/WindowTitle.h"
 #include "camera/Camera.h"
 #include "folders/DirectoryReader.h"
 #include "folders/SizeMeasure.h"
 #include "image/TgaLoader.h"
+#include "input/Controls.h"
+#include "input/DisplayFlags.h"
+#include "input/InputState.h"
 #include "render/Scene.h"
 #include "scan/TreeScan.h"
 #include "text/BitmapFont.h"
@@ -28,6 +32,16 @@ class Room;
 class TreeIndex;
 
 struct AppObjects {
+    // The application's own state, passed from here to whoever needs it:
+    // the folder the root room shows, the keys and the mouse as the pump
+    // left them, what the controls keep between frames, the toggles and the
+    // title.
+    std::string rootPath;  // set before createAppObjects; empty: Path.cfg's (app/RootPath.h)
+    InputState input;
+    Controls controls;
+    DisplayFlags flags;
+    WindowTitle title;
+
     std::unique_ptr<DirectoryReader> reader;
     std::unique_ptr<TreeScan> scan;  // the background scan, once started; the reader may list from its index
     std::unique_ptr<BitmapFont> font;
@@ -65,6 +79,7 @@ struct AppObjects {
     int64_t savedTimestamp = 0;     // the saved scan's own time (0: not said)
     bool saveLatched = false;       // the save key is held (keyTaps)
     std::string saveMessage;        // the overlay's line after a save, while it shows
+    std::string tracedInfoLine;     // the info line last traced (KELVANE_TRACE_ROOM)
     uint32_t saveMessageUntil = 0;  // ms clock
 };
 

@@ -41,6 +41,7 @@
 #include "input/Controls.h"
 #include "input/DisplayFlags.h"
 #include "input/InputDevices.h"
+#include "input/InputPump.h"
 #include "input/InputState.h"
 #include "platform/GlWindow.h"
 #include "platform/InputEvent.h"
@@ -368,16 +369,15 @@ std::string searchStatusText(const AppObjects& objects) {
 // With the room trace on (KELVANE_TRACE_ROOM, a test hook), the info line's
 // words on standard output ("info: stdio.h  C/C++ header  12 KB") whenever
 // they change while the crosshair shows.
-void traceInfoLine(const AppObjects& objects) {
+void traceInfoLine(AppObjects& objects) {
     static const bool trace = [] {
         const char* value = std::getenv("KELVANE_TRACE_ROOM");
         return value && *value;
     }();
-    static std::string traced;
     if (!trace) return;
     const std::string line = objects.reach.crosshairOn() ? crosshairInfo(objects) : std::string();
-    if (line == traced) return;
-    traced = line;
+    if (line == objects.tracedInfoLine) return;
+    objects.tracedInfoLine = line;
     if (line.empty()) return;
     std::printf("info: %s\n", line.c_str());
     std::fflush(stdout);
@@ -395,13 +395,14 @@ void takeTypedKeys(AppObjects& objects) {
     if (objects.actions) {
         const bool askedBefore = objects.actions->asking();
         if (!objects.prompt.isOpen())
-            inputState.frameTypedCount =
-                objects.actions->take(inputState.frameTyped, inputState.frameTypedCount, objects, timeGetTime());
-        displayFlags.trashQuestion = askedBefore || objects.actions->asking();
+            objects.input.frameTypedCount =
+                objects.actions->take(objects.input.frameTyped, objects.input.frameTypedCount, objects, timeGetTime());
+        objects.flags.trashQuestion = askedBefore || objects.actions->asking();
     }
-    const SearchPrompt::Commands commands = objects.prompt.take(inputState.frameTyped, inputState.frameTypedCount);
-    inputState.frameTypedCount = 0;  // taken once, whoever draws the next frame
-    displayFlags.searchPrompt = objects.prompt.isOpen();
+    const SearchPrompt::Commands commands =
+        objects.prompt.take(objects.input.frameTyped, objects.input.frameTypedCount);
+    objects.input.frameTypedCount = 0;  // taken once, whoever draws the next frame
+    objects.flags.searchPrompt = objects.prompt.isOpen();
     if (commands.clearMark) objects.scene->clearSearchMark();
     if (commands.queryChanged) {
         objects.search->setQuery(objects.prompt.query());
@@ -436,24 +437,6 @@ const int kSummaryThreads = 2;
 // How often a progress figure in the title may change, ms.
 const uint32_t kProgressTitleEveryMs = 250;
 
-// What the title shows and when it last changed; the window system hears
-// only of real changes.
-struct TitleState {
-    std::string shown = "Kelvane";  // as the window was created
-    std::string progress;           // the progress part last shown
-    uint32_t progressAt = 0;        // when it was worked out, ms
-    bool progressKnown = false;
-    AppObjects* objects = nullptr;  // while the frame loop runs
-    uint32_t frameStart = 0;        // ms, the current frame's start
-    size_t foldersAtFrameStart = 0;
-    size_t entriesAtFrameStart = 0;
-};
-TitleState gTitle;
-
-// Whether the help has been shown, in this run or, by the settings, an
-// earlier one: until then the title says how to open it.
-bool gHelpSeen = false;
-
 // A missing file leaves the defaults; an unreadable or damaged one too,
 // after one line that says so, and is left as it is for the person to
 // mend: false then, and nothing is written over it at the end.
@@ -472,10 +455,10 @@ bool loadSettings(const std::string& path, SettingsFile& file, RememberedSetting
 // What the settings file would keep of the viewer as it is now.
 RememberedSettings rememberedNow(const AppObjects& objects, const RememberedSettings& start) {
     RememberedSettings now = start;
-    now.flags = displayFlags;
+    now.flags = objects.flags;
     now.crosshair = objects.reach.crosshairOn();
     now.roomSpeed = objects.reach.roomSpeedOn();
-    now.helpSeen = gHelpSeen;
+    now.helpSeen = objects.title.helpSeen;
     if (platformState.windowWidth > 0 && platformState.windowHeight > 0) {
         now.windowWidth = platformState.windowWidth;
         now.windowHeight = platformState.windowHeight;
@@ -488,10 +471,10 @@ RememberedSettings rememberedNow(const AppObjects& objects, const RememberedSett
     return now;
 }
 
-void showTitle(const std::string& title) {
-    if (title == gTitle.shown) return;
+void showTitle(WindowTitle& shown, const std::string& title) {
+    if (title == shown.shown) return;
     setWindowTitle(title.c_str());
-    gTitle.shown = title;
+    shown.shown = title;
 }
 
 // The folder under the camera, as the overlay names it.
@@ -502,21 +485,22 @@ std::string currentFolder(const AppObjects& objects) {
 
 // After a frame: the current folder, and the scan's progress while it has
 // been running for long enough (its figures at most a few times a second).
-void updateTitle(const AppObjects& objects, uint32_t now) {
+void updateTitle(AppObjects& objects, uint32_t now) {
+    WindowTitle& title = objects.title;
     std::string progress = objects.savedTitle;
     if (objects.scan) {
         const ScanProgress scan = objects.scan->progress();
         if (progressWorthShowing(scan)) {
-            if (!gTitle.progressKnown || now - gTitle.progressAt >= kProgressTitleEveryMs) {
-                gTitle.progress = progressText(scan);
-                gTitle.progressAt = now;
-                gTitle.progressKnown = true;
+            if (!title.progressKnown || now - title.progressAt >= kProgressTitleEveryMs) {
+                title.progress = progressText(scan);
+                title.progressAt = now;
+                title.progressKnown = true;
             }
-            progress = gTitle.progress;
+            progress = title.progress;
         }
     }
-    if (displayFlags.showHelp) gHelpSeen = true;
-    showTitle(titleText(currentFolder(objects), progress, !gHelpSeen));
+    if (objects.flags.showHelp) title.helpSeen = true;
+    showTitle(title, titleText(currentFolder(objects), progress, !title.helpSeen));
 }
 
 // Whether the keys waiting in the queue quit, read as the next frame's
@@ -542,38 +526,38 @@ bool quitKeyQueued(const SearchPrompt& prompt) {
 // folder being listed: the window's close and the quit keys, and once a
 // frame has taken longer than the announcement delay, the folders it has
 // read so far in the title.
-void pollDuringFrame() {
+void pollDuringFrame(AppObjects& objects) {
     pollQuitEvents();
     // While the trash question shows, Esc answers it: no queued key quits.
-    const bool asking = gTitle.objects && gTitle.objects->actions && gTitle.objects->actions->asking();
-    if (!quitFlagSet() && !asking && quitKeyQueued(gTitle.objects ? gTitle.objects->prompt : SearchPrompt()))
-        requestQuit();
-    if (!gTitle.objects) return;
+    const bool asking = objects.actions && objects.actions->asking();
+    if (!quitFlagSet() && !asking && quitKeyQueued(objects.prompt)) requestQuit();
+    WindowTitle& title = objects.title;
+    if (!title.framesRunning) return;
     const uint32_t now = timeGetTime();
-    const uint32_t spent = now - gTitle.frameStart;
+    const uint32_t spent = now - title.frameStart;
     if (spent < kAnnounceAfterMs) return;
-    const DirectoryReader& reader = *gTitle.objects->reader;
+    const DirectoryReader& reader = *objects.reader;
     ScanProgress frame;
     frame.started = true;
-    frame.folders = reader.foldersListed() - gTitle.foldersAtFrameStart;
-    frame.entries = reader.entriesListed() - gTitle.entriesAtFrameStart;
+    frame.folders = reader.foldersListed() - title.foldersAtFrameStart;
+    frame.entries = reader.entriesListed() - title.entriesAtFrameStart;
     frame.elapsedMs = spent;
     frame.lastProgressMs = spent;  // this thread's own read, never waiting for a turn
-    showTitle(titleText("", progressText(frame), !gHelpSeen));
+    showTitle(title, titleText("", progressText(frame), !title.helpSeen));
 }
 
-void markFrameStart(const AppObjects& objects) {
-    gTitle.frameStart = timeGetTime();
-    gTitle.foldersAtFrameStart = objects.reader->foldersListed();
-    gTitle.entriesAtFrameStart = objects.reader->entriesListed();
+void markFrameStart(AppObjects& objects) {
+    objects.title.frameStart = timeGetTime();
+    objects.title.foldersAtFrameStart = objects.reader->foldersListed();
+    objects.title.entriesAtFrameStart = objects.reader->entriesListed();
 }
 
 }  // namespace
 
 void followLayout(AppObjects& objects) {
     takeTotals(objects);
-    useSizeMeasure(objects, displayFlags.diskUsage ? SizeMeasure::DiskUsage : SizeMeasure::Apparent);
-    const RoomLayout wanted = displayFlags.sizeLayout ? RoomLayout::Size : RoomLayout::Grid;
+    useSizeMeasure(objects, objects.flags.diskUsage ? SizeMeasure::DiskUsage : SizeMeasure::Apparent);
+    const RoomLayout wanted = objects.flags.sizeLayout ? RoomLayout::Size : RoomLayout::Grid;
     RoomTree& rooms = *objects.rooms;
     double shift[3];
     RoomTree::EyeAnchor start = rooms.anchorOf(objects.reach.startPosition());
@@ -704,8 +688,8 @@ const uint32_t kSaveMessageMs = 6000;
 // or the saved scan shown) into the working folder, and the overlay says
 // where; the title's stdout twin is printed for scripts and tests.
 void takeSaveKey(AppObjects& objects) {
-    const int taps = keyTaps(kSaveKey, objects.saveLatched);
-    if (taps == 0 || displayFlags.searchPrompt) return;
+    const int taps = keyTaps(objects.input, kSaveKey, objects.saveLatched);
+    if (taps == 0 || objects.flags.searchPrompt) return;
     const TreeIndex* index = objects.savedScan ? objects.savedScan : objects.index;
     const int64_t now = int64_t(std::time(nullptr));
     char cwd[4096];
@@ -747,26 +731,26 @@ bool renderFrame(AppObjects& objects, uint32_t& lastTick) {
             objects.watchProblemSaid = true;
         }
     }
-    objects.reach.beforeControls(*objects.camera, *objects.rooms);
-    applyControls(frameSeconds, *objects.camera);
+    objects.reach.beforeControls(*objects.camera, *objects.rooms, objects.input, objects.controls);
+    objects.controls.apply(frameSeconds, *objects.camera, objects.flags, objects.input);
     objects.reach.afterControls(frameSeconds, objects);
     takeSaveKey(objects);
-    inputState.frameKeyEventCount = 0;  // each tap counts once, whoever draws the next frame
+    objects.input.frameKeyEventCount = 0;  // each tap counts once, whoever draws the next frame
     followLayout(objects);
     followEyeWithFrame(objects);
-    objects.scene->setDisplayOptions(displayOptionsOf(displayFlags));
+    objects.scene->setDisplayOptions(displayOptionsOf(objects.flags));
     // Names in the scene keep off the overlay's own lines and legends.
-    objects.scene->setLabelKeepOut(displayFlags.showNames ? overlayTextAreas(objects) : std::vector<ScreenRect>());
+    objects.scene->setLabelKeepOut(objects.flags.showNames ? overlayTextAreas(objects) : std::vector<ScreenRect>());
     objects.scene->drawFrame(*objects.camera, *objects.reader);
     objects.reach.traceRoom(*objects.camera, *objects.rooms);
     traceInfoLine(objects);
     // A frame a quit cut short is never shown: no overlay for it either.
     if (quitFlagSet()) return true;
     // The info line names what the crosshair points at, while it shows.
-    displayFlags.showInfoLine = objects.reach.crosshairOn();
+    objects.flags.showInfoLine = objects.reach.crosshairOn();
     if (!objects.saveMessage.empty() && int32_t(timeGetTime() - objects.saveMessageUntil) > 0)
         objects.saveMessage.clear();
-    if (overlayWanted() || objects.reach.wantsOverlay() || !objects.saveMessage.empty() ||
+    if (overlayWanted(objects.flags) || objects.reach.wantsOverlay() || !objects.saveMessage.empty() ||
         (objects.actions && !objects.actions->line(timeGetTime()).empty()))
         drawOverlay(objects, objects.rate.shownMs());
     return true;
@@ -813,8 +797,8 @@ struct FrameState {
             state.scanFinished = progress.finished;
         }
         state.totalsTaken = objects.totalsTaken;
-        state.title = gTitle.shown;
-        state.flags = displayFlags;
+        state.title = objects.title.shown;
+        state.flags = objects.flags;
         state.width = objects.viewWidth;
         state.height = objects.viewHeight;
         return state;
@@ -837,9 +821,9 @@ struct FrameState {
 };
 
 // A key or a mouse button held down moves or acts every frame.
-bool inputHeld() {
-    if (inputState.mouseButtons != 0) return true;
-    for (unsigned char key : inputState.keyState)
+bool inputHeld(const InputState& input) {
+    if (input.mouseButtons != 0) return true;
+    for (unsigned char key : input.keyState)
         if (key & 0x80) return true;
     return false;
 }
@@ -853,7 +837,7 @@ bool scanRunning(const AppObjects& objects) { return objects.scan && !objects.sc
 bool waitingOnTotals(const AppObjects& objects) {
     if (!scanRunning(objects)) return false;
     const bool searching = objects.prompt.isOpen() && !objects.prompt.query().empty();
-    return searching || displayFlags.sizeMode || displayFlags.sizeLayout || objects.reach.crosshairOn();
+    return searching || objects.flags.sizeMode || objects.flags.sizeLayout || objects.reach.crosshairOn();
 }
 
 // Waits for an event or the scan's next figures, whichever comes first,
@@ -874,7 +858,7 @@ bool rest(AppObjects& objects) {
     }
     objects.resumed = true;
     // The frame after the rest sees the events that ended it.
-    return pumpMessages() == 0;
+    return pumpInput(objects.input) == 0;
 }
 
 // The frame loop over created objects until a quit, a failure or the
@@ -890,16 +874,17 @@ int runApplicationWith(const RunOptions& options) {
     clearQuitRequest();
     installQuitSignalHandlers();
 
-    displayFlags.mouseLook = false;
-    displayFlags.showCameraInfo = true;
-    displayFlags.showFps = true;
-    displayFlags.portalStencil = true;
-    displayFlags.showHelp = false;
-    displayFlags.showNames = false;
-    displayFlags.sizeMode = false;
-    displayFlags.sizeLayout = false;
-    displayFlags.searchPrompt = false;
-    displayFlags.fullScreen = options.fullScreen;
+    DisplayFlags flags;
+    flags.mouseLook = false;
+    flags.showCameraInfo = true;
+    flags.showFps = true;
+    flags.portalStencil = true;
+    flags.showHelp = false;
+    flags.showNames = false;
+    flags.sizeMode = false;
+    flags.sizeLayout = false;
+    flags.searchPrompt = false;
+    flags.fullScreen = options.fullScreen;
 
     // The settings file over those, then the options over the file. A
     // screenshot draws what its options say, whatever a person has set.
@@ -908,12 +893,11 @@ int runApplicationWith(const RunOptions& options) {
                                  : settingsPath(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
     SettingsFile settings;
     RememberedSettings fromFile;
-    fromFile.flags = displayFlags;
+    fromFile.flags = flags;
     if (!loadSettings(settingsAt, settings, fromFile)) settingsAt.clear();
-    displayFlags = fromFile.flags;
-    if (options.sizeLayout) displayFlags.sizeLayout = true;
-    displayFlags.diskUsage = options.diskUsage;
-    gHelpSeen = fromFile.helpSeen;
+    flags = fromFile.flags;
+    if (options.sizeLayout) flags.sizeLayout = true;
+    flags.diskUsage = options.diskUsage;
 
     // --size over the remembered size.
     const int width = options.width > 0 ? options.width : fromFile.windowWidth;
@@ -922,12 +906,20 @@ int runApplicationWith(const RunOptions& options) {
     // A new context: nothing the cache knew of another one holds here.
     glState().forget();
 
+    // The keys and the mouse come from this window only.
+    AppObjects objects;
+    objects.rootPath = rootFolder(options.rootFolder);
+    objects.flags = flags;
+    objects.title.helpSeen = fromFile.helpSeen;
+    if (setupLL(objects.input) != 0) {
+        destroyGlWindow();
+        std::fprintf(stderr, "Error: setupLL failed!!\n");
+        return 1;
+    }
     // A close of the window or a quit key is seen inside long work too
     // (listing the root, building rooms), and a long frame says what it is
     // reading.
-    gTitle = TitleState();
-    setQuitPoller(pollDuringFrame);
-    AppObjects objects;
+    setQuitPoller([&objects] { pollDuringFrame(objects); });
     objects.oneFileSystem = options.oneFileSystem;
     objects.savedScan = options.savedScan;
     objects.worldIsDisk = options.savedScan == nullptr;  // actions and refreshes refuse on a saved scan
@@ -937,7 +929,7 @@ int runApplicationWith(const RunOptions& options) {
         setQuitPoller(nullptr);
         return 1;
     }
-    gTitle.objects = &objects;
+    objects.title.framesRunning = true;
     objects.reach.setCrosshair(fromFile.crosshair);
     objects.reach.setRoomSpeed(fromFile.roomSpeed);
     const RememberedSettings atStart = rememberedNow(objects, fromFile);
@@ -951,7 +943,7 @@ int runApplicationWith(const RunOptions& options) {
     // are stopped and joined here, the rest of the objects go on return,
     // and the window after them (in main).
     setQuitPoller(nullptr);
-    gTitle.objects = nullptr;
+    objects.title.framesRunning = false;
     destroyAppObjects(objects);
     return result;
 }
@@ -997,9 +989,9 @@ int runFrameLoop(AppObjects& objects, const RunOptions& options) {
     for (;;) {
         // F11 and --fullscreen: the window follows the toggle, and the
         // toggle what the window system allowed.
-        if (!screenshot && displayFlags.fullScreen != fullScreen()) {
-            setFullScreen(displayFlags.fullScreen);
-            displayFlags.fullScreen = fullScreen();
+        if (!screenshot && objects.flags.fullScreen != fullScreen()) {
+            setFullScreen(objects.flags.fullScreen);
+            objects.flags.fullScreen = fullScreen();
         }
         markFrameStart(objects);
         if (!renderFrame(objects, lastTick)) break;
@@ -1020,7 +1012,7 @@ int runFrameLoop(AppObjects& objects, const RunOptions& options) {
         // In the size layout the picture shows the real sizes: its last
         // frame waits for the scan's totals and for the rooms laid out
         // again from them.
-        const bool waitForTotals = screenshot && framesLeft <= 1 && displayFlags.sizeLayout &&
+        const bool waitForTotals = screenshot && framesLeft <= 1 && objects.flags.sizeLayout &&
                                    (!scanTried || ((objects.scan || objects.savedScan) &&
                                                    (!objects.totalsTaken || objects.rooms->relayoutsPending() > 0)));
         if (waitForTotals) {
@@ -1048,7 +1040,7 @@ int runFrameLoop(AppObjects& objects, const RunOptions& options) {
         if (!objects.scan) startBackgroundScan(objects, kBackgroundScanThreads);
         scanTried = true;
         const unsigned long eventsBefore = eventsPumped();
-        if (pumpMessages() != 0) {
+        if (pumpInput(objects.input) != 0) {
             if (screenshot) std::fputs(kStopped, stderr);
             break;
         }
@@ -1058,7 +1050,7 @@ int runFrameLoop(AppObjects& objects, const RunOptions& options) {
         // from the scan, no new title.
         if (screenshot) continue;
         const FrameState after = FrameState::of(objects);
-        const bool personActive = eventsPumped() != eventsBefore || inputHeld() || objects.reach.flying();
+        const bool personActive = eventsPumped() != eventsBefore || inputHeld(objects.input) || objects.reach.flying();
         pacer.afterFrame(personActive, waitingOnTotals(objects));
         const bool calm = !personActive && after == before && after.relayouts == 0 && !objects.refresh.wantsFrame();
         calmFrames = calm ? calmFrames + 1 : 0;
@@ -1215,11 +1207,11 @@ int runKelvane(int argc, char** argv) {
             return 0;
         }
         // The saved root's path names the rooms; nothing below it is read.
-        setRootFolder(info.rootName.empty() ? std::string("saved") : info.rootName);
+        options.rootFolder = info.rootName.empty() ? std::string("saved") : info.rootName;
         options.savedScan = savedScan.get();
         options.savedTimestamp = info.timestamp;
         summaryOptions.measure = options.diskUsage ? SizeMeasure::DiskUsage : SizeMeasure::Apparent;
-        if (summary) return printIndexSummary(*savedScan, rootFolder(), stdout, summaryOptions);
+        if (summary) return printIndexSummary(*savedScan, rootFolder(options.rootFolder), stdout, summaryOptions);
     }
     if (folder) {
         // A folder the user names must be one: an empty name, a missing
@@ -1227,12 +1219,12 @@ int runKelvane(int argc, char** argv) {
         // (A root from "Path.cfg" keeps showing an empty room instead.)
         std::string problem;
         if (!checkRootFolderArgument(folder, problem)) return usageError(problem.c_str(), nullptr);
-        setRootFolder(folder);
+        options.rootFolder = folder;
     }
     if (summary) {
         // A whole folder: a root line from Path.cfg without its "/" still
         // names the folder, not a prefix of names in its parent.
-        std::string root = rootFolder();
+        std::string root = rootFolder(options.rootFolder);
         if (root.empty() || root.back() != '/') root.push_back('/');
         // A root from Path.cfg that is missing or no folder would sum up
         // to nothing: that is an error, as for a folder on the command line.
@@ -1248,7 +1240,7 @@ int runKelvane(int argc, char** argv) {
         return printSummary(root, kSummaryThreads, stdout, summaryOptions);
     }
     if (savedOut) {
-        std::string root = rootFolder();
+        std::string root = rootFolder(options.rootFolder);
         if (root.empty() || root.back() != '/') root.push_back('/');
         clearQuitRequest();
         installQuitSignalHandlers();

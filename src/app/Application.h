@@ -31,6 +31,7 @@ struct RunOptions {
     bool fullScreen = false;               // start full screen (F11 toggles)
     bool diskUsage = false;                // start with sizes as disk usage, not apparent sizes
     bool noSettings = false;               // neither read nor write the settings file
+    std::string rootFolder;                // FOLDER as named (or the saved scan's root); empty: Path.cfg's
     const TreeIndex* savedScan = nullptr;  // a saved scan to show instead of the disk; not owned
     int64_t savedTimestamp = 0;            // when it was written (0: not said)
 };

@@ -87,7 +87,7 @@ int viewportWidth(const AppObjects& objects) { return objects.scene->windowView(
 std::vector<std::string> helpIntro(const AppObjects& objects) {
     const Room* room = objects.rooms->roomAt(Vector3(objects.camera->eyePosition()));
     std::vector<std::string> intro(kSceneHelp, kSceneHelp + kSceneHelpCount);
-    intro.push_back(displayFlags.sizeMode ? kSizeColourHelp : kPlainColourHelp);
+    intro.push_back(objects.flags.sizeMode ? kSizeColourHelp : kPlainColourHelp);
     intro.push_back(room ? "You are in " + room->path() : std::string(kOutsideLine));
     return intro;
 }
@@ -344,7 +344,8 @@ std::string speedLine(const AppObjects& objects) {
     const Room* room = objects.rooms->roomAt(objects.camera->position());
     if (!room) room = objects.rooms->startRoom();
     const double size = room ? double(smallestExtent(*room)) : 0.0;
-    return "Speed follows the room: " + roomSpeedText(double(kPlainMoveSpeed) * double(moveScale()), size);
+    return "Speed follows the room: " +
+           roomSpeedText(double(kPlainMoveSpeed) * double(objects.controls.moveScale()), size);
 }
 
 }  // namespace
@@ -386,21 +387,21 @@ void drawOverlay(AppObjects& objects, unsigned frameMs) {
 
     objects.scene->setColour(kTextColour);
     // The help covers the camera lines' place while it shows.
-    if (displayFlags.showCameraInfo && !displayFlags.showHelp) drawCameraInfo(objects);
-    if (displayFlags.showHelp) drawHelp(objects);
-    if (displayFlags.searchPrompt) {
+    if (objects.flags.showCameraInfo && !objects.flags.showHelp) drawCameraInfo(objects);
+    if (objects.flags.showHelp) drawHelp(objects);
+    if (objects.flags.searchPrompt) {
         drawSearchList(objects);
         drawPrompt(objects);
     }
-    if (displayFlags.showInfoLine) {
+    if (objects.flags.showInfoLine) {
         drawInfoLine(objects);
         drawScanProgressLine(objects, kScanLineY);
     }
     if (objects.rooms->layout() == RoomLayout::Size)
         drawSizeLayoutLegend(objects);
-    else if (displayFlags.sizeMode)
+    else if (objects.flags.sizeMode)
         drawSizeLegend(objects);
-    if (displayFlags.showFps) {
+    if (objects.flags.showFps) {
         // A 0 ms frame gives an infinite rate, printed as the C library prints it.
         objects.font->printFormatted(kOverlayLeft, kFpsLine, 0.0f, "FPS: %0.1f", 1000.0 / double(frameMs));
     }
@@ -422,9 +423,9 @@ void drawOverlay(AppObjects& objects, unsigned frameMs) {
     glState().apply(GlState::kWorld3D);
 }
 
-bool overlayWanted() {
-    return displayFlags.showFps || displayFlags.showCameraInfo || displayFlags.showHelp || displayFlags.searchPrompt ||
-           displayFlags.sizeMode || displayFlags.sizeLayout || displayFlags.showInfoLine;
+bool overlayWanted(const DisplayFlags& flags) {
+    return flags.showFps || flags.showCameraInfo || flags.showHelp || flags.searchPrompt || flags.sizeMode ||
+           flags.sizeLayout || flags.showInfoLine;
 }
 
 namespace {
@@ -440,7 +441,7 @@ const char kWidestFpsLine[] = "FPS: 10000.0";
 std::vector<ScreenRect> overlayTextAreas(AppObjects& objects) {
     std::vector<ScreenRect> areas;
     if (!objects.font || objects.font->lineHeight() <= 0) return areas;
-    if (!overlayWanted() && !objects.reach.wantsOverlay()) return areas;
+    if (!overlayWanted(objects.flags) && !objects.reach.wantsOverlay()) return areas;
     // Measured at the scale the overlay draws its letters with.
     const FontScaleScope scaled(*objects.font, fontScaleFor(objects.viewWidth, objects.viewHeight));
     const BitmapFont& font = *objects.font;
@@ -458,7 +459,7 @@ std::vector<ScreenRect> overlayTextAreas(AppObjects& objects) {
         if (text.empty()) return;
         box(x, y, x + float(font.textWidth(text.c_str())) / xScale, y);
     };
-    if (displayFlags.showCameraInfo && !displayFlags.showHelp) {
+    if (objects.flags.showCameraInfo && !objects.flags.showHelp) {
         line(kOverlayLeft, kCameraInfoTop, kCameraHeading);
         float m[16];
         shownCameraMatrix(*objects.camera, *objects.rooms, m);
@@ -466,11 +467,11 @@ std::vector<ScreenRect> overlayTextAreas(AppObjects& objects) {
             line(kCameraMatrixLeft, kCameraInfoTop - kOverlayLineStep * float(r), cameraRow(m, r));
         line(kOverlayLeft, kFolderLine, folderLine(objects));
     }
-    if (displayFlags.showHelp) {
+    if (objects.flags.showHelp) {
         const OverlayBox help = helpBacking(objects, helpIntro(objects), viewport[2]);
         box(help.x0, help.y0, help.x1, help.y1 - lineHeight / yScale);
     }
-    if (displayFlags.searchPrompt) line(10.0f, kPromptY, promptLine(objects));
+    if (objects.flags.searchPrompt) line(10.0f, kPromptY, promptLine(objects));
     if (objects.reach.crosshairOn()) {
         line(10.0f, kInfoLineY, infoLine(objects));
         if (objects.scan && progressWorthShowing(objects.scan->progress()))
@@ -483,11 +484,11 @@ std::vector<ScreenRect> overlayTextAreas(AppObjects& objects) {
         const float scanDrop = scanLines ? float(scanLines) + 0.5f : 0.0f;
         const float bottom = kLegendTop - kLayoutLegendStep * (float(steps + 2 + kFileKindCount) + 0.5f + scanDrop);
         box(kLayoutLegendX, bottom, kOverlayWidth, kLegendTop);
-    } else if (displayFlags.sizeMode) {
+    } else if (objects.flags.sizeMode) {
         const size_t lines = size_t(kSizeBandCount) + legendScanLines(objects).size();
         box(kLegendX, kLegendTop - kLineStep * float(lines), kOverlayWidth, kLegendTop);
     }
-    if (displayFlags.showFps) line(kOverlayLeft, kFpsLine, kWidestFpsLine);
+    if (objects.flags.showFps) line(kOverlayLeft, kFpsLine, kWidestFpsLine);
     if (objects.reach.roomSpeedOn()) line(kOverlayLeft, kSpeedLine, speedLine(objects));
     if (objects.actions) line(10.0f, kActionLineY, objects.actions->line(timeGetTime()));
     return areas;

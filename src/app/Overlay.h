@@ -12,6 +12,7 @@
 #include "geometry/ScreenRect.h"
 
 struct AppObjects;
+struct DisplayFlags;
 class Camera;
 class RoomTree;
 
@@ -33,7 +34,7 @@ SearchListLine searchListLine(const SearchRow& row);
 std::string crosshairInfo(const AppObjects& objects);
 
 // Whether any part of the overlay is on: without, nothing of it is drawn.
-bool overlayWanted();
+bool overlayWanted(const DisplayFlags& flags);
 
 // The window-pixel rectangles (x right, y up) the overlay's text lines, the
 // help's backing and the legends will take when drawOverlay runs for the

@@ -47,7 +47,7 @@ const float kNearestShare = 0.1f;
 // Decimals beyond this are never shown: speeds are far above 1e-12 rooms a second.
 const int kMostDecimals = 12;
 
-bool keyDown(unsigned char key) { return (inputState.keyState[key] & 0x80) != 0; }
+bool keyDown(const InputState& input, unsigned char key) { return (input.keyState[key] & 0x80) != 0; }
 
 // The room holding the eye, or the start room when the eye is in none
 // (above the root at the start): a ray from there can still enter it.
@@ -151,7 +151,7 @@ Reach::Reach() {
     tracedRoom_ = "\n";
 }
 
-void Reach::beforeControls(const Camera& camera, const RoomTree& rooms) {
+void Reach::beforeControls(const Camera& camera, const RoomTree& rooms, const InputState& input, Controls& controls) {
     beforeMove_ = camera.position();
     if (!started_) {
         startPosition_ = camera.position();
@@ -159,7 +159,7 @@ void Reach::beforeControls(const Camera& camera, const RoomTree& rooms) {
         started_ = true;
     }
     if (!roomSpeed_) {
-        setMoveScale(1.0f);
+        controls.setMoveScale(1.0f);
         return;
     }
     const Room* room = rooms.roomAt(camera.position());
@@ -172,18 +172,18 @@ void Reach::beforeControls(const Camera& camera, const RoomTree& rooms) {
         const PickResult hit = pickRay(*room, camera.position(), Vector3(-pose[8], -pose[9], -pose[10]));
         if (hit.kind != PickKind::Nothing) ahead = float(hit.distance);
     }
-    setMoveScale(roomSpeedScale(room ? smallestExtent(*room) : 0.0f, ahead,
-                                keyDown(kKeyLeftShift) || keyDown(kKeyRightShift),
-                                keyDown(kKeyLeftCtrl) || keyDown(kKeyRightCtrl)));
+    controls.setMoveScale(roomSpeedScale(room ? smallestExtent(*room) : 0.0f, ahead,
+                                         keyDown(input, kKeyLeftShift) || keyDown(input, kKeyRightShift),
+                                         keyDown(input, kKeyLeftCtrl) || keyDown(input, kKeyRightCtrl)));
 }
 
 // A key tapped faster than a frame (down and up between two polls) still
 // counts once, through the poll's press latch.
-bool Reach::pressed(unsigned char key, unsigned bit) {
-    const bool down = keyDown(key);
+bool Reach::pressed(const InputState& input, unsigned char key, unsigned bit) {
+    const bool down = keyDown(input, key);
     const bool wasDown = (held_ & bit) != 0;
     held_ = down ? (held_ | bit) : (held_ & ~bit);
-    return (down && !wasDown) || (!down && inputState.keyPressed[key] != 0);
+    return (down && !wasDown) || (!down && input.keyPressed[key] != 0);
 }
 
 void Reach::flyTo(const Vector3& position, const Vector3& angles, const Room* room, Landing landing,
@@ -294,28 +294,29 @@ void Reach::afterControls(float frameSeconds, AppObjects& objects) {
     Camera& camera = *objects.camera;
     // The move and turn keys have already moved or turned the camera from
     // the pose the flight left it in; they win.
-    if (flight_.active() && moveOrTurnHeld()) flight_.cancel();
+    const InputState& input = objects.input;
+    if (flight_.active() && Controls::moveOrTurnHeld(objects.flags, input)) flight_.cancel();
     if (keepInside_ && !flight_.active()) keepInside(objects);
 
     // While the search prompt is open the keys type into it; their latches
     // still follow the keys, so nothing fires once it closes.
-    const bool keysFree = !displayFlags.searchPrompt;
+    const bool keysFree = !objects.flags.searchPrompt;
     // Every tap flips, however short and however many fell in one frame.
-    const int xTaps = keyTaps(kKeyX, xLatched_);
-    const int vTaps = keyTaps(kKeyV, vLatched_);
+    const int xTaps = keyTaps(input, kKeyX, xLatched_);
+    const int vTaps = keyTaps(input, kKeyV, vLatched_);
     if (keysFree && xTaps % 2) crosshair_ = !crosshair_;
     if (keysFree && vTaps % 2) roomSpeed_ = !roomSpeed_;
-    const bool g = pressed(kKeyG, kBitG) && keysFree;
-    const bool u = pressed(kKeyU, kBitU) && keysFree;
-    const bool home = pressed(kKeyHome, kBitHome) && keysFree;
-    const bool click = !displayFlags.mouseLook && (inputState.mouseButtonsPressed & 1u) != 0;
+    const bool g = pressed(input, kKeyG, kBitG) && keysFree;
+    const bool u = pressed(input, kKeyU, kBitU) && keysFree;
+    const bool home = pressed(input, kKeyHome, kBitHome) && keysFree;
+    const bool click = !objects.flags.mouseLook && (input.mouseButtonsPressed & 1u) != 0;
 
     if (g) {
         const float* pose = camera.data();
         flyThroughOpening(Vector3(-pose[8], -pose[9], -pose[10]), objects);
     } else if (click && platformState.windowWidth > 0 && platformState.windowHeight > 0) {
         // Through the middle of the pixel clicked.
-        flyThroughOpening(directionThroughPixel(camera.data(), inputState.cursorX + 0.5, inputState.cursorY + 0.5,
+        flyThroughOpening(directionThroughPixel(camera.data(), input.cursorX + 0.5, input.cursorY + 0.5,
                                                 platformState.windowWidth, platformState.windowHeight),
                           objects);
     } else if (u) {

@@ -14,7 +14,9 @@
 #include "geometry/Vector3.h"
 
 struct AppObjects;
+struct InputState;
 class Camera;
+class Controls;
 class Room;
 class RoomTree;
 
@@ -52,9 +54,9 @@ public:
     Reach();  // reads the room trace's environment variable
 
     // Before the move, turn and toggle controls: the move keys' speed for
-    // this frame. The first call also takes the camera's pose as the start
-    // pose for Home.
-    void beforeControls(const Camera& camera, const RoomTree& rooms);
+    // this frame (set in `controls`, by the modifiers held in `input`). The
+    // first call also takes the camera's pose as the start pose for Home.
+    void beforeControls(const Camera& camera, const RoomTree& rooms, const InputState& input, Controls& controls);
     // After the move, turn and toggle controls: the X and V toggles (on
     // each release, as the others), G, U, Home and the left click (on press), a
     // flight ended by any move or turn of those controls (which then act
@@ -121,7 +123,7 @@ private:
     // one the eye will be in, so the pose is landed on in that frame, not
     // rounded into it a frame later.
     void prepareLanding(AppObjects& objects);
-    bool pressed(unsigned char key, unsigned bit);
+    bool pressed(const InputState& input, unsigned char key, unsigned bit);
 
     Flight flight_;
     const Room* flightRoom_ = nullptr;  // where the flight lands; null for the start pose

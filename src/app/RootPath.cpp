@@ -8,22 +8,13 @@
 
 namespace {
 
-std::string gRootFolder;  // from the command line; empty when none
-
 // Copies "./" - the working folder, for a missing or empty "Path.cfg".
 void useWorkingFolder(char rootPath[256]) { std::strcpy(rootPath, "./"); }
 
 }  // namespace
 
-bool setRootFolder(const std::string& folder) {
-    std::string root = folder;
-    if (!root.empty() && root.back() != '/') root += '/';
-    gRootFolder = root;
-    return true;
-}
-
-std::string rootFolder() {
-    if (!gRootFolder.empty()) return gRootFolder;
+std::string rootFolder(const std::string& folder) {
+    if (!folder.empty()) return folder.back() == '/' ? folder : folder + '/';
     char rootPath[256];
     readRootPath(rootPath);
     return rootPath;

@@ -10,11 +10,7 @@
 // its first line is empty.
 void readRootPath(char rootPath[256]);
 
-// A root folder named on the command line, used instead of "Path.cfg"; a
-// missing trailing "/" is added. Any length: unlike the file's line, it is
-// not cut. An empty name goes back to the file. Always true.
-bool setRootFolder(const std::string& folder);
-
-// The folder the root room shows: the command line's when one was given,
-// else what readRootPath reads.
-std::string rootFolder();
+// The folder the root room shows: `folder`, as named on the command line,
+// with a missing trailing "/" added (any length: unlike the file's line, it
+// is not cut); when it is empty, what readRootPath reads.
+std::string rootFolder(const std::string& folder);

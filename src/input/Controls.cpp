@@ -54,7 +54,7 @@ struct ToggleKey {
     bool DisplayFlags::*flag;
 };
 
-// Each key has its own latch (ControlsState::toggleLatched); F1 and H flip
+// Each key has its own latch (Controls::toggleLatched_); F1 and H flip
 // the same flag, and flips of one flag give the same end in any order.
 const ToggleKey kToggleKeys[] = {
     {KEY_M, &DisplayFlags::mouseLook},     {KEY_I, &DisplayFlags::showCameraInfo}, {KEY_F, &DisplayFlags::showFps},
@@ -62,24 +62,28 @@ const ToggleKey kToggleKeys[] = {
     {KEY_N, &DisplayFlags::showNames},     {KEY_Z, &DisplayFlags::sizeMode},       {KEY_L, &DisplayFlags::sizeLayout},
     {KEY_F11, &DisplayFlags::fullScreen},  {KEY_K, &DisplayFlags::diskUsage},
 };
-constexpr int kToggleKeyCount = int(sizeof kToggleKeys / sizeof kToggleKeys[0]);
+static_assert(Controls::kToggleKeyCount == int(sizeof kToggleKeys / sizeof kToggleKeys[0]), "one latch per toggle key");
 
-// What the controls carry from frame to frame; all zero at start and after
-// resetControls.
-struct ControlsState {
-    bool toggleLatched[kToggleKeyCount] = {};  // per kToggleKeys entry: its key is held
-    float yawMomentum = 0.0f;                  // degrees x 5 still to come from the mouse
-    float pitchMomentum = 0.0f;
-    float moveScale = 1.0f;  // times kMoveSpeed; exactly 1 leaves every move as it always was
-};
+bool keyDown(const InputState& input, unsigned char key) { return (input.keyState[key] & 0x80) != 0; }
 
-ControlsState gControls;
+// Mouse look hides the cursor and has the pump hold it at the window centre;
+// leaving it shows the cursor and aims the recentring outside the window,
+// which switches it off.
+void mouseLookChanged(bool on, InputState& input) {
+    if (on) {
+        showCursor(false);
+        setRecentre(input, 0, 0);
+    } else {
+        showCursor(true);
+        setRecentre(input, -32768, -32768);
+    }
+}
 
-bool keyDown(unsigned char key) { return (inputState.keyState[key] & 0x80) != 0; }
+}  // namespace
 
 // A move is an immediate step: velocity for just this call, applied once.
-void move(Camera& camera, int direction, float frameSeconds) {
-    camera.addVelocity(direction, kMoveSpeed * gControls.moveScale, frameSeconds);
+void Controls::move(Camera& camera, int direction, float frameSeconds) const {
+    camera.addVelocity(direction, kMoveSpeed * moveScale_, frameSeconds);
     camera.update(1.0f);
     camera.stop();
 }
@@ -87,11 +91,11 @@ void move(Camera& camera, int direction, float frameSeconds) {
 // The cursor's offset from the recentring point feeds a momentum that keeps
 // four fifths of itself each frame, whatever the frame time; a fifth of what
 // is left turns the camera, so one motion is spread over several frames.
-void mouseLookStep(Camera& camera, float frameSeconds) {
-    const int16_t dx = mouseDeltaX();
-    const int16_t dy = mouseDeltaY();
-    float& yaw = gControls.yawMomentum;
-    float& pitch = gControls.pitchMomentum;
+void Controls::mouseLookStep(Camera& camera, float frameSeconds, const InputState& input) {
+    const int16_t dx = mouseDeltaX(input);
+    const int16_t dy = mouseDeltaY(input);
+    float& yaw = yawMomentum_;
+    float& pitch = pitchMomentum_;
     yaw = yaw - static_cast<float>(dx) * kMouseGain * frameSeconds;
     pitch = pitch - static_cast<float>(dy) * kMouseGain * frameSeconds;
     yaw = yaw - yaw / kMomentumShare;
@@ -100,71 +104,51 @@ void mouseLookStep(Camera& camera, float frameSeconds) {
     camera.turn(pitch / kMomentumShare, 0);
 }
 
-// Mouse look hides the cursor and has the pump hold it at the window centre;
-// leaving it shows the cursor and aims the recentring outside the window,
-// which switches it off.
-void mouseLookChanged(bool on) {
-    if (on) {
-        showCursor(false);
-        setRecentre(0, 0);
-    } else {
-        showCursor(true);
-        setRecentre(-32768, -32768);
-    }
-}
-
 // Every tap of a toggle key flips its flag once, on its release, however
 // short the tap and however many fell in one frame.
-void releaseToggles() {
+void Controls::releaseToggles(DisplayFlags& flags, InputState& input) {
     for (int i = 0; i < kToggleKeyCount; ++i) {
         const ToggleKey& t = kToggleKeys[i];
-        const int taps = keyTaps(t.key, gControls.toggleLatched[i]);
+        const int taps = keyTaps(input, t.key, toggleLatched_[i]);
         for (int tap = 0; tap < taps; ++tap) {
-            bool& flag = displayFlags.*t.flag;
+            bool& flag = flags.*t.flag;
             flag = !flag;
-            if (t.flag == &DisplayFlags::mouseLook) mouseLookChanged(flag);
+            if (t.flag == &DisplayFlags::mouseLook) mouseLookChanged(flag, input);
         }
     }
 }
 
-}  // namespace
-
-void applyControls(float frameSeconds, Camera& camera) {
-    const bool mouseLook = displayFlags.mouseLook;
+void Controls::apply(float frameSeconds, Camera& camera, DisplayFlags& flags, InputState& input) {
+    const bool mouseLook = flags.mouseLook;
     // Keys typed into the search prompt (or answering the trash question)
     // neither move nor toggle anything;
     // a key held when it opened does not toggle on its release either.
-    const bool keysFree = !displayFlags.searchPrompt && !displayFlags.trashQuestion;
+    const bool keysFree = !flags.searchPrompt && !flags.trashQuestion;
     for (const MoveKey& m : kMoveKeys) {
-        if ((keysFree && keyDown(m.key)) || (mouseLook && m.button != 0 && mouseButtonDown(m.button)))
+        if ((keysFree && keyDown(input, m.key)) || (mouseLook && m.button != 0 && mouseButtonDown(input, m.button)))
             move(camera, m.direction, frameSeconds);
     }
     for (const TurnKey& t : kTurnKeys) {
-        if (keysFree && keyDown(t.key)) camera.turn(t.sign * kTurnSpeed * frameSeconds, t.axis);
+        if (keysFree && keyDown(input, t.key)) camera.turn(t.sign * kTurnSpeed * frameSeconds, t.axis);
     }
-    if (mouseLook) mouseLookStep(camera, frameSeconds);
+    if (mouseLook) mouseLookStep(camera, frameSeconds, input);
     if (keysFree) {
-        releaseToggles();
+        releaseToggles(flags, input);
     } else {
-        for (bool& latched : gControls.toggleLatched) latched = false;
+        for (bool& latched : toggleLatched_) latched = false;
     }
     // Rebuilds the pose from this frame's final position and angles; the
     // velocity is zero here, so nothing moves.
     camera.update(frameSeconds);
 }
 
-void resetControls() { gControls = ControlsState(); }
-
-void setMoveScale(float scale) { gControls.moveScale = scale; }
-float moveScale() { return gControls.moveScale; }
-
-bool moveOrTurnHeld() {
-    const bool mouseLook = displayFlags.mouseLook;
+bool Controls::moveOrTurnHeld(const DisplayFlags& flags, const InputState& input) {
+    const bool mouseLook = flags.mouseLook;
     for (const MoveKey& m : kMoveKeys) {
-        if (keyDown(m.key) || (mouseLook && m.button != 0 && mouseButtonDown(m.button))) return true;
+        if (keyDown(input, m.key) || (mouseLook && m.button != 0 && mouseButtonDown(input, m.button))) return true;
     }
     for (const TurnKey& t : kTurnKeys) {
-        if (keyDown(t.key)) return true;
+        if (keyDown(input, t.key)) return true;
     }
     return false;
 }

@@ -1,6 +1,7 @@
-// DisplayFlags: the process-wide display toggles. The start-up sequence
-// sets their first values; afterwards only the controls flip them, each when
-// its key is released (the search prompt opens and closes on typed keys).
+// DisplayFlags: the display toggles, a value the application owns. The
+// start-up sequence sets their first values; afterwards only the controls
+// flip them, each when its key is released (the search prompt opens and
+// closes on typed keys).
 #pragma once
 
 struct DisplayFlags {
@@ -18,5 +19,3 @@ struct DisplayFlags {
     bool fullScreen = false;     // F11: the window covers the screen (the frame loop follows it)
     bool showInfoLine = false;   // overlay line for what the crosshair points at (with the crosshair)
 };
-
-extern DisplayFlags displayFlags;

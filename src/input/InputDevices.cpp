@@ -9,131 +9,122 @@
 
 #include <cstring>
 
-#include "input/InputEvents.h"
 #include "platform/GlWindow.h"
 #include "platform/MessagePump.h"
-
-InputState inputState;
 
 namespace {
 
 // The cursor in window client pixels, read from the system rather than from
 // an event, as the motion events only signal that it moved.
-void readCursor() {
+void readCursor(InputState& input) {
     int x = 0, y = 0;
     readCursorPosition(x, y);
-    inputState.cursorX = int16_t(x);
-    inputState.cursorY = int16_t(y);
+    input.cursorX = int16_t(x);
+    input.cursorY = int16_t(y);
+}
+
+void addTyped(InputState& input, const TypedKey& typed) {
+    if (input.typedCount < kTypedBufferSize) input.typed[input.typedCount++] = typed;
+}
+
+void addKeyEvent(InputState& input, unsigned char key, bool down) {
+    if (input.keyEventCount < kKeyEventBufferSize) input.keyEvents[input.keyEventCount++] = {key, down};
 }
 
 }  // namespace
 
-void resetInputState() { inputState = InputState(); }
-
-namespace {
-
-void addTyped(const TypedKey& typed) {
-    if (inputState.typedCount < kTypedBufferSize) inputState.typed[inputState.typedCount++] = typed;
-}
-
-void addKeyEvent(unsigned char key, bool down) {
-    if (inputState.keyEventCount < kKeyEventBufferSize) inputState.keyEvents[inputState.keyEventCount++] = {key, down};
-}
-
-}  // namespace
-
-void handleInputEvent(const InputEvent& event) {
+void handleInputEvent(InputState& input, const InputEvent& event) {
     switch (event.kind) {
     case InputEvent::KeyDown:
     case InputEvent::KeyUp:
         if (!event.key) break;
         // A press of a key already down is the keyboard's repeat: no new press.
-        if (event.kind == InputEvent::KeyDown && !inputState.keysDown[event.key]) inputState.keysPressed[event.key] = 1;
+        if (event.kind == InputEvent::KeyDown && !input.keysDown[event.key]) input.keysPressed[event.key] = 1;
         // Only real changes are queued: no repeats, no release of a key never seen down.
-        if ((event.kind == InputEvent::KeyDown) != (inputState.keysDown[event.key] != 0))
-            addKeyEvent(event.key, event.kind == InputEvent::KeyDown);
-        inputState.keysDown[event.key] = event.kind == InputEvent::KeyDown ? 0x80 : 0;
-        if (event.kind == InputEvent::KeyDown) addTyped({event.key, event.modifiers, 0});
+        if ((event.kind == InputEvent::KeyDown) != (input.keysDown[event.key] != 0))
+            addKeyEvent(input, event.key, event.kind == InputEvent::KeyDown);
+        input.keysDown[event.key] = event.kind == InputEvent::KeyDown ? 0x80 : 0;
+        if (event.kind == InputEvent::KeyDown) addTyped(input, {event.key, event.modifiers, 0});
         break;
     case InputEvent::Text:
-        for (const char* c = event.text; c < event.text + InputEvent::kTextBytes && *c; ++c) addTyped({0, 0, *c});
+        for (const char* c = event.text; c < event.text + InputEvent::kTextBytes && *c; ++c)
+            addTyped(input, {0, 0, *c});
         break;
-    case InputEvent::MouseMoved: inputState.mouseMoved = true; break;
+    case InputEvent::MouseMoved: input.mouseMoved = true; break;
     case InputEvent::ButtonDown:
     case InputEvent::ButtonUp:
-        if (event.button && inputState.buttonEventCount < kMouseBufferSize)
-            inputState.buttonEvents[inputState.buttonEventCount++] = {event.button,
-                                                                      event.kind == InputEvent::ButtonDown};
+        if (event.button && input.buttonEventCount < kMouseBufferSize)
+            input.buttonEvents[input.buttonEventCount++] = {event.button, event.kind == InputEvent::ButtonDown};
         break;
     }
 }
 
 // Needs the window: the system gives keyboard and mouse only to a window.
-int setupLL() {
-    inputState.ready = false;
+int setupLL(InputState& input) {
+    input.ready = false;
     if (!platformState.window) return 1;
-    std::memset(inputState.keysDown, 0, sizeof inputState.keysDown);
-    std::memset(inputState.keyState, 0, sizeof inputState.keyState);
-    std::memset(inputState.keysPressed, 0, sizeof inputState.keysPressed);
-    std::memset(inputState.keyPressed, 0, sizeof inputState.keyPressed);
-    inputState.buttonEventCount = 0;
-    inputState.mouseMoved = false;
-    inputState.typedCount = 0;
-    inputState.frameTypedCount = 0;
-    inputState.keyEventCount = 0;
-    inputState.frameKeyEventCount = 0;
-    inputState.recentreX = -1;
-    inputState.recentreY = -1;
-    readCursor();
-    inputState.mouseButtons = 0;
-    inputState.ready = true;
+    std::memset(input.keysDown, 0, sizeof input.keysDown);
+    std::memset(input.keyState, 0, sizeof input.keyState);
+    std::memset(input.keysPressed, 0, sizeof input.keysPressed);
+    std::memset(input.keyPressed, 0, sizeof input.keyPressed);
+    input.buttonEventCount = 0;
+    input.mouseMoved = false;
+    input.typedCount = 0;
+    input.frameTypedCount = 0;
+    input.keyEventCount = 0;
+    input.frameKeyEventCount = 0;
+    input.recentreX = -1;
+    input.recentreY = -1;
+    readCursor(input);
+    input.mouseButtons = 0;
+    input.ready = true;
     return 0;
 }
 
-void releaseInput() {
-    inputState.ready = false;
-    inputState.buttonEventCount = 0;
-    inputState.typedCount = 0;
-    inputState.frameTypedCount = 0;
-    inputState.keyEventCount = 0;
-    inputState.frameKeyEventCount = 0;
-    inputState.mouseMoved = false;
+void releaseInput(InputState& input) {
+    input.ready = false;
+    input.buttonEventCount = 0;
+    input.typedCount = 0;
+    input.frameTypedCount = 0;
+    input.keyEventCount = 0;
+    input.frameKeyEventCount = 0;
+    input.mouseMoved = false;
 }
 
-void pollInput() {
-    if (!inputState.ready) return;
-    std::memcpy(inputState.keyState, inputState.keysDown, sizeof inputState.keyState);
-    std::memcpy(inputState.keyPressed, inputState.keysPressed, sizeof inputState.keyPressed);
-    std::memset(inputState.keysPressed, 0, sizeof inputState.keysPressed);
-    if (inputState.recentreX != -1) {
-        inputState.cursorX = inputState.recentreX;
-        inputState.cursorY = inputState.recentreY;
+void pollInput(InputState& input) {
+    if (!input.ready) return;
+    std::memcpy(input.keyState, input.keysDown, sizeof input.keyState);
+    std::memcpy(input.keyPressed, input.keysPressed, sizeof input.keyPressed);
+    std::memset(input.keysPressed, 0, sizeof input.keysPressed);
+    if (input.recentreX != -1) {
+        input.cursorX = input.recentreX;
+        input.cursorY = input.recentreY;
     }
-    if (inputState.mouseMoved) readCursor();
-    inputState.mouseButtonsPressed = 0;
-    for (int i = 0; i < inputState.buttonEventCount; ++i) {
-        if (inputState.buttonEvents[i].down) {
-            inputState.mouseButtons |= inputState.buttonEvents[i].bit;
-            inputState.mouseButtonsPressed |= inputState.buttonEvents[i].bit;
+    if (input.mouseMoved) readCursor(input);
+    input.mouseButtonsPressed = 0;
+    for (int i = 0; i < input.buttonEventCount; ++i) {
+        if (input.buttonEvents[i].down) {
+            input.mouseButtons |= input.buttonEvents[i].bit;
+            input.mouseButtonsPressed |= input.buttonEvents[i].bit;
         } else {
-            inputState.mouseButtons &= uint8_t(~inputState.buttonEvents[i].bit);
+            input.mouseButtons &= uint8_t(~input.buttonEvents[i].bit);
         }
     }
-    inputState.buttonEventCount = 0;
-    inputState.mouseMoved = false;
-    std::memcpy(inputState.frameTyped, inputState.typed, sizeof inputState.frameTyped);
-    inputState.frameTypedCount = inputState.typedCount;
-    inputState.typedCount = 0;
-    std::memcpy(inputState.frameKeyEvents, inputState.keyEvents, sizeof inputState.frameKeyEvents);
-    inputState.frameKeyEventCount = inputState.keyEventCount;
-    inputState.keyEventCount = 0;
+    input.buttonEventCount = 0;
+    input.mouseMoved = false;
+    std::memcpy(input.frameTyped, input.typed, sizeof input.frameTyped);
+    input.frameTypedCount = input.typedCount;
+    input.typedCount = 0;
+    std::memcpy(input.frameKeyEvents, input.keyEvents, sizeof input.frameKeyEvents);
+    input.frameKeyEventCount = input.keyEventCount;
+    input.keyEventCount = 0;
 }
 
-int keyTaps(unsigned char key, bool& latched) {
+int keyTaps(const InputState& input, unsigned char key, bool& latched) {
     bool seen = false;
     int taps = 0;
-    for (int i = 0; i < inputState.frameKeyEventCount; ++i) {
-        const KeyTransition& event = inputState.frameKeyEvents[i];
+    for (int i = 0; i < input.frameKeyEventCount; ++i) {
+        const KeyTransition& event = input.frameKeyEvents[i];
         if (event.key != key) continue;
         seen = true;
         if (event.down) {
@@ -146,31 +137,31 @@ int keyTaps(unsigned char key, bool& latched) {
     if (seen) return taps;
     // Without a change in the queue (it was full, or the snapshot was set
     // directly), the key table and the press latch say whether a tap ended.
-    const bool down = (inputState.keyState[key] & 0x80) != 0;
+    const bool down = (input.keyState[key] & 0x80) != 0;
     if (down) {
         latched = true;
-    } else if (latched || inputState.keyPressed[key]) {
+    } else if (latched || input.keyPressed[key]) {
         ++taps;
         latched = false;
     }
     return taps;
 }
 
-unsigned mouseButtonDown(unsigned mask) { return inputState.mouseButtons & (mask & 0xFFu); }
+unsigned mouseButtonDown(const InputState& input, unsigned mask) { return input.mouseButtons & (mask & 0xFFu); }
 
-int16_t mouseDeltaX() { return int16_t(inputState.cursorX - (platformState.windowWidth >> 1)); }
-int16_t mouseDeltaY() { return int16_t(inputState.cursorY - (platformState.windowHeight >> 1)); }
+int16_t mouseDeltaX(const InputState& input) { return int16_t(input.cursorX - (platformState.windowWidth >> 1)); }
+int16_t mouseDeltaY(const InputState& input) { return int16_t(input.cursorY - (platformState.windowHeight >> 1)); }
 
 // Target = window centre + offset; outside the client area (edges included
 // as inside) switches recentring off.
-void setRecentre(int dx, int dy) {
+void setRecentre(InputState& input, int dx, int dy) {
     const int x = int(int16_t(dx)) + (platformState.windowWidth >> 1);
     const int y = int(int16_t(dy)) + (platformState.windowHeight >> 1);
     if (x < 0 || x > platformState.windowWidth || y < 0 || y > platformState.windowHeight) {
-        inputState.recentreX = -1;
-        inputState.recentreY = -1;
+        input.recentreX = -1;
+        input.recentreY = -1;
         return;
     }
-    inputState.recentreX = int16_t(x);
-    inputState.recentreY = int16_t(y);
+    input.recentreX = int16_t(x);
+    input.recentreY = int16_t(y);
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "input/InputState.h"
+#include "platform/InputEvent.h"
 
 enum KeyCode : unsigned char {
     KEY_ESCAPE = 0x01,
@@ -36,20 +37,26 @@ enum KeyCode : unsigned char {
     KEY_DOWN = 0xD0,
 };
 
-// The key table, button bits, cursor and recentring target live in
-// inputState (input/InputState.h).
+// Every function works on the InputState it is handed: the application
+// owns one and feeds it the pump's events (input/InputPump.h); tests make
+// their own.
 
-int setupLL();  // 0 when keyboard and mouse are ready, 1 on failure
-void releaseInput();
-void pollInput();  // once per frame, from the pump, after the events
+// 0 when keyboard and mouse are ready, 1 on failure (there is no window:
+// the system gives keyboard and mouse only to a window).
+int setupLL(InputState& input);
+void releaseInput(InputState& input);
+// Once per frame, after the events: the snapshot the controls read.
+void pollInput(InputState& input);
+// Takes one event; button events beyond kMouseBufferSize in a frame are lost.
+void handleInputEvent(InputState& input, const InputEvent& event);
 
 // Taps of the key that ended in this frame's snapshot: releases that follow
 // a press, however short, counted in the order they came. `latched` is the
 // caller's memory of the key being down across frames (a press in one frame
 // and its release in a later one is one tap); false at start.
-int keyTaps(unsigned char key, bool& latched);
+int keyTaps(const InputState& input, unsigned char key, bool& latched);
 
-unsigned mouseButtonDown(unsigned mask);  // mask 1 left, 2 right
-int16_t mouseDeltaX();                    // cursorX - window width / 2
-int16_t mouseDeltaY();                    // cursorY - window height / 2
-void setRecentre(int dx, int dy);         // (-32768, -32768) switches recentring off
+unsigned mouseButtonDown(const InputState& input, unsigned mask);  // mask 1 left, 2 right
+int16_t mouseDeltaX(const InputState& input);                      // cursorX - window width / 2
+int16_t mouseDeltaY(const InputState& input);                      // cursorY - window height / 2
+void setRecentre(InputState& input, int dx, int dy);               // (-32768, -32768) switches recentring off

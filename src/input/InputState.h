@@ -1,7 +1,6 @@
-// InputState: everything the input layer keeps, in one process-wide struct:
-// the per-frame snapshot the controls read and what the pump's events have
-// said since the last poll. All zero at program start; tests put it back
-// there with resetInputState.
+// InputState: everything the input layer keeps: the per-frame snapshot the
+// controls read and what the pump's events have said since the last poll.
+// All zero when made (the application owns one; tests make their own).
 #pragma once
 
 #include <cstdint>
@@ -60,8 +59,3 @@ struct InputState {
     KeyTransition keyEvents[kKeyEventBufferSize] = {};
     int keyEventCount = 0;
 };
-
-extern InputState inputState;
-
-// Every field back to its start value (zero).
-void resetInputState();

@@ -7,7 +7,6 @@
 
 #include <cstdio>
 
-#include "input/InputDevices.h"
 #include "platform/SdlWindow.h"
 
 PlatformState platformState;
@@ -200,13 +199,6 @@ int createGlWindow(const char* title, unsigned flags, int x, int y, int width, i
     SDL_ShowWindow(platformState.window);
     SDL_RaiseWindow(platformState.window);
 
-    if (setupLL() != 0) {
-        destroyGlWindow();
-        SDL_ClearError();
-        reportError("setupLL failed!!");
-        return 1;
-    }
-
     platformState.windowWidth = width;
     platformState.windowHeight = height;
     platformState.windowX = x;
@@ -224,7 +216,6 @@ void destroyGlWindow() {
     platformState.glContext = nullptr;
     if (platformState.window) SDL_DestroyWindow(platformState.window);
     platformState.window = nullptr;
-    releaseInput();
     if (platformState.videoStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     platformState.videoStarted = false;
 }

@@ -1,13 +1,11 @@
 // MessagePump over SDL2: drains the event queue once per frame without
-// waiting, hands keyboard and mouse events to the input layer translated
-// (the input layer never sees SDL), keeps the cursor on its recentring
-// point, and holds the cursor primitives and the millisecond frame clock.
+// waiting and reports keyboard and mouse events translated (whoever takes
+// them never sees SDL), and holds the cursor primitives and the millisecond
+// frame clock.
 #include "platform/MessagePump.h"
 
 #include <ctime>
 
-#include "input/InputDevices.h"
-#include "input/InputEvents.h"
 #include "platform/EventTranslation.h"
 #include "platform/GlWindow.h"
 #include "platform/QuitRequest.h"
@@ -22,28 +20,25 @@ const int kPeekedWindowEvents = 256;
 // two polls of a long frame.
 const int kPeekedKeyEvents = 64;
 
-// The window's own events: a close is reported to the caller as a quit (true
-// here); a new size is kept for the frame loop, which fits its view to it
-// (and mouse look recentres on the new centre).
 // Counted by every pump; see eventsPumped.
 unsigned long gEventsPumped = 0;
 
-bool handleWindowEvent(const SDL_WindowEvent& event) {
+// The window's own events: a close is reported to the caller as a quit (true
+// here); a new size is kept for the frame loop, which fits its view to it,
+// and reported.
+bool handleWindowEvent(const SDL_WindowEvent& event, PlatformEvents& events) {
     if (event.event == SDL_WINDOWEVENT_CLOSE) return true;
     if (event.event == SDL_WINDOWEVENT_SIZE_CHANGED && event.data1 > 0 && event.data2 > 0) {
         platformState.windowWidth = event.data1;
         platformState.windowHeight = event.data2;
-        // Mouse look measures the cursor from the window's centre: its
-        // recentring point moves there too, or the old centre would read as
-        // a motion every frame.
-        if (inputState.recentreX != -1) setRecentre(0, 0);
+        events.windowResized(event.data1, event.data2);
     }
     return false;
 }
 
 }  // namespace
 
-int pumpMessages() {
+int pumpMessages(PlatformEvents& events) {
     int result = 0;
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
@@ -57,16 +52,12 @@ int pumpMessages() {
         }
         InputEvent input;
         if (event.type == SDL_WINDOWEVENT) {
-            if (handleWindowEvent(event.window)) result = 2;
+            if (handleWindowEvent(event.window, events)) result = 2;
         } else if (translateInputEvent(event, input)) {
-            handleInputEvent(input);
+            events.inputEvent(input);
         }
     }
-    pollInput();
     if (quitFlagSet()) result = 2;  // a signal, or a close seen while a frame ran
-    const InputState& in = inputState;
-    if (in.recentreX != -1 && (in.cursorX != in.recentreX || in.cursorY != in.recentreY))
-        warpCursor(in.recentreX - platformState.windowWidth / 2, in.recentreY - platformState.windowHeight / 2);
     return result;
 }
 

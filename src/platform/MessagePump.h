@@ -5,12 +5,14 @@
 #include <cstdint>
 
 #include "platform/InputEvent.h"
+#include "platform/PlatformEvents.h"
 
+// Drains the queue: keyboard and mouse events go to `events` translated, in
+// order; a resize updates platformState's size, then is reported too.
 // 0: keep running; 2: a quit request from outside the window or a close
 // of the window was taken (or the quit flag is set). Never waits, and never
-// ends the process: the caller ends its loop and tears down in order. A
-// resize updates platformState's size.
-int pumpMessages();
+// ends the process: the caller ends its loop and tears down in order.
+int pumpMessages(PlatformEvents& events);
 
 // Blocks until an event waits in the queue or timeoutMs have passed (from
 // 0); true when an event waits (it stays queued for the next pump). An idle

@@ -4,12 +4,16 @@
 #include <signal.h>
 
 #include <ctime>
+#include <utility>
 
 namespace {
 
+// The flag is process-wide because a signal handler, a C callback with no
+// argument, sets it; the poller and its interval live beside it, since
+// every reader of the flag may run the poller. Nothing else is kept here.
 volatile sig_atomic_t gQuitRequested = 0;
 volatile sig_atomic_t gQuitSignal = 0;
-void (*gPoller)() = nullptr;
+std::function<void()> gPoller;  // the window layer's event check, when registered
 // A poll pumps the window system's events; ten a second is prompt for a
 // person closing a window and costs nothing next to listing folders.
 const unsigned kDefaultPollIntervalMs = 100;
@@ -62,8 +66,8 @@ bool quitRequested() {
     return gQuitRequested != 0;
 }
 
-void setQuitPoller(void (*poller)()) {
-    gPoller = poller;
+void setQuitPoller(std::function<void()> poller) {
+    gPoller = std::move(poller);
     gLastPollMs = -1;
 }
 

@@ -6,6 +6,8 @@
 // is seen even while a long first frame keeps the event loop from running.
 #pragma once
 
+#include <functional>
+
 // Installs the SIGINT, SIGTERM and SIGHUP handlers that set the flag.
 // Called before the window layer starts, which then leaves those signals
 // to us.
@@ -24,6 +26,8 @@ bool quitRequested();
 bool quitFlagSet();
 
 // The poller, or null for none. It calls requestQuit when it sees a quit.
-void setQuitPoller(void (*poller)());
+// It runs on the thread that reads the flag through quitRequested (the
+// frame's thread), with whatever state it captured.
+void setQuitPoller(std::function<void()> poller);
 // Milliseconds between polls (tests set 0 to poll on every read).
 void setQuitPollInterval(unsigned milliseconds);

@@ -22,8 +22,8 @@
 #include "text/FontFile.h"
 
 namespace {
-// Shared by every font; printFormatted formats into it on the main thread.
-char textBuffer[1024];
+// printFormatted's longest line; longer output is cut.
+constexpr size_t kFormattedBytes = 1024;
 
 constexpr int kCodes = 256;  // one list per byte value
 // Added to the raster position before it is rounded down to a pixel, as the
@@ -174,6 +174,7 @@ int BitmapFont::textWidth(const char* text) const {
 
 void BitmapFont::printFormatted(float x, float y, float z, const char* format, ...) const {
     // vsnprintf stops at the buffer's end, so longer output is cut to 1023 characters.
+    char textBuffer[kFormattedBytes];
     va_list args;
     va_start(args, format);
     const int written = std::vsnprintf(textBuffer, sizeof textBuffer, format, args);

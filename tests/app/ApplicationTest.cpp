@@ -108,17 +108,11 @@ class FrameTest : public GlTest {
 protected:
     void SetUp() override {
         GlTest::SetUp();
-        ASSERT_TRUE(setRootFolder(tree_.root()));
+        objects_.rootPath = rootFolder(tree_.root());
         ASSERT_TRUE(createAppObjects(objects_));
         setFixedGlState();
-        resetControls();
-        displayFlags = DisplayFlags();
     }
-    void TearDown() override {
-        destroyAppObjects(objects_);
-        setRootFolder("");
-        displayFlags = DisplayFlags();
-    }
+    void TearDown() override { destroyAppObjects(objects_); }
 
     TempTree tree_;
     AppObjects objects_;
@@ -144,8 +138,8 @@ TEST_F(FrameTest, OverlayOnlyWhenOneOfItsTogglesIsOn) {
         {false, false, false},
     };
     for (const auto& c : cases) {
-        displayFlags.showFps = c.fps;
-        displayFlags.showCameraInfo = c.info;
+        objects_.flags.showFps = c.fps;
+        objects_.flags.showCameraInfo = c.info;
         uint32_t lastTick = 0;
         GlRecorder recorder;
         ASSERT_TRUE(renderFrame(objects_, lastTick));
@@ -211,7 +205,6 @@ TEST(CommandLineTest, BadArgumentsGiveOneLineAHintAndTwo) {
         EXPECT_EQ(err.rfind("kelvane: ", 0), 0u) << err;
         EXPECT_EQ(err.substr(err.find('\n') + 1), "Try 'kelvane --help' for the options.\n") << err;
     }
-    setRootFolder("");
 }
 
 // "--" ends the options, so a folder may begin with "-"; a FOLDER on the
@@ -228,9 +221,12 @@ TEST(CommandLineTest, DoubleDashEndsTheOptionsAndTheFolderMustBeOne) {
 
     const std::string png = tree.path("shot.png");
     EXPECT_EQ(run({"--screenshot", png, "--frames", "1", "--", "-x"}), 0);
-    EXPECT_EQ(rootFolder(), "-x/");
     EXPECT_EQ(readFile(png).empty(), false);
-    setRootFolder("");
+    // The folder taken is "-x/": the summary's first line names its root.
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(run({"--summary", "--", "-x"}), 0);
+    const std::string summary = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(summary.substr(0, summary.find('\n')), "-x/");
 
     struct Case {
         std::vector<std::string> args;
@@ -257,7 +253,6 @@ TEST(CommandLineTest, DoubleDashEndsTheOptionsAndTheFolderMustBeOne) {
     EXPECT_TRUE(checkRootFolderArgument("link", problem)) << problem;
     EXPECT_TRUE(checkRootFolderArgument("-x/", problem)) << problem;
     ASSERT_EQ(::chdir(previous), 0);
-    setRootFolder("");
 }
 
 // The whole start-up and loop, headless. The viewer leaves its window to the
@@ -266,7 +261,6 @@ class ScreenshotTest : public ::testing::Test {
 protected:
     void TearDown() override {
         resetPlatformState();
-        setRootFolder("");
         clearQuitRequest();  // a quit taken during a frame stays set for the process
     }
 };
@@ -279,7 +273,6 @@ TEST_F(ScreenshotTest, SavesTheLastFrameAsPng) {
     tree.files("", 3);
     const std::string png = tree.path("shot.png");
     ASSERT_EQ(run({"--screenshot", png, "--frames", "3", tree.root()}), 0);
-    setRootFolder("");
 
     const std::vector<uint8_t> file = readFile(png);
     ASSERT_GT(file.size(), 33u);
@@ -321,7 +314,6 @@ TEST_F(ScreenshotTest, SizeSetsThePictureAndScalesTheOverlayText) {
         SCOPED_TRACE(c.size);
         const std::string png = tree.path(std::string("shot-") + c.size + ".png");
         ASSERT_EQ(run({"--size", c.size, "--screenshot", png, "--frames", "2", tree.root()}), 0);
-        setRootFolder("");
         GLint viewport[4] = {0, 0, 0, 0};
         glGetIntegerv(GL_VIEWPORT, viewport);
         EXPECT_EQ(viewport[2], c.width);
@@ -364,8 +356,6 @@ TEST_F(ScreenshotTest, SizeLayoutShowsTheLargestFolderLargest) {
     const std::string png = elsewhere.path("shot.png");
     ASSERT_EQ(run({"--size-layout", "--screenshot", png, tree.root()}), 0);
     const std::vector<uint8_t> pixels = readBackBuffer();
-    setRootFolder("");
-    displayFlags.sizeLayout = false;
 
     // Each step's pixels and their bounding box, left of the legend.
     const int kSceneWidth = 460;
@@ -415,7 +405,6 @@ TEST_F(ScreenshotTest, DrawAllGivesTheSamePicture) {
     const std::vector<uint8_t> seen = readBackBuffer();
     ASSERT_EQ(run({"--draw-all", "--screenshot", png, "--frames", "2", tree.root()}), 0);
     const std::vector<uint8_t> full = readBackBuffer();
-    setRootFolder("");
     size_t differing = 0;
     for (int y = 0; y < 480; ++y)
         for (int x = 0; x < 640; ++x) {
@@ -448,7 +437,6 @@ TEST_F(ScreenshotTest, GotoStartsInsideTheFoldersRoom) {
         EXPECT_EQ(run({"--goto", folder, "--screenshot", png, "--frames", "1", tree.root()}), 2) << folder;
         EXPECT_NE(testing::internal::GetCapturedStderr().find("--goto"), std::string::npos) << folder;
     }
-    setRootFolder("");
 }
 
 // A whole path finds its folder whichever way the root and the path are
@@ -535,8 +523,6 @@ TEST_F(ScreenshotTest, GotoThirtyLevelsDownShowsALitRoom) {
                     sizeLayout ? std::max({seen[i], seen[i + 1], seen[i + 2]}) > 64 : seen[i + 2] > 64 && seen[i] < 32;
             EXPECT_GT(lit, seen.size() / 3 * 3 / 4) << depth << (sizeLayout ? " in the size layout" : "");
         }
-        setRootFolder("");
-        displayFlags.sizeLayout = false;
     }
 }
 
@@ -546,7 +532,6 @@ TEST_F(ScreenshotTest, UnwritableFileGivesOne) {
     EXPECT_EQ(run({"--screenshot", tree.path("missing/shot.png"), "--frames", "1", tree.root()}), 1);
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("shot.png"), std::string::npos) << err;
-    setRootFolder("");
 }
 
 }  // namespace
@@ -562,7 +547,7 @@ TEST_F(ScreenshotTest, StoppedBeforeTheLastFrameGivesOne) {
     RunOptions options;
     options.screenshotPath = tree.path("shot.png");
     options.frames = 1000000;
-    ASSERT_TRUE(setRootFolder(tree.root()));
+    options.rootFolder = tree.root();
     ASSERT_EQ(SDL_Init(SDL_INIT_EVENTS), 0);
     ASSERT_EQ(SDL_PushEvent(&quit), 1);
     testing::internal::CaptureStderr();
@@ -570,7 +555,6 @@ TEST_F(ScreenshotTest, StoppedBeforeTheLastFrameGivesOne) {
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("stopped before the screenshot"), std::string::npos) << err;
     EXPECT_TRUE(readFile(options.screenshotPath).empty());
-    setRootFolder("");
 }
 
 }  // namespace
@@ -643,7 +627,7 @@ TEST_F(ScreenshotTest, AQuitKeyTypedDuringTheFirstFrameStopsIt) {
         options.screenshotPath = tree.path("shot.png");
         options.frames = 1;
         std::remove(options.screenshotPath.c_str());
-        ASSERT_TRUE(setRootFolder(tree.root()));
+        options.rootFolder = tree.root();
         // Queued before start-up: the first frame's room building sees them.
         ASSERT_EQ(SDL_Init(SDL_INIT_EVENTS), 0);
         for (const char* key : c.keys) {
@@ -662,7 +646,6 @@ TEST_F(ScreenshotTest, AQuitKeyTypedDuringTheFirstFrameStopsIt) {
         clearQuitRequest();
         SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);  // keys the run left queued
     }
-    setRootFolder("");
 }
 
 // A close of the window while the background scan runs ends the run the one
@@ -673,8 +656,8 @@ TEST(OrderlyQuitTest, ACloseWhileScanningJoinsTheWorkersAndReturns) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            ASSERT_TRUE(setRootFolder("/usr/"));
             RunOptions options;
+            options.rootFolder = "/usr/";
             options.screenshotPath = "/nonexistent/never-written.png";
             options.frames = 1000000;
             // The close comes once a worker is seen reading the tree.

@@ -48,7 +48,6 @@ protected:
         objects.root = objects.rooms->registerRoom(
             std::make_unique<Room>(tree.mkdir("root"), *objects.reader, Vector3(-1, -1, -1), Vector3(1, 1, 1)));
         objects.rooms->setStartRoom(objects.root);
-        displayFlags = DisplayFlags{};
     }
 
     std::vector<Line> drawnLines(unsigned frameMs) {
@@ -99,13 +98,13 @@ TEST_F(OverlayTest, TranslationIsTheLastNumberOfARowAndTheFolderIsNamed) {
 }
 
 TEST_F(OverlayTest, TogglesChooseTheItems) {
-    displayFlags.showCameraInfo = false;
+    objects.flags.showCameraInfo = false;
     std::vector<Line> lines = drawnLines(0);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].text, "FPS: inf");  // a 0 ms frame: infinite rate, no failure
 
-    displayFlags.showCameraInfo = true;
-    displayFlags.showFps = false;
+    objects.flags.showCameraInfo = true;
+    objects.flags.showFps = false;
     lines = drawnLines(10);
     ASSERT_EQ(lines.size(), 6u);
     for (const Line& l : lines) EXPECT_EQ(l.text.find("FPS"), std::string::npos);
@@ -138,8 +137,8 @@ TEST_F(OverlayTest, RestoresMatricesAndEnablesFogDepthAndTexture) {
 // columns, the prompt with its query and last result, the size legend,
 // and the info line for what the middle of the view points at.
 TEST_F(OverlayTest, HelpPromptLegendAndInfoLineAtTheirPlaces) {
-    displayFlags.showFps = false;
-    displayFlags.showHelp = true;
+    objects.flags.showFps = false;
+    objects.flags.showHelp = true;
     std::vector<Line> lines = drawnLines(10);
     ASSERT_GE(lines.size(), 26u);
     // First what the picture shows, the colours and where the eye is (above
@@ -165,10 +164,10 @@ TEST_F(OverlayTest, HelpPromptLegendAndInfoLineAtTheirPlaces) {
     EXPECT_TRUE(quitListed);
     EXPECT_TRUE(searchListed);
 
-    displayFlags = DisplayFlags{};
-    displayFlags.showFps = false;
-    displayFlags.showCameraInfo = false;
-    displayFlags.searchPrompt = true;
+    objects.flags = DisplayFlags{};
+    objects.flags.showFps = false;
+    objects.flags.showCameraInfo = false;
+    objects.flags.searchPrompt = true;
     const TypedKey typed[] = {{0, 0, '/'}, {0, 0, 'd'}, {0, 0, 'o'}};
     objects.prompt.take(typed, 3);
     objects.searchStatus = "2 of 5";
@@ -177,8 +176,8 @@ TEST_F(OverlayTest, HelpPromptLegendAndInfoLineAtTheirPlaces) {
     EXPECT_EQ(lines[0].text, "Search: do_  (2 of 5)");
     EXPECT_EQ(lines[0].y, 70);
 
-    displayFlags.searchPrompt = false;
-    displayFlags.sizeMode = true;
+    objects.flags.searchPrompt = false;
+    objects.flags.sizeMode = true;
     lines = drawnLines(10);
     ASSERT_EQ(lines.size(), 7u);
     EXPECT_EQ(lines[0].text, "Folder sizes:");
@@ -198,15 +197,15 @@ TEST_F(OverlayTest, InfoLineNamesTheOpeningAhead) {
     objects.rooms->setStartRoom(objects.root);
     const Vector3 eye(0.0f, 0.0f, 4.5f);  // inside that room; the camera looks down -z at the start
     objects.camera = std::make_unique<Camera>(&eye, nullptr);
-    displayFlags.showFps = false;
-    displayFlags.showCameraInfo = false;
-    displayFlags.showInfoLine = true;
+    objects.flags.showFps = false;
+    objects.flags.showCameraInfo = false;
+    objects.flags.showInfoLine = true;
     std::vector<Line> lines = drawnLines(10);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].text, "inside/  folder  not read yet");
     EXPECT_EQ(lines[0].x, 10);
     EXPECT_EQ(lines[0].y, 90);
-    displayFlags.showInfoLine = false;
+    objects.flags.showInfoLine = false;
     EXPECT_TRUE(drawnLines(10).empty());
 }
 
@@ -217,9 +216,9 @@ TEST_F(OverlayTest, InfoLineNamesTheOpeningAhead) {
 TEST_F(OverlayTest, HelpHasADarkBackingAndSaysWhereTheEyeIs) {
     const Vector3 eye(0.5f, 0.25f, -1.5f);  // inside the root room
     objects.camera = std::make_unique<Camera>(&eye, nullptr);
-    displayFlags.showFps = false;
-    displayFlags.showHelp = true;
-    displayFlags.sizeMode = true;
+    objects.flags.showFps = false;
+    objects.flags.showHelp = true;
+    objects.flags.sizeMode = true;
     GlRecorder rec;
     drawOverlay(objects, 10);
     const GlCall* backing = nullptr;
@@ -273,12 +272,12 @@ TEST_F(OverlayTest, CrosshairAndSpeedLineOnlyWhenTheirKeysTurnThemOn) {
         return count;
     };
     auto tapKey = [&](unsigned char key) {
-        inputState.keyState[key] = 0x80;
+        objects.input.keyState[key] = 0x80;
         objects.reach.afterControls(0.0f, objects);
-        inputState.keyState[key] = 0;
+        objects.input.keyState[key] = 0;
         objects.reach.afterControls(0.0f, objects);
     };
-    setMoveScale(0.01f);
+    objects.controls.setMoveScale(0.01f);
     EXPECT_TRUE(crossVertices().empty());
     EXPECT_EQ(speedLines(), 0);
 
@@ -294,8 +293,6 @@ TEST_F(OverlayTest, CrosshairAndSpeedLineOnlyWhenTheirKeysTurnThemOn) {
     EXPECT_TRUE(crossVertices().empty());
     EXPECT_EQ(speedLines(), 1);
     tapKey(0x2F);
-    resetControls();
-    resetInputState();
 }
 
 // While the prompt is open, the matches stand above it, best first from
@@ -318,10 +315,10 @@ TEST_F(OverlayTest, TheSearchListStandsAboveThePromptBestFirst) {
         FolderSearch::Generation());
     objects.search->setQuery("a");
     objects.search->update();
-    displayFlags = DisplayFlags{};
-    displayFlags.showFps = false;
-    displayFlags.showCameraInfo = false;
-    displayFlags.searchPrompt = true;
+    objects.flags = DisplayFlags{};
+    objects.flags.showFps = false;
+    objects.flags.showCameraInfo = false;
+    objects.flags.searchPrompt = true;
 
     std::vector<Line> lines = drawnLines(10);
     ASSERT_EQ(lines.size(), 8u * 3 + 1);
@@ -341,7 +338,7 @@ TEST_F(OverlayTest, TheSearchListStandsAboveThePromptBestFirst) {
     ASSERT_EQ(lines.size(), 8u * 3 + 1);
     EXPECT_EQ(lines[0].text, "axxxx") << "the window ends with the last match";
     EXPECT_EQ(lines[21].text, "axxxxxxxxxxx");
-    displayFlags.searchPrompt = false;
+    objects.flags.searchPrompt = false;
     objects.search.reset();
 }
 
@@ -364,10 +361,10 @@ TEST_F(OverlayTest, TheSearchListsColumnsAndRowsGrowWithTheFontScale) {
         FolderSearch::Generation());
     objects.search->setQuery("m");
     objects.search->update();
-    displayFlags = DisplayFlags{};
-    displayFlags.showFps = false;
-    displayFlags.showCameraInfo = false;
-    displayFlags.searchPrompt = true;
+    objects.flags = DisplayFlags{};
+    objects.flags.showFps = false;
+    objects.flags.showCameraInfo = false;
+    objects.flags.searchPrompt = true;
 
     struct Size {
         int width, height;
@@ -391,6 +388,6 @@ TEST_F(OverlayTest, TheSearchListsColumnsAndRowsGrowWithTheFontScale) {
     glViewport(0, 0, 640, 480);
     for (size_t k = 1; k < spans.size(); ++k)
         for (size_t i = 0; i < 3; ++i) EXPECT_NEAR(spans[k][i], spans[0][i], 0.01 * spans[0][i]) << k << " " << i;
-    displayFlags.searchPrompt = false;
+    objects.flags.searchPrompt = false;
     objects.search.reset();
 }

@@ -18,7 +18,6 @@
 #include "input/Controls.h"
 #include "input/DisplayFlags.h"
 #include "input/InputDevices.h"
-#include "input/InputEvents.h"
 #include "platform/PlatformState.h"
 #include "render/SceneColours.h"
 #include "support/TempTree.h"
@@ -33,16 +32,10 @@ const unsigned char kKeyShift = 0x2A, kKeyCtrl = 0x1D;
 class ReachTest : public testing::Test {
 protected:
     void SetUp() override {
-        resetInputState();
-        resetControls();
-        displayFlags = DisplayFlags();
         platformState.windowWidth = 640;
         platformState.windowHeight = 480;
     }
     void TearDown() override {
-        resetInputState();
-        resetControls();
-        displayFlags = DisplayFlags();
         platformState.windowWidth = 0;
         platformState.windowHeight = 0;
     }
@@ -61,21 +54,21 @@ protected:
 
     // One frame of the main loop's input steps.
     void frame(float seconds) {
-        objects.reach.beforeControls(*objects.camera, *objects.rooms);
-        applyControls(seconds, *objects.camera);
+        objects.reach.beforeControls(*objects.camera, *objects.rooms, objects.input, objects.controls);
+        objects.controls.apply(seconds, *objects.camera, objects.flags, objects.input);
         objects.reach.afterControls(seconds, objects);
-        followEyeWithFrame(objects);         // as the main loop does before drawing
-        inputState.mouseButtonsPressed = 0;  // the poll clears it each frame
-        inputState.frameKeyEventCount = 0;   // taken once, as the main loop does
+        followEyeWithFrame(objects);            // as the main loop does before drawing
+        objects.input.mouseButtonsPressed = 0;  // the poll clears it each frame
+        objects.input.frameKeyEventCount = 0;   // taken once, as the main loop does
     }
     void frames(int count, float seconds) {
         for (int i = 0; i < count; ++i) frame(seconds);
     }
     // Down for one frame, up for the next.
     void tap(unsigned char key, float seconds = 0.016f) {
-        inputState.keyState[key] = 0x80;
+        objects.input.keyState[key] = 0x80;
         frame(seconds);
-        inputState.keyState[key] = 0;
+        objects.input.keyState[key] = 0;
         frame(seconds);
     }
     // Flies until the flight has landed (at most ten seconds of frames).
@@ -84,9 +77,9 @@ protected:
         EXPECT_FALSE(objects.reach.flying());
     }
     void click(int x, int y) {
-        inputState.cursorX = int16_t(x);
-        inputState.cursorY = int16_t(y);
-        inputState.mouseButtonsPressed = 1;
+        objects.input.cursorX = int16_t(x);
+        objects.input.cursorY = int16_t(y);
+        objects.input.mouseButtonsPressed = 1;
         frame(0.016f);
     }
 
@@ -156,27 +149,29 @@ TEST_F(ReachTest, WithoutTheNewKeysEveryMoveIsExactlyAsBefore) {
     open();
     // The same held keys through the original controls alone.
     Camera plain;
+    Controls plainControls;
+    DisplayFlags plainFlags;
     const unsigned char keys[] = {KEY_W, KEY_A, KEY_LEFT, KEY_W, KEY_UP, KEY_D, KEY_SPACE, KEY_W};
     // Shift and Ctrl alone are no new keys: without V they change nothing.
-    inputState.keyState[kKeyShift] = 0x80;
+    objects.input.keyState[kKeyShift] = 0x80;
     for (unsigned char key : keys) {
-        inputState.keyState[key] = 0x80;
+        objects.input.keyState[key] = 0x80;
         for (int i = 0; i < 20; ++i) {
             frame(0.05f);
-            applyControls(0.05f, plain);
+            plainControls.apply(0.05f, plain, plainFlags, objects.input);
         }
-        inputState.keyState[key] = 0;
-        inputState.keyState[kKeyCtrl] = 0x80;
+        objects.input.keyState[key] = 0;
+        objects.input.keyState[kKeyCtrl] = 0x80;
     }
     EXPECT_EQ(std::memcmp(plain.data(), objects.camera->data(), 16 * sizeof(float)), 0);
-    EXPECT_EQ(moveScale(), 1.0f);
+    EXPECT_EQ(objects.controls.moveScale(), 1.0f);
     EXPECT_FALSE(objects.reach.wantsOverlay());
 }
 
 TEST_F(ReachTest, WStillFliesHalfAUnitASecondInTheRootAndInAChildRoom) {
     tree.mkdir("a");
     open();
-    inputState.keyState[KEY_W] = 0x80;
+    objects.input.keyState[KEY_W] = 0x80;
     frames(40, 0.05f);  // two seconds: from z 0 to -1, the root's top
     EXPECT_NEAR(objects.camera->position().z, -1.0f, 1e-4);
     frames(40, 0.05f);  // into the root, then through its opening to z -2
@@ -202,10 +197,10 @@ TEST_F(ReachTest, VMakesTheSpeedFollowTheRoomAndShiftAndCtrlScaleIt) {
     ASSERT_NEAR(child->extent(0), 0.8f, 1e-6);
 
     EXPECT_FALSE(objects.reach.roomSpeedOn());
-    inputState.keyState[kKeyV] = 0x80;
+    objects.input.keyState[kKeyV] = 0x80;
     frame(0.05f);
     EXPECT_FALSE(objects.reach.roomSpeedOn()) << "toggles act on release";
-    inputState.keyState[kKeyV] = 0;
+    objects.input.keyState[kKeyV] = 0;
     frame(0.05f);
     EXPECT_TRUE(objects.reach.roomSpeedOn());
     EXPECT_TRUE(objects.reach.wantsOverlay());
@@ -220,11 +215,11 @@ TEST_F(ReachTest, VMakesTheSpeedFollowTheRoomAndShiftAndCtrlScaleIt) {
     const Case cases[] = {{"room speed", 0, 0.288f}, {"Shift", kKeyShift, 2.88f}, {"Ctrl", kKeyCtrl, 0.0288f}};
     for (const Case& c : cases) {
         const float z0 = objects.camera->position().z;
-        if (c.modifier) inputState.keyState[c.modifier] = 0x80;
-        inputState.keyState[KEY_D] = 0x80;  // sideways, to stay in the room
+        if (c.modifier) objects.input.keyState[c.modifier] = 0x80;
+        objects.input.keyState[KEY_D] = 0x80;  // sideways, to stay in the room
         frames(2, 0.05f);
-        inputState.keyState[KEY_D] = 0;
-        if (c.modifier) inputState.keyState[c.modifier] = 0;
+        objects.input.keyState[KEY_D] = 0;
+        if (c.modifier) objects.input.keyState[c.modifier] = 0;
         frame(0.05f);  // the scale is set before the keys act: the first frame already moves
         EXPECT_NEAR(objects.camera->position().z, z0, 1e-6) << c.what;
         // Two frames of 0.05 s moved along +x.
@@ -234,7 +229,7 @@ TEST_F(ReachTest, VMakesTheSpeedFollowTheRoomAndShiftAndCtrlScaleIt) {
     tap(kKeyV);
     EXPECT_FALSE(objects.reach.roomSpeedOn());
     frame(0.05f);
-    EXPECT_EQ(moveScale(), 1.0f) << "from the next frame on, the plain speed";
+    EXPECT_EQ(objects.controls.moveScale(), 1.0f) << "from the next frame on, the plain speed";
 }
 
 // In a room far taller than wide, two seconds of W with V on cover between
@@ -251,9 +246,9 @@ TEST_F(ReachTest, VCrossesATallRoomAtItsWidthsPace) {
     tap(kKeyV);
     ASSERT_TRUE(objects.reach.roomSpeedOn());
     const float z0 = objects.camera->position().z;
-    inputState.keyState[KEY_W] = 0x80;
+    objects.input.keyState[KEY_W] = 0x80;
     frames(40, 0.05f);
-    inputState.keyState[KEY_W] = 0;
+    objects.input.keyState[KEY_W] = 0;
     const float moved = z0 - objects.camera->position().z;
     EXPECT_GE(moved, 0.25f * deep->extent(0));
     EXPECT_LE(moved, deep->extent(0));
@@ -351,10 +346,10 @@ TEST_F(ReachTest, ALeftClickFliesIntoTheOpeningClickedButNotUnderMouseLook) {
     // The opening over 0.2..0.6 has its middle at (0.4, 0.4, -1.8): seen from
     // the start pose at 0.4 / 1.8 of the half view right and up of the
     // centre, window pixel (391.1, 186.7).
-    displayFlags.mouseLook = true;
+    objects.flags.mouseLook = true;
     click(391, 186);
     EXPECT_FALSE(objects.reach.flying()) << "under mouse look the left button flies forward";
-    displayFlags.mouseLook = false;
+    objects.flags.mouseLook = false;
 
     click(391, 186);
     EXPECT_TRUE(objects.reach.flying());
@@ -452,9 +447,9 @@ TEST_F(ReachTest, KeepInsideStopsAtWallsAndFloorsButNotAtOpenings) {
         objects.reach.setKeepInside(keep);
         // Over the bare middle of the floor, between the two openings.
         objects.camera->setPose(Vector3(0, 0, objects.root->floorZ() + 0.1f), lookDown);
-        inputState.keyState[KEY_W] = 0x80;
+        objects.input.keyState[KEY_W] = 0x80;
         frames(20, 0.05f);  // 0.5 units down
-        inputState.keyState[KEY_W] = 0;
+        objects.input.keyState[KEY_W] = 0;
         EXPECT_EQ(eyeRoom() != nullptr, keep) << "through the bare floor";
         if (keep) {
             EXPECT_GE(objects.camera->position().z, objects.root->floorZ());
@@ -462,9 +457,9 @@ TEST_F(ReachTest, KeepInsideStopsAtWallsAndFloorsButNotAtOpenings) {
 
         // Along +x into the wall, and down at the same time: D and W.
         objects.camera->setPose(Vector3(0.9f, 0, objects.root->centre().z), lookDown);
-        inputState.keyState[KEY_D] = 0x80;
+        objects.input.keyState[KEY_D] = 0x80;
         frames(10, 0.05f);  // 0.25 units right
-        inputState.keyState[KEY_D] = 0;
+        objects.input.keyState[KEY_D] = 0;
         EXPECT_EQ(eyeRoom() != nullptr, keep) << "through the wall";
         if (keep) {
             EXPECT_LE(objects.camera->position().x, objects.root->maxCorner().x);
@@ -476,9 +471,9 @@ TEST_F(ReachTest, KeepInsideStopsAtWallsAndFloorsButNotAtOpenings) {
     const float midX = 0.5f * (opening.nearCorner().x + opening.farCorner().x);
     const float midY = 0.5f * (opening.nearCorner().y + opening.farCorner().y);
     objects.camera->setPose(Vector3(midX, midY, objects.root->floorZ() + 0.05f), lookDown);
-    inputState.keyState[KEY_W] = 0x80;
+    objects.input.keyState[KEY_W] = 0x80;
     frames(4, 0.05f);  // 0.1 units down
-    inputState.keyState[KEY_W] = 0;
+    objects.input.keyState[KEY_W] = 0;
     ASSERT_NE(eyeRoom(), nullptr);
     EXPECT_NE(eyeRoom(), objects.root);
     EXPECT_LT(objects.camera->position().z, objects.root->floorZ());
@@ -491,9 +486,9 @@ TEST_F(ReachTest, AnOriginalMoveKeyEndsTheFlightWhereItIs) {
     ASSERT_TRUE(objects.reach.flying());
     const float reached = objects.camera->position().z;
     EXPECT_LT(reached, 0.0f);
-    inputState.keyState[KEY_S] = 0x80;  // back (up, looking down) for 0.1 s
+    objects.input.keyState[KEY_S] = 0x80;  // back (up, looking down) for 0.1 s
     frame(0.1f);
-    inputState.keyState[KEY_S] = 0;
+    objects.input.keyState[KEY_S] = 0;
     EXPECT_FALSE(objects.reach.flying());
     EXPECT_NEAR(objects.camera->position().z, reached + 0.05f, 1e-6);
     frames(10, 0.1f);
@@ -506,9 +501,9 @@ TEST_F(ReachTest, KeysTappedWithinOneFrameStillAct) {
     // Down and up again between two polls: the key is up in the snapshot,
     // its press latched.
     auto quickTap = [&](unsigned char key) {
-        inputState.keyPressed[key] = 1;
+        objects.input.keyPressed[key] = 1;
         frame(0.5f);
-        inputState.keyPressed[key] = 0;
+        objects.input.keyPressed[key] = 0;
     };
     quickTap(kKeyX);
     EXPECT_TRUE(objects.reach.crosshairOn());
@@ -521,12 +516,12 @@ TEST_F(ReachTest, KeysTappedWithinOneFrameStillAct) {
     quickTap(kKeyX);
     EXPECT_FALSE(objects.reach.crosshairOn());
     // Held down across frames, a press counts once.
-    inputState.keyState[kKeyX] = 0x80;
-    inputState.keyPressed[kKeyX] = 1;
+    objects.input.keyState[kKeyX] = 0x80;
+    objects.input.keyPressed[kKeyX] = 1;
     frame(0.1f);
-    inputState.keyPressed[kKeyX] = 0;
+    objects.input.keyPressed[kKeyX] = 0;
     frames(3, 0.1f);
-    inputState.keyState[kKeyX] = 0;
+    objects.input.keyState[kKeyX] = 0;
     frame(0.1f);
     EXPECT_TRUE(objects.reach.crosshairOn());
 }
@@ -534,15 +529,15 @@ TEST_F(ReachTest, KeysTappedWithinOneFrameStillAct) {
 // X and V count every tap between two polls, as the other toggles do.
 TEST_F(ReachTest, XAndVCountEveryTapWithinOneFrame) {
     open();
-    inputState.ready = true;
+    objects.input.ready = true;
     auto taps = [&](unsigned char key, int count) {
         for (int i = 0; i < 2 * count; ++i) {
             InputEvent event;
             event.kind = i % 2 ? InputEvent::KeyUp : InputEvent::KeyDown;
             event.key = key;
-            handleInputEvent(event);
+            handleInputEvent(objects.input, event);
         }
-        pollInput();
+        pollInput(objects.input);
         frame(0.016f);
     };
     taps(kKeyX, 1);
@@ -562,10 +557,10 @@ TEST_F(ReachTest, XAndVCountEveryTapWithinOneFrame) {
 TEST_F(ReachTest, XTogglesTheCrosshairOnRelease) {
     open();
     EXPECT_FALSE(objects.reach.crosshairOn());
-    inputState.keyState[kKeyX] = 0x80;
+    objects.input.keyState[kKeyX] = 0x80;
     frames(3, 0.016f);
     EXPECT_FALSE(objects.reach.crosshairOn());
-    inputState.keyState[kKeyX] = 0;
+    objects.input.keyState[kKeyX] = 0;
     frame(0.016f);
     EXPECT_TRUE(objects.reach.crosshairOn());
     EXPECT_TRUE(objects.reach.wantsOverlay());
@@ -576,12 +571,12 @@ TEST_F(ReachTest, XTogglesTheCrosshairOnRelease) {
 TEST_F(ReachTest, KeysTypedIntoTheSearchPromptNeitherToggleNorFly) {
     open();
     const Vector3 start = objects.camera->position();
-    displayFlags.searchPrompt = true;
+    objects.flags.searchPrompt = true;
     tap(kKeyX);
     tap(kKeyV);
     tap(kKeyG);
     frames(80, 0.016f);
-    displayFlags.searchPrompt = false;
+    objects.flags.searchPrompt = false;
     EXPECT_FALSE(objects.reach.crosshairOn());
     EXPECT_FALSE(objects.reach.roomSpeedOn());
     EXPECT_FALSE(objects.reach.flying());

@@ -20,12 +20,8 @@ protected:
         ASSERT_NE(getcwd(buf, sizeof buf), nullptr);
         oldCwd_ = buf;
         ASSERT_EQ(chdir(tree_.root().c_str()), 0);
-        setRootFolder("");
     }
-    void TearDown() override {
-        setRootFolder("");
-        EXPECT_EQ(chdir(oldCwd_.c_str()), 0);
-    }
+    void TearDown() override { EXPECT_EQ(chdir(oldCwd_.c_str()), 0); }
 
     void writeConfig(const std::string& bytes) {
         std::FILE* f = std::fopen("Path.cfg", "wb");
@@ -38,7 +34,7 @@ protected:
         char rootPath[256];
         std::memset(rootPath, 'x', sizeof rootPath);  // nothing may be left of this
         readRootPath(rootPath);
-        EXPECT_EQ(rootFolder(), rootPath);  // no command-line folder: the file decides
+        EXPECT_EQ(rootFolder(""), rootPath);  // no command-line folder: the file decides
         EXPECT_NE(std::memchr(rootPath, 0, sizeof rootPath), nullptr) << "no terminator";
         return std::string(rootPath);
     }
@@ -94,18 +90,14 @@ TEST_F(RootPathTest, FolderNamedPathCfgGivesWorkingFolder) {
 
 TEST_F(RootPathTest, CommandLineFolderReplacesTheFile) {
     writeConfig("/from/file/\n");
-    ASSERT_TRUE(setRootFolder("/from/command/line"));
-    EXPECT_EQ(rootFolder(), "/from/command/line/");
-    ASSERT_TRUE(setRootFolder("rel/"));
-    EXPECT_EQ(rootFolder(), "rel/");
+    EXPECT_EQ(rootFolder("/from/command/line"), "/from/command/line/");
+    EXPECT_EQ(rootFolder("rel/"), "rel/");
 
     // The command line's folder is not held to the file's 255 characters.
     const std::string deep = std::string(300, 'd') + "/" + std::string(300, 'e');
-    ASSERT_TRUE(setRootFolder(deep));
-    EXPECT_EQ(rootFolder(), deep + "/");
+    EXPECT_EQ(rootFolder(deep), deep + "/");
 
-    ASSERT_TRUE(setRootFolder(""));
-    EXPECT_EQ(rootFolder(), "/from/file/");
+    EXPECT_EQ(rootFolder(""), "/from/file/");
 }
 
 }  // namespace

@@ -37,20 +37,16 @@ protected:
     void SetUp() override { GlTest::SetUp(); }
     void TearDown() override {
         if (started_) destroyAppObjects(objects_);
-        setRootFolder("");
-        displayFlags = DisplayFlags();
     }
 
     // Opens the viewer's objects over the tree as made so far, overlay off.
     void start() {
-        ASSERT_TRUE(setRootFolder(tree_.root()));
+        objects_.rootPath = rootFolder(tree_.root());
         ASSERT_TRUE(createAppObjects(objects_));
         started_ = true;
         setFixedGlState();
-        resetControls();
-        displayFlags = DisplayFlags();
-        displayFlags.showFps = false;
-        displayFlags.showCameraInfo = false;
+        objects_.flags.showFps = false;
+        objects_.flags.showCameraInfo = false;
     }
 
     std::vector<uint8_t> frame() {
@@ -126,11 +122,11 @@ TEST_F(SceneMarksTest, TogglesOffLeaveTheFrameAsItWas) {
     bool DisplayFlags::*toggles[] = {&DisplayFlags::showNames, &DisplayFlags::sizeMode, &DisplayFlags::showHelp,
                                      &DisplayFlags::searchPrompt};
     for (bool DisplayFlags::*toggle : toggles) {
-        displayFlags.*toggle = true;
+        objects_.flags.*toggle = true;
         const std::vector<uint8_t> on = frame();
         EXPECT_FALSE(on == plain) << "the toggle shows nothing";
     }
-    for (bool DisplayFlags::*toggle : toggles) displayFlags.*toggle = false;
+    for (bool DisplayFlags::*toggle : toggles) objects_.flags.*toggle = false;
     objects_.prompt.close();
     EXPECT_TRUE(frame() == plain);
 }
@@ -147,9 +143,9 @@ TEST_F(SceneMarksTest, NamesStandInsideTheirOpenings) {
     for (bool drawAll : {false, true}) {
         SCOPED_TRACE(drawAll ? "draw all" : "culled");
         objects_.scene->setDrawAll(drawAll);
-        displayFlags.showNames = false;
+        objects_.flags.showNames = false;
         const std::vector<uint8_t> plain = frame();
-        displayFlags.showNames = true;
+        objects_.flags.showNames = true;
         const std::vector<uint8_t> named = frame();
         EXPECT_EQ(glState().checkEndOfFrame(), "") << "the names leave GL as a frame must";
         ScreenRect rects[6];
@@ -190,14 +186,14 @@ TEST_F(SceneMarksTest, BlockNamesStandOnTheirBlocksShortenedWhereTooWide) {
     tree_.file(longName);
     start();
     const std::vector<uint8_t> plain = frame();
-    displayFlags.showNames = true;
+    objects_.flags.showNames = true;
     const std::vector<uint8_t> named = frame();
     const Room& room = *objects_.root;
     ScreenRect blocks[2];  // "m", the long name
     for (size_t i = 0; i < room.blocks().size(); ++i) {
         const std::string name = room.blocks()[i].name();
         Vector3 lo, hi;
-        room.blockBounds(i, displayFlags.sizeMode, lo, hi);
+        room.blockBounds(i, objects_.flags.sizeMode, lo, hi);
         if (name == "m") blocks[0] = startView().projectBox(lo, hi);
         if (name == longName) blocks[1] = startView().projectBox(lo, hi);
     }
@@ -229,10 +225,10 @@ TEST_F(SceneMarksTest, NamesKeepOffTheOverlaysLinesAndLegend) {
     for (char c = 'a'; c < 'a' + 25; ++c) names.push_back(std::string(1, c) + "_folder");
     for (const std::string& name : names) tree_.mkdir(name);
     start();
-    displayFlags.showCameraInfo = true;
-    displayFlags.sizeMode = true;
+    objects_.flags.showCameraInfo = true;
+    objects_.flags.sizeMode = true;
     const std::vector<uint8_t> plain = frame();
-    displayFlags.showNames = true;
+    objects_.flags.showNames = true;
     const std::vector<uint8_t> named = frame();
     const std::vector<ScreenRect> areas = overlayTextAreas(objects_);
     ASSERT_GE(areas.size(), 7u) << "heading, four rows, folder line, legend";
@@ -266,7 +262,7 @@ TEST_F(SceneMarksTest, SizeModeColoursOpeningsByTotalAndShrinksSmallFiles) {
     tree_.file("tiny2", 5);
     start();
     const std::vector<uint8_t> plain = frame();
-    displayFlags.sizeMode = true;
+    objects_.flags.sizeMode = true;
     const std::vector<uint8_t> sized = frame();
     auto colourOf = [](int band) {
         const float* c = sizeBandColour(band);
@@ -316,21 +312,17 @@ protected:
         setHeadless(true);
         ASSERT_EQ(createGlWindow("kelvane-test", GLW_DOUBLEBUFFER | GLW_DEPTH | GLW_STENCIL, 0, 0, width, height), 0);
         glState().forget();  // a new context
-        ASSERT_TRUE(setRootFolder(tree.root()));
         objects_ = std::make_unique<AppObjects>();
+        objects_->rootPath = rootFolder(tree.root());
         ASSERT_TRUE(createAppObjects(*objects_));
         setFixedGlState();
-        resetControls();
-        displayFlags = DisplayFlags();
-        displayFlags.showFps = false;
-        displayFlags.showCameraInfo = false;
+        objects_->flags.showFps = false;
+        objects_->flags.showCameraInfo = false;
     }
 
     void close() {
         if (objects_) destroyAppObjects(*objects_);
         objects_.reset();
-        setRootFolder("");
-        displayFlags = DisplayFlags();
         resetPlatformState();
     }
 
@@ -386,7 +378,7 @@ TEST_F(SizedWindowMarksTest, NamesScaleWithTheWindowByWholePixels) {
         open(tree, size.width, size.height);
         const std::vector<uint8_t> plain = frame();
         EXPECT_EQ(objects_->scene->labelScale(), size.scale);
-        displayFlags.showNames = true;
+        objects_->flags.showNames = true;
         const std::vector<uint8_t> named = frame();
         const Changed name = changed(plain, named);
         ASSERT_GT(name.white, 4u) << "no name drawn";
@@ -408,7 +400,7 @@ TEST_F(SizedWindowMarksTest, TheOverlaysAreasHoldItsScaledLines) {
         SCOPED_TRACE(std::to_string(size.first) + "x" + std::to_string(size.second));
         open(tree, size.first, size.second);
         const std::vector<uint8_t> bare = frame();
-        displayFlags.showCameraInfo = true;
+        objects_->flags.showCameraInfo = true;
         const std::vector<uint8_t> lines = frame();
         const std::vector<ScreenRect> areas = overlayTextAreas(*objects_);
         ASSERT_FALSE(areas.empty());

@@ -38,19 +38,13 @@ protected:
         tree_.file("alpha/beta/deep/zeta.txt", 3u << 20);
         tree_.mkdir("other");
         addToTree();
-        ASSERT_TRUE(setRootFolder(tree_.root()));
+        objects_.rootPath = rootFolder(tree_.root());
         ASSERT_TRUE(createAppObjects(objects_));
         setFixedGlState();
-        resetControls();
-        resetInputState();
-        displayFlags = DisplayFlags();
     }
     void TearDown() override {
         connectIndex(objects_, nullptr);
         destroyAppObjects(objects_);
-        setRootFolder("");
-        displayFlags = DisplayFlags();
-        resetInputState();
     }
 
     // More of the tree, made before the root room lists it.
@@ -59,12 +53,12 @@ protected:
     // One frame with these keys typed: text bytes and {key, modifiers} presses.
     void frameTyping(const std::string& text, std::vector<TypedKey> presses = {}) {
         int n = 0;
-        for (char c : text) inputState.frameTyped[n++] = {0, 0, c};
-        for (const TypedKey& k : presses) inputState.frameTyped[n++] = k;
-        inputState.frameTypedCount = n;
+        for (char c : text) objects_.input.frameTyped[n++] = {0, 0, c};
+        for (const TypedKey& k : presses) objects_.input.frameTyped[n++] = k;
+        objects_.input.frameTypedCount = n;
         uint32_t lastTick = 0;
         ASSERT_TRUE(renderFrame(objects_, lastTick));
-        EXPECT_EQ(inputState.frameTypedCount, 0) << "the keys are taken once";
+        EXPECT_EQ(objects_.input.frameTypedCount, 0) << "the keys are taken once";
     }
 
     // The Enter typed before the worker's list was ready goes in the frame
@@ -90,23 +84,23 @@ TEST_F(SearchJumpTest, EnterGoesToTheNextMatchOfTheBuiltRooms) {
     frameTyping("");  // the first frame builds the rooms in view
     ASSERT_EQ(eyeFolder(), "(none)") << "the start pose is above the root";
     frameTyping("/BET");
-    EXPECT_TRUE(displayFlags.searchPrompt);
+    EXPECT_TRUE(objects_.flags.searchPrompt);
     EXPECT_EQ(objects_.prompt.query(), "BET");
     frameTyping("", {kEnter});
     EXPECT_EQ(eyeFolder(), "alpha/beta/");
     EXPECT_EQ(objects_.searchStatus, "1 of 1");
     // Keys typed while the prompt is open do not move the camera.
     const Vector3 eye(objects_.camera->eyePosition());
-    inputState.keyState[KEY_W] = 0x80;
+    objects_.input.keyState[KEY_W] = 0x80;
     frameTyping("w");
-    inputState.keyState[KEY_W] = 0;
+    objects_.input.keyState[KEY_W] = 0;
     EXPECT_EQ(Vector3(objects_.camera->eyePosition()).z, eye.z);
     EXPECT_EQ(objects_.prompt.query(), "BETw");
     frameTyping("", {kEnter});
     EXPECT_EQ(objects_.searchStatus, "no match");
     EXPECT_EQ(eyeFolder(), "alpha/beta/") << "no match: the camera stays";
     frameTyping("", {kEscape});
-    EXPECT_FALSE(displayFlags.searchPrompt);
+    EXPECT_FALSE(objects_.flags.searchPrompt);
     EXPECT_FALSE(objects_.quitPosted);
 }
 
@@ -217,7 +211,7 @@ TEST_F(SearchToFileTest, AFileMatchEndsLookingAtItsMarkedBlock) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        displayFlags.sizeLayout = c.sizeLayout;
+        objects_.flags.sizeLayout = c.sizeLayout;
         frameTyping("");
         frameTyping(c.text, {kEnter});
         settleSearch();
@@ -242,13 +236,13 @@ TEST_F(SearchToFileTest, AFileMatchEndsLookingAtItsMarkedBlock) {
         EXPECT_GT(half / distance, 0.1f);
 
         frameTyping("", {kEscape});
-        EXPECT_FALSE(displayFlags.searchPrompt);
+        EXPECT_FALSE(objects_.flags.searchPrompt);
         EXPECT_NE(objects_.scene->searchMarkRoom(), nullptr) << "closing the prompt keeps the mark";
         frameTyping("", {kEscape});
         EXPECT_EQ(objects_.scene->searchMarkRoom(), nullptr) << "Esc clears the mark";
         EXPECT_FALSE(objects_.quitPosted);
     }
-    displayFlags.sizeLayout = false;
+    objects_.flags.sizeLayout = false;
     connectIndex(objects_, nullptr);
 }
 
@@ -282,7 +276,7 @@ TEST_F(SearchJumpTest, QuitKeysPostTheWindowsCloseOutsideThePromptOnly) {
         objects_.prompt.close();
         frameTyping(c.text, c.presses);
         EXPECT_EQ(objects_.quitPosted, c.posted);
-        EXPECT_FALSE(displayFlags.searchPrompt);
+        EXPECT_FALSE(objects_.flags.searchPrompt);
     }
 }
 

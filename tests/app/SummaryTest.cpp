@@ -174,7 +174,6 @@ TEST(SummaryTest, DiskUsageCountsBlocksAsDuDoes) {
     EXPECT_EQ(run({"--apparent-size", "--summary", root}), apparent);
     EXPECT_EQ(run({"--disk-usage", "--summary", "--apparent-size", root}), apparent);
     EXPECT_EQ(run({"--apparent-size", "--disk-usage", "--summary", root}), disk);
-    setRootFolder("");
 }
 
 TEST(SummaryTest, TotalsOfARealFolderMatchDu) {

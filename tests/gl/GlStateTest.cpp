@@ -213,17 +213,11 @@ protected:
         tree_.files("", 5);
         tree_.folders("d1", 2);
         tree_.files("d1", 4);
-        ASSERT_TRUE(setRootFolder(tree_.root()));
+        objects_.rootPath = rootFolder(tree_.root());
         ASSERT_TRUE(createAppObjects(objects_));
         setFixedGlState();
-        resetControls();
-        displayFlags = DisplayFlags();
     }
-    void TearDown() override {
-        destroyAppObjects(objects_);
-        setRootFolder("");
-        displayFlags = DisplayFlags();
-    }
+    void TearDown() override { destroyAppObjects(objects_); }
 
     TempTree tree_;
     AppObjects objects_;
@@ -239,9 +233,9 @@ TEST_F(GlStateFrameTest, EveryFrameLeavesACleanStateThatTheCacheKnows) {
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "floor " << c.floor << " fps " << c.fps << " info " << c.info << " all "
                                         << c.drawAll);
-        displayFlags.portalStencil = c.floor;
-        displayFlags.showFps = c.fps;
-        displayFlags.showCameraInfo = c.info;
+        objects_.flags.portalStencil = c.floor;
+        objects_.flags.showFps = c.fps;
+        objects_.flags.showCameraInfo = c.info;
         objects_.scene->setDrawAll(c.drawAll);
         for (int frame = 0; frame < 2; ++frame) {
             uint32_t lastTick = 0;

@@ -86,17 +86,13 @@ protected:
         tree_.folders("", 4);
         tree_.files("", 5);
         tree_.files("d1", 7);
-        ASSERT_TRUE(setRootFolder(tree_.root()));
+        objects_.rootPath = rootFolder(tree_.root());
         ASSERT_TRUE(createAppObjects(objects_));
         setFixedGlState();
-        resetControls();
-        displayFlags = DisplayFlags();
-        displayFlags.showFps = false;  // the rate's digits change from frame to frame
+        objects_.flags.showFps = false;  // the rate's digits change from frame to frame
     }
     void TearDown() override {
         destroyAppObjects(objects_);
-        setRootFolder("");
-        displayFlags = DisplayFlags();
         platformState.windowWidth = platformState.windowHeight = 0;
         glViewport(0, 0, 640, 480);
         setFixedGlState();
@@ -137,7 +133,7 @@ TEST_F(WindowFrameTest, AtTheFirstSizeNothingIsSetAgainAndThePictureIsTheSame) {
 // A window half as wide shows the middle half of the picture at the same
 // scale: the same pixels as columns 160 to 479 of the 640 x 480 frame.
 TEST_F(WindowFrameTest, ANarrowerWindowShowsTheMiddleAtTheSameScale) {
-    displayFlags.showCameraInfo = false;  // the overlay's places scale with the window
+    objects_.flags.showCameraInfo = false;  // the overlay's places scale with the window
     const std::vector<uint8_t> wide = frame(640, 480);
     const std::vector<uint8_t> narrow = frame(320, 480);
     GLint viewport[4];

@@ -16,7 +16,6 @@
 #include "camera/Camera.h"
 #include "input/DisplayFlags.h"
 #include "input/InputDevices.h"
-#include "input/InputEvents.h"
 #include "platform/GlWindow.h"
 #include "platform/MessagePump.h"
 
@@ -39,44 +38,44 @@ protected:
         resetAll();
     }
 
-    static void resetAll() {
+    void resetAll() {
         resetPlatformState();
-        resetInputState();
-        resetControls();
-        displayFlags = DisplayFlags();
+        input = InputState();
+        controls = Controls();
+        flags = DisplayFlags();
     }
 
     // Nothing pressed, the cursor on the window centre (no mouse motion) and
     // recentring off.
-    static void clearInput() {
-        std::memset(inputState.keyState, 0, sizeof(inputState.keyState));
-        inputState.mouseButtons = 0;
-        inputState.cursorX = 320;
-        inputState.cursorY = 240;
-        inputState.recentreX = inputState.recentreY = -1;
+    void clearInput() {
+        std::memset(input.keyState, 0, sizeof(input.keyState));
+        input.mouseButtons = 0;
+        input.cursorX = 320;
+        input.cursorY = 240;
+        input.recentreX = input.recentreY = -1;
     }
 
-    static void press(unsigned char key) { inputState.keyState[key] = 0x80; }
-    static void release(unsigned char key) { inputState.keyState[key] = 0; }
+    void press(unsigned char key) { input.keyState[key] = 0x80; }
+    void release(unsigned char key) { input.keyState[key] = 0; }
 
     // One frame of the main loop's controls step; its key changes are taken
     // once, as the frame loop does.
     void frame(float seconds) {
-        applyControls(seconds, camera_);
-        inputState.frameKeyEventCount = 0;
+        controls.apply(seconds, camera_, flags, input);
+        input.frameKeyEventCount = 0;
     }
     // Key changes as the pump hands them over, then the frame's poll: all
     // of them fall between two frames. {true, key} presses the key, {false,
     // key} releases it.
-    static void keyEventsThenPoll(std::initializer_list<std::pair<bool, unsigned char>> changes) {
-        inputState.ready = true;
+    void keyEventsThenPoll(std::initializer_list<std::pair<bool, unsigned char>> changes) {
+        input.ready = true;
         for (const auto& change : changes) {
             InputEvent event;
             event.kind = change.first ? InputEvent::KeyDown : InputEvent::KeyUp;
             event.key = change.second;
-            handleInputEvent(event);
+            handleInputEvent(input, event);
         }
-        pollInput();
+        pollInput(input);
     }
     void frames(int count, float seconds) {
         for (int i = 0; i < count; ++i) frame(seconds);
@@ -95,6 +94,11 @@ protected:
     float pitch() const { return camera_.angles().x; }
 
     Camera camera_;
+    // The controls' own state and what they read and flip, as the
+    // application owns them.
+    InputState input;
+    Controls controls;
+    DisplayFlags flags;
 };
 
 // Signed difference b - a of two yaw angles, brought into (-180, 180].
@@ -174,8 +178,8 @@ TEST_F(ControlsTest, MouseButtonsMoveOnlyUnderMouseLook) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "mouse look " << c.mouseLook << ", buttons " << int(c.buttons));
         camera_ = Camera();
-        displayFlags.mouseLook = c.mouseLook;
-        inputState.mouseButtons = c.buttons;
+        flags.mouseLook = c.mouseLook;
+        input.mouseButtons = c.buttons;
         frame(0.2f);
         const Vector3 p = position();
         EXPECT_NEAR(p.z, c.z, 1e-6);
@@ -185,8 +189,8 @@ TEST_F(ControlsTest, MouseButtonsMoveOnlyUnderMouseLook) {
 }
 
 TEST_F(ControlsTest, MouseMotionIsIgnoredWithoutMouseLook) {
-    inputState.cursorX = 0;
-    inputState.cursorY = 10;
+    input.cursorX = 0;
+    input.cursorY = 10;
     frames(5, 0.1f);
     EXPECT_EQ(yaw(), 0);
     EXPECT_EQ(pitch(), 0);
@@ -203,17 +207,17 @@ TEST_F(ControlsTest, OneMouseMotionTurnsSixteenTimesPixelsTimesSecondsInTotal) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "d " << c.dx << ", " << c.dy << " over " << c.seconds << " s");
         camera_ = Camera();
-        resetControls();
-        displayFlags.mouseLook = true;
-        inputState.cursorX = int16_t(320 + c.dx);
-        inputState.cursorY = int16_t(240 + c.dy);
+        controls = Controls();
+        flags.mouseLook = true;
+        input.cursorX = int16_t(320 + c.dx);
+        input.cursorY = int16_t(240 + c.dy);
         frame(c.seconds);
         // Only a part shows in the motion's own frame: a fifth of four fifths.
         EXPECT_NEAR(yawChange(0, yaw()), -3.2f * c.dx * c.seconds, 1e-4);
         EXPECT_NEAR(pitch(), -3.2f * c.dy * c.seconds, 1e-4);
 
-        inputState.cursorX = 320;
-        inputState.cursorY = 240;
+        input.cursorX = 320;
+        input.cursorY = 240;
         frames(150, c.seconds);
         EXPECT_NEAR(yawChange(0, yaw()), -16.0f * c.dx * c.seconds, 1e-3);
         EXPECT_NEAR(pitch(), -16.0f * c.dy * c.seconds, 1e-3);
@@ -221,9 +225,9 @@ TEST_F(ControlsTest, OneMouseMotionTurnsSixteenTimesPixelsTimesSecondsInTotal) {
 }
 
 TEST_F(ControlsTest, MouseTurnsTheViewTheWayItMoves) {
-    displayFlags.mouseLook = true;
-    inputState.cursorX = 330;  // right
-    inputState.cursorY = 250;  // down
+    flags.mouseLook = true;
+    input.cursorX = 330;  // right
+    input.cursorY = 250;  // down
     frame(0.1f);
     // The viewing direction is the pose's -Z column.
     EXPECT_GT(-camera_.data()[8], 0);  // towards +x: right
@@ -231,15 +235,15 @@ TEST_F(ControlsTest, MouseTurnsTheViewTheWayItMoves) {
 }
 
 TEST_F(ControlsTest, ZeroSecondFrameMovesNothingButMomentumStillTurns) {
-    displayFlags.mouseLook = true;
-    inputState.cursorX = 320 + 50;
+    flags.mouseLook = true;
+    input.cursorX = 320 + 50;
     frame(0.1f);  // momentum -20 x 50 x 0.1 x 0.8 = -80, turned by -16
     const float yawAfterMotion = yaw();
     ASSERT_NEAR(yawChange(0, yawAfterMotion), -16, 1e-4);
 
     // A zero-length frame: the cursor offset and the held keys add nothing,
     // the momentum decays to -64 and turns by a fifth of that.
-    inputState.cursorX = 320 + 200;
+    input.cursorX = 320 + 200;
     press(KEY_W);
     press(KEY_LEFT);
     press(KEY_F);
@@ -252,20 +256,20 @@ TEST_F(ControlsTest, ZeroSecondFrameMovesNothingButMomentumStillTurns) {
     release(KEY_LEFT);
     release(KEY_F);
     frame(0.0f);
-    EXPECT_FALSE(displayFlags.showFps);  // toggles flip in zero-length frames too
+    EXPECT_FALSE(flags.showFps);  // toggles flip in zero-length frames too
 }
 
 TEST_F(ControlsTest, MomentumFreezesWhileMouseLookIsOffAndResumesAfter) {
-    displayFlags.mouseLook = true;
-    inputState.cursorX = 320 + 50;
+    flags.mouseLook = true;
+    input.cursorX = 320 + 50;
     frame(0.1f);
-    inputState.cursorX = 320;
-    displayFlags.mouseLook = false;
+    input.cursorX = 320;
+    flags.mouseLook = false;
     const float frozenYaw = yaw();
     frames(10, 0.1f);
     EXPECT_EQ(yaw(), frozenYaw);
 
-    displayFlags.mouseLook = true;
+    flags.mouseLook = true;
     frame(0.1f);  // the kept -80 decays to -64 and turns by -12.8
     EXPECT_NEAR(yawChange(frozenYaw, yaw()), -12.8f, 1e-4);
 }
@@ -274,30 +278,30 @@ TEST_F(ControlsTest, MouseLookFlipsOnceWhenMIsReleased) {
     const int visible = cursorDisplayCount();
     press(KEY_M);
     frames(3, 0.1f);
-    EXPECT_FALSE(displayFlags.mouseLook);
+    EXPECT_FALSE(flags.mouseLook);
     EXPECT_EQ(cursorDisplayCount(), visible);
-    EXPECT_EQ(inputState.recentreX, -1);
+    EXPECT_EQ(input.recentreX, -1);
 
     release(KEY_M);
     frame(0.1f);
-    EXPECT_TRUE(displayFlags.mouseLook);
+    EXPECT_TRUE(flags.mouseLook);
     EXPECT_EQ(cursorDisplayCount(), visible - 1);  // hidden
-    EXPECT_EQ(inputState.recentreX, 320);          // held at the window centre
-    EXPECT_EQ(inputState.recentreY, 240);
+    EXPECT_EQ(input.recentreX, 320);               // held at the window centre
+    EXPECT_EQ(input.recentreY, 240);
 
     frames(3, 0.1f);  // no repeat while M stays up
-    EXPECT_TRUE(displayFlags.mouseLook);
+    EXPECT_TRUE(flags.mouseLook);
     EXPECT_EQ(cursorDisplayCount(), visible - 1);
 
     press(KEY_M);
     frame(0.1f);
-    EXPECT_TRUE(displayFlags.mouseLook);
+    EXPECT_TRUE(flags.mouseLook);
     release(KEY_M);
     frame(0.1f);
-    EXPECT_FALSE(displayFlags.mouseLook);
+    EXPECT_FALSE(flags.mouseLook);
     EXPECT_EQ(cursorDisplayCount(), visible);  // shown again
-    EXPECT_EQ(inputState.recentreX, -1);       // recentring off
-    EXPECT_EQ(inputState.recentreY, -1);
+    EXPECT_EQ(input.recentreX, -1);            // recentring off
+    EXPECT_EQ(input.recentreY, -1);
 }
 
 TEST_F(ControlsTest, DisplayTogglesFlipOnReleaseOnly) {
@@ -320,23 +324,23 @@ TEST_F(ControlsTest, DisplayTogglesFlipOnReleaseOnly) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        displayFlags = DisplayFlags();
-        const bool initial = displayFlags.*c.flag;
+        flags = DisplayFlags();
+        const bool initial = flags.*c.flag;
         press(c.key);
         frames(2, 0.1f);
-        EXPECT_EQ(displayFlags.*c.flag, initial);
+        EXPECT_EQ(flags.*c.flag, initial);
         release(c.key);
         frame(0.1f);
-        EXPECT_EQ(displayFlags.*c.flag, !initial);
+        EXPECT_EQ(flags.*c.flag, !initial);
         frame(0.1f);
-        EXPECT_EQ(displayFlags.*c.flag, !initial);
+        EXPECT_EQ(flags.*c.flag, !initial);
         press(c.key);
         frame(0.1f);
         release(c.key);
         frame(0.1f);
-        EXPECT_EQ(displayFlags.*c.flag, initial);
+        EXPECT_EQ(flags.*c.flag, initial);
         // No other toggle moved.
-        EXPECT_FALSE(displayFlags.mouseLook);
+        EXPECT_FALSE(flags.mouseLook);
     }
 }
 
@@ -358,39 +362,39 @@ TEST_F(ControlsTest, EveryTapWithinOneFrameFlipsItsToggle) {
     const bool down = true, up = false;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        displayFlags = DisplayFlags();
-        const bool initial = displayFlags.*c.flag;
+        flags = DisplayFlags();
+        const bool initial = flags.*c.flag;
         keyEventsThenPoll({{down, c.key}, {up, c.key}});
         frame(0.016f);
-        EXPECT_EQ(displayFlags.*c.flag, !initial) << "one tap";
+        EXPECT_EQ(flags.*c.flag, !initial) << "one tap";
         keyEventsThenPoll({{down, c.key}, {up, c.key}, {down, c.key}, {up, c.key}});
         frame(0.016f);
-        EXPECT_EQ(displayFlags.*c.flag, !initial) << "two taps more";
+        EXPECT_EQ(flags.*c.flag, !initial) << "two taps more";
         keyEventsThenPoll({{down, c.key}, {up, c.key}, {down, c.key}, {up, c.key}, {down, c.key}, {up, c.key}});
         frame(0.016f);
-        EXPECT_EQ(displayFlags.*c.flag, initial) << "three taps more";
+        EXPECT_EQ(flags.*c.flag, initial) << "three taps more";
         for (int i = 0; i < 3; ++i) {
             keyEventsThenPoll({});
             frame(0.016f);
         }
-        EXPECT_EQ(displayFlags.*c.flag, initial) << "nothing tapped";
+        EXPECT_EQ(flags.*c.flag, initial) << "nothing tapped";
         // Held from the last frame: its release and a whole tap after it.
         keyEventsThenPoll({{down, c.key}});
         frame(0.016f);
-        EXPECT_EQ(displayFlags.*c.flag, initial) << "held";
+        EXPECT_EQ(flags.*c.flag, initial) << "held";
         keyEventsThenPoll({{up, c.key}, {down, c.key}, {up, c.key}});
         frame(0.016f);
-        EXPECT_EQ(displayFlags.*c.flag, initial) << "released, then tapped";
+        EXPECT_EQ(flags.*c.flag, initial) << "released, then tapped";
         keyEventsThenPoll({{down, c.key}, {up, c.key}, {down, c.key}});
         frame(0.016f);
-        EXPECT_EQ(displayFlags.*c.flag, !initial) << "tapped, then held";
+        EXPECT_EQ(flags.*c.flag, !initial) << "tapped, then held";
         keyEventsThenPoll({{up, c.key}});
         frame(0.016f);
-        EXPECT_EQ(displayFlags.*c.flag, initial) << "released";
+        EXPECT_EQ(flags.*c.flag, initial) << "released";
     }
     // Mouse look hid and showed the cursor once per flip: shown again.
     EXPECT_EQ(cursorDisplayCount(), 0);
-    EXPECT_EQ(inputState.recentreX, -1);
+    EXPECT_EQ(input.recentreX, -1);
 }
 
 // Taps of several toggles between two polls, interleaved as they came.
@@ -410,14 +414,14 @@ TEST_F(ControlsTest, InterleavedTapsOfSeveralTogglesAllCount) {
                        {up, KEY_M},
                        {down, KEY_M}});
     frame(0.016f);
-    EXPECT_TRUE(displayFlags.showFps) << "F twice";
-    EXPECT_FALSE(displayFlags.showCameraInfo) << "I once";
-    EXPECT_FALSE(displayFlags.showHelp) << "H and F1 once each";
-    EXPECT_TRUE(displayFlags.mouseLook) << "M once, then held";
-    EXPECT_TRUE(displayFlags.portalStencil) << "B untouched";
+    EXPECT_TRUE(flags.showFps) << "F twice";
+    EXPECT_FALSE(flags.showCameraInfo) << "I once";
+    EXPECT_FALSE(flags.showHelp) << "H and F1 once each";
+    EXPECT_TRUE(flags.mouseLook) << "M once, then held";
+    EXPECT_TRUE(flags.portalStencil) << "B untouched";
     keyEventsThenPoll({{up, KEY_M}});
     frame(0.016f);
-    EXPECT_FALSE(displayFlags.mouseLook);
+    EXPECT_FALSE(flags.mouseLook);
 }
 
 // Key repeats (presses of a key already down) are no taps.
@@ -427,10 +431,10 @@ TEST_F(ControlsTest, KeyRepeatsAreNoTaps) {
     frame(0.016f);
     keyEventsThenPoll({{down, KEY_N}, {up, KEY_N}});
     frame(0.016f);
-    EXPECT_TRUE(displayFlags.showNames);
+    EXPECT_TRUE(flags.showNames);
     keyEventsThenPoll({{up, KEY_N}});  // a release of a key already up
     frame(0.016f);
-    EXPECT_TRUE(displayFlags.showNames);
+    EXPECT_TRUE(flags.showNames);
 }
 
 TEST_F(ControlsTest, TogglesReleasedTogetherAllFlip) {
@@ -438,10 +442,10 @@ TEST_F(ControlsTest, TogglesReleasedTogetherAllFlip) {
     frame(0.1f);
     for (unsigned char key : {KEY_I, KEY_F, KEY_B}) release(key);
     frame(0.1f);
-    EXPECT_FALSE(displayFlags.showCameraInfo);
-    EXPECT_FALSE(displayFlags.showFps);
-    EXPECT_FALSE(displayFlags.portalStencil);
-    EXPECT_FALSE(displayFlags.mouseLook);
+    EXPECT_FALSE(flags.showCameraInfo);
+    EXPECT_FALSE(flags.showFps);
+    EXPECT_FALSE(flags.portalStencil);
+    EXPECT_FALSE(flags.mouseLook);
 }
 
 TEST_F(ControlsTest, NewTogglesAreOffAtStart) {
@@ -459,7 +463,7 @@ TEST_F(ControlsTest, NewTogglesAreOffAtStart) {
 TEST_F(ControlsTest, KeysTypedIntoTheSearchPromptDoNothingElse) {
     const Vector3 start = position();
     const float startYaw = yaw();
-    displayFlags.searchPrompt = true;
+    flags.searchPrompt = true;
     for (unsigned char key : {KEY_W, KEY_A, KEY_C, KEY_SPACE, KEY_LEFT, KEY_UP, KEY_I, KEY_N}) press(key);
     frames(3, 0.1f);
     for (unsigned char key : {KEY_I, KEY_N}) release(key);
@@ -468,26 +472,26 @@ TEST_F(ControlsTest, KeysTypedIntoTheSearchPromptDoNothingElse) {
     EXPECT_EQ(position().y, start.y);
     EXPECT_EQ(position().z, start.z);
     EXPECT_EQ(yaw(), startYaw);
-    EXPECT_TRUE(displayFlags.showCameraInfo);
-    EXPECT_FALSE(displayFlags.showNames);
+    EXPECT_TRUE(flags.showCameraInfo);
+    EXPECT_FALSE(flags.showNames);
 
     // A toggle pressed while open and released after the prompt closed
     // does not flip either: its press was typed.
     press(KEY_F);
     frame(0.1f);
-    displayFlags.searchPrompt = false;
+    flags.searchPrompt = false;
     release(KEY_F);
     frame(0.1f);
-    EXPECT_TRUE(displayFlags.showFps);
+    EXPECT_TRUE(flags.showFps);
 
     frame(0.5f);  // W and the others still held: moving again
     EXPECT_NE(position().z, start.z);
 
     // Taps within one frame typed into the prompt flip nothing either.
-    displayFlags.searchPrompt = true;
+    flags.searchPrompt = true;
     keyEventsThenPoll({{true, KEY_B}, {false, KEY_B}});
     frame(0.1f);
-    EXPECT_TRUE(displayFlags.portalStencil);
+    EXPECT_TRUE(flags.portalStencil);
 }
 
 TEST_F(ControlsTest, ArrowKeysTurnAtHalfATurnPerSecond) {

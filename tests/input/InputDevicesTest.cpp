@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "input/InputDevices.h"
+#include "input/InputPump.h"
 #include "platform/GlWindow.h"
 #include "platform/InputEvent.h"
 #include "platform/MessagePump.h"
@@ -19,8 +20,9 @@ protected:
     void SetUp() override {
         setHeadless(true);
         ASSERT_EQ(createGlWindow("Kelvane", 22, 0, 0, 640, 480), 0);
-        while (pumpMessages() != 0) {}
-        pumpMessages();
+        ASSERT_EQ(setupLL(input), 0);
+        while (pumpInput(input) != 0) {}
+        pumpInput(input);
     }
     void TearDown() override { destroyGlWindow(); }
 
@@ -38,41 +40,43 @@ protected:
         e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
         ASSERT_EQ(SDL_PushEvent(&e), 1);
     }
+
+    InputState input;  // fed by the pump, as the application's is
 };
 
 TEST_F(InputDevicesTest, NothingIsDownAfterSetup) {
-    for (int code = 0; code < 256; ++code) EXPECT_EQ(inputState.keyState[code], 0) << code;
-    EXPECT_EQ(mouseButtonDown(1), 0u);
-    EXPECT_EQ(mouseButtonDown(2), 0u);
-    EXPECT_EQ(inputState.recentreX, -1);
-    EXPECT_EQ(inputState.recentreY, -1);
+    for (int code = 0; code < 256; ++code) EXPECT_EQ(input.keyState[code], 0) << code;
+    EXPECT_EQ(mouseButtonDown(input, 1), 0u);
+    EXPECT_EQ(mouseButtonDown(input, 2), 0u);
+    EXPECT_EQ(input.recentreX, -1);
+    EXPECT_EQ(input.recentreY, -1);
 }
 
 TEST_F(InputDevicesTest, KeyBytesFollowPushedKeyEvents) {
     pushKey(true, SDL_SCANCODE_W);
     pushKey(true, SDL_SCANCODE_LEFT);
     pushKey(true, SDL_SCANCODE_SPACE);
-    pumpMessages();
-    EXPECT_EQ(inputState.keyState[KEY_W], 0x80);
-    EXPECT_EQ(inputState.keyState[KEY_LEFT], 0x80);
-    EXPECT_EQ(inputState.keyState[KEY_SPACE], 0x80);
-    EXPECT_EQ(inputState.keyState[KEY_S], 0);
+    pumpInput(input);
+    EXPECT_EQ(input.keyState[KEY_W], 0x80);
+    EXPECT_EQ(input.keyState[KEY_LEFT], 0x80);
+    EXPECT_EQ(input.keyState[KEY_SPACE], 0x80);
+    EXPECT_EQ(input.keyState[KEY_S], 0);
 
     // Held keys stay down from frame to frame until released.
-    pumpMessages();
-    EXPECT_EQ(inputState.keyState[KEY_W], 0x80);
+    pumpInput(input);
+    EXPECT_EQ(input.keyState[KEY_W], 0x80);
 
     pushKey(false, SDL_SCANCODE_W);
     pushKey(false, SDL_SCANCODE_LEFT);
-    pumpMessages();
-    EXPECT_EQ(inputState.keyState[KEY_W], 0);
-    EXPECT_EQ(inputState.keyState[KEY_LEFT], 0);
-    EXPECT_EQ(inputState.keyState[KEY_SPACE], 0x80);
+    pumpInput(input);
+    EXPECT_EQ(input.keyState[KEY_W], 0);
+    EXPECT_EQ(input.keyState[KEY_LEFT], 0);
+    EXPECT_EQ(input.keyState[KEY_SPACE], 0x80);
 
     // The table is a per-frame snapshot: a direct write lasts until the poll.
-    inputState.keyState[KEY_M] = 0x80;
-    pumpMessages();
-    EXPECT_EQ(inputState.keyState[KEY_M], 0);
+    input.keyState[KEY_M] = 0x80;
+    pumpInput(input);
+    EXPECT_EQ(input.keyState[KEY_M], 0);
 }
 
 // Key presses and typed text reach the frame in the order they came, with
@@ -91,20 +95,20 @@ TEST_F(InputDevicesTest, PressesAndTextAreKeptInOrderForOneFrame) {
     pushKey(false, SDL_SCANCODE_SLASH);
     ASSERT_EQ(SDL_PushEvent(&ctrlQ), 1);
     pushKey(true, SDL_SCANCODE_RETURN);
-    pumpMessages();
+    pumpInput(input);
     const struct {
         unsigned char key;
         uint8_t modifiers;
         char byte;
     } expected[] = {{0x35, 0, 0}, {0, 0, 'a'}, {0, 0, 'b'}, {KEY_Q, InputEvent::kCtrl, 0}, {KEY_ENTER, 0, 0}};
-    ASSERT_EQ(inputState.frameTypedCount, 5);
+    ASSERT_EQ(input.frameTypedCount, 5);
     for (int i = 0; i < 5; ++i) {
-        EXPECT_EQ(inputState.frameTyped[i].key, expected[i].key) << i;
-        EXPECT_EQ(inputState.frameTyped[i].modifiers, expected[i].modifiers) << i;
-        EXPECT_EQ(inputState.frameTyped[i].byte, expected[i].byte) << i;
+        EXPECT_EQ(input.frameTyped[i].key, expected[i].key) << i;
+        EXPECT_EQ(input.frameTyped[i].modifiers, expected[i].modifiers) << i;
+        EXPECT_EQ(input.frameTyped[i].byte, expected[i].byte) << i;
     }
-    pumpMessages();
-    EXPECT_EQ(inputState.frameTypedCount, 0);
+    pumpInput(input);
+    EXPECT_EQ(input.frameTypedCount, 0);
 }
 
 TEST_F(InputDevicesTest, AFrameKeepsAtMostItsTypedBufferAndDropsTheRest) {
@@ -114,16 +118,16 @@ TEST_F(InputDevicesTest, AFrameKeepsAtMostItsTypedBufferAndDropsTheRest) {
         text.text.text[0] = char('a' + i % 26);
         ASSERT_EQ(SDL_PushEvent(&text), 1);
     }
-    pumpMessages();
-    ASSERT_EQ(inputState.frameTypedCount, kTypedBufferSize);
-    EXPECT_EQ(inputState.frameTyped[kTypedBufferSize - 1].byte, char('a' + (kTypedBufferSize - 1) % 26));
+    pumpInput(input);
+    ASSERT_EQ(input.frameTypedCount, kTypedBufferSize);
+    EXPECT_EQ(input.frameTyped[kTypedBufferSize - 1].byte, char('a' + (kTypedBufferSize - 1) % 26));
 }
 
 TEST_F(InputDevicesTest, PressAndReleaseInOneFrameLeavesTheKeyUp) {
     pushKey(true, SDL_SCANCODE_F);
     pushKey(false, SDL_SCANCODE_F);
-    pumpMessages();
-    EXPECT_EQ(inputState.keyState[KEY_F], 0);
+    pumpInput(input);
+    EXPECT_EQ(input.keyState[KEY_F], 0);
 }
 
 TEST_F(InputDevicesTest, APressIsLatchedForOnePollEvenWhenReleasedInTheSameFrame) {
@@ -131,52 +135,52 @@ TEST_F(InputDevicesTest, APressIsLatchedForOnePollEvenWhenReleasedInTheSameFrame
     pushKey(false, SDL_SCANCODE_G);
     pushButton(true, SDL_BUTTON_LEFT);
     pushButton(false, SDL_BUTTON_LEFT);
-    pumpMessages();
-    EXPECT_EQ(inputState.keyState[0x22], 0) << "the key is up at the poll";
-    EXPECT_EQ(inputState.keyPressed[0x22], 1) << "but its press is kept";
-    EXPECT_EQ(inputState.mouseButtonsPressed, 1);
-    EXPECT_EQ(inputState.keyPressed[KEY_W], 0);
-    pumpMessages();
-    EXPECT_EQ(inputState.keyPressed[0x22], 0) << "for one poll only";
-    EXPECT_EQ(inputState.mouseButtonsPressed, 0);
+    pumpInput(input);
+    EXPECT_EQ(input.keyState[0x22], 0) << "the key is up at the poll";
+    EXPECT_EQ(input.keyPressed[0x22], 1) << "but its press is kept";
+    EXPECT_EQ(input.mouseButtonsPressed, 1);
+    EXPECT_EQ(input.keyPressed[KEY_W], 0);
+    pumpInput(input);
+    EXPECT_EQ(input.keyPressed[0x22], 0) << "for one poll only";
+    EXPECT_EQ(input.mouseButtonsPressed, 0);
 
     // A held key's repeats are no new presses.
     pushKey(true, SDL_SCANCODE_G);
-    pumpMessages();
-    EXPECT_EQ(inputState.keyPressed[0x22], 1);
+    pumpInput(input);
+    EXPECT_EQ(input.keyPressed[0x22], 1);
     pushKey(true, SDL_SCANCODE_G);
     pushKey(true, SDL_SCANCODE_G);
-    pumpMessages();
-    EXPECT_EQ(inputState.keyPressed[0x22], 0);
-    EXPECT_EQ(inputState.keyState[0x22], 0x80);
+    pumpInput(input);
+    EXPECT_EQ(input.keyPressed[0x22], 0);
+    EXPECT_EQ(input.keyState[0x22], 0x80);
     pushKey(false, SDL_SCANCODE_G);
-    pumpMessages();
-    EXPECT_EQ(inputState.keyPressed[0x22], 0);
+    pumpInput(input);
+    EXPECT_EQ(input.keyPressed[0x22], 0);
 }
 
 TEST_F(InputDevicesTest, ButtonBitsFollowTheLastEventOfTheFrame) {
     pushButton(true, SDL_BUTTON_LEFT);
     pushButton(false, SDL_BUTTON_LEFT);
-    pumpMessages();
-    EXPECT_EQ(mouseButtonDown(1), 0u) << "pressed and released in one frame";
+    pumpInput(input);
+    EXPECT_EQ(mouseButtonDown(input, 1), 0u) << "pressed and released in one frame";
 
     pushButton(true, SDL_BUTTON_LEFT);
     pushButton(true, SDL_BUTTON_RIGHT);
     pushButton(true, SDL_BUTTON_MIDDLE);  // no bit of its own
-    pumpMessages();
-    EXPECT_EQ(mouseButtonDown(1), 1u);
-    EXPECT_EQ(mouseButtonDown(2), 2u);
-    EXPECT_EQ(inputState.mouseButtons, 3);
-    EXPECT_EQ(mouseButtonDown(0x103), 3u) << "only the low 8 bits of the mask count";
+    pumpInput(input);
+    EXPECT_EQ(mouseButtonDown(input, 1), 1u);
+    EXPECT_EQ(mouseButtonDown(input, 2), 2u);
+    EXPECT_EQ(input.mouseButtons, 3);
+    EXPECT_EQ(mouseButtonDown(input, 0x103), 3u) << "only the low 8 bits of the mask count";
 
     // No event: the bits stay.
-    pumpMessages();
-    EXPECT_EQ(inputState.mouseButtons, 3);
+    pumpInput(input);
+    EXPECT_EQ(input.mouseButtons, 3);
 
     pushButton(false, SDL_BUTTON_RIGHT);
     pushButton(false, SDL_BUTTON_MIDDLE);
-    pumpMessages();
-    EXPECT_EQ(inputState.mouseButtons, 1);
+    pumpInput(input);
+    EXPECT_EQ(input.mouseButtons, 1);
 }
 
 TEST_F(InputDevicesTest, AFrameKeepsAtMostSixteenButtonEvents) {
@@ -185,20 +189,20 @@ TEST_F(InputDevicesTest, AFrameKeepsAtMostSixteenButtonEvents) {
         pushButton(false, SDL_BUTTON_RIGHT);
     }
     pushButton(true, SDL_BUTTON_RIGHT);  // the 17th is lost
-    pumpMessages();
-    EXPECT_EQ(mouseButtonDown(2), 0u);
+    pumpInput(input);
+    EXPECT_EQ(mouseButtonDown(input, 2), 0u);
     pushButton(true, SDL_BUTTON_RIGHT);
-    pumpMessages();
-    EXPECT_EQ(mouseButtonDown(2), 2u);
+    pumpInput(input);
+    EXPECT_EQ(mouseButtonDown(input, 2), 2u);
 }
 
 TEST_F(InputDevicesTest, MotionMakesThePollReadTheCursor) {
     warpCursor(-100, 40);  // a real motion, through SDL's own mouse state
-    pumpMessages();
-    EXPECT_EQ(inputState.cursorX, 220);
-    EXPECT_EQ(inputState.cursorY, 280);
-    EXPECT_EQ(mouseDeltaX(), -100);
-    EXPECT_EQ(mouseDeltaY(), 40);
+    pumpInput(input);
+    EXPECT_EQ(input.cursorX, 220);
+    EXPECT_EQ(input.cursorY, 280);
+    EXPECT_EQ(mouseDeltaX(input), -100);
+    EXPECT_EQ(mouseDeltaY(input), 40);
 
     // A motion event without real motion reads the same position again.
     SDL_Event e = {};
@@ -207,9 +211,9 @@ TEST_F(InputDevicesTest, MotionMakesThePollReadTheCursor) {
     e.motion.y = 5;
     SDL_PushEvent(&e);
     SDL_PushEvent(&e);
-    pumpMessages();
-    EXPECT_EQ(inputState.cursorX, 220);
-    EXPECT_EQ(inputState.cursorY, 280);
+    pumpInput(input);
+    EXPECT_EQ(input.cursorX, 220);
+    EXPECT_EQ(input.cursorY, 280);
 }
 
 TEST_F(InputDevicesTest, RecentreTargetAndItsBounds) {
@@ -228,21 +232,25 @@ TEST_F(InputDevicesTest, RecentreTargetAndItsBounds) {
         {0x10000 + 10, 0x10000 - 10, 330, 230},  // offsets are 16-bit
     };
     for (const auto& c : cases) {
-        setRecentre(c.dx, c.dy);
-        EXPECT_EQ(inputState.recentreX, c.x) << c.dx << ", " << c.dy;
-        EXPECT_EQ(inputState.recentreY, c.y) << c.dx << ", " << c.dy;
+        setRecentre(input, c.dx, c.dy);
+        EXPECT_EQ(input.recentreX, c.x) << c.dx << ", " << c.dy;
+        EXPECT_EQ(input.recentreY, c.y) << c.dx << ", " << c.dy;
     }
 }
 
 TEST_F(InputDevicesTest, DeltasAreSixteenBitOffsetsFromTheCentre) {
-    inputState.cursorX = 0;
-    inputState.cursorY = 479;
-    EXPECT_EQ(mouseDeltaX(), -320);
-    EXPECT_EQ(mouseDeltaY(), 239);
-    inputState.cursorX = -32768;
-    EXPECT_EQ(mouseDeltaX(), int16_t(-32768 - 320));  // wraps like the 16-bit value it is
+    input.cursorX = 0;
+    input.cursorY = 479;
+    EXPECT_EQ(mouseDeltaX(input), -320);
+    EXPECT_EQ(mouseDeltaY(input), 239);
+    input.cursorX = -32768;
+    EXPECT_EQ(mouseDeltaX(input), int16_t(-32768 - 320));  // wraps like the 16-bit value it is
 }
 
-TEST(InputDevicesSetupTest, SetupNeedsTheWindow) { EXPECT_EQ(setupLL(), 1); }
+TEST(InputDevicesSetupTest, SetupNeedsTheWindow) {
+    InputState input;
+    EXPECT_EQ(setupLL(input), 1);
+    EXPECT_FALSE(input.ready);
+}
 
 }  // namespace

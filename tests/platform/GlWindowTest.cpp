@@ -65,13 +65,19 @@ TEST_F(GlWindowTest, StencilStartsAtZero) {
     EXPECT_EQ(nonZero, 0u);
 }
 
-TEST_F(GlWindowTest, CreationSetsUpInput) {
-    inputState.keyState[KEY_W] = 0x80;
+// Input is set up on the window once it is made: nothing held from before
+// counts, and recentring starts off.
+TEST_F(GlWindowTest, InputSetsUpOnTheCreatedWindow) {
+    InputState input;
+    input.keyState[KEY_W] = 0x80;
+    input.mouseButtons = 1;
     ASSERT_EQ(createGlWindow("Kelvane", 22, 0, 0, 640, 480), 0);
-    EXPECT_EQ(inputState.keyState[KEY_W], 0);
-    EXPECT_EQ(inputState.mouseButtons, 0);
-    EXPECT_EQ(inputState.recentreX, -1);
-    EXPECT_EQ(inputState.recentreY, -1);
+    ASSERT_EQ(setupLL(input), 0);
+    EXPECT_TRUE(input.ready);
+    EXPECT_EQ(input.keyState[KEY_W], 0);
+    EXPECT_EQ(input.mouseButtons, 0);
+    EXPECT_EQ(input.recentreX, -1);
+    EXPECT_EQ(input.recentreY, -1);
 }
 
 TEST_F(GlWindowTest, SwapWithoutWindowIsHarmless) {

@@ -8,10 +8,14 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "input/InputDevices.h"
+#include "input/InputPump.h"
 #include "platform/GlWindow.h"
 #include "platform/MessagePump.h"
+#include "platform/PlatformEvents.h"
 #include "platform/QuitRequest.h"
 
 namespace {
@@ -21,8 +25,9 @@ protected:
     void SetUp() override {
         setHeadless(true);
         ASSERT_EQ(createGlWindow("Kelvane", 22, 0, 0, 640, 480), 0);
-        while (pumpMessages() != 0) {}
-        pumpMessages();  // the window's own start-up events are gone
+        ASSERT_EQ(setupLL(input), 0);
+        while (pumpInput(input) != 0) {}
+        pumpInput(input);  // the window's own start-up events are gone
     }
     void TearDown() override { destroyGlWindow(); }
 
@@ -43,7 +48,62 @@ protected:
         return SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);
     }
     static void realCursor(int& x, int& y) { SDL_GetMouseState(&x, &y); }
+
+    InputState input;  // what the input layer keeps of the pumped events
 };
+
+// What the platform's pump reports, in the order it reported it.
+class RecordedEvents final : public PlatformEvents {
+public:
+    void inputEvent(const InputEvent& event) override {
+        seen.push_back(std::string(event.kind == InputEvent::KeyDown      ? "key down "
+                                   : event.kind == InputEvent::KeyUp      ? "key up "
+                                   : event.kind == InputEvent::ButtonDown ? "button down "
+                                   : event.kind == InputEvent::ButtonUp   ? "button up "
+                                   : event.kind == InputEvent::Text       ? "text "
+                                                                          : "motion ") +
+                       std::to_string(event.kind == InputEvent::Text ? 0 : event.key + event.button));
+    }
+    void windowResized(int width, int height) override {
+        seen.push_back("resized " + std::to_string(width) + "x" + std::to_string(height));
+    }
+    std::vector<std::string> seen;
+};
+
+// The platform layer only reports: each event once, translated, in queue
+// order, the resize after the size is recorded; a quit is its result, and
+// events SDL has that nobody takes are not reported.
+TEST_F(MessagePumpTest, ThePumpReportsEachEventInOrderThroughItsInterface) {
+    pushKey(SDL_KEYDOWN, SDL_SCANCODE_W);
+    SDL_Event button = {};
+    button.type = SDL_MOUSEBUTTONDOWN;
+    button.button.button = SDL_BUTTON_RIGHT;
+    button.button.state = SDL_PRESSED;
+    ASSERT_EQ(SDL_PushEvent(&button), 1);
+    SDL_Event resize = {};
+    resize.type = SDL_WINDOWEVENT;
+    resize.window.event = SDL_WINDOWEVENT_SIZE_CHANGED;
+    resize.window.windowID = SDL_GetWindowID(SDL_GL_GetCurrentWindow());
+    resize.window.data1 = 700;
+    resize.window.data2 = 500;
+    ASSERT_EQ(SDL_PushEvent(&resize), 1);
+    SDL_Event middle = button;
+    middle.button.button = SDL_BUTTON_MIDDLE;  // no use to anyone: not reported
+    ASSERT_EQ(SDL_PushEvent(&middle), 1);
+    pushKey(SDL_KEYUP, SDL_SCANCODE_W);
+    pushQuit();
+    RecordedEvents events;
+    EXPECT_EQ(pumpMessages(events), 2);
+    const std::vector<std::string> expected = {"key down " + std::to_string(KEY_W), "button down 2", "resized 700x500",
+                                               "key up " + std::to_string(KEY_W)};
+    EXPECT_EQ(events.seen, expected);
+    EXPECT_EQ(platformState.windowWidth, 700);
+    EXPECT_EQ(platformState.windowHeight, 500);
+    EXPECT_EQ(input.keyState[KEY_W], 0) << "the input layer heard nothing of it";
+    RecordedEvents none;
+    EXPECT_EQ(pumpMessages(none), 0);
+    EXPECT_TRUE(none.seen.empty());
+}
 
 TEST_F(MessagePumpTest, OneCallDrainsEveryPendingEvent) {
     pushKey(SDL_KEYDOWN, SDL_SCANCODE_W);
@@ -51,29 +111,29 @@ TEST_F(MessagePumpTest, OneCallDrainsEveryPendingEvent) {
     pushKey(SDL_KEYDOWN, SDL_SCANCODE_UP);
     pushKey(SDL_KEYUP, SDL_SCANCODE_A);
     ASSERT_EQ(pendingEvents(), 4);
-    EXPECT_EQ(pumpMessages(), 0);
+    EXPECT_EQ(pumpInput(input), 0);
     EXPECT_EQ(pendingEvents(), 0);
-    EXPECT_EQ(inputState.keyState[KEY_W], 0x80);
-    EXPECT_EQ(inputState.keyState[KEY_UP], 0x80);
-    EXPECT_EQ(inputState.keyState[KEY_A], 0);
+    EXPECT_EQ(input.keyState[KEY_W], 0x80);
+    EXPECT_EQ(input.keyState[KEY_UP], 0x80);
+    EXPECT_EQ(input.keyState[KEY_A], 0);
 }
 
 TEST_F(MessagePumpTest, QuitAmongOtherEventsGivesTwoAndTheRestIsHandled) {
     pushKey(SDL_KEYDOWN, SDL_SCANCODE_W);
     pushQuit();
     pushKey(SDL_KEYDOWN, SDL_SCANCODE_S);
-    EXPECT_EQ(pumpMessages(), 2);
+    EXPECT_EQ(pumpInput(input), 2);
     EXPECT_EQ(pendingEvents(), 0);
-    EXPECT_EQ(inputState.keyState[KEY_W], 0x80);
-    EXPECT_EQ(inputState.keyState[KEY_S], 0x80);
+    EXPECT_EQ(input.keyState[KEY_W], 0x80);
+    EXPECT_EQ(input.keyState[KEY_S], 0x80);
     // The quit was taken: the next call keeps running.
-    EXPECT_EQ(pumpMessages(), 0);
+    EXPECT_EQ(pumpInput(input), 0);
 }
 
 TEST_F(MessagePumpTest, RecentringBringsTheMovedCursorBack) {
-    setRecentre(0, 0);
-    ASSERT_EQ(inputState.recentreX, 320);
-    ASSERT_EQ(inputState.recentreY, 240);
+    setRecentre(input, 0, 0);
+    ASSERT_EQ(input.recentreX, 320);
+    ASSERT_EQ(input.recentreY, 240);
 
     warpCursor(100, -50);
     int x = 0, y = 0;
@@ -82,27 +142,27 @@ TEST_F(MessagePumpTest, RecentringBringsTheMovedCursorBack) {
     ASSERT_EQ(y, 190);
 
     // This frame measures the motion, then the cursor goes back.
-    EXPECT_EQ(pumpMessages(), 0);
-    EXPECT_EQ(mouseDeltaX(), 100);
-    EXPECT_EQ(mouseDeltaY(), -50);
+    EXPECT_EQ(pumpInput(input), 0);
+    EXPECT_EQ(mouseDeltaX(input), 100);
+    EXPECT_EQ(mouseDeltaY(input), -50);
     realCursor(x, y);
     EXPECT_EQ(x, 320);
     EXPECT_EQ(y, 240);
 
     // The next frame sees the cursor on the target and leaves it alone.
-    EXPECT_EQ(pumpMessages(), 0);
-    EXPECT_EQ(mouseDeltaX(), 0);
-    EXPECT_EQ(mouseDeltaY(), 0);
+    EXPECT_EQ(pumpInput(input), 0);
+    EXPECT_EQ(mouseDeltaX(input), 0);
+    EXPECT_EQ(mouseDeltaY(input), 0);
     EXPECT_EQ(pendingEvents(), 0);
 }
 
 TEST_F(MessagePumpTest, WithoutMotionTheTargetIsTheCursor) {
     warpCursor(-200, 100);
-    pumpMessages();
-    setRecentre(10, 20);
-    EXPECT_EQ(pumpMessages(), 0);
-    EXPECT_EQ(inputState.cursorX, 330);
-    EXPECT_EQ(inputState.cursorY, 260);
+    pumpInput(input);
+    setRecentre(input, 10, 20);
+    EXPECT_EQ(pumpInput(input), 0);
+    EXPECT_EQ(input.cursorX, 330);
+    EXPECT_EQ(input.cursorY, 260);
     int x = 0, y = 0;
     realCursor(x, y);
     EXPECT_EQ(x, 120);  // not touched: no motion was seen
@@ -110,15 +170,15 @@ TEST_F(MessagePumpTest, WithoutMotionTheTargetIsTheCursor) {
 }
 
 TEST_F(MessagePumpTest, RecentringOffNeverMovesTheCursor) {
-    setRecentre(-32768, -32768);
+    setRecentre(input, -32768, -32768);
     warpCursor(100, 100);
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(pumpMessages(), 0);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(pumpInput(input), 0);
     int x = 0, y = 0;
     realCursor(x, y);
     EXPECT_EQ(x, 420);
     EXPECT_EQ(y, 340);
-    EXPECT_EQ(inputState.cursorX, 420);
-    EXPECT_EQ(inputState.cursorY, 340);
+    EXPECT_EQ(input.cursorX, 420);
+    EXPECT_EQ(input.cursorY, 340);
 }
 
 TEST_F(MessagePumpTest, WarpTakesSixteenBitOffsets) {
@@ -172,7 +232,7 @@ TEST_F(MessagePumpTest, ResizeKeepsTheSizeAndMovesTheRecentringPoint) {
     };
     for (const auto& c : cases) {
         const int oldWidth = platformState.windowWidth, oldHeight = platformState.windowHeight;
-        setRecentre(c.recentring ? 0 : -32768, c.recentring ? 0 : -32768);
+        setRecentre(input, c.recentring ? 0 : -32768, c.recentring ? 0 : -32768);
         SDL_Event e = {};
         e.type = SDL_WINDOWEVENT;
         e.window.event = SDL_WINDOWEVENT_SIZE_CHANGED;
@@ -180,7 +240,7 @@ TEST_F(MessagePumpTest, ResizeKeepsTheSizeAndMovesTheRecentringPoint) {
         e.window.data1 = c.width;
         e.window.data2 = c.height;
         ASSERT_EQ(SDL_PushEvent(&e), 1);
-        EXPECT_EQ(pumpMessages(), 0);
+        EXPECT_EQ(pumpInput(input), 0);
         if (c.width > 0) {
             EXPECT_EQ(platformState.windowWidth, c.width);
             EXPECT_EQ(platformState.windowHeight, c.height);
@@ -188,8 +248,8 @@ TEST_F(MessagePumpTest, ResizeKeepsTheSizeAndMovesTheRecentringPoint) {
             EXPECT_EQ(platformState.windowWidth, oldWidth);
             EXPECT_EQ(platformState.windowHeight, oldHeight);
         }
-        EXPECT_EQ(inputState.recentreX, c.targetX) << c.width;
-        EXPECT_EQ(inputState.recentreY, c.targetY) << c.width;
+        EXPECT_EQ(input.recentreX, c.targetX) << c.width;
+        EXPECT_EQ(input.recentreY, c.targetY) << c.width;
     }
 }
 
@@ -204,7 +264,9 @@ TEST(MessagePumpCloseTest, ACloseIsReportedAsAQuitAndTheProcessGoesOn) {
             {
                 setHeadless(true);
                 if (createGlWindow("Kelvane", 22, 0, 0, 640, 480) != 0) std::_Exit(3);
-                while (pumpMessages() != 0) {}
+                InputState input;
+                if (setupLL(input) != 0) std::_Exit(5);
+                while (pumpInput(input) != 0) {}
                 if (posted) {
                     postWindowClose();
                 } else {
@@ -214,9 +276,9 @@ TEST(MessagePumpCloseTest, ACloseIsReportedAsAQuitAndTheProcessGoesOn) {
                     e.window.windowID = SDL_GetWindowID(SDL_GL_GetCurrentWindow());
                     SDL_PushEvent(&e);
                 }
-                const int first = pumpMessages();
+                const int first = pumpInput(input);
                 const bool windowKept = platformState.window != nullptr;
-                const int second = pumpMessages();
+                const int second = pumpInput(input);
                 std::_Exit(first == 2 && windowKept && second == 0 ? 7 : 4);
             },
             ::testing::ExitedWithCode(7), "")
@@ -259,9 +321,9 @@ TEST_F(MessagePumpTest, QuitPollerSetsTheFlagForAQuitOrACloseAndLeavesTheQueue) 
     }
     // A set flag makes the next pump report the quit.
     requestQuit();
-    EXPECT_EQ(pumpMessages(), 2);
+    EXPECT_EQ(pumpInput(input), 2);
     clearQuitRequest();
-    EXPECT_EQ(pumpMessages(), 0);
+    EXPECT_EQ(pumpInput(input), 0);
 }
 
 // Key events waiting in the queue are seen in order, translated, and left
@@ -286,6 +348,6 @@ TEST_F(MessagePumpTest, QueuedKeysArePeekedInOrderAndLeftForThePump) {
     EXPECT_EQ(seen[3].key, KEY_ESCAPE);
     EXPECT_EQ(peekQueuedKeys(seen, 2), 2) << "no more than asked for";
     EXPECT_EQ(pendingEvents(), queued);
-    EXPECT_EQ(pumpMessages(), 2);
+    EXPECT_EQ(pumpInput(input), 2);
     EXPECT_EQ(peekQueuedKeys(seen, 8), 0);
 }

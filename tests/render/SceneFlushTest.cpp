@@ -82,7 +82,6 @@ TEST_F(SceneFlushTest, OpeningMarksCountTowardsTheFlush) {
     // A frustum that starts far beyond the room: no opening is seen, so no
     // room is built or drawn below, yet the floor marks all of them.
     const Frustum nothingSeen(-1, 1, -1, 1, 1000, 2000);
-    displayFlags.portalStencil = true;
     GlRecorder rec;
     RoomPainter(scene).draw(*room, nothingSeen, reader);
     EXPECT_EQ(scene.rooms().roomCount(), 1u);

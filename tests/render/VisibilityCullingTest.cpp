@@ -84,7 +84,7 @@ protected:
     void SetUp() override {
         GlTest::SetUp();
         buildTree();
-        setRootFolder(tree.root());
+        culled.rootPath = everything.rootPath = rootFolder(tree.root());
         // Data files come from the source tree's assets, as for a build.
         ASSERT_TRUE(createAppObjects(culled));
         ASSERT_TRUE(createAppObjects(everything));
@@ -95,13 +95,11 @@ protected:
         render(everything, Pose{"start", Vector3(), Vector3(), true});
     }
     void TearDown() override {
-        displayFlags.portalStencil = true;
         glDisable(GL_FOG);
         glDisable(GL_DEPTH_TEST);
         glDisable(GL_TEXTURE_2D);
         destroyAppObjects(culled);
         destroyAppObjects(everything);
-        setRootFolder("");
     }
 
     virtual void buildTree() {
@@ -138,8 +136,8 @@ protected:
     }
 
     std::vector<uint8_t> render(AppObjects& objects, const Pose& pose) {
-        displayFlags.portalStencil = pose.floorOn;
-        objects.scene->setDisplayOptions(displayOptionsOf(displayFlags));
+        objects.flags.portalStencil = pose.floorOn;
+        objects.scene->setDisplayOptions(displayOptionsOf(objects.flags));
         Camera camera(&pose.position, &pose.angles);
         objects.scene->forgetGlState();
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
