@@ -1,6 +1,6 @@
-// Reach: the new keys driven through the input snapshot as the pump leaves
+// Reach: the flight and crosshair keys driven through the input snapshot as the pump leaves
 // it, frame by frame as the main loop runs them (before and after the
-// original controls), on small built trees; no window and no GL. Room
+// movement controls), on small built trees; no window and no GL. Room
 // sizes: the root spans x, y -1..1 with its top at z -1; one subfolder's
 // opening is the middle 0.8 of the floor, four subfolders' openings lie at
 // x, y in -0.6..-0.2 and 0.2..0.6.
@@ -147,7 +147,7 @@ TEST(ReachSpeedTest, TheSpeedLineIsInRoomsASecondWithoutExponents) {
 TEST_F(ReachTest, WithoutTheNewKeysEveryMoveIsExactlyAsBefore) {
     tree.mkdir("a");
     open();
-    // The same held keys through the original controls alone.
+    // The same held keys through the movement controls alone.
     Camera plain;
     Controls plainControls;
     DisplayFlags plainFlags;
@@ -479,7 +479,7 @@ TEST_F(ReachTest, KeepInsideStopsAtWallsAndFloorsButNotAtOpenings) {
     EXPECT_LT(objects.camera->position().z, objects.root->floorZ());
 }
 
-TEST_F(ReachTest, AnOriginalMoveKeyEndsTheFlightWhereItIs) {
+TEST_F(ReachTest, AMoveKeyEndsTheFlightWhereItIs) {
     tree.mkdir("a");
     open();
     tap(kKeyG, 0.25f);  // a quarter of the flight flown by the second frame
