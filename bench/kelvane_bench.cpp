@@ -585,6 +585,39 @@ int benchView(const std::string& root, const std::string& small, int frames) {
     return 0;
 }
 
+// The start view over a saved scan (its rooms from the index, nothing read
+// from disk) against the one-subfolder tree's, alternately.
+int benchSavedView(const std::string& file, const std::string& small, int frames) {
+    if (!openHeadless()) return 1;
+    TreeIndex index;
+    SavedScanInfo info;
+    std::string problem;
+    if (!loadSavedScan(file, index, info, problem)) {
+        std::fprintf(stderr, "kelvane_bench: %s: %s\n", file.c_str(), problem.c_str());
+        return 1;
+    }
+    AppObjects big, one;
+    big.savedScan = &index;
+    big.worldIsDisk = false;
+    if (!makeObjects(info.rootName.empty() ? std::string("saved") : info.rootName, big) || !makeObjects(small, one))
+        return 1;
+    const Camera start;
+    const Timing firstBig = viewFrame(big, start);
+    const size_t roomsBuilt = big.rooms->roomCount();
+    const Timing firstOne = viewFrame(one, start);
+    std::vector<Timing> steadyBig, steadyOne;
+    for (int f = 0; f < frames; ++f) {
+        steadyBig.push_back(viewFrame(big, start));
+        steadyOne.push_back(viewFrame(one, start));
+    }
+    char what[200];
+    std::snprintf(what, sizeof what,
+                  "start view of %zu saved entries, culled; first frame built %zu rooms, %.0f ms against %.0f ms",
+                  index.entryCount(), roomsBuilt, firstBig.wall * 1e3, firstOne.wall * 1e3);
+    printRow("saved view", file, what, median(steadyBig), median(steadyOne));
+    return 0;
+}
+
 // The child of `room` holding the most subfolders (then files), built on
 // the way, so the path can go on down.
 Room* biggestChild(Room& room, DirectoryReader& reader, Scene& scene) {
@@ -1220,7 +1253,8 @@ int usage() {
         "       kelvane_bench summary KELVANE ROOT [REPS]\n"
         "       kelvane_bench sizes ROOT SMALL [FRAMES]\n"
         "       kelvane_bench idle KELVANE ROOT SMALL [SECONDS] [WARMUP]\n"
-        "       kelvane_bench saved KELVANE FILE [REPS]\n",
+        "       kelvane_bench saved KELVANE FILE [REPS]\n"
+        "       kelvane_bench savedview FILE SMALL [FRAMES]\n",
         stderr);
     return 2;
 }
@@ -1250,6 +1284,8 @@ int main(int argc, char** argv) {
     if (what == "reach" && argc >= 4)
         return benchReach(folderPath(argv[2]), argv[3], argc > 4 ? std::atoi(argv[4]) : 0);
     if (what == "saved" && argc > 3) return benchSaved(argv[2], argv[3], count(argc > 4 ? argv[4] : nullptr, 3));
+    if (what == "savedview" && argc > 3)
+        return benchSavedView(argv[2], folderPath(argv[3]), count(argc > 4 ? argv[4] : nullptr, 20));
     if (what == "framemove") return benchFrameMove(folderPath(argv[2]), count(argc > 3 ? argv[3] : nullptr, 20));
     if (what == "quit" && argc >= 4)
         return benchQuit(argv[2], folderPath(argv[3]), count(argc > 4 ? argv[4] : nullptr, 3));

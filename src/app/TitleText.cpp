@@ -15,6 +15,9 @@ std::string counted(uint64_t count, const char* one, const char* many) {
 }  // namespace
 
 std::string progressText(const ScanProgress& progress) {
+    if (progress.memoryShort)
+        return "memory short: the scan stopped at " + counted(progress.folders, "folder", "folders") + ", " +
+               counted(progress.entries, "entry", "entries");
     // Entries a second over the whole run so far; none before a millisecond has passed.
     const uint64_t rate = progress.elapsedMs ? progress.entries * 1000 / progress.elapsedMs : 0;
     return "reading: " + counted(progress.folders, "folder", "folders") + ", " +
@@ -22,6 +25,7 @@ std::string progressText(const ScanProgress& progress) {
 }
 
 bool progressWorthShowing(const ScanProgress& progress) {
+    if (progress.started && progress.memoryShort) return true;
     return progress.started && !progress.finished && progress.elapsedMs >= kAnnounceAfterMs;
 }
 

@@ -11,9 +11,12 @@
 // anything shorter would only flicker in the title.
 constexpr unsigned kAnnounceAfterMs = 500;
 
-// "reading: 1,234 folders, 56,789 entries, 12,345 entries/s".
+// "reading: 1,234 folders, 56,789 entries, 12,345 entries/s"; once memory
+// ran short, "memory short: the scan stopped at 1,234 folders, 56,789
+// entries".
 std::string progressText(const ScanProgress& progress);
-// Whether the scan is still running and has run long enough to be announced.
+// Whether the scan is still running and has run long enough to be
+// announced, or stopped because memory ran short (said as long as it shows).
 bool progressWorthShowing(const ScanProgress& progress);
 // "saved scan of 2026-12-17 17:04 UTC" (when it was written), or "saved
 // scan" when the file does not say.

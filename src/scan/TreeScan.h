@@ -9,6 +9,13 @@
 // and returns when the tree is read. stop() or the destructor ends the
 // workers and joins them: a worker gives up the folder it is reading
 // within a thousand or so entries (that folder stays unread in the index).
+//
+// The index is bounded to a share of the address space the process may
+// still take (see scanMemoryBudget), so a tree too big for a limited
+// process ends the scan early instead of the memory the rest of the
+// program needs: when a listing does not fit, no further folder is read
+// (each left counts as a failure, ENOMEM), and the index is finished
+// with what it holds.
 #pragma once
 
 #include <atomic>
@@ -98,6 +105,8 @@ private:
                     std::vector<PendingFolder>& found);
     static uint64_t nowMs();
     bool stopWanted();
+    // A folder left unread once memory ran short: counted as a failure.
+    void leaveUnread(const PendingFolder& pending);
     void noteFailure(int error);
     void skipFolder(const PendingFolder& pending, std::string why);
 
@@ -117,6 +126,7 @@ private:
     std::deque<PendingFolder> queue_;  // shallow folders first
     int busyWorkers_ = 0;              // workers reading a folder now
     std::atomic<bool> stopping_{false};
+    std::atomic<bool> memoryShort_{false};  // no further folder is read
 
     std::thread background_;
     std::atomic<bool> started_{false};
