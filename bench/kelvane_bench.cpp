@@ -182,15 +182,17 @@ std::string folderPath(std::string path) {
     return path;
 }
 
-// Runs a program with its standard output thrown away; its times, and its
-// peak resident set in KiB. False when it cannot start or fails.
-bool runProgram(const std::vector<std::string>& args, Timing& timing, long& peakKib) {
+// Runs a program with its standard output thrown away (and its standard
+// error, when `quiet`: a progress display); its times, and its peak resident
+// set in KiB. False when it cannot start or fails.
+bool runProgram(const std::vector<std::string>& args, Timing& timing, long& peakKib, bool quiet = false) {
     std::vector<char*> argv;
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    if (quiet) posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     const Clock::time_point start = Clock::now();
     pid_t pid = 0;
     const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
@@ -1208,7 +1210,7 @@ int benchSaved(const std::string& kelvane, const std::string& file, int reps) {
     long peak = 0, ourPeak = 0;
     for (int i = 0; i < reps; ++i) {
         Timing t;
-        if (!runProgram({"ncdu", "-f", file, "-o", "/dev/null"}, t, peak)) return 1;
+        if (!runProgram({"ncdu", "-f", file, "-o", "/dev/null"}, t, peak, true)) return 1;
         ncdu.push_back(t);
         if (!runProgram({kelvane, "-f", file, "--summary"}, t, ourPeak)) return 1;
         ours.push_back(t);

@@ -86,12 +86,13 @@ private:
         const size_t mapped = kChunkBytes + kHugePageBytes;
         void* region = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (region == MAP_FAILED) throw std::bad_alloc();
-        const auto start = reinterpret_cast<uintptr_t>(region);
-        const uintptr_t aligned = (start + kHugePageBytes - 1) / kHugePageBytes * kHugePageBytes;
-        if (aligned > start) ::munmap(region, aligned - start);
-        if (start + mapped > aligned + kChunkBytes)
-            ::munmap(reinterpret_cast<void*>(aligned + kChunkBytes), start + mapped - (aligned + kChunkBytes));
-        ::madvise(reinterpret_cast<void*>(aligned), kChunkBytes, MADV_HUGEPAGE);
+        char* const base = static_cast<char*>(region);
+        const size_t misaligned = reinterpret_cast<uintptr_t>(base) % kHugePageBytes;
+        char* const aligned = misaligned ? base + (kHugePageBytes - misaligned) : base;
+        if (aligned > base) ::munmap(base, size_t(aligned - base));
+        char* const chunkEnd = aligned + kChunkBytes;
+        if (base + mapped > chunkEnd) ::munmap(chunkEnd, size_t(base + mapped - chunkEnd));
+        ::madvise(aligned, kChunkBytes, MADV_HUGEPAGE);
         chunks_.push_back(reinterpret_cast<T*>(aligned));
     }
 

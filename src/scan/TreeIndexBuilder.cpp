@@ -22,10 +22,12 @@ const uint64_t kFolderLimit = 0x3FFFFFF0u;
 // 4 KiB would cost more than the filling.
 void adviseHugePages(void* data, size_t bytes) {
     const size_t kHugePageBytes = size_t(2) << 20;
-    const auto start = reinterpret_cast<uintptr_t>(data);
-    const uintptr_t first = (start + kHugePageBytes - 1) / kHugePageBytes * kHugePageBytes;
-    const uintptr_t end = (start + bytes) / kHugePageBytes * kHugePageBytes;
-    if (end > first) ::madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+    char* const start = static_cast<char*>(data);
+    const size_t misaligned = reinterpret_cast<uintptr_t>(start) % kHugePageBytes;
+    char* const first = misaligned ? start + (kHugePageBytes - misaligned) : start;
+    if (bytes <= size_t(first - start)) return;
+    const size_t whole = (bytes - size_t(first - start)) / kHugePageBytes * kHugePageBytes;
+    if (whole > 0) ::madvise(first, whole, MADV_HUGEPAGE);
 }
 
 }  // namespace
