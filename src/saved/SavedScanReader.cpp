@@ -1,18 +1,15 @@
 // The saved-scan parser: a byte cursor over the input's chunks, the format's
-// few shapes read by hand (no general JSON tree is built), a preorder list
-// of the entries, and the breadth-first hand-over to the index.
+// few shapes read by hand (no general JSON tree is built), each entry
+// handed to the index's builder as it is read.
 #include "saved/SavedScanReader.h"
 
-#include <algorithm>
 #include <cstring>
 #include <new>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "saved/SavedScanInput.h"
-#include "scan/FolderListing.h"
 #include "scan/TreeIndex.h"
 #include "scan/TreeIndexBuilder.h"
 
