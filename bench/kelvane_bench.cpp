@@ -193,15 +193,17 @@ std::string folderPath(std::string path) {
     return path;
 }
 
-// Runs a program with its standard output thrown away; its times, and its
-// peak resident set in KiB. False when it cannot start or fails.
-bool runProgram(const std::vector<std::string>& args, Timing& timing, long& peakKib) {
+// Runs a program with its standard output thrown away (and its standard
+// error, when `quiet`: a progress display); its times, and its peak resident
+// set in KiB. False when it cannot start or fails.
+bool runProgram(const std::vector<std::string>& args, Timing& timing, long& peakKib, bool quiet = false) {
     std::vector<char*> argv;
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    if (quiet) posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     const Clock::time_point start = Clock::now();
     pid_t pid = 0;
     const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
@@ -592,6 +594,39 @@ int benchView(const std::string& root, const std::string& small, int frames) {
     std::snprintf(what, sizeof what, "start view, culled; first frame read %zu folders, %.0f ms against %.0f ms",
                   roomsRead, firstBig.wall * 1e3, firstOne.wall * 1e3);
     printRow("steady view", root, what, median(steadyBig), median(steadyOne));
+    return 0;
+}
+
+// The start view over a saved scan (its rooms from the index, nothing read
+// from disk) against the one-subfolder tree's, alternately.
+int benchSavedView(const std::string& file, const std::string& small, int frames) {
+    if (!openHeadless()) return 1;
+    TreeIndex index;
+    SavedScanInfo info;
+    std::string problem;
+    if (!loadSavedScan(file, index, info, problem)) {
+        std::fprintf(stderr, "kelvane_bench: %s: %s\n", file.c_str(), problem.c_str());
+        return 1;
+    }
+    AppObjects big, one;
+    big.savedScan = &index;
+    big.worldIsDisk = false;
+    if (!makeObjects(info.rootName.empty() ? std::string("saved") : info.rootName, big) || !makeObjects(small, one))
+        return 1;
+    const Camera start;
+    const Timing firstBig = viewFrame(big, start);
+    const size_t roomsBuilt = big.rooms->roomCount();
+    const Timing firstOne = viewFrame(one, start);
+    std::vector<Timing> steadyBig, steadyOne;
+    for (int f = 0; f < frames; ++f) {
+        steadyBig.push_back(viewFrame(big, start));
+        steadyOne.push_back(viewFrame(one, start));
+    }
+    char what[200];
+    std::snprintf(what, sizeof what,
+                  "start view of %zu saved entries, culled; first frame built %zu rooms, %.0f ms against %.0f ms",
+                  index.entryCount(), roomsBuilt, firstBig.wall * 1e3, firstOne.wall * 1e3);
+    printRow("saved view", file, what, median(steadyBig), median(steadyOne));
     return 0;
 }
 
@@ -1421,7 +1456,7 @@ int benchSaved(const std::string& kelvane, const std::string& file, int reps) {
     long peak = 0, ourPeak = 0;
     for (int i = 0; i < reps; ++i) {
         Timing t;
-        if (!runProgram({"ncdu", "-f", file, "-o", "/dev/null"}, t, peak)) return 1;
+        if (!runProgram({"ncdu", "-f", file, "-o", "/dev/null"}, t, peak, true)) return 1;
         ncdu.push_back(t);
         if (!runProgram({kelvane, "-f", file, "--summary"}, t, ourPeak)) return 1;
         ours.push_back(t);
@@ -1468,7 +1503,8 @@ int usage() {
         "       kelvane_bench sizelayout ROOT SMALL [FRAMES]\n"
         "       kelvane_bench bigroom ROOT SMALL [FRAMES]\n"
         "       kelvane_bench idle KELVANE ROOT SMALL [SECONDS] [WARMUP]\n"
-        "       kelvane_bench saved KELVANE FILE [REPS]\n",
+        "       kelvane_bench saved KELVANE FILE [REPS]\n"
+        "       kelvane_bench savedview FILE SMALL [FRAMES]\n",
         stderr);
     return 2;
 }
@@ -1498,6 +1534,8 @@ int main(int argc, char** argv) {
     if (what == "reach" && argc >= 4)
         return benchReach(folderPath(argv[2]), argv[3], argc > 4 ? std::atoi(argv[4]) : 0);
     if (what == "saved" && argc > 3) return benchSaved(argv[2], argv[3], count(argc > 4 ? argv[4] : nullptr, 3));
+    if (what == "savedview" && argc > 3)
+        return benchSavedView(argv[2], folderPath(argv[3]), count(argc > 4 ? argv[4] : nullptr, 20));
     if (what == "framemove") return benchFrameMove(folderPath(argv[2]), count(argc > 3 ? argv[3] : nullptr, 20));
     if (what == "quit" && argc >= 4)
         return benchQuit(argv[2], folderPath(argv[3]), count(argc > 4 ? argv[4] : nullptr, 3));

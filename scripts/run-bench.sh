@@ -77,6 +77,14 @@ done
 "$BENCH" scan "$REAL" "$REPS" 2
 "$BENCH" scanview "$REAL" "$FRAMES"
 "$BENCH" summary "$VIEWER" "$REAL" "$REPS"
+# A saved scan of SAVED_ENTRIES entries (10 million unless told; about
+# 560 MB of text, made once): its import against ncdu reading the same file,
+# the index's bytes an entry, and the start view over it.
+SAVED_ENTRIES=${SAVED_ENTRIES:-10000000}
+SAVED="$TREES/saved-$SAVED_ENTRIES.json"
+[ -f "$SAVED" ] || "$BUILD/tools/kelvane_make_saved_scan" "$SAVED_ENTRIES" "$SAVED"
+if command -v ncdu >/dev/null 2>&1; then "$BENCH" saved "$VIEWER" "$SAVED" "$REPS"; fi
+"$BENCH" savedview "$SAVED" "$TREES/one" "$FRAMES"
 # Folders are the heavy part of a world: one folder of 100,000 empty ones.
 "$MAKE_TREE" --depth 1 --fanout 100000 --files 0 "$TREES/folders" >&2
 "$BENCH" firstframe "$VIEWER" "$TREES/folders" "$TREES/one" "$REPS" --draw-all

@@ -116,6 +116,12 @@ void connectIndex(AppObjects& objects, const TreeIndex* index) {
 void takeTotals(AppObjects& objects) {
     if (objects.totalsTaken || !objects.index || !objects.index->finished()) return;
     objects.totalsTaken = true;
+    if (objects.scan && objects.scan->progress().memoryShort) {
+        const ScanProgress progress = objects.scan->progress();
+        std::fprintf(stderr,
+                     "kelvane: memory ran short: the scan stopped at %llu entries; the view shows what was read\n",
+                     (unsigned long long)progress.entries);
+    }
     // The scale is anchored at the largest folder below the root, or at the
     // root when it has none.
     for (const SizeMeasure measure : {SizeMeasure::Apparent, SizeMeasure::DiskUsage}) {

@@ -15,6 +15,9 @@ std::string counted(uint64_t count, const char* one, const char* many) {
 }  // namespace
 
 std::string progressText(const ScanProgress& progress) {
+    if (progress.memoryShort)
+        return "memory short: the scan stopped at " + counted(progress.folders, "folder", "folders") + ", " +
+               counted(progress.entries, "entry", "entries");
     if (scanWaiting(progress))
         return "reading: " + counted(progress.folders, "folder", "folders") + ", " +
                counted(progress.entries, "entry", "entries") + ", waiting";
@@ -36,6 +39,7 @@ std::string foldersReadWords(const ScanProgress& progress) {
 }
 
 bool progressWorthShowing(const ScanProgress& progress) {
+    if (progress.started && progress.memoryShort) return true;
     return progress.started && !progress.finished && progress.elapsedMs >= kAnnounceAfterMs;
 }
 

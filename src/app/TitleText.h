@@ -18,7 +18,9 @@ constexpr uint64_t kScanWaitingAfterMs = 2000;
 
 // "reading: 1,234 folders, 56,789 entries, 12,345 entries/s"; while the
 // scan waits (scanWaiting), "reading: 1,234 folders, 56,789 entries,
-// waiting", which stays as it is until the scan gets on again.
+// waiting", which stays as it is until the scan gets on again; once memory
+// ran short, "memory short: the scan stopped at 1,234 folders, 56,789
+// entries".
 std::string progressText(const ScanProgress& progress);
 // Whether the scan runs but has not got on for kScanWaitingAfterMs: the
 // processor is busy with other work (the scan runs at a low priority) or
@@ -28,7 +30,8 @@ bool scanWaiting(const ScanProgress& progress);
 // or "scan waiting" (stateWords), and "1,234 folders read" (foldersWords).
 std::string scanStateWords(const ScanProgress& progress);
 std::string foldersReadWords(const ScanProgress& progress);
-// Whether the scan is still running and has run long enough to be announced.
+// Whether the scan is still running and has run long enough to be
+// announced, or stopped because memory ran short (said as long as it shows).
 bool progressWorthShowing(const ScanProgress& progress);
 // "saved scan of 2026-12-17 17:04 UTC" (when it was written), or "saved
 // scan" when the file does not say.

@@ -1,34 +1,90 @@
 // The saved-scan parser: a byte cursor over the input's chunks, the format's
-// few shapes read by hand (no general JSON tree is built), a preorder list
-// of the entries, and the breadth-first hand-over to the index.
+// few shapes read by hand (no general JSON tree is built), each entry
+// handed to the index's builder as it is read.
 #include "saved/SavedScanReader.h"
 
-#include <algorithm>
 #include <cstring>
-#include <deque>
 #include <new>
 #include <string>
-#include <unordered_set>
-#include <utility>
+#include <string_view>
 #include <vector>
 
 #include "saved/SavedScanInput.h"
-#include "scan/FolderListing.h"
 #include "scan/TreeIndex.h"
+#include "scan/TreeIndexBuilder.h"
 
 namespace {
 
 // The format's own bound on its version numbers.
 const uint64_t kMaxVersion = 10000;
-// Records keep a subtree's end in 30 bits.
-const uint64_t kMaxEntries = (uint64_t(1) << 30) - 2;
-// Offsets into the names are 32-bit, as in the index.
-const uint64_t kMaxNameBytes = 0xFFFFFFF0u;
+// Digits a number may have to be read without a bound check each (a whole
+// number below 2^64 has at most 20, and the byte after them is looked at).
+const long kFastDigits = 20;
 // A listing keeps a name's length in 16 bits; real names are far shorter.
 const size_t kMaxNameLength = 0xFFFF;
 // Values the reader does not use (metadata, extended fields) may nest, but
 // not without end.
 const size_t kMaxSkipDepth = 64;
+
+// The keys of an entry the tree is made of.
+enum class EntryKey {
+    Name,
+    Asize,
+    Dsize,
+    Ino,
+    Dev,
+    Nlink,
+    Hlnkc,
+    ReadError,
+    Other
+};
+
+// The bytes of each key the tree needs (as the enum lists them) and the
+// longest of them.
+const std::string_view kKnownKeys[] = {"name", "asize", "dsize", "ino", "dev", "nlink", "hlnkc", "read_error"};
+const long kLongestKnownKey = 10;
+
+size_t keyLength(EntryKey key) { return kKnownKeys[size_t(key)].size(); }
+
+// The known key whose bytes and closing quote start at `at`, or Other;
+// at least kLongestKnownKey + 1 bytes must be readable there. Each test
+// has a constant length, so it compiles to a few loads.
+EntryKey knownKeyAt(const char* at) {
+    switch (at[0]) {
+    case 'n':
+        if (std::memcmp(at, "name\"", 5) == 0) return EntryKey::Name;
+        if (std::memcmp(at, "nlink\"", 6) == 0) return EntryKey::Nlink;
+        return EntryKey::Other;
+    case 'a': return std::memcmp(at, "asize\"", 6) == 0 ? EntryKey::Asize : EntryKey::Other;
+    case 'd':
+        if (std::memcmp(at, "dsize\"", 6) == 0) return EntryKey::Dsize;
+        if (std::memcmp(at, "dev\"", 4) == 0) return EntryKey::Dev;
+        return EntryKey::Other;
+    case 'i': return std::memcmp(at, "ino\"", 4) == 0 ? EntryKey::Ino : EntryKey::Other;
+    case 'h': return std::memcmp(at, "hlnkc\"", 6) == 0 ? EntryKey::Hlnkc : EntryKey::Other;
+    case 'r': return std::memcmp(at, "read_error\"", 11) == 0 ? EntryKey::ReadError : EntryKey::Other;
+    default: return EntryKey::Other;
+    }
+}
+
+// Whether a name holds a '/' or a NUL, which no step of a path may.
+bool holdsSlashOrNul(std::string_view name) {
+    for (const char c : name)
+        if (c == '/' || c == '\0') return true;
+    return false;
+}
+
+EntryKey entryKeyOf(std::string_view key) {
+    if (key == "name") return EntryKey::Name;
+    if (key == "asize") return EntryKey::Asize;
+    if (key == "dsize") return EntryKey::Dsize;
+    if (key == "ino") return EntryKey::Ino;
+    if (key == "dev") return EntryKey::Dev;
+    if (key == "nlink") return EntryKey::Nlink;
+    if (key == "hlnkc") return EntryKey::Hlnkc;
+    if (key == "read_error") return EntryKey::ReadError;
+    return EntryKey::Other;
+}
 
 struct ParseError {
     uint64_t offset;
@@ -63,9 +119,11 @@ public:
 
     void skipSpace() {
         for (;;) {
-            const int c = peek();
-            if (c != ' ' && c != '\n' && c != '\r' && c != '\t') return;
-            advance();
+            for (; at_ < end_; ++at_) {
+                const char c = *at_;
+                if (c != ' ' && c != '\n' && c != '\r' && c != '\t') return;
+            }
+            if (!refill()) return;
         }
     }
     void expect(char wanted, const char* what) {
@@ -100,6 +158,18 @@ public:
     // A whole number without sign, fraction or exponent.
     uint64_t readWhole(const char* what) {
         skipSpace();
+        // Most numbers end well inside the chunk: read them there without
+        // a bound check a digit (19 digits cannot pass 2^64).
+        if (end_ - at_ > kFastDigits) {
+            const char* p = at_;
+            uint64_t value = 0;
+            while (p - at_ < kFastDigits - 1 && *p >= '0' && *p <= '9') value = value * 10 + uint64_t(*p++ - '0');
+            if (p != at_ && (*p < '0' || *p > '9')) {
+                at_ = p;
+                if (*p == '.' || *p == 'e' || *p == 'E') fail(std::string(what) + " (a whole number)");
+                return value;
+            }
+        }
         int c = peek();
         if (c < '0' || c > '9') fail(what);
         uint64_t value = 0;
@@ -181,6 +251,24 @@ public:
                 closers.pop_back();
             }
         }
+    }
+
+    // An entry's key and its colon, told apart among the keys the tree
+    // needs; `key` is scratch space for one that does not fit the chunk.
+    EntryKey readEntryKey(std::string& key) {
+        skipSpace();
+        // The usual keys, whole in the chunk, are told apart there by their
+        // bytes and the closing quote; anything else goes the long way.
+        if (end_ - at_ > kLongestKnownKey + 2 && *at_ == '"') {
+            const EntryKey known = knownKeyAt(at_ + 1);
+            if (known != EntryKey::Other) {
+                at_ += keyLength(known) + 2;
+                expect(':', "':' after a key");
+                return known;
+            }
+        }
+        readKey(key);
+        return entryKeyOf(key);
     }
 
     // A key and its colon.
@@ -314,36 +402,6 @@ private:
     uint64_t base_ = 0;  // offset of begin_
 };
 
-// One entry in file order. A folder's entries follow it; `end` is the
-// record after its subtree, so its children can be walked by skipping.
-struct Record {           // 24 bytes
-    uint64_t asize;       // apparent bytes (a folder's own)
-    uint64_t dsize;       // bytes on disk
-    uint32_t nameOffset;  // into the names, in file order: a name ends where the next begins
-    uint32_t kindAndEnd;  // kind in the top two bits; for a folder, the record after its subtree
-};
-static_assert(sizeof(Record) == 24, "records stay small: the list holds every entry at once");
-
-const uint32_t kEndMask = 0x3FFFFFFFu;
-const uint32_t kFile = 0u << 30;
-const uint32_t kRepeatFile = 1u << 30;  // a hard link counted at an earlier entry
-const uint32_t kFolder = 2u << 30;
-const uint32_t kUnreadableFolder = 3u << 30;
-
-// A file of several links, for the index's link facts.
-struct RecordLink {
-    uint32_t record;
-    uint32_t links;
-    uint64_t inode;
-    uint64_t device;  // the index tells hard links apart by (device, inode)
-};
-
-struct LinkKeyHash {
-    size_t operator()(const std::pair<uint64_t, uint64_t>& key) const {
-        return std::hash<uint64_t>()(key.first * 0x9E3779B97F4A7C15ull ^ key.second);
-    }
-};
-
 // The fields of one info object the tree needs.
 struct Info {
     bool named = false;
@@ -353,7 +411,8 @@ struct Info {
 
 class Parser {
 public:
-    Parser(SavedScanInput& input, SavedScanInfo& info) : cursor_(input), info_(info) {}
+    Parser(SavedScanInput& input, SavedScanInfo& info, TreeIndexBuilder& builder)
+        : cursor_(input), info_(info), builder_(builder) {}
 
     void parse() {
         cursor_.expect('[', "'[' opening the saved scan");
@@ -368,10 +427,6 @@ public:
         cursor_.expect(']', "']' closing the saved scan");
         if (!cursor_.atEnd()) cursor_.fail("the end of the text after the saved scan");
     }
-
-    std::vector<Record> records;
-    std::string names;
-    std::vector<RecordLink> links;
 
 private:
     void readMetadata() {
@@ -401,18 +456,16 @@ private:
         }
     }
 
-    // Reads one info object into a new record (its name onto names).
+    // Reads one info object, its name into name_.
     Info readInfo(bool root) {
         const uint64_t start = cursor_.offset();
         cursor_.expect('{', "'{' opening an entry");
         Info info;
-        const size_t nameStart = names.size();
-        if (records.size() >= kMaxEntries) cursor_.fail("at most 2^30 entries");
+        name_.clear();
         cursor_.skipSpace();
         if (cursor_.peek() != '}') {
             for (;;) {
-                cursor_.readKey(key_);
-                readField(info, nameStart, root);
+                readField(info, root);
                 cursor_.skipSpace();
                 if (cursor_.peek() == '}') break;
                 cursor_.expect(',', "',' or '}' in an entry");
@@ -420,178 +473,102 @@ private:
         }
         if (!info.named) throw ParseError{start, "expected an entry with a \"name\""};
         cursor_.advance();  // the '}'
-        if (names.size() > kMaxNameBytes) throw ParseError{start, "expected at most 4 GiB of names"};
         return info;
     }
 
-    void readField(Info& info, size_t nameStart, bool root) {
-        const std::string& k = key_;
-        if (k == "name") {
+    void readField(Info& info, bool root) {
+        switch (cursor_.readEntryKey(key_)) {
+        case EntryKey::Name: {
             if (info.named) cursor_.fail("one \"name\" in an entry");
             const uint64_t at = cursor_.offset();
-            cursor_.readString(names);
+            cursor_.readString(name_);
             info.named = true;
-            const std::string_view name(names.data() + nameStart, names.size() - nameStart);
+            const std::string_view name(name_);
             // Below the root a name is one step of a path.
-            if (!root && (name.empty() || name == "." || name == ".." ||
-                          name.find_first_of(std::string_view("/\0", 2)) != std::string_view::npos))
+            if (!root && (name.empty() || name == "." || name == ".." || holdsSlashOrNul(name)))
                 throw ParseError{at, "expected a name without '/' or NUL, not empty, \".\" or \"..\""};
             if (root && name.find('\0') != std::string_view::npos)
                 throw ParseError{at, "expected a root name without NUL"};
             if (!root && name.size() > kMaxNameLength) throw ParseError{at, "expected a name of at most 65535 bytes"};
-        } else if (k == "asize") {
-            info.asize = cursor_.readWhole("a size in bytes");
-        } else if (k == "dsize") {
-            info.dsize = cursor_.readWhole("a size in bytes");
-        } else if (k == "ino") {
+            break;
+        }
+        case EntryKey::Asize: info.asize = cursor_.readWhole("a size in bytes"); break;
+        case EntryKey::Dsize: info.dsize = cursor_.readWhole("a size in bytes"); break;
+        case EntryKey::Ino:
             info.inode = cursor_.readWhole("an inode number");
             info.hasInode = true;
-        } else if (k == "dev") {
+            break;
+        case EntryKey::Dev:
             info.device = cursor_.readWhole("a device number");
             info.hasDevice = true;
-        } else if (k == "nlink") {
-            info.links = cursor_.readWhole("a link count");
-        } else if (k == "hlnkc") {
-            info.hardLinked = cursor_.readBool();
-        } else if (k == "read_error") {
-            info.readError = cursor_.readBool();
-        } else {
+            break;
+        case EntryKey::Nlink: info.links = cursor_.readWhole("a link count"); break;
+        case EntryKey::Hlnkc: info.hardLinked = cursor_.readBool(); break;
+        case EntryKey::ReadError: info.readError = cursor_.readBool(); break;
+        case EntryKey::Other:
             // excluded, notreg, the extended fields (uid, gid, mode, mtime)
             // and anything newer: the tree does not need them.
             cursor_.skipValue();
+            break;
         }
-    }
-
-    void addRecord(const Info& info, size_t nameStart, uint32_t kind, uint64_t device) {
-        uint32_t k = kind;
-        if (kind == kFile && info.hasInode && (info.hardLinked || info.links > 1)) {
-            // The first entry of an inode counts; later ones are repeats.
-            if (!seenLinks_.emplace(device, info.inode).second) k = kRepeatFile;
-            const uint64_t count = info.links > 1 ? info.links : 2;
-            links.push_back(RecordLink{uint32_t(records.size()), count > 0xFFFFFFFFu ? 0xFFFFFFFFu : uint32_t(count),
-                                       info.inode, device});
-        }
-        records.push_back(Record{info.asize, info.dsize, uint32_t(nameStart), k});
     }
 
     void readTree() {
-        struct Open {
-            uint32_t record;
-            uint64_t device;
-        };
-        std::vector<Open> open;
+        // The device of each open folder, for the hard links below it.
+        std::vector<uint64_t> devices;
         cursor_.expect('[', "'[' opening the root folder");
         {
-            const size_t nameStart = names.size();
+            const uint64_t at = cursor_.offset();
             const Info info = readInfo(true);
-            info_.rootName = names.substr(nameStart);
-            addRecord(info, nameStart, info.readError ? kUnreadableFolder : kFolder, info.device);
-            open.push_back(Open{0, info.device});
+            info_.rootName = name_;
+            if (!builder_.openFolder(name_, info.asize, info.dsize, info.readError))
+                throw ParseError{at, "expected fewer than 4 G entries and bytes of names"};
+            devices.push_back(info.device);
         }
-        while (!open.empty()) {
+        while (builder_.depth() > 0) {
             cursor_.skipSpace();
             const int c = cursor_.peek();
             if (c == ']') {
                 cursor_.advance();
-                records[open.back().record].kindAndEnd |= uint32_t(records.size());
-                open.pop_back();
+                builder_.closeFolder();
+                devices.pop_back();
                 continue;
             }
             if (c != ',') cursor_.fail("',' or ']' in a folder");
             cursor_.advance();
             cursor_.skipSpace();
-            const size_t nameStart = names.size();
+            const uint64_t at = cursor_.offset();
+            bool added = false;
             if (cursor_.peek() == '[') {
-                if (open.size() >= SavedScanReader::kMaxDepth) cursor_.fail("folders nested at most 4096 deep");
+                if (builder_.depth() >= SavedScanReader::kMaxDepth) cursor_.fail("folders nested at most 4096 deep");
                 cursor_.advance();
                 const Info info = readInfo(false);
-                const uint64_t device = info.hasDevice ? info.device : open.back().device;
-                const auto record = uint32_t(records.size());
-                addRecord(info, nameStart, info.readError ? kUnreadableFolder : kFolder, device);
-                open.push_back(Open{record, device});
+                added = builder_.openFolder(name_, info.asize, info.dsize, info.readError);
+                if (added) devices.push_back(info.hasDevice ? info.device : devices.back());
             } else if (cursor_.peek() == '{') {
                 const Info info = readInfo(false);
-                addRecord(info, nameStart, kFile, info.hasDevice ? info.device : open.back().device);
+                uint32_t links = 0;
+                // The index counts a hard-linked file once, at the first of
+                // its paths in byte order, as for a scan of the disk.
+                if (info.hasInode && (info.hardLinked || info.links > 1)) {
+                    const uint64_t count = info.links > 1 ? info.links : 2;
+                    links = count > 0xFFFFFFFFu ? 0xFFFFFFFFu : uint32_t(count);
+                }
+                added = builder_.addFile(name_, info.asize, info.dsize, links, info.inode,
+                                         info.hasDevice ? info.device : devices.back());
             } else {
                 cursor_.fail("'[' opening a folder or '{' opening an entry");
             }
+            if (!added) throw ParseError{at, "expected fewer than 4 G entries and bytes of names"};
         }
     }
 
     Cursor cursor_;
     SavedScanInfo& info_;
+    TreeIndexBuilder& builder_;
     std::string key_;
-    std::unordered_set<std::pair<uint64_t, uint64_t>, LinkKeyHash> seenLinks_;
+    std::string name_;
 };
-
-size_t nameLengthOf(const std::vector<Record>& records, const std::string& names, size_t r) {
-    const size_t end = r + 1 < records.size() ? records[r + 1].nameOffset : names.size();
-    return end - records[r].nameOffset;
-}
-
-// Hands the preorder list to the index one folder at a time, parents first.
-bool fillIndex(const Parser& parsed, TreeIndex& index, std::string& problem) {
-    const std::vector<Record>& records = parsed.records;
-    // (record, folder id) of the folders still to add, in id order.
-    std::deque<std::pair<uint32_t, uint32_t>> queue;
-    queue.emplace_back(0, TreeIndex::kRootFolder);
-    FolderListing listing;
-    std::vector<uint32_t> subfolders;                     // records of the current folder's subfolders
-    const std::vector<RecordLink>& links = parsed.links;  // in record order
-    while (!queue.empty()) {
-        const auto [record, folder] = queue.front();
-        queue.pop_front();
-        listing.clear();
-        subfolders.clear();
-        listing.ownSize = records[record].asize;
-        listing.ownDiskBytes = records[record].dsize;
-        const uint32_t end = records[record].kindAndEnd & kEndMask;
-        // The folder's files come in record order, with the links of its
-        // subfolders' subtrees in between: one search, then forward only.
-        auto link = std::lower_bound(links.begin(), links.end(), record,
-                                     [](const RecordLink& l, uint32_t r) { return l.record <= r; });
-        for (uint32_t r = record + 1; r < end;) {
-            const Record& child = records[r];
-            const uint32_t kind = child.kindAndEnd & ~kEndMask;
-            FolderListing::Item item;
-            item.nameOffset = uint32_t(listing.names.size());
-            item.nameLength = uint16_t(nameLengthOf(records, parsed.names, r));
-            listing.names.append(parsed.names, child.nameOffset, item.nameLength);
-            if (kind == kFolder || kind == kUnreadableFolder) {
-                listing.folders.push_back(item);
-                subfolders.push_back(r);
-                r = child.kindAndEnd & kEndMask;
-                continue;
-            }
-            item.size = child.asize;
-            item.diskBytes = child.dsize;
-            // The index counts a hard-linked file once, at the first of its
-            // paths in byte order, as for a scan of the disk.
-            while (link != links.end() && link->record < r) ++link;
-            if (link != links.end() && link->record == r) {
-                item.links = link->links;
-                item.inode = link->inode;
-                listing.device = link->device;
-                listing.linkedFiles.emplace_back(uint32_t(listing.files.size()), link->inode);
-            }
-            listing.files.push_back(item);
-            ++r;
-        }
-        const bool unreadable = (records[record].kindAndEnd & ~kEndMask) == kUnreadableFolder;
-        if (unreadable && listing.files.empty() && listing.folders.empty()) {
-            index.markNotListed(folder, TreeIndex::FolderState::Unreadable, listing.ownSize, listing.ownDiskBytes);
-            continue;
-        }
-        uint32_t first = 0;
-        if (!index.addListing(folder, listing, first)) {
-            problem = "the index is full or out of memory";
-            return false;
-        }
-        for (size_t i = 0; i < subfolders.size(); ++i) queue.emplace_back(subfolders[i], first + uint32_t(i));
-    }
-    index.finish();
-    return true;
-}
 
 }  // namespace
 
@@ -599,9 +576,14 @@ bool SavedScanReader::read(SavedScanInput& input, TreeIndex& index) {
     problem_.clear();
     info_ = SavedScanInfo();
     try {
-        Parser parser(input, info_);
+        TreeIndexBuilder builder;
+        Parser parser(input, info_, builder);
         parser.parse();
-        return fillIndex(parser, index, problem_);
+        if (!builder.build(index)) {
+            problem_ = "the index is full or out of memory";
+            return false;
+        }
+        return true;
     } catch (const ParseError& error) {
         problem_ = "byte " + std::to_string(error.offset) + ": " + error.expected;
         return false;

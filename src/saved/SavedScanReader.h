@@ -4,10 +4,9 @@
 // with a bound, names stay bytes (escapes decoded, invalid UTF-8 kept).
 //
 // A file lists a folder's entries with each subfolder's whole subtree in
-// between, while the index takes one folder's entries at a time, parents
-// first. So the reader keeps the tree in a compact preorder list (one
-// 24-byte record per entry and the names) while it reads, then hands the
-// index one folder after another, breadth first, and lets the list go.
+// between; the reader hands them over in that order to a TreeIndexBuilder,
+// which gathers each folder's entries until it closes and builds the index
+// from those blocks at the end, with about one copy of it in memory.
 // A damaged file stops the read with the byte offset (in the text, after
 // any decompression) and what was expected there.
 #pragma once

@@ -14,4 +14,7 @@ struct ScanProgress {
     uint64_t lastProgressMs = 0;
     bool started = false;
     bool finished = false;  // the whole tree is in the index with its totals
+    // Memory ran short (the index's bound or the system's): the scan
+    // stopped taking folders, and the totals are of what was read.
+    bool memoryShort = false;
 };

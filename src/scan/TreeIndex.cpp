@@ -18,9 +18,6 @@ const uint64_t kFolderLimit = 0x3FFFFFF0u;
 // Below this many records the index is never compacted: small trees keep
 // their dead blocks, which cost little.
 const size_t kCompactMinEntries = 4096;
-// The unit of the disk usage kept per entry: st_blocks' own, so a scanned
-// size is always a whole number of them.
-const uint64_t kDiskBlockBytes = 512;
 
 // Grows a vector's capacity geometrically to hold `needed` (reserve alone
 // would grow it by exactly what each folder adds, copying it every time).
@@ -28,6 +25,14 @@ template <typename Container>
 void reserveFor(Container& container, size_t needed) {
     if (container.capacity() >= needed) return;
     container.reserve(std::max(needed, container.capacity() * 2));
+}
+
+// The bytes reserveFor(container, needed) would newly take: the grown
+// block, held beside the old one while the values move.
+template <typename Container>
+size_t growthFor(const Container& container, size_t needed) {
+    if (container.capacity() >= needed) return 0;
+    return std::max(needed, container.capacity() * 2) * sizeof(container[0]);
 }
 
 }  // namespace
@@ -96,6 +101,17 @@ bool TreeIndex::addListingLocked(uint32_t folder, const FolderListing& listing, 
     for (const FolderListing::Item& item : listing.files) {
         if (item.diskBytes >= uint64_t(kLargeDiskBlocks) * kDiskBlockBytes) ++largeDisks;
     }
+    const size_t growth =
+        growthFor(linkedFiles_, linkedFiles_.size() + linked) + growthFor(entries_, entries_.size() + newEntries) +
+        growthFor(diskBlocks_, entries_.size() + newEntries) + growthFor(largeDisk_, largeDisk_.size() + largeDisks) +
+        growthFor(folders_, folders_.size() + listing.folders.size()) +
+        growthFor(sortedSubfolders_, folders_.size() + listing.folders.size()) +
+        growthFor(names_, names_.size() + listing.names.size()) +
+        growthFor(pendingLinks_, pendingLinks_.size() + listing.linkedFiles.size());
+    if (memoryLimit_ != SIZE_MAX && memoryBytesLocked() + growth > memoryLimit_) {
+        memoryShort_ = true;
+        return false;
+    }
     try {
         reserveFor(linkedFiles_, linkedFiles_.size() + linked);
         reserveFor(entries_, entries_.size() + newEntries);
@@ -106,6 +122,7 @@ bool TreeIndex::addListingLocked(uint32_t folder, const FolderListing& listing, 
         reserveFor(names_, names_.size() + listing.names.size());
         reserveFor(pendingLinks_, pendingLinks_.size() + listing.linkedFiles.size());
     } catch (const std::bad_alloc&) {
+        memoryShort_ = true;
         return false;
     }
 
@@ -867,8 +884,22 @@ bool TreeIndex::entryFacts(uint32_t entry, std::string& path, bool& isFolder, ui
     return true;
 }
 
+void TreeIndex::setMemoryLimit(size_t bytes) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    memoryLimit_ = bytes;
+}
+
+bool TreeIndex::memoryShort() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return memoryShort_;
+}
+
 size_t TreeIndex::memoryBytes() const {
     std::lock_guard<std::mutex> lock(mutex_);
+    return memoryBytesLocked();
+}
+
+size_t TreeIndex::memoryBytesLocked() const {
     return entries_.capacity() * sizeof(Entry) + diskBlocks_.capacity() * sizeof(uint32_t) +
            largeDisk_.capacity() * sizeof(largeDisk_[0]) + folders_.capacity() * sizeof(Folder) +
            linkedFiles_.capacity() * sizeof(LinkedFile) + pendingLinks_.capacity() * sizeof(PendingLink) +

@@ -1,6 +1,7 @@
 // TreeIndex: a compact in-memory index of the folder tree below the root,
-// filled by the background scan one folder at a time and read by the frame
-// thread (rooms, the info line, search, the summary). Every entry is one
+// filled by the background scan one folder at a time (or at once from a
+// saved scan, by TreeIndexBuilder) and read by the frame thread (rooms,
+// the info line, search, the summary). Every entry is one
 // small record whose name lives in one shared arena; the entries of a
 // folder sit next to each other (its files, then its subfolders, each in
 // the system's order), and its subfolders have consecutive folder ids, so a
@@ -57,6 +58,12 @@ public:
     // A pending folder that was not listed; its own sizes count for an
     // unreadable one (its entry is there, as a disk-usage tool counts it).
     void markNotListed(uint32_t folder, FolderState state, uint64_t ownSize, uint64_t ownDiskBytes);
+    // Bounds the bytes the index may hold (memoryBytes(), counted while a
+    // list grows, when its old and new blocks are both held): a listing
+    // that would pass it is refused, as is one for which memory ran out,
+    // and memoryShort() says so from then on. No bound at first.
+    void setMemoryLimit(size_t bytes);
+    bool memoryShort() const;
     // Works out every folder's totals and gives back growth slack; after
     // this, totals() answers. Call once, when nothing more will be added.
     // A file with several hard links in the tree counts its bytes once, in
@@ -147,6 +154,9 @@ public:
     size_t memoryBytes() const;
 
 private:
+    // Fills a fresh index in bulk from a tree handed over depth first.
+    friend class TreeIndexBuilder;
+
     // A name's length is where the next entry's name starts: the names of
     // a folder's entries are stored in the entries' order.
     struct Entry {                // 16 bytes
@@ -179,6 +189,9 @@ private:
     // counts), four bytes apiece; this many blocks or more (2 TiB) says the
     // entry's bytes are in largeDisk_ instead.
     static constexpr uint32_t kLargeDiskBlocks = 0xFFFFFFFFu;
+    // The unit of that disk usage: st_blocks' own, so a scanned size is
+    // always a whole number of them.
+    static constexpr uint64_t kDiskBlockBytes = 512;
 
     static uint32_t parentOf(const Entry& e) { return e.parentAndFlags & kParentMask; }
     uint64_t diskBytesOf(uint32_t entry) const;
@@ -239,4 +252,7 @@ private:
     };
     std::vector<LinkedFile> linkedFiles_;
     bool finished_ = false;
+    size_t memoryLimit_ = SIZE_MAX;
+    bool memoryShort_ = false;
+    size_t memoryBytesLocked() const;
 };

@@ -22,6 +22,7 @@
 #include "folders/FolderRead.h"
 #include "scan/FolderListing.h"
 #include "scan/KernelFileSystem.h"
+#include "scan/ScanMemoryBudget.h"
 
 namespace {
 
@@ -74,6 +75,7 @@ bool vanishedError(int error) { return error == ENOENT || error == ENOTDIR || er
 TreeScan::TreeScan(std::string rootPath, ScanRules rules)
     : rootPath_(std::move(rootPath)), rules_(std::move(rules)), index_(std::make_unique<TreeIndex>()) {
     queue_.push_back(PendingFolder{TreeIndex::kRootFolder, ""});
+    index_->setMemoryLimit(scanMemoryBudget());
 }
 
 TreeScan::~TreeScan() { stop(); }
@@ -128,6 +130,7 @@ ScanProgress TreeScan::progress() const {
     const uint64_t start = startMs_;
     const uint64_t end = endMs_;
     if (progress.started) progress.elapsedMs = (end ? end : nowMs()) - start;
+    progress.memoryShort = memoryShort_;
     return progress;
 }
 
@@ -256,6 +259,11 @@ std::vector<TreeScan::SkippedFolder> TreeScan::skippedFolders() const {
     return skipped;
 }
 
+void TreeScan::leaveUnread(const PendingFolder& pending) {
+    noteFailure(ENOMEM);
+    index_->markNotListed(pending.folder, TreeIndex::FolderState::Unreadable, 0, 0);
+}
+
 void TreeScan::skipFolder(const PendingFolder& pending, std::string why) {
     index_->markNotListed(pending.folder, TreeIndex::FolderState::Skipped, 0, 0);
     std::lock_guard<std::mutex> lock(failuresMutex_);
@@ -304,16 +312,19 @@ TreeScan::WorkerEnd TreeScan::workOrThrow(WorkerKind kind) {
         }
         if (!takeFolder(pending)) break;
         found.clear();
-        try {
-            readFolder(reader, pending, listing, found);
-        } catch (const std::bad_alloc&) {
-            // Out of memory for this folder: it counts as unreadable, and
-            // the scan as failed.
-            noteFailure(ENOMEM);
-            index_->markNotListed(pending.folder, TreeIndex::FolderState::Unreadable, 0, 0);
-            found.clear();
+        if (memoryShort_) {
+            leaveUnread(pending);  // not read, so not counted as read
+        } else {
+            try {
+                readFolder(reader, pending, listing, found);
+            } catch (const std::bad_alloc&) {
+                // Out of memory for this folder: the scan reads no more.
+                memoryShort_ = true;
+                leaveUnread(pending);
+                found.clear();
+            }
+            ++foldersRead_;
         }
-        ++foldersRead_;
         noteProgress();
         {
             std::lock_guard<std::mutex> lock(queueMutex_);
@@ -396,6 +407,10 @@ void TreeScan::readFolder(DirectoryReader& reader, const PendingFolder& pending,
 
     uint32_t firstSubfolder = 0;
     if (!index_->addListing(pending.folder, listing, firstSubfolder)) {
+        if (index_->memoryShort()) {
+            memoryShort_ = true;
+            noteFailure(ENOMEM);
+        }
         index_->markNotListed(pending.folder, TreeIndex::FolderState::Unreadable, listing.ownSize,
                               listing.ownDiskBytes);
         return;

@@ -17,6 +17,13 @@
 // priority asked for a fair share leaves between two folders, and the
 // coordinator, which keeps the starting thread's priority, starts another
 // in its place. A worker asked to go back to the background lowers itself.
+//
+// The index is bounded to a share of the address space the process may
+// still take (see scanMemoryBudget), so a tree too big for a limited
+// process ends the scan early instead of the memory the rest of the
+// program needs: when a listing does not fit, no further folder is read
+// (each left counts as a failure, ENOMEM), and the index is finished
+// with what it holds.
 #pragma once
 
 #include <atomic>
@@ -133,6 +140,8 @@ private:
     static uint64_t nowMs();
     bool stopWanted();
     void noteProgress();
+    // A folder left unread once memory ran short: counted as a failure.
+    void leaveUnread(const PendingFolder& pending);
     void noteFailure(int error);
     void skipFolder(const PendingFolder& pending, std::string why);
 
@@ -155,6 +164,7 @@ private:
     int endedWorkers_ = 0;                 // paced workers ended and not yet joined
     std::atomic<bool> stopping_{false};
     std::atomic<ScanPace> pace_{ScanPace::Background};
+    std::atomic<bool> memoryShort_{false};  // no further folder is read
 
     std::thread background_;
     std::atomic<bool> started_{false};

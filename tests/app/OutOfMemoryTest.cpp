@@ -9,17 +9,24 @@
 #include <GL/gl.h>
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "app/AddressSpace.h"
 #include "app/AppObjects.h"
 #include "app/Application.h"
+#include "app/Summary.h"
 #include "folders/DirectoryReader.h"
 #include "render/Scene.h"
 #include "render/SceneColours.h"
@@ -198,7 +205,107 @@ int fontWithMemoryShortThenEnough() {
     return faults.exitCode();
 }
 
+// A tree whose index does not fit in the address space left: 40 folders of
+// 1,000 files with 200-byte names (about 8 MB of names). `--summary` with
+// memory enough prints the whole and exits 0; with 10 MiB to spare the
+// scan stops where its share ends, the summary of what was read is
+// printed, and the folders left are said on standard error with exit 1
+// (not totals short of them reported as a success, nor a crash).
+int summaryOfATreeTooBigForTheMemory() {
+    Faults faults;
+    TempTree tree;
+    const std::string root = tree.mkdir("root");
+    for (int d = 0; d < 40; ++d) {
+        const std::string folder = root + "d" + std::to_string(d);
+        ::mkdir(folder.c_str(), 0755);
+        for (int i = 0; i < 1000; ++i) {
+            char name[256];
+            std::snprintf(name, sizeof name, "/%0200d", i);
+            const int fd = ::open((folder + name).c_str(), O_CREAT | O_WRONLY, 0644);
+            if (fd >= 0) ::close(fd);
+        }
+    }
+    const std::string out = tree.path("summary.txt");
+    auto summary = [&](size_t headroom) {
+        return inChild([&]() {
+            FILE* file = std::fopen(out.c_str(), "w");
+            if (!file) return 70;
+            if (headroom && !limitAddressSpace(headroom)) return 77;
+            const int code = printSummary(root, 1, file);
+            return std::fclose(file) == 0 ? code : 71;
+        });
+    };
+    // "total: ... in N files and ..." (the root's path comes before it).
+    auto totalLine = [&out]() {
+        std::ifstream in(out);
+        std::string line;
+        std::getline(in, line);
+        std::getline(in, line);
+        return line;
+    };
+    const ChildResult roomy = summary(0);
+    faults.check(roomy.exitCode == 0 && roomy.stderrText.empty(),
+                 "memory enough: exit " + std::to_string(roomy.exitCode) + ", " + roomy.stderrText);
+    const std::string whole = totalLine();
+    faults.check(whole.find("40,000 files") != std::string::npos, "memory enough: \"" + whole + "\"");
+
+    const ChildResult tight = summary(10 << 20);
+    faults.check(tight.signal == 0, "memory short: ended by signal " + std::to_string(tight.signal));
+    const std::string said = "not read: " + std::string(std::strerror(ENOMEM)) + "; the totals are short of them\n";
+    faults.check(tight.exitCode == 1 && tight.stderrText.find(said) != std::string::npos,
+                 "memory short: exit " + std::to_string(tight.exitCode) + ", \"" + tight.stderrText + "\"");
+    const std::string part = totalLine();
+    faults.check(part.find(" files") != std::string::npos && part.find("40,000 files") == std::string::npos,
+                 "memory short: \"" + part + "\"");
+    return faults.exitCode();
+}
+
+// Four threads allocating under a limited address space: with one malloc
+// arena their first allocations take their stacks' room only, where an
+// arena of their own would reserve 64 MiB apiece.
+int threadsUnderALimitTakeNoArenasOfTheirOwn() {
+    if (!limitAddressSpace(size_t(1) << 30)) return 77;
+    if (!oneMallocArenaUnderAddressLimit()) {
+        std::fprintf(stderr, "one arena was not set under the limit\n");
+        return 1;
+    }
+    const size_t before = addressSpaceInUse();
+    std::atomic<int> allocated{0};
+    std::atomic<bool> done{false};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 4; ++i) {
+        threads.emplace_back([&allocated, &done] {
+            void* block = std::malloc(1000);
+            ++allocated;
+            while (!done) std::this_thread::yield();
+            std::free(block);
+        });
+    }
+    while (allocated < 4) std::this_thread::yield();
+    const size_t during = addressSpaceInUse();
+    done = true;
+    for (std::thread& thread : threads) thread.join();
+    const size_t kArenaBytes = size_t(64) << 20;
+    if (during - before >= kArenaBytes) {
+        std::fprintf(stderr, "four threads took %zu MiB of address space\n", (during - before) >> 20);
+        return 1;
+    }
+    return 0;
+}
+
 }  // namespace
+
+TEST(OutOfMemoryTest, ThreadsUnderAnAddressLimitShareOneMallocArena) {
+    if (underAddressSanitizer()) GTEST_SKIP() << "the sanitizer has an allocator of its own";
+    if (!addressSpaceCanBeLimited()) GTEST_SKIP() << "cannot lower the address-space limit";
+    expectZeroInFreshProcess([] { return inChild(threadsUnderALimitTakeNoArenasOfTheirOwn).exitCode; });
+}
+
+TEST(OutOfMemoryTest, ASummaryOfATreeTooBigForTheMemorySaysSoAndExitsOne) {
+    if (underAddressSanitizer()) GTEST_SKIP() << "allocation failures are the sanitizer's to report";
+    if (!addressSpaceCanBeLimited()) GTEST_SKIP() << "cannot lower the address-space limit";
+    expectZeroInFreshProcess(summaryOfATreeTooBigForTheMemory);
+}
 
 TEST(OutOfMemoryTest, ARootRoomThatDoesNotFitEndsStartUpWithOneLine) {
     if (underAddressSanitizer()) GTEST_SKIP() << "allocation failures are the sanitizer's to report";

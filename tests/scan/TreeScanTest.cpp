@@ -362,6 +362,62 @@ TEST(TreeScanTest, AStopPartWayEndsTheWorkersAndLeavesNoTotals) {
     EXPECT_FALSE(scan.index().totals(TreeIndex::kRootFolder, totals));
 }
 
+// An index bounded below the tree's size: the scan stops taking folders
+// once a listing does not fit, finishes with what it read (totals of
+// exactly that), and counts every folder left as a failure for lack of
+// memory; the index stays within its bound. One and two workers alike.
+TEST(TreeScanTest, AnIndexPastItsMemoryBoundStopsTheScanWithTotalsOfWhatWasRead) {
+    TempTree tree;
+    const std::string root = tree.mkdir("root");
+    const int kFolders = 40, kFiles = 100;
+    for (int i = 0; i < kFolders; ++i) {
+        const std::string folder = "root/d" + std::to_string(i);
+        tree.mkdir(folder);
+        for (int f = 0; f < kFiles; ++f) tree.file(folder + "/file-with-a-longer-name-" + std::to_string(f), 3);
+    }
+    for (const int threads : {1, 2}) {
+        SCOPED_TRACE(threads);
+        TreeScan scan(root);
+        const size_t bound = 96 * 1024;  // about a third of the whole index
+        scan.index().setMemoryLimit(bound);
+        ASSERT_TRUE(scan.run(threads));
+        const ScanProgress progress = scan.progress();
+        EXPECT_TRUE(progress.finished);
+        EXPECT_TRUE(progress.memoryShort);
+        EXPECT_TRUE(scan.index().memoryShort());
+        EXPECT_LE(scan.index().memoryBytes(), bound);
+
+        // Folders read and left: the left ones are unreadable and counted
+        // once each as failures for lack of memory.
+        uint64_t listed = 0, left = 0, files = 0;
+        uint64_t ownBytes = scan.index().ownSize(TreeIndex::kRootFolder);
+        for (uint32_t id = 1; id < scan.index().folderCount(); ++id) {
+            ownBytes += scan.index().ownSize(id);
+            if (scan.index().state(id) == TreeIndex::FolderState::Listed) {
+                ++listed;
+                files += scan.index().children(id).size();
+            } else {
+                EXPECT_EQ(scan.index().state(id), TreeIndex::FolderState::Unreadable) << id;
+                ++left;
+            }
+        }
+        EXPECT_GT(listed, 0u);
+        EXPECT_GT(left, 0u);
+        EXPECT_EQ(listed + left, uint64_t(kFolders));
+        const std::vector<TreeScan::ReadFailures> failures = scan.readFailures();
+        ASSERT_EQ(failures.size(), 1u);
+        EXPECT_EQ(failures[0].error, ENOMEM);
+        EXPECT_EQ(failures[0].folders, left);
+
+        FolderTotals totals;
+        ASSERT_TRUE(scan.index().totals(TreeIndex::kRootFolder, totals));
+        EXPECT_EQ(totals.files, files);
+        EXPECT_EQ(totals.unreadable, left);
+        EXPECT_EQ(totals.bytes, ownBytes + 3 * files);
+        EXPECT_EQ(progress.entries, uint64_t(kFolders) + files);
+    }
+}
+
 // A stop asked for just as a worker opens a big folder ends the worker
 // inside that folder: it is given up (still pending, none of its entries
 // in the index) instead of read to its end.
