@@ -69,6 +69,9 @@ done
 "$BENCH" scan "$REAL" "$REPS" 2
 "$BENCH" scanview "$REAL" "$FRAMES"
 "$BENCH" summary "$VIEWER" "$REAL" "$REPS"
+# A refresh of a room of 100,000 files (the wide tree): the worker's read,
+# the frame's part in taking it in, and a file moved to the trash taken out.
+"$BENCH" refresh "$TREES/wide" "$REPS"
 # Folders are the heavy part of a world: one folder of 100,000 empty ones.
 "$MAKE_TREE" --depth 1 --fanout 100000 --files 0 "$TREES/folders" >&2
 "$BENCH" firstframe "$VIEWER" "$TREES/folders" "$TREES/one" "$REPS" --draw-all
