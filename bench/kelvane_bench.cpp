@@ -968,6 +968,8 @@ int benchRefresh(const std::string& root, int reps) {
     while (!objects.scan->index().finished()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     Timing t;
     long peak = 0;
+    // The index as the scan left it, before any refresh.
+    const size_t before = objects.scan->index().memoryBytes();
     std::vector<Timing> reads, applies, takeOuts, listings;
     for (int r = 0; r < reps; ++r) {
         if (!runProgram({"ls", "-f", root}, t, peak)) return 1;
@@ -996,6 +998,25 @@ int benchRefresh(const std::string& root, int reps) {
         std::snprintf(what, sizeof what, "%zu files, a trashed file taken out (frame)", objects.root->files().size());
         printRow("refresh", root, what, median(takeOuts), median(listings));
     }
+    // A folder that grows while watched: each refresh appends its block
+    // anew (it no longer fits in place). The index's bytes after each of
+    // 2 * REPS + 2 such refreshes, at most, against its bytes as the scan
+    // left it; the files made for it are removed after.
+    const TreeIndex& index = objects.scan->index();
+    size_t most = before;
+    std::vector<std::string> made;
+    for (int r = 0; r < 2 * reps + 2; ++r) {
+        made.push_back(objects.root->path() + "kelvane-bench-growth-" + std::to_string(r));
+        std::FILE* file = std::fopen(made.back().c_str(), "w");
+        if (file) std::fclose(file);
+        RoomRefresh::Read grown = RoomRefresh::readFolder(objects.root->path(), "", &index);
+        if (grown.ok) RoomRefresh::apply(objects, *objects.root, grown);
+        most = std::max(most, index.memoryBytes());
+    }
+    for (const std::string& path : made) std::remove(path.c_str());
+    std::printf("| refresh | %s | index bytes over %d growing refreshes | %.1f MB at most | %.1f MB before | %.2f x |\n",
+                root.c_str(), 2 * reps + 2, double(most) / 1e6, double(before) / 1e6,
+                double(most) / double(before ? before : 1));
     destroyAppObjects(objects);
     return 0;
 }

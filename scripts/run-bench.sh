@@ -85,6 +85,9 @@ SAVED="$TREES/saved-$SAVED_ENTRIES.json"
 [ -f "$SAVED" ] || "$BUILD/tools/kelvane_make_saved_scan" "$SAVED_ENTRIES" "$SAVED"
 if command -v ncdu >/dev/null 2>&1; then "$BENCH" saved "$VIEWER" "$SAVED" "$REPS"; fi
 "$BENCH" savedview "$SAVED" "$TREES/one" "$FRAMES"
+# A refresh of a room of 100,000 files (the wide tree): the worker's read,
+# the frame's part in taking it in, and a file moved to the trash taken out.
+"$BENCH" refresh "$TREES/wide" "$REPS"
 # Folders are the heavy part of a world: one folder of 100,000 empty ones.
 "$MAKE_TREE" --depth 1 --fanout 100000 --files 0 "$TREES/folders" >&2
 "$BENCH" firstframe "$VIEWER" "$TREES/folders" "$TREES/one" "$REPS" --draw-all

@@ -368,12 +368,16 @@ bool TreeIndex::refreshFolder(uint32_t folder, const FolderListing& listing, con
         return false;
     }
 
-    // In place when the new block fits in the old one's records and names.
+    // In place when the new block fits in the old one's records and names,
+    // and the names fill the old ones' bytes exactly or a record is left
+    // over to take the rest (a name's end is where the next one starts, so
+    // the last name would otherwise run on into old bytes).
     const size_t oldNamesStart = blockSize ? entries_[old.firstChild].nameOffset : names_.size();
     const size_t oldNamesEnd =
         old.firstChild + blockSize < entries_.size() ? entries_[old.firstChild + blockSize].nameOffset : names_.size();
-    const bool inPlace = blockSize > 0 && block.size() <= blockSize &&
-                         blockNames.size() <= oldNamesEnd - oldNamesStart && newFolders.empty();
+    const size_t oldNames = oldNamesEnd - oldNamesStart;
+    const bool inPlace = blockSize > 0 && block.size() <= blockSize && blockNames.size() <= oldNames &&
+                         (block.size() < blockSize || blockNames.size() == oldNames) && newFolders.empty();
     uint32_t first = old.firstChild;
     size_t namesStart = oldNamesStart;
     if (!inPlace) {
