@@ -109,14 +109,16 @@ stage_start "thread-sanitizer build and the threaded tests"
 # (build-tsan/) as a binary of their own. Any race or lock-order report
 # fails the run. The suppression file may name third-party code only. The
 # viewer itself is not built here, so the one test that starts it is left
-# to the other stages. setarch -R keeps the address space laid out as the
+# to the other stages, as is the search's 150,000-match scale case, which
+# takes a minute under the sanitizer and shares no thread code with the
+# search's other cases. setarch -R keeps the address space laid out as the
 # sanitizer expects whatever the kernel's randomisation.
 TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$ROOT/tests/sanitizers/tsan.supp"
 export TSAN_OPTIONS
 if cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVANE_TSAN=ON $LAUNCHER &&
    cmake --build build-tsan -j "$JOBS" --target kelvane_thread_tests &&
    (cd build-tsan && setarch "$(uname -m)" -R tests/kelvane_thread_tests --gtest_brief=1 \
-      --gtest_filter='-TreeScanTest.QuittingTheViewerWhileItScansEndsIt'); then
+      --gtest_filter='-TreeScanTest.QuittingTheViewerWhileItScansEndsIt:IndexSearchTest.EveryMatchIsKept'); then
   stage_end passed
 else
   stage_end failed

@@ -119,6 +119,11 @@ void TreeScan::stop() {
     if (background_.joinable()) background_.join();
 }
 
+bool TreeScan::waitUntilDone() {
+    if (background_.joinable()) background_.join();
+    return finished_;
+}
+
 ScanProgress TreeScan::progress() const {
     ScanProgress progress;
     // Read before the clock, so that it is never later than elapsedMs.

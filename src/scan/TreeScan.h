@@ -64,6 +64,11 @@ public:
     // Asks the workers to stop and waits for them. The index keeps what was
     // read, without totals.
     void stop();
+    // Waits until the background scan has ended by itself (or been stopped
+    // by another thread or its stop check); true when the whole tree was
+    // read. For tests and runs that need the totals before going on; from
+    // the thread that started the scan, as stop().
+    bool waitUntilDone();
     // Asks the workers to stop (see the top of the file), without
     // waiting; safe from any thread, a worker's own included.
     void requestStop();

@@ -529,8 +529,7 @@ TEST(TreeScanTest, WorkersFollowThePaceFromTheirNextFolder) {
     });
     ASSERT_EQ(scan.pace(), ScanPace::Background);
     ASSERT_TRUE(scan.start(1));
-    scan.stop();  // it has ended by itself: nothing was given up
-    ASSERT_TRUE(scan.progress().finished);
+    ASSERT_TRUE(scan.waitUntilDone());
     ASSERT_EQ(reads.size(), 10u);
     const int expected[10] = {19, 19, 19, starter, starter, starter, 19, 19, 19, 19};
     for (size_t i = 0; i < reads.size(); ++i) EXPECT_EQ(reads[i].niceness, expected[i]) << "folder " << i;
