@@ -28,7 +28,8 @@ TEST(RoomRefreshTest, ReadsOnWorkersGiveTheFolderAsTheListingDoesWhileTheScanRun
     ASSERT_TRUE(scan.start(2));
     std::vector<std::future<RoomRefresh::Read>> reads;
     for (int i = 0; i < 6; ++i)
-        reads.push_back(std::async(std::launch::async, RoomRefresh::readFolder, root, "d" + std::to_string(i) + "/"));
+        reads.push_back(std::async(std::launch::async,
+                                   [root, i] { return RoomRefresh::readFolder(root, "d" + std::to_string(i) + "/"); }));
     DirectoryReader reader(root);
     for (int i = 0; i < 6; ++i) {
         RoomRefresh::Read read = reads[size_t(i)].get();
