@@ -197,10 +197,11 @@ TEST_F(SceneMarksTest, InTheSizeLayoutEachFolderKeepsItsOwnName) {
     connectIndex(objects_, &scan_->index());
     displayFlags.sizeLayout = true;
     displayFlags.showNames = true;
-    // Until the totals are taken and every built room is laid out by them.
-    for (int i = 0; i < 1000 && (!objects_.totalsTaken || objects_.rooms->relayoutsPending() > 0); ++i) frame();
+    // The scan has finished: the first frame takes its totals in; then
+    // frames until every built room is laid out by them (the worker's pace).
+    frame();
     ASSERT_TRUE(objects_.totalsTaken);
-    ASSERT_EQ(objects_.rooms->relayoutsPending(), 0u);
+    while (objects_.rooms->relayoutsPending() > 0) frame();
     ASSERT_EQ(objects_.root->layout(), RoomLayout::Size);
     const BitmapFont& font = *objects_.font;
     const float height = float(font.lineHeight());
