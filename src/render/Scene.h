@@ -186,6 +186,19 @@ public:
     // frame: no name is placed over them (shortened until it clears them,
     // or left out).
     void setLabelKeepOut(std::vector<ScreenRect> areas) { labelKeepOut_ = std::move(areas); }
+    // A name placed over the scene: its text's lower-left pixel, the window
+    // depth of the point it names, and whether it gives way to a nearer
+    // name it overlaps. Names in rooms laid out by size give way: there a
+    // folder's opening is filled by its room below, whose blocks' names
+    // fall on the folder's own name.
+    struct PlacedLabel {
+        float x = 0.0f, y = 0.0f;
+        double depth = 0.0;
+        bool givesWay = false;
+        std::string text;
+    };
+    // The names the last frame drew, in the order drawn.
+    const std::vector<PlacedLabel>& drawnLabels() const { return drawnLabels_; }
     // A folder's total bytes by `measure`, by its path (ending with "/");
     // false when not known. Without one set, a folder whose room is built
     // counts the bytes of its own files, and one not yet read is unknown.
@@ -226,7 +239,8 @@ private:
     void drawMarksBelow(const Room& room, const ViewVolume& view, int depth);
     void drawNames(const Room& room, const ViewVolume& view, const ScreenRect& clip);
     // The frame's names, over the finished scene on their dark backings, so
-    // that nothing drawn after a name (a nearer block) cuts it.
+    // that nothing drawn after a name (a nearer block) cuts it; a name that
+    // gives way is left out where it would overlap a nearer one.
     void drawQueuedLabels();
     void drawSizeFrames(const Room& room, const ViewVolume& view, const ScreenRect& clip);
     void drawSearchMark(const ViewVolume& view);
@@ -263,11 +277,8 @@ private:
     Vector3 frameEye_;                 // this frame's eye, in the current frame's units
     BitmapFont* labelFont_ = nullptr;  // not owned; null: no names
     // A name placed while the frame's rooms were drawn, in window pixels.
-    struct QueuedLabel {
-        float x, y;  // the text's lower-left pixel
-        std::string text;
-    };
-    std::vector<QueuedLabel> queuedLabels_;  // this frame's; kept to reuse its memory
+    std::vector<PlacedLabel> queuedLabels_;  // this frame's; kept to reuse its memory
+    std::vector<PlacedLabel> drawnLabels_;   // the last frame's, after giving way
     ScreenRect labelViewport_;               // the window the labels were placed in
     std::vector<ScreenRect> labelKeepOut_;   // the overlay's areas, window pixels
     FolderTotals folderTotals_;

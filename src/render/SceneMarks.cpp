@@ -5,6 +5,10 @@
 // are gathered in the small functions at the top.
 #include <GL/gl.h>
 
+#include <algorithm>
+#include <numeric>
+#include <vector>
+
 #include "geometry/ViewVolume.h"
 #include "gl/GlState.h"
 #include "render/Scene.h"
@@ -168,7 +172,7 @@ void Scene::drawNames(const Room& room, const ViewVolume& view, const ScreenRect
     const float backing = kBackingPixels * float(font.scale());
     labelViewport_ = view.viewportRect();
     auto queue = [&](const LabelSpot& spot, const std::string& text) {
-        queuedLabels_.push_back({spot.x, spot.y, text});
+        queuedLabels_.push_back({spot.x, spot.y, spot.depth, room.layout() == RoomLayout::Size, text});
     };
     // A name too wide for its opening or block is shortened around an
     // ellipsis until it fits, rather than left out.
@@ -208,17 +212,46 @@ void Scene::drawNames(const Room& room, const ViewVolume& view, const ScreenRect
 }
 
 void Scene::drawQueuedLabels() {
+    drawnLabels_.clear();
     if (queuedLabels_.empty() || !labelFont_) return;
     const FontScaleScope scaled(*labelFont_, labelScale());
     const BitmapFont& font = *labelFont_;
     const float height = float(font.lineHeight());
     const float backing = kBackingPixels * float(font.scale());
+    // Nearest first, equal depths in the order placed: a name that gives
+    // way is kept only where it clears every name kept before it, so which
+    // names show does not depend on the order the rooms were drawn in.
+    std::vector<bool> kept(queuedLabels_.size(), true);
+    const bool anyGivesWay = std::any_of(queuedLabels_.begin(), queuedLabels_.end(),
+                                         [](const PlacedLabel& label) { return label.givesWay; });
+    if (anyGivesWay) {
+        std::vector<size_t> nearestFirst(queuedLabels_.size());
+        std::iota(nearestFirst.begin(), nearestFirst.end(), size_t(0));
+        std::stable_sort(nearestFirst.begin(), nearestFirst.end(),
+                         [this](size_t a, size_t b) { return queuedLabels_[a].depth < queuedLabels_[b].depth; });
+        std::vector<ScreenRect> taken;
+        for (const size_t i : nearestFirst) {
+            const PlacedLabel& label = queuedLabels_[i];
+            const float width = float(font.textWidth(label.text.c_str()));
+            LabelSpot spot;
+            spot.x = label.x;
+            spot.y = label.y;
+            if (label.givesWay && !labelClearOf(spot, width, height, backing, taken)) {
+                kept[i] = false;
+                continue;
+            }
+            taken.emplace_back(label.x - backing, label.y - backing, label.x + width + backing, label.y + height);
+        }
+    }
+    for (size_t i = 0; i < queuedLabels_.size(); ++i)
+        if (kept[i]) drawnLabels_.push_back(std::move(queuedLabels_[i]));
+    queuedLabels_.clear();
     glState().apply(GlState::kScissorOff);
     beginWindowPixels(labelViewport_);
     // Nearer blocks drawn after a name no longer cut it: every name goes
     // over the whole scene, each on its backing, in the order placed.
     glState().apply(GlState::Pass{0, GlState::kDepthTest});
-    for (const QueuedLabel& label : queuedLabels_) {
+    for (const PlacedLabel& label : drawnLabels_) {
         const float width = float(font.textWidth(label.text.c_str()));
         glState().apply(GlState::kFlatColour);
         glState().setColour(kLabelBacking);
@@ -229,7 +262,6 @@ void Scene::drawQueuedLabels() {
     }
     glState().apply(GlState::Pass{GlState::kDepthTest, GlState::kDepthTest});
     endWindowPixels();
-    queuedLabels_.clear();
 }
 
 void Scene::drawMarksBelow(const Room& room, const ViewVolume& view, int depth) {

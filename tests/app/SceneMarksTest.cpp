@@ -24,6 +24,7 @@
 #include "input/Controls.h"
 #include "input/DisplayFlags.h"
 #include "platform/GlWindow.h"
+#include "scan/TreeScan.h"
 #include "support/GlContext.h"
 #include "support/GlRecorder.h"
 #include "support/TempTree.h"
@@ -89,6 +90,7 @@ protected:
     }
 
     TempTree tree_;
+    std::unique_ptr<TreeScan> scan_;  // outlives the objects that read its index
     AppObjects objects_;
     bool started_ = false;
 };
@@ -175,6 +177,71 @@ TEST_F(SceneMarksTest, NamesStandInsideTheirOpenings) {
             EXPECT_GT(backed[k], perOpening[k]) << names[k] << ": the text stands on its backing";
         }
     }
+}
+
+// In the size layout each folder's opening is filled by its room below,
+// whose one file's block fills that room and has its name at the same
+// spot. Every folder's own name is drawn inside its opening (unless the
+// overlay's legend stands over it) and no other name overlaps it, in the
+// culled frame and in the draw-everything one.
+TEST_F(SceneMarksTest, InTheSizeLayoutEachFolderKeepsItsOwnName) {
+    const std::string names[6] = {"ab", "cd", "ef", "gh", "ij", "kl"};
+    const size_t bytes[6] = {96u << 10, 48u << 10, 24u << 10, 12u << 10, 6u << 10, 2u << 10};
+    for (int k = 0; k < 6; ++k) {
+        tree_.mkdir(names[k]);
+        tree_.file(names[k] + "/data", bytes[k]);
+    }
+    start();
+    scan_.reset(new TreeScan(tree_.root()));
+    ASSERT_TRUE(scan_->run(1));
+    connectIndex(objects_, &scan_->index());
+    objects_.flags.sizeLayout = true;
+    objects_.flags.showNames = true;
+    // The scan has finished: the first frame takes its totals in; then
+    // frames until every built room is laid out by them (the worker's pace).
+    frame();
+    ASSERT_TRUE(objects_.totalsTaken);
+    while (objects_.rooms->relayoutsPending() > 0) frame();
+    ASSERT_EQ(objects_.root->layout(), RoomLayout::Size);
+    const BitmapFont& font = *objects_.font;
+    const float height = float(font.lineHeight());
+    auto area = [&](const Scene::PlacedLabel& label) {
+        return ScreenRect(label.x, label.y, label.x + float(font.textWidth(label.text.c_str())), label.y + height);
+    };
+    for (bool drawAll : {false, true}) {
+        SCOPED_TRACE(drawAll ? "draw all" : "culled");
+        objects_.scene->setDrawAll(drawAll);
+        frame();
+        const std::vector<Scene::PlacedLabel>& drawn = objects_.scene->drawnLabels();
+        for (int k = 0; k < 6; ++k) {
+            SCOPED_TRACE(names[k]);
+            const ScreenRect opening = openingOnScreen(names[k]);
+            const Scene::PlacedLabel* own = nullptr;
+            for (const Scene::PlacedLabel& label : drawn)
+                if (label.text == names[k]) own = &label;
+            if (!own) {
+                // Names keep off the overlay's legend, which stands over
+                // the top right of the view in this layout.
+                bool underOverlay = false;
+                for (const ScreenRect& overlay : overlayTextAreas(objects_))
+                    underOverlay = underOverlay || !opening.intersected(overlay).empty();
+                EXPECT_TRUE(underOverlay) << "the folder's name is not drawn";
+                continue;
+            }
+            const ScreenRect text = area(*own);
+            EXPECT_TRUE(opening.x0 <= text.x0 && text.x1 <= opening.x1 && opening.y0 <= text.y0 &&
+                        text.y1 <= opening.y1)
+                << "outside its opening";
+            for (const Scene::PlacedLabel& other : drawn) {
+                if (&other == own) continue;
+                const ScreenRect o = area(other);
+                EXPECT_FALSE(o.x0 < text.x1 && text.x0 < o.x1 && o.y0 < text.y1 && text.y0 < o.y1)
+                    << "covered by " << other.text;
+            }
+        }
+    }
+    objects_.flags.sizeLayout = false;
+    connectIndex(objects_, nullptr);
 }
 
 // A short file name stands on its block; one wider than its block on
