@@ -3,10 +3,12 @@
 #include "saved/SavedScanOutput.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <zstd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -24,14 +26,51 @@ bool endsWith(const std::string& text, const char* suffix) {
 
 SavedScanOutput::~SavedScanOutput() {
     if (ownsFd_ && fd_ >= 0) ::close(fd_);
+    if (!temporary_.empty()) ::unlink(temporary_.c_str());  // unfinished: the file named keeps what it held
     if (zstd_) ZSTD_freeCCtx(zstd_);
+}
+
+bool SavedScanOutput::openTemporary(const std::string& path, const struct stat* existing) {
+    // Beside the file named, so the rename stays on one file system; a
+    // hidden name, unique to this process and attempt.
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    for (int attempt = 0; attempt < kTemporaryAttempts; ++attempt) {
+        const std::string name =
+            folder + "." + base + ".kelvane-" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
+        fd_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd_ >= 0) {
+            // A file written again keeps its permissions.
+            if (existing) ::fchmod(fd_, existing->st_mode & 07777);
+            temporary_ = name;
+            return true;
+        }
+        if (errno != EEXIST) break;
+    }
+    return false;
 }
 
 bool SavedScanOutput::open(const std::string& path) {
     if (path == "-") {
         fd_ = STDOUT_FILENO;
     } else {
-        fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        // A regular file (or a new one) is written under a temporary name
+        // and renamed over the one named when finished, so a scan stopped
+        // or failed half-way never cuts short the saved scan already
+        // there. Anything else (a device, a pipe, a link) is written in
+        // place, as a shell's redirection would.
+        struct stat st {};
+        const bool exists = ::lstat(path.c_str(), &st) == 0;
+        if (!exists || S_ISREG(st.st_mode)) {
+            if (!openTemporary(path, exists ? &st : nullptr)) {
+                problem_ = std::string("cannot create ") + path + ": " + std::strerror(errno);
+                return false;
+            }
+            target_ = path;
+        } else {
+            fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        }
         if (fd_ < 0) {
             problem_ = std::string("cannot create ") + path + ": " + std::strerror(errno);
             return false;
@@ -120,5 +159,11 @@ bool SavedScanOutput::finish() {
         ownsFd_ = false;
     }
     fd_ = -1;
+    if (!temporary_.empty() && problem_.empty()) {
+        if (::rename(temporary_.c_str(), target_.c_str()) != 0)
+            problem_ = std::string("cannot replace ") + target_ + ": " + std::strerror(errno);
+        else
+            temporary_.clear();
+    }
     return problem_.empty();
 }

@@ -1,7 +1,9 @@
 // SavedScanOutput: where a saved scan is written: a file, or standard
 // output ("-"), plain, or zstd-compressed when the file's name ends with
 // ".zst". Buffered; finish() writes what is left and says whether all of
-// it got there.
+// it got there. A regular file is written under a temporary name beside it
+// and renamed over it only by a finish() that succeeded: until then, and
+// after any failure, the file named holds what it held before.
 #pragma once
 
 #include <cstddef>
@@ -9,11 +11,12 @@
 #include <vector>
 
 typedef struct ZSTD_CCtx_s ZSTD_CCtx;
+struct stat;
 
 class SavedScanOutput {
 public:
     SavedScanOutput() = default;
-    ~SavedScanOutput();  // closes without finishing: an unfinished file stays cut short
+    ~SavedScanOutput();  // closes without finishing: the temporary file goes, the one named is untouched
     SavedScanOutput(const SavedScanOutput&) = delete;
     SavedScanOutput& operator=(const SavedScanOutput&) = delete;
 
@@ -29,9 +32,13 @@ public:
 private:
     void flush();
     void writeRaw(const char* data, size_t size);
+    bool openTemporary(const std::string& path, const struct stat* existing);
 
     // A write to the system this large keeps the calls few.
     static constexpr size_t kBufferBytes = 256 * 1024;
+    // Temporary names tried before giving up: another writer's leftovers
+    // (one per crashed process at most) never fill them all.
+    static constexpr int kTemporaryAttempts = 100;
 
     int fd_ = -1;
     bool ownsFd_ = false;
@@ -39,5 +46,7 @@ private:
     std::vector<char> buffer_;
     size_t used_ = 0;
     std::vector<char> compressed_;
-    std::string problem_;  // the first failure; later writes are dropped
+    std::string problem_;    // the first failure; later writes are dropped
+    std::string temporary_;  // the file being written, renamed to target_ by finish()
+    std::string target_;
 };

@@ -3,7 +3,9 @@
 // ".zst" name compresses, and the escaping is what JSON needs and no more.
 #include "saved/SavedScanWriter.h"
 
+#include <dirent.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -16,6 +18,7 @@
 #include "saved/SavedScanOutput.h"
 #include "saved/SavedScanReader.h"
 #include "scan/TreeIndex.h"
+#include "support/TempTree.h"
 
 namespace {
 
@@ -142,4 +145,63 @@ TEST(SavedScanWriterTest, AnUnfinishedIndexIsNotWritten) {
     EXPECT_FALSE(writeSavedScan(index, "/", 0, out));
     out.finish();
     std::remove(tempPath(".unfinished").c_str());
+}
+
+// A saved scan is written under a temporary name and renamed over the file
+// named only when every byte got there: a write left unfinished (a scan
+// stopped, a failure) leaves the earlier file whole and no temporary
+// behind; a finished one replaces it and keeps its permissions. A path that
+// is no regular file (a device) is written in place.
+TEST(SavedScanWriterTest, OnlyAFinishedWriteReplacesTheFileNamed) {
+    TempTree tree;
+    const std::string path = tree.path("scan.json");
+    auto contents = [](const std::string& file) {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    auto namesInFolder = [&] {
+        std::vector<std::string> names;
+        DIR* dir = ::opendir(tree.root().c_str());
+        while (const dirent* e = ::readdir(dir))
+            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.push_back(e->d_name);
+        ::closedir(dir);
+        return names;
+    };
+    {
+        std::ofstream earlier(path, std::ios::binary);
+        earlier << "earlier";
+    }
+    ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+    {
+        SavedScanOutput out;
+        ASSERT_TRUE(out.open(path));
+        out.write(std::string(1 << 20, 'x'));  // past the buffer, so bytes reach the disk
+        EXPECT_EQ(contents(path), "earlier") << "while the write runs";
+    }
+    EXPECT_EQ(contents(path), "earlier") << "after a write left unfinished";
+    EXPECT_EQ(namesInFolder(), std::vector<std::string>{"scan.json"}) << "the temporary file is gone";
+    {
+        SavedScanOutput out;
+        ASSERT_TRUE(out.open(path));
+        out.write("replaced");
+        ASSERT_TRUE(out.finish()) << out.problem();
+    }
+    EXPECT_EQ(contents(path), "replaced");
+    EXPECT_EQ(namesInFolder(), std::vector<std::string>{"scan.json"});
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    {
+        SavedScanOutput out;
+        ASSERT_TRUE(out.open(tree.path("new.json")));
+        out.write("new");
+        ASSERT_TRUE(out.finish()) << out.problem();
+        EXPECT_EQ(contents(tree.path("new.json")), "new");
+    }
+    SavedScanOutput device;
+    ASSERT_TRUE(device.open("/dev/null")) << device.problem();
+    device.write("gone");
+    EXPECT_TRUE(device.finish()) << device.problem();
+    ASSERT_EQ(::stat("/dev/null", &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode)) << "the device stays a device";
 }
