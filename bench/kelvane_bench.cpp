@@ -577,23 +577,37 @@ Timing viewFrame(AppObjects& objects, const Camera& camera) {
     });
 }
 
+// The start views of BIG and ONE side by side: each one's first frame, the
+// rooms BIG had built by then, and FRAMES steady frames of each, taken
+// alternately so a change in the machine's load falls on both.
+struct StartViews {
+    Timing firstBig, firstOne;
+    size_t roomsBig = 0;
+    std::vector<Timing> steadyBig, steadyOne;
+};
+
+StartViews startViews(AppObjects& big, AppObjects& one, int frames) {
+    const Camera start;
+    StartViews views;
+    views.firstBig = viewFrame(big, start);
+    views.roomsBig = big.rooms->roomCount();
+    views.firstOne = viewFrame(one, start);
+    for (int f = 0; f < frames; ++f) {
+        views.steadyBig.push_back(viewFrame(big, start));
+        views.steadyOne.push_back(viewFrame(one, start));
+    }
+    return views;
+}
+
 int benchView(const std::string& root, const std::string& small, int frames) {
     if (!openHeadless()) return 1;
     AppObjects big, one;
     if (!makeObjects(root, big) || !makeObjects(small, one)) return 1;
-    const Camera start;
-    const Timing firstBig = viewFrame(big, start);
-    const size_t roomsRead = big.rooms->roomCount();
-    const Timing firstOne = viewFrame(one, start);
-    std::vector<Timing> steadyBig, steadyOne;
-    for (int f = 0; f < frames; ++f) {
-        steadyBig.push_back(viewFrame(big, start));
-        steadyOne.push_back(viewFrame(one, start));
-    }
+    const StartViews views = startViews(big, one, frames);
     char what[200];
     std::snprintf(what, sizeof what, "start view, culled; first frame read %zu folders, %.0f ms against %.0f ms",
-                  roomsRead, firstBig.wall * 1e3, firstOne.wall * 1e3);
-    printRow("steady view", root, what, median(steadyBig), median(steadyOne));
+                  views.roomsBig, views.firstBig.wall * 1e3, views.firstOne.wall * 1e3);
+    printRow("steady view", root, what, median(views.steadyBig), median(views.steadyOne));
     return 0;
 }
 
@@ -613,20 +627,12 @@ int benchSavedView(const std::string& file, const std::string& small, int frames
     big.worldIsDisk = false;
     if (!makeObjects(info.rootName.empty() ? std::string("saved") : info.rootName, big) || !makeObjects(small, one))
         return 1;
-    const Camera start;
-    const Timing firstBig = viewFrame(big, start);
-    const size_t roomsBuilt = big.rooms->roomCount();
-    const Timing firstOne = viewFrame(one, start);
-    std::vector<Timing> steadyBig, steadyOne;
-    for (int f = 0; f < frames; ++f) {
-        steadyBig.push_back(viewFrame(big, start));
-        steadyOne.push_back(viewFrame(one, start));
-    }
+    const StartViews views = startViews(big, one, frames);
     char what[200];
     std::snprintf(what, sizeof what,
                   "start view of %zu saved entries, culled; first frame built %zu rooms, %.0f ms against %.0f ms",
-                  index.entryCount(), roomsBuilt, firstBig.wall * 1e3, firstOne.wall * 1e3);
-    printRow("saved view", file, what, median(steadyBig), median(steadyOne));
+                  index.entryCount(), views.roomsBig, views.firstBig.wall * 1e3, views.firstOne.wall * 1e3);
+    printRow("saved view", file, what, median(views.steadyBig), median(views.steadyOne));
     return 0;
 }
 
@@ -1014,9 +1020,10 @@ int benchRefresh(const std::string& root, int reps) {
         most = std::max(most, index.memoryBytes());
     }
     for (const std::string& path : made) std::remove(path.c_str());
-    std::printf("| refresh | %s | index bytes over %d growing refreshes | %.1f MB at most | %.1f MB before | %.2f x |\n",
-                root.c_str(), 2 * reps + 2, double(most) / 1e6, double(before) / 1e6,
-                double(most) / double(before ? before : 1));
+    std::printf(
+        "| refresh | %s | index bytes over %d growing refreshes | %.1f MB at most | %.1f MB before | %.2f x |\n",
+        root.c_str(), 2 * reps + 2, double(most) / 1e6, double(before) / 1e6,
+        double(most) / double(before ? before : 1));
     destroyAppObjects(objects);
     return 0;
 }
