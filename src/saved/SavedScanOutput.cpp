@@ -37,8 +37,13 @@ bool SavedScanOutput::openTemporary(const std::string& path, const struct stat* 
     const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
     const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
     for (int attempt = 0; attempt < kTemporaryAttempts; ++attempt) {
-        const std::string name =
-            folder + "." + base + ".kelvane-" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
+        std::string name = folder;
+        name += '.';
+        name += base;
+        name += ".kelvane-";
+        name += std::to_string(::getpid());
+        name += '-';
+        name += std::to_string(attempt);
         fd_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd_ >= 0) {
             // A file written again keeps its permissions.

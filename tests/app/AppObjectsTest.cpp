@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/AppObjects.h"
+#include "support/BuildPaths.h"
 #include "support/GlContext.h"
 #include "support/TempTree.h"
 #include "world/Room.h"
@@ -33,7 +34,7 @@ protected:
         (void)chdir(oldCwd.c_str());
     }
     void copyAsset(const std::string& name) {
-        std::ifstream in(std::string(KELVANE_SOURCE_DIR) + "/assets/" + name, std::ios::binary);
+        std::ifstream in(sourceDir() + "/assets/" + name, std::ios::binary);
         std::ofstream out(tree.path(name), std::ios::binary);
         out << in.rdbuf();
     }

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <string>
 
+#include "support/BuildPaths.h"
 #include "support/FreshProcess.h"
 #include "support/TempTree.h"
 #include "support/ViewerProcess.h"
@@ -37,7 +38,7 @@ int soak() {
     tree.file("root/a.txt", 10);
     tree.file("root/sub/b.txt", 10);
     const std::string work = tree.mkdir("work");
-    const std::string data = std::string(KELVANE_SOURCE_DIR) + "/assets";
+    const std::string data = sourceDir() + "/assets";
 
     ViewerRun shortRun = screenshotRun(root, tree.path("short.png"), kWarmUpFrames, work, data);
     ViewerRun longRun = screenshotRun(root, tree.path("long.png"), kWarmUpFrames + kSoakFrames, work, data);

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "support/BuildPaths.h"
 #include "support/ChildProcess.h"
 #include "support/TempTree.h"
 
@@ -39,7 +40,7 @@ std::string fileText(const std::string& path) {
 }
 
 // The binary as the shell starts it.
-#define KELVANE "'" KELVANE_BINARY "'"
+const std::string kKelvane = "'" + viewerBinary() + "'";
 
 // A shell command line (redirections and limits included) run in workDir,
 // with its standard error kept.
@@ -59,7 +60,7 @@ Outcome directRun(const TempTree& tree, const std::vector<std::string>& args, in
     const std::string errFile = tree.path("stderr-direct.txt");
     const int errFd = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     ChildLaunch launch;
-    launch.program = KELVANE_BINARY;
+    launch.program = viewerBinary();
     launch.argv = {"kelvane"};
     launch.argv.insert(launch.argv.end(), args.begin(), args.end());
     launch.stdoutFd = stdoutFd;
@@ -97,12 +98,12 @@ TEST(SummaryExitTest, AFailureToDoTheJobIsNeverExitZero) {
         const char* said;  // part of standard error
     };
     const Case cases[] = {
-        {tree.path("missingcfg"), KELVANE " --summary >/dev/null", 2, "the root from Path.cfg"},
-        {tree.path("filecfg"), KELVANE " --summary >/dev/null", 2, "the root from Path.cfg"},
-        {root, KELVANE " --help >/dev/full", 1, "cannot write to standard output: No space left"},
-        {root, KELVANE " --version >&-", 1, "cannot write to standard output: Bad file descriptor"},
-        {root, KELVANE " --summary . >/dev/full", 1, "cannot write the summary: No space left"},
-        {root, KELVANE " --summary . >&-", 1, "cannot write the summary: Bad file descriptor"},
+        {tree.path("missingcfg"), kKelvane + " --summary >/dev/null", 2, "the root from Path.cfg"},
+        {tree.path("filecfg"), kKelvane + " --summary >/dev/null", 2, "the root from Path.cfg"},
+        {root, kKelvane + " --help >/dev/full", 1, "cannot write to standard output: No space left"},
+        {root, kKelvane + " --version >&-", 1, "cannot write to standard output: Bad file descriptor"},
+        {root, kKelvane + " --summary . >/dev/full", 1, "cannot write the summary: No space left"},
+        {root, kKelvane + " --summary . >&-", 1, "cannot write the summary: Bad file descriptor"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command);
@@ -131,7 +132,7 @@ TEST(SummaryExitTest, NoDescriptorLeftForAFolderIsAFailure) {
         const std::string errFile = tree.path("stderr-fds.txt");
         const int errFd = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         ChildLaunch launch;
-        launch.program = KELVANE_BINARY;
+        launch.program = viewerBinary();
         launch.argv = {"kelvane"};
         launch.argv.insert(launch.argv.end(), args.begin(), args.end());
         launch.workDir = root;

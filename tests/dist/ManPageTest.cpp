@@ -14,10 +14,11 @@
 #include <vector>
 
 #include "app/Application.h"
+#include "support/BuildPaths.h"
 
 namespace {
 
-const std::string kDist = std::string(KELVANE_SOURCE_DIR) + "/dist/";
+const std::string kDist = sourceDir() + "/dist/";
 
 std::string readText(const std::string& path) {
     std::ifstream in(path);

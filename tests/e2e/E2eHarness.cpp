@@ -19,6 +19,7 @@
 #include <sstream>
 #include <thread>
 
+#include "support/BuildPaths.h"
 #include "support/ChildProcess.h"
 
 namespace {
@@ -430,7 +431,7 @@ void KelvaneE2eTest::launch(std::vector<std::string> args,
     options.display = xvfb_.display();
     options.environment = {{"HOME", configFolder_}, {"XDG_CONFIG_HOME", configFolder_}};
     options.environment.insert(options.environment.end(), environment.begin(), environment.end());
-    ASSERT_TRUE(app_.start(options)) << "cannot start " << KELVANE_BINARY;
+    ASSERT_TRUE(app_.start(options)) << "cannot start " << viewerBinary();
 }
 
 Window KelvaneE2eTest::launchAndWaitForWindow(std::vector<std::string> args) {

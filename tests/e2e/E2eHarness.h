@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "e2e/XvfbServer.h"
+#include "support/BuildPaths.h"
 
 // Polls until the condition holds or the time is up; true when it held.
 bool waitUntil(const std::function<bool()>& condition, int timeoutMs, int stepMs = 20);
@@ -72,7 +73,7 @@ public:
     KelvaneProcess(const KelvaneProcess&) = delete;
     KelvaneProcess& operator=(const KelvaneProcess&) = delete;
 
-    bool start(const LaunchOptions& options, const std::string& binary = KELVANE_BINARY);
+    bool start(const LaunchOptions& options, const std::string& binary = viewerBinary());
     // The exit code; 128 + the signal when killed by one; -1 on timeout.
     int waitExit(int timeoutMs);
     bool running();

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "support/BuildPaths.h"
 #include "support/TempTree.h"
 #include "support/ViewerProcess.h"
 
@@ -89,7 +90,7 @@ protected:
         removeDeepTree(tree.path("work"));
         tree.mkdir("work");
         for (const char* name : {"Font.txt", "Texture4.TGA", "FTexture.TGA"})
-            put("work/" + std::string(name), readFile(std::string(KELVANE_SOURCE_DIR) + "/assets/" + name));
+            put("work/" + std::string(name), readFile(sourceDir() + "/assets/" + name));
         c.damage(tree);
     }
 
@@ -223,7 +224,7 @@ TEST_F(DamagedDataTest, ATextureThatCannotBeUsedEndsStartUpWithExitCodeOneAndSay
 TEST_F(DamagedDataTest, OnlyAReadableRegularFileInTheWorkingFolderHidesTheDataFolder) {
     const std::string data = tree.mkdir("data");
     for (const char* name : {"Font.txt", "Texture4.TGA", "FTexture.TGA"})
-        put("data/" + std::string(name), readFile(std::string(KELVANE_SOURCE_DIR) + "/assets/" + name));
+        put("data/" + std::string(name), readFile(sourceDir() + "/assets/" + name));
     const std::vector<DamageCase> cases = {
         {"a folder", [](TempTree& t) { replaceWithFolder(t, "Texture4.TGA"); }, 0},
         {"a FIFO", [](TempTree& t) { replaceWithFifo(t, "FTexture.TGA"); }, 0},

@@ -25,6 +25,7 @@
 #include "folders/DirectoryReader.h"
 #include "render/Scene.h"
 #include "render/SceneColours.h"
+#include "support/BuildPaths.h"
 #include "support/ChildProcess.h"
 #include "support/GlContext.h"
 #include "support/TempTree.h"
@@ -79,7 +80,7 @@ protected:
         work = tree.mkdir("work");
         data = tree.mkdir("data");
         for (const char* name : {"Font.txt", "Texture4.TGA", "FTexture.TGA"})
-            ASSERT_TRUE(copyFile(std::string(KELVANE_SOURCE_DIR) + "/assets/" + name, data + name));
+            ASSERT_TRUE(copyFile(sourceDir() + "/assets/" + name, data + name));
     }
 
     ViewerResult show(const std::string& folder, bool unprivileged = false) {
@@ -379,8 +380,7 @@ TEST_F(HostileTreeGlTest, FourHundredNestedFoldersAreAllBuiltInTheFirstFrame) {
 
     // And by the real viewer.
     const std::string shot = tree.path("shot.png");
-    ViewerRun run =
-        screenshotRun(tree.root(), shot, 3, tree.root() + "d/", std::string(KELVANE_SOURCE_DIR) + "/assets");
+    ViewerRun run = screenshotRun(tree.root(), shot, 3, tree.root() + "d/", sourceDir() + "/assets");
     const ViewerResult result = runViewer(run);
     EXPECT_TRUE(result.endedWith(0)) << result.describe();
     EXPECT_TRUE(isPngFile(shot));

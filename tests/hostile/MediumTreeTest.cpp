@@ -10,6 +10,7 @@
 
 #include <string>
 
+#include "support/BuildPaths.h"
 #include "support/TempTree.h"
 #include "support/ViewerProcess.h"
 
@@ -55,7 +56,7 @@ TEST(MediumTreeTest, ShownForAFewFramesWithoutFaultOrLeak) {
     ASSERT_EQ(folders, 12 + 12 * 12 + 12 * 12 * 13);  // 2,028 folders, 40,580 files with the root's
 
     const std::string shot = tree.path("shot.png");
-    ViewerRun run = screenshotRun(root, shot, 3, tree.mkdir("work"), std::string(KELVANE_SOURCE_DIR) + "/assets");
+    ViewerRun run = screenshotRun(root, shot, 3, tree.mkdir("work"), sourceDir() + "/assets");
     run.timeoutSeconds = 600;
     const ViewerResult result = runViewer(run);
     EXPECT_TRUE(result.endedWith(0)) << result.describe();

@@ -14,6 +14,7 @@
 
 #include "app/SavedScanFile.h"
 #include "scan/TreeIndex.h"
+#include "support/BuildPaths.h"
 #include "support/ChildProcess.h"
 #include "support/TempTree.h"
 
@@ -107,9 +108,9 @@ TEST(SavedScanInteropTest, WhatWeWriteNcduAndGduReadWithDuTotals) {
     const uint64_t duDisk = fixture.duDisk();
     for (const char* name : {"ours.json", "ours.json.zst"}) {
         const std::string ours = fixture.home.path(name);
-        ASSERT_EQ(fixture.run(std::string(KELVANE_BINARY) + " -o " + quoted(ours) + " " + quoted(fixture.root()) +
-                              " && echo written"),
-                  "written\n");
+        ASSERT_EQ(
+            fixture.run(viewerBinary() + " -o " + quoted(ours) + " " + quoted(fixture.root()) + " && echo written"),
+            "written\n");
         const std::string plain = fixture.home.path("plain.json");
         fixture.run("zstd -dcf " + quoted(ours) + " > " + quoted(plain));
 

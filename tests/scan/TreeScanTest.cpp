@@ -30,6 +30,7 @@
 #include "folders/FolderRead.h"
 #include "render/Scene.h"
 #include "render/SceneColours.h"
+#include "support/BuildPaths.h"
 #include "support/ChildProcess.h"
 #include "support/TempTree.h"
 #include "support/ViewerProcess.h"
@@ -499,7 +500,7 @@ TEST(TreeScanTest, QuittingTheViewerWhileItScansEndsIt) {
     // the last frame is saved; the program must end, as any screenshot run.
     TempTree work;
     const std::string shot = work.path("shot.png");
-    ViewerRun run = screenshotRun("/usr/", shot, 3, work.root(), std::string(KELVANE_SOURCE_DIR) + "/assets");
+    ViewerRun run = screenshotRun("/usr/", shot, 3, work.root(), sourceDir() + "/assets");
     const ViewerResult result = runViewer(run);
     EXPECT_TRUE(result.endedWith(0)) << result.describe();
     EXPECT_TRUE(isPngFile(shot));

@@ -1,5 +1,6 @@
 // Child-process runs of the viewer binary with a time limit.
 #include "support/ViewerProcess.h"
+#include "support/BuildPaths.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -97,7 +98,7 @@ ViewerResult runViewer(const ViewerRun& run) {
     const std::string scratch = std::string(scratchName) + "/";
 
     // Opened here, so a child bound by permission bits can still run it.
-    const int binary = ::open(KELVANE_BINARY, O_RDONLY | O_CLOEXEC);
+    const int binary = ::open(viewerBinary().c_str(), O_RDONLY | O_CLOEXEC);
     const std::string outputPath = scratch + "output";
     const int output = ::open(outputPath.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     ChildLaunch launch;

@@ -1,5 +1,6 @@
 // BitmapFont: the lists it compiles, the calls printing makes, and what the
 // glyphs look like in the frame buffer.
+#include "support/BuildPaths.h"
 #include "text/BitmapFont.h"
 
 #include <GL/gl.h>
@@ -123,7 +124,7 @@ TEST_F(BitmapFontTest, EachRecordBecomesOneQuadInTheListOfItsCodeAndItsPixelsInT
 // overlay's 800 x 600 area over a 640 x 480 view (so raster positions fall
 // between pixels) and positions just either side of a pixel edge.
 TEST_F(BitmapFontTest, LightsTheSamePixelsAsGlBitmapForTheShippedFont) {
-    const std::string fontPath = std::string(KELVANE_SOURCE_DIR) + "/assets/Font.txt";
+    const std::string fontPath = sourceDir() + "/assets/Font.txt";
     std::vector<unsigned char> bytes;
     ASSERT_TRUE(readFontFile(fontPath.c_str(), bytes));
     const GLuint reference = glGenLists(256);

@@ -1,4 +1,5 @@
 // FontFile: the glyph file format read as bytes, without GL.
+#include "support/BuildPaths.h"
 #include "text/FontFile.h"
 
 #include <gtest/gtest.h>
@@ -143,7 +144,7 @@ TEST(FontFile, FilesUpToTheCapAreReadAndLargerOnesRefused) {
 TEST(FontFile, MissingPrintableGlyphsAreNamed) {
     std::vector<GlyphRecord> records;
     std::string problem;
-    ASSERT_TRUE(loadFontRecords(KELVANE_SOURCE_DIR "/assets/Font.txt", records, problem)) << problem;
+    ASSERT_TRUE(loadFontRecords((sourceDir() + "/assets/Font.txt").c_str(), records, problem)) << problem;
     EXPECT_EQ(missingPrintableGlyphs(records), "");
     std::vector<GlyphRecord> lacking;
     for (const GlyphRecord& r : records)

@@ -14,6 +14,7 @@
 
 #include "image/TgaDecoder.h"
 #include "image/TgaLoader.h"
+#include "support/BuildPaths.h"
 #include "support/GlContext.h"
 #include "support/TempTree.h"
 #include "text/FontFile.h"
@@ -21,7 +22,7 @@
 namespace {
 using Bytes = std::vector<unsigned char>;
 
-const std::string kAssets = std::string(KELVANE_SOURCE_DIR) + "/assets/";
+const std::string kAssets = sourceDir() + "/assets/";
 
 Bytes readAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
