@@ -93,7 +93,7 @@ protected:
         everything.scene->setDrawAll(true);
         setFixedGlState();
         glEnable(GL_FOG);  // as the viewer runs from its second frame on
-        // One frame from the start pose builds the whole tree the Parts' way.
+        // One frame from the start pose builds the whole tree the full drawing shows.
         if (startsInDefaultLayout) render(everything, Pose{"start", Vector3(), Vector3(), true});
     }
     void TearDown() override {
