@@ -170,11 +170,15 @@ void RoomPainter::drawBlock(const Vector3& position, float size) {
 // (list 0), each block goes through drawBlock on its own.
 // The size layout's blocks: the mesh stretched over each file's footprint,
 // in its family's colour, batched while the colour stays the same. Same
-// order (newest first) and the same test of what can show as the grid's.
+// order (newest first) and the same test of what can show as the grid's;
+// blocks under Scene::kFlatBlockPixels on screen are left out.
 size_t RoomPainter::drawSizeBlocks(const Room& room, const ViewVolume* view, const ScreenRect& rect) {
     const float* mesh = blockMesh();
     const LocalFrame frame = room.localFrame();
     const bool batched = scene_.blockList() != 0;
+    // The frame's view, culled or not: which blocks are too small to draw
+    // must not depend on which frame asks.
+    const ViewVolume* sight = scene_.frameView();
     size_t drawn = 0;
     size_t filled = 0;
     const float* colour = nullptr;
@@ -186,10 +190,12 @@ size_t RoomPainter::drawSizeBlocks(const Room& room, const ViewVolume* view, con
         const FileBlock block = room.sizeBlock(k);
         const Vector3& at = block.position();
         const Vector3& reach = block.reach();
-        if (view) {
+        if (sight) {
             Vector3 lo, hi;
             frame.reachBox(at, reach, lo, hi);
-            if (!boxMayCover(lo, hi, *view, rect, scene_)) continue;
+            const ScreenRect box = sight->projectBox(lo, hi);
+            if (std::max(box.x1 - box.x0, box.y1 - box.y0) < Scene::kFlatBlockPixels) continue;
+            if (view && !boxMayCover(lo, hi, *view, rect, scene_)) continue;
         }
         const float* rgb = fileKindColour(fileKindOf(room.files()[k].name));
         if (rgb != colour) {
@@ -266,7 +272,7 @@ void RoomPainter::draw(Room& room, const Frustum& frustum, DirectoryReader& read
     // The rooms below go into colour and depth first; the floor drawn later
     // covers them everywhere but inside the openings.
     for (auto it = room.portals().rbegin(); it != room.portals().rend(); ++it) {
-        if (!it->isVisible(frustum)) continue;
+        if (scene_.opensFlat(room, *it) || !it->isVisible(frustum)) continue;
         if (!it->hasChildRoom()) scene_.rooms().buildChild(*it, reader);
         if (it->hasChildRoom()) draw(*it->childRoom(), frustum, reader);
     }
@@ -284,6 +290,7 @@ void RoomPainter::drawVisible(Room& room, const ViewVolume& view, const VisibleR
         if (!cutAway.empty()) cutAwayAnyWay = cutAwayBetweenOpenings(room, view, cutAway);
     }
     for (auto it = room.portals().rbegin(); it != room.portals().rend(); ++it) {
+        if (scene_.opensFlat(room, *it)) continue;
         const VisibleRegion behind =
             region.behindOpening(view, it->nearCorner(), it->farCorner(), floorOn, cutAway, cutAwayAnyWay);
         if (!behind.showsAnything()) continue;
@@ -375,7 +382,7 @@ void RoomPainter::addSeamSlits(const Room& room, const ViewVolume& view, const S
 void RoomPainter::drawThroughSlits(const Room& room, const ViewVolume& view, std::vector<ScreenRect>& rects,
                                    size_t first, size_t last) {
     for (auto it = room.portals().rbegin(); it != room.portals().rend(); ++it) {
-        if (!it->hasChildRoom()) continue;
+        if (!it->hasChildRoom() || scene_.opensFlat(room, *it)) continue;
         const Vector3 lo(it->nearCorner().x, it->nearCorner().y, -VisibleRegion::kBottomless);
         const Vector3 hi(it->farCorner().x, it->farCorner().y, it->nearCorner().z);
         // The rectangles this column may show in go on top of the stack.
@@ -579,10 +586,14 @@ void RoomPainter::drawSurfaces(const Room& room, const ViewVolume* view, const S
                                const ScreenRect* scissorRegion) {
     const bool floorOn = scene_.displayOptions().portalStencil;
     // The newest opening that covers a pixel centre of rect (all of them
-    // without a view): the marks start there.
+    // without a view) and is not drawn flat: the marks start there. A flat
+    // opening is floor in the stencil: the floor covers it, its fill over it.
+    auto marksNothing = [&](const Portal& portal) {
+        return scene_.opensFlat(room, portal) || (view && !openingCoversPixel(*view, portal, rect));
+    };
     auto firstMarked = room.portals().rbegin();
-    if (floorOn && view)
-        while (firstMarked != room.portals().rend() && !openingCoversPixel(*view, *firstMarked, rect)) ++firstMarked;
+    if (floorOn)
+        while (firstMarked != room.portals().rend() && marksNothing(*firstMarked)) ++firstMarked;
     if (scissorRegion)
         scene_.setScissor(
             scissorFor(room, *view, rect, *scissorRegion, floorOn && firstMarked != room.portals().rend()));
@@ -591,7 +602,7 @@ void RoomPainter::drawSurfaces(const Room& room, const ViewVolume* view, const S
         // Mark every opening (seen or not) in the stencil only.
         for (auto it = firstMarked; it != room.portals().rend(); ++it) {
             // An opening that covers no pixel centre marks nothing.
-            if (view && it != firstMarked && !openingCoversPixel(*view, *it, rect)) continue;
+            if (it != firstMarked && marksNothing(*it)) continue;
             if (!cutFloor) glState().apply(GlState::kMarkOpenings);
             cutFloor = true;
             drawStencilQuad(*it);

@@ -214,6 +214,32 @@ public:
     // Whether names or size frames are drawn over rooms this frame.
     bool marksShown() const;
 
+    // In the size layout an opening whose rectangle on screen (its bounds)
+    // is under kFlatOpeningPixels on its narrower side is drawn flat,
+    // filled in its cell's colour, and its room is neither built nor drawn:
+    // through a slit that thin the room below shows a smear of its floor
+    // and blocks, yet it costs as much to list, lay out and draw as a room
+    // filling the screen, and a treemap seen from above holds thousands of
+    // such cells. Four pixels is about the thinnest cell a crosshair is
+    // aimed at with ease; a flight, a pick or a search that goes into a
+    // thinner one builds its room on the way, and it opens on screen as
+    // the eye comes near.
+    static constexpr float kFlatOpeningPixels = 4.0f;
+    // Whether this frame draws the opening of `room` flat (see above):
+    // the same answer in the culled and the draw-everything frame, for it
+    // depends on the frame's view alone. False outside a frame, in the
+    // default layout, and for an opening with a corner not in front of the
+    // near plane.
+    bool opensFlat(const Room& room, const Portal& portal) const;
+    // In the size layout a file's block whose box on screen is under
+    // kFlatBlockPixels on its longer side is left out, in both frames
+    // alike: it covers at most a pixel or two, where the floor shows
+    // instead, and a room of a hundred thousand files seen from its parent
+    // is otherwise that many blocks for a few thousand pixels.
+    static constexpr float kFlatBlockPixels = 1.0f;
+    // This frame's view while a frame is drawn; null outside one.
+    const ViewVolume* frameView() const { return frameView_; }
+
     // The block the search went to, outlined over the finished scene each
     // frame (a bright frame round where it shows, whatever stands in front)
     // until cleared. room: not owned, kept by the room tree; the mark holds
@@ -273,9 +299,10 @@ private:
     size_t belowCutHidden_ = 0;           // this frame's
     size_t belowCutWallsHidden_ = 0;      // this frame's
     DepthTiles depthTiles_;
-    bool depthReadThisFrame_ = false;  // cleared as each frame ends
-    Vector3 frameEye_;                 // this frame's eye, in the current frame's units
-    BitmapFont* labelFont_ = nullptr;  // not owned; null: no names
+    bool depthReadThisFrame_ = false;        // cleared as each frame ends
+    Vector3 frameEye_;                       // this frame's eye, in the current frame's units
+    const ViewVolume* frameView_ = nullptr;  // this frame's view while it is drawn
+    BitmapFont* labelFont_ = nullptr;        // not owned; null: no names
     // A name placed while the frame's rooms were drawn, in window pixels.
     std::vector<PlacedLabel> queuedLabels_;  // this frame's; kept to reuse its memory
     std::vector<PlacedLabel> drawnLabels_;   // the last frame's, after giving way

@@ -16,6 +16,7 @@
 #include "geometry/Matrix.h"
 #include "geometry/ViewVolume.h"
 #include "geometry/VisibleRegion.h"
+#include "world/Portal.h"
 #include "world/Room.h"
 
 void Scene::bindTexture(uint32_t texture) { glState().bindTexture(texture); }
@@ -125,6 +126,7 @@ void Scene::drawFrame(const Camera& camera, DirectoryReader& reader) {
     glPushMatrix();
     glLoadMatrixf(modelview);
     const ViewVolume view(modelview, windowView_.projection, windowView_.viewport);
+    frameView_ = &view;
     if (drawAll_) {
         // The eye-space frustum goes down unchanged: portal corners are
         // tested against its planes as they stand.
@@ -137,6 +139,7 @@ void Scene::drawFrame(const Camera& camera, DirectoryReader& reader) {
     drawQueuedLabels();
     drawSearchMark(view);
     depthReadThisFrame_ = false;
+    frameView_ = nullptr;
     inFrame_ = false;
 }
 
@@ -182,6 +185,26 @@ void Scene::drawVisibleFrom(Room& room, const Vector3& eye, const ViewVolume& vi
 
 bool Scene::marksShown() const {
     return options_.showNames || options_.sizeMode || rooms_.layout() == RoomLayout::Size;
+}
+
+bool Scene::opensFlat(const Room& room, const Portal& portal) const {
+    if (!frameView_ || room.layout() != RoomLayout::Size) return false;
+    const Vector3& n = portal.nearCorner();
+    const Vector3& f = portal.farCorner();
+    const double xs[2] = {n.x, f.x};
+    const double ys[2] = {n.y, f.y};
+    double x0 = 0.0, y0 = 0.0, x1 = 0.0, y1 = 0.0;
+    for (int c = 0; c < 4; ++c) {
+        double clip[4];
+        frameView_->clipOf(xs[c & 1], ys[c >> 1], n.z, clip);
+        double wx = 0.0, wy = 0.0;
+        if (!frameView_->clipToWindow(clip, wx, wy)) return false;
+        x0 = c == 0 ? wx : std::min(x0, wx);
+        x1 = c == 0 ? wx : std::max(x1, wx);
+        y0 = c == 0 ? wy : std::min(y0, wy);
+        y1 = c == 0 ? wy : std::max(y1, wy);
+    }
+    return std::min(x1 - x0, y1 - y0) < double(kFlatOpeningPixels);
 }
 
 bool Scene::defersBelowCut() const { return !marksShown(); }

@@ -33,6 +33,10 @@ constexpr int kMaxMarkDepth = 64;
 // Names and frames float this share of the opening's width above the
 // floor, so the floor's own depth never hides them.
 constexpr float kLiftShare = 0.02f;
+// An opening drawn flat (Scene::opensFlat) is filled over the uncut floor,
+// this share of the room's narrower side above it: a share of its own
+// side, a few pixels, is lost in the floor's depth.
+constexpr float kFlatCellLiftShare = 0.001f;
 // The size frame's width, as a share of the opening's narrower side.
 constexpr float kFrameShare = 0.08f;
 
@@ -86,6 +90,20 @@ void drawFlatFrame(const Vector3& lo, const Vector3& hi, float z, float width, c
         glVertex3f(p[0], p[1], z);
         glVertex3f(p[2], p[3], z);
     }
+    glEnd();
+    glState().apply(GlState::kTextured);
+}
+
+// The rectangle lo..hi filled at height z, untextured in the given colour:
+// an opening drawn flat (Scene::opensFlat).
+void drawFlatCell(const Vector3& lo, const Vector3& hi, float z, const float* rgb) {
+    glState().apply(GlState::kFlatColour);
+    glState().setColour(rgb);
+    glBegin(GL_QUADS);
+    glVertex3f(lo.x, lo.y, z);
+    glVertex3f(hi.x, lo.y, z);
+    glVertex3f(hi.x, hi.y, z);
+    glVertex3f(lo.x, hi.y, z);
     glEnd();
     glState().apply(GlState::kTextured);
 }
@@ -159,7 +177,10 @@ void Scene::drawSizeFrames(const Room& room, const ViewVolume& view, const Scree
         const Vector3 quad[4] = {lo, Vector3(hi.x, lo.y, lo.z), Vector3(hi.x, hi.y, lo.z), Vector3(lo.x, hi.y, lo.z)};
         if (!view.projectPolygon(quad, 4).intersected(clip).coversPixelCentre()) continue;
         const float side = std::min(hi.x - lo.x, hi.y - lo.y);
-        drawFlatFrame(lo, hi, lo.z + kLiftShare * side, kFrameShare * side, colour);
+        if (bySize && opensFlat(room, portal))
+            drawFlatCell(lo, hi, lo.z + kFlatCellLiftShare * std::min(room.extent(0), room.extent(1)), colour);
+        else
+            drawFlatFrame(lo, hi, lo.z + kLiftShare * side, kFrameShare * side, colour);
     }
 }
 
@@ -268,7 +289,7 @@ void Scene::drawMarksBelow(const Room& room, const ViewVolume& view, int depth) 
     drawRoomMarks(room, view, view.viewportRect());
     if (depth >= kMaxMarkDepth) return;
     for (const Portal& portal : room.portals()) {
-        if (!portal.hasChildRoom()) continue;
+        if (!portal.hasChildRoom() || opensFlat(room, portal)) continue;
         const Room& child = *portal.childRoom();
         if (child.layout() == RoomLayout::Size) {
             // Below a floor the near plane cuts, an opening's rectangle may

@@ -29,8 +29,10 @@
 #include "render/Scene.h"
 #include "support/GlContext.h"
 #include "support/TempTree.h"
+#include "world/Portal.h"
 #include "world/Room.h"
 #include "world/RoomTree.h"
+#include "world/SizeScale.h"
 
 namespace {
 
@@ -91,8 +93,8 @@ protected:
         everything.scene->setDrawAll(true);
         setFixedGlState();
         glEnable(GL_FOG);  // as the viewer runs from its second frame on
-        // One frame from the start pose builds the whole tree the Parts' way.
-        render(everything, Pose{"start", Vector3(), Vector3(), true});
+        // One frame from the start pose builds the whole tree the full drawing shows.
+        if (startsInDefaultLayout) render(everything, Pose{"start", Vector3(), Vector3(), true});
     }
     void TearDown() override {
         glDisable(GL_FOG);
@@ -229,6 +231,8 @@ protected:
     // Straight-down poses are held to the crack-pixel rule as well, not to
     // an exact match (the size layout's boxes have edges anywhere).
     bool cracksStraightDown = false;
+    // False: no frame is drawn before the test (or a subclass's SetUp) does.
+    bool startsInDefaultLayout = true;
 };
 
 TEST_F(VisibilityCullingTest, StartPoseAndPosesInsideRoomsMatchTheFullDrawing) {
@@ -441,6 +445,65 @@ TEST_F(SizeLayoutCullingTest, PosesInAndAroundRoomsMatchTheFullDrawing) {
     const Vector3 dc = deep->centre();
     fly("oblique into deep", Vector3(dc.x + 0.5f, dc.y, 0), dc, Vector3(20, 0, 60), false, 20);
     EXPECT_GE(posesChecked, 60);
+}
+
+}  // namespace
+
+namespace {
+
+// A folder of one byte among thousands of files: its cell gets the least
+// share of the floor, under Scene::kFlatOpeningPixels wide from the start
+// pose, so it is filled flat in its colour and its room is neither read
+// nor drawn, by either frame; flying straight down onto it, it opens and
+// its room is built once its opening is a few pixels wide, the two
+// drawings agreeing all the way.
+class FlatOpeningTest : public SizeLayoutCullingTest {
+protected:
+    // Rooms are built in the size layout only, as by a viewer started in it.
+    FlatOpeningTest() { startsInDefaultLayout = false; }
+
+    void buildTree() override {
+        sized("huge/disc.iso", 4000000);
+        for (int i = 0; i < 3000; ++i) sized("f" + std::to_string(i), 1000);
+        sized("tiny/t", 1);
+    }
+
+    // The tiny folder's opening in the start room.
+    const Portal& tinyOpening() {
+        const Room* start = room("");
+        for (const Portal& p : start->portals())
+            if (p.path() == tree.root() + "tiny/") return p;
+        ADD_FAILURE() << "no opening for tiny/";
+        return start->portals().front();
+    }
+};
+
+TEST_F(FlatOpeningTest, ATinyCellIsDrawnFlatUntilTheEyeComesNear) {
+    const Portal& tiny = tinyOpening();
+    const Vector3 o((tiny.nearCorner().x + tiny.farCorner().x) / 2, (tiny.nearCorner().y + tiny.farCorner().y) / 2,
+                    tiny.nearCorner().z);
+    const float side = tiny.farCorner().x - tiny.nearCorner().x;
+    // Straight above the cell, as high as the start pose: the cell (a strip
+    // along the floor's far edge) sits at the middle of the window, about a
+    // pixel thin.
+    const Pose above{"above the tiny cell", Vector3(o.x, o.y, 0.0f), Vector3(), true};
+    check(above);
+    EXPECT_FALSE(hasRoom(*culled.scene, "tiny/"));
+    EXPECT_FALSE(hasRoom(*everything.scene, "tiny/"));
+    // Nearer, about three pixels thin and still flat, the picture there is
+    // the cell's fill in its step's colour, not a hole onto the clear colour
+    // nor the floor (the tolerance is the fog's).
+    const Pose nearer{"nearer the tiny cell", Vector3(o.x, o.y, 0.6f * o.z), Vector3(), true};
+    check(nearer);
+    EXPECT_FALSE(hasRoom(*culled.scene, "tiny/"));
+    const std::vector<uint8_t> picture = render(culled, nearer);
+    const size_t middle = (size_t(kHeight / 2) * kWidth + kWidth / 2) * 3;
+    const float* fill = SizeScale::colour(SizeScale(totals[tree.root() + "huge/"]).step(1));
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(picture[middle + size_t(c)], fill[c] * 255.0f, 24.0f) << "channel " << c;
+    // Down onto it, until its opening fills the view: it opens on the way.
+    fly("down onto the tiny cell", above.position, Vector3(o.x, o.y, o.z + 0.5f * side), Vector3(), true, 24);
+    EXPECT_TRUE(hasRoom(*culled.scene, "tiny/"));
+    EXPECT_TRUE(hasRoom(*everything.scene, "tiny/"));
 }
 
 }  // namespace
