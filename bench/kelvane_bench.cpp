@@ -13,6 +13,11 @@
 //       How soon a SIGTERM half-way into the first frame
 //       (`KELVANE --screenshot F --frames 1 ROOT`) ends the program, against
 //       the rest of that frame, which it would otherwise have waited for.
+//   kelvane_bench quitkeys KELVANE LARGE BIG [REPS]
+//       Esc, Ctrl+Q (real key events), the window's close and SIGTERM
+//       while the viewer reads: the first --draw-all frame of LARGE, a frame
+//       listing a folder of a million entries, the scan's worker in it; the
+//       time from the input to the process's end (bench/QuitKeys.h).
 //   kelvane_bench frame ROOT [FRAMES]
 //       A steady Scene::drawFrame drawing every room (--draw-all) on a hidden
 //       context against one display list holding the same panel and block
@@ -93,6 +98,7 @@
 #include <utility>
 #include <vector>
 
+#include "QuitKeys.h"
 #include "app/AppObjects.h"
 #include "app/Application.h"
 #include "app/RootPath.h"
@@ -1516,6 +1522,7 @@ int usage() {
         "usage: kelvane_bench world ROOT [REPS]\n"
         "       kelvane_bench startup KELVANE ROOT EMPTY [REPS]\n"
         "       kelvane_bench quit KELVANE ROOT [REPS]\n"
+        "       kelvane_bench quitkeys KELVANE LARGE BIG [REPS]\n"
         "       kelvane_bench frame ROOT [FRAMES]\n"
         "       kelvane_bench view ROOT SMALL [FRAMES]\n"
         "       kelvane_bench flight ROOT SMALL [FRAMES]\n"
@@ -1567,6 +1574,8 @@ int main(int argc, char** argv) {
     if (what == "framemove") return benchFrameMove(folderPath(argv[2]), count(argc > 3 ? argv[3] : nullptr, 20));
     if (what == "quit" && argc >= 4)
         return benchQuit(argv[2], folderPath(argv[3]), count(argc > 4 ? argv[4] : nullptr, 3));
+    if (what == "quitkeys" && argc >= 5)
+        return benchQuitKeys(argv[2], argv[3], argv[4], count(argc > 5 ? argv[5] : nullptr, 3));
     if (what == "scan")
         return benchScan(folderPath(argv[2]), count(argc > 3 ? argv[3] : nullptr, 5),
                          count(argc > 4 ? argv[4] : nullptr, 1));

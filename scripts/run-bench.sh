@@ -45,6 +45,13 @@ REAL=${REAL:-/usr}
 "$BENCH" flight "$REAL" "$TREES/one" "$FRAMES"
 "$BENCH" firstframe "$VIEWER" "$REAL" "$TREES/one" "$REPS"
 "$BENCH" firstframe "$VIEWER" "$REAL" "$TREES/one" "$REPS" --draw-all
+# Every way of quitting while the viewer reads, with real key events on a
+# private Xvfb: the first --draw-all frame of REAL, a frame listing a folder
+# of a million entries, the scan's worker in it (the first run makes the
+# million empty files; QUITKEYS=0 leaves it out).
+if [ "${QUITKEYS:-1}" != 0 ]; then
+  "$BENCH" quitkeys "$VIEWER" "$REAL" "$TREES/million" "$REPS"
+fi
 # The same views at the window sizes people use, against a fill floor too.
 "$BENCH" sizes "$REAL" "$TREES/one" "$FRAMES"
 # The size layout: its steady start view, and a flight while the scan's

@@ -57,6 +57,9 @@
 
 namespace {
 
+// What a screenshot run that a quit ended before its last frame says.
+const char kStoppedBeforeScreenshot[] = "kelvane: stopped before the screenshot was taken\n";
+
 const char kUsage[] =
     "Usage: kelvane [OPTIONS] [--] [FOLDER]\n"
     "       kelvane -f FILE [OPTIONS]      (a saved scan instead of a folder)\n"
@@ -522,6 +525,10 @@ bool quitKeyQueued(const SearchPrompt& prompt) {
     return trial.take(keys, typed).quit;
 }
 
+// A long frame's reading goes into the title ten times a second: often
+// enough to watch it move, while the polls for a quit come more often.
+const uint32_t kFrameProgressEveryMs = 100;
+
 // Runs between room builds inside a frame and every so many entries of a
 // folder being listed: the window's close and the quit keys, and once a
 // frame has taken longer than the announcement delay, the folders it has
@@ -535,7 +542,8 @@ void pollDuringFrame(AppObjects& objects) {
     if (!title.framesRunning) return;
     const uint32_t now = timeGetTime();
     const uint32_t spent = now - title.frameStart;
-    if (spent < kAnnounceAfterMs) return;
+    if (spent < kAnnounceAfterMs || now - title.frameProgressAt < kFrameProgressEveryMs) return;
+    title.frameProgressAt = now;
     const DirectoryReader& reader = *objects.reader;
     ScanProgress frame;
     frame.started = true;
@@ -869,10 +877,16 @@ int runFrameLoop(AppObjects& objects, const RunOptions& options);
 int runApplicationWith(const RunOptions& options) {
     const bool screenshot = !options.screenshotPath.empty();
     if (screenshot) setHeadless(true);
-    // Ours before the window layer starts, so that it leaves them to us; a
-    // quit from an earlier run in this process is forgotten first.
-    clearQuitRequest();
+    // Ours before the window layer starts, so that it leaves them to us
+    // (runKelvane installed them already; a test may come here directly).
+    // A quit that came before (a signal while the options were read or a
+    // saved scan loaded) is kept: it ends the run before any window shows,
+    // as it would have ended the first frame.
     installQuitSignalHandlers();
+    if (quitFlagSet()) {
+        if (screenshot) std::fputs(kStoppedBeforeScreenshot, stderr);
+        return screenshot ? 1 : 0;
+    }
 
     DisplayFlags flags;
     flags.mouseLook = false;
@@ -952,7 +966,7 @@ namespace {
 
 int runFrameLoop(AppObjects& objects, const RunOptions& options) {
     const bool screenshot = !options.screenshotPath.empty();
-    const char kStopped[] = "kelvane: stopped before the screenshot was taken\n";
+    const char* const kStopped = kStoppedBeforeScreenshot;
     objects.scene->setDrawAll(options.drawAll);
     objects.reach.setKeepInside(options.keepInside);
     std::string gotoProblem;
@@ -1079,6 +1093,13 @@ int runKelvane(int argc, char** argv) {
     // fail with EPIPE, which the output's check reports, instead of ending
     // the process by a signal in the middle of a line.
     ::signal(SIGPIPE, SIG_IGN);
+    // The quit signals are ours from here on, before the options are read:
+    // whenever one comes, the run ends the way its mode says (the viewer
+    // with 0, a screenshot with 1, --summary and -o with 128 + N, nothing
+    // written), never half-way by the signal itself. A quit left from an
+    // earlier run in this process (a test's) is forgotten first.
+    clearQuitRequest();
+    installQuitSignalHandlers();
     RunOptions options;
     const char* folder = nullptr;
     bool framesGiven = false;
@@ -1199,6 +1220,14 @@ int runKelvane(int argc, char** argv) {
             std::fprintf(stderr, "kelvane: %s: %s\n", savedIn, problem.c_str());
             return 2;
         }
+        // A quit signal while the file was read ends --summary and -o as
+        // one during a scan does: nothing printed or written, 128 + N.
+        if ((summary || savedOut) && quitFlagSet()) {
+            const int signal = quitSignal();
+            std::fprintf(stderr, "kelvane: %s: stopped while it was read%s%s; nothing %s\n", savedIn,
+                         signal ? ": " : "", signal ? strsignal(signal) : "", summary ? "printed" : "written");
+            return signal ? 128 + signal : 1;
+        }
         if (savedOut) {
             if (!saveScanFile(*savedScan, info.rootName, info.timestamp, savedOut, problem)) {
                 std::fprintf(stderr, "kelvane: %s: %s\n", savedOut, problem.c_str());
@@ -1234,16 +1263,12 @@ int runKelvane(int argc, char** argv) {
             return 2;
         }
         // A quit signal stops the scan in order (its workers joined).
-        clearQuitRequest();
-        installQuitSignalHandlers();
         summaryOptions.measure = options.diskUsage ? SizeMeasure::DiskUsage : SizeMeasure::Apparent;
         return printSummary(root, kSummaryThreads, stdout, summaryOptions);
     }
     if (savedOut) {
         std::string root = rootFolder(options.rootFolder);
         if (root.empty() || root.back() != '/') root.push_back('/');
-        clearQuitRequest();
-        installQuitSignalHandlers();
         return writeScanOf(root, savedOut, kSummaryThreads);
     }
     return runApplicationWith(options);

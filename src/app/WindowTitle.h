@@ -18,4 +18,5 @@ struct WindowTitle {
     uint32_t frameStart = 0;     // ms, the current frame's start
     size_t foldersAtFrameStart = 0;
     size_t entriesAtFrameStart = 0;
+    uint32_t frameProgressAt = 0;  // ms, when a long frame's reading last went into the title
 };

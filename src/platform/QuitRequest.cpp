@@ -14,9 +14,11 @@ namespace {
 volatile sig_atomic_t gQuitRequested = 0;
 volatile sig_atomic_t gQuitSignal = 0;
 std::function<void()> gPoller;  // the window layer's event check, when registered
-// A poll pumps the window system's events; ten a second is prompt for a
-// person closing a window and costs nothing next to listing folders.
-const unsigned kDefaultPollIntervalMs = 100;
+// A poll pumps the window system's events. Forty a second keeps a key or a
+// close within a small part of the time a quit may take (a tenth of a
+// second between polls was a third of it) and still costs nothing next to
+// listing folders.
+const unsigned kDefaultPollIntervalMs = 25;
 unsigned gPollIntervalMs = kDefaultPollIntervalMs;
 long long gLastPollMs = -1;  // monotonic milliseconds; -1: never polled
 

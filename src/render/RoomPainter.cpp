@@ -276,11 +276,17 @@ void RoomPainter::draw(Room& room, const Frustum& frustum, DirectoryReader& read
         if (!it->hasChildRoom()) scene_.rooms().buildChild(*it, reader);
         if (it->hasChildRoom()) draw(*it->childRoom(), frustum, reader);
     }
+    // A frame a quit cut short is never shown: what is left of it is not
+    // drawn either (the first drawing of a run, which compiles the driver's
+    // shaders, costs more than the quit may take).
+    if (scene_.rooms().stopAsked()) return;
     drawSurfaces(room, nullptr, ScreenRect(), nullptr);
 }
 
 void RoomPainter::drawVisible(Room& room, const ViewVolume& view, const VisibleRegion& region, DirectoryReader& reader,
                               std::vector<ScreenRect>& slits) {
+    // A frame a quit cut short is never shown: no room more is drawn.
+    if (scene_.rooms().stopAsked()) return;
     const bool floorOn = scene_.displayOptions().portalStencil;
     // Where the near plane has cut this room's floor away.
     ConvexPolygon cutAway;

@@ -382,6 +382,12 @@ bool TreeIndex::refreshFolder(uint32_t folder, const FolderListing& listing, con
     size_t namesStart = oldNamesStart;
     if (!inPlace) {
         if (entries_.size() + block.size() > kLimit32 || names_.size() + blockNames.size() > kLimit32) return false;
+        // The scan's memory bound holds for what a refresh appends too: a
+        // refresh past it is not taken, as one that found no memory.
+        const size_t growth = growthFor(entries_, entries_.size() + block.size()) +
+                              growthFor(diskBlocks_, entries_.size() + block.size()) +
+                              growthFor(names_, names_.size() + blockNames.size());
+        if (memoryLimit_ != SIZE_MAX && memoryBytesLocked() + growth > memoryLimit_) return false;
         try {
             reserveFor(entries_, entries_.size() + block.size());
             reserveFor(diskBlocks_, entries_.size() + block.size());

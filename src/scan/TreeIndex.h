@@ -86,7 +86,9 @@ public:
     // block goes, and entry ids change with generation()); with a new
     // subfolder the folder's subfolders also take new ids at the end (the
     // old ids then name vanished folders). False, and nothing changes,
-    // before finish(), for a folder not listed, or when the index is full.
+    // before finish(), for a folder not listed, when the index is full, or
+    // when the block to append would take it past its memory bound
+    // (setMemoryLimit; memoryShort() does not change: the scan is whole).
     bool refreshFolder(uint32_t folder, const FolderListing& listing, const SubtreeListing* added = nullptr);
 
     // --- Lookups, any thread ---

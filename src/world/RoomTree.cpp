@@ -513,7 +513,7 @@ Room* RoomTree::buildRoomAtPath(Room& from, const std::string& relative, Directo
 void RoomTree::buildChild(Portal& opening, DirectoryReader& reader) {
     // Once a quit is asked for, no more folders are listed: the frame ends
     // with the rooms it has, and the loop ends after it.
-    if (stopAsked_ && stopAsked_()) return;
+    if (stopAsked()) return;
     // Rooms are built inside a frame; a failed allocation must not escape the
     // frame loop, so the opening just stays empty until it is seen again.
     try {

@@ -59,6 +59,9 @@ public:
     // asked for, and no more folders are listed.
     void buildChild(Portal& opening, DirectoryReader& reader);
     void setStopCheck(bool (*stopAsked)()) { stopAsked_ = stopAsked; }
+    // Whether the stop check says a quit has been asked for: the frame that
+    // is being drawn will not be shown, so the drawing may end early too.
+    bool stopAsked() const { return stopAsked_ && stopAsked_(); }
 
     // The room of the folder `relative` below `from` ("a/b", "./a/b/"),
     // building the rooms on the way; null when a step names no subfolder

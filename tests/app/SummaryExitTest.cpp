@@ -7,6 +7,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -16,6 +17,7 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -203,6 +205,83 @@ TEST(SummaryExitTest, AQuitSignalDuringTheScanStopsItAndSaysSo) {
             EXPECT_TRUE(contains(outcome.err, c.said)) << outcome.err;
             EXPECT_EQ(fileText(outFile), "");
             EXPECT_NE(::stat(saved.c_str(), &info), 0);
+        }
+    }
+}
+
+// A quit signal at start-up, before any window or scan: the program reads a
+// saved scan from standard input (`-f -`), so the test knows when it has
+// begun (the first half of the file has left the pipe), sends the signal
+// while the program waits for the rest, then gives it the rest. Every mode
+// ends as its quit says: --summary and -o with 128 plus the signal and
+// nothing printed or written, a screenshot with 1 and no picture, the viewer
+// with 0 before it shows a window (there is no display, which would
+// otherwise be a failure). A signal that ended the process itself fails.
+TEST(SummaryExitTest, AQuitSignalAtStartUpEndsEachModeAsItsQuitSays) {
+    TempTree tree;
+    const std::string saved = tree.path("written.json");
+    const std::string png = tree.path("shot.png");
+    const std::string head = "[1,2,{\"timestamp\":1800000000},[{\"name\":\"/saved-root\",\"asize\":100},\n";
+    const std::string rest = "{\"name\":\"top.txt\",\"asize\":1000}]]\n";
+    struct Case {
+        std::vector<std::string> args;  // after "-f -"
+        int code;                       // with the signal's number added when `plusSignal`
+        bool plusSignal;
+        const char* said;  // part of standard error
+    };
+    const Case cases[] = {
+        {{"--summary"}, 128, true, "stopped while it was read"},
+        {{"-o", saved}, 128, true, "nothing written"},
+        {{"--screenshot", png, "--frames", "1000000"}, 1, false, "stopped before the screenshot"},
+        {{"--no-settings"}, 0, false, ""},
+    };
+    for (const Case& c : cases) {
+        for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+            SCOPED_TRACE(c.args.front() + " " + std::to_string(signal));
+            int input[2];
+            ASSERT_EQ(::pipe2(input, O_CLOEXEC), 0);
+            const std::string outFile = tree.path("out.txt");
+            const std::string errFile = tree.path("err.txt");
+            const int outFd = ::open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+            const int errFd = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+            ChildLaunch launch;
+            launch.program = viewerBinary();
+            launch.argv = {"kelvane", "-f", "-"};
+            launch.argv.insert(launch.argv.end(), c.args.begin(), c.args.end());
+            launch.stdoutFd = outFd;
+            launch.stderrFd = errFd;
+            launch.unsetEnv = {"DISPLAY", "WAYLAND_DISPLAY"};
+            launch.setEnv = {{"HOME", tree.root()}, {"XDG_CONFIG_HOME", tree.root()}};
+            const int readEnd = input[0];
+            launch.beforeExec = [readEnd] { return ::dup2(readEnd, STDIN_FILENO) == STDIN_FILENO; };
+            const pid_t pid = launchChild(launch);
+            ::close(input[0]);
+            ::close(outFd);
+            ::close(errFd);
+            ASSERT_GT(pid, 0);
+            ASSERT_EQ(::write(input[1], head.data(), head.size()), ssize_t(head.size()));
+            // Read by the program: its options are parsed and its own
+            // start-up done, no window made yet.
+            const time_t limit = std::time(nullptr) + 60;
+            int unread = int(head.size());
+            while (::ioctl(input[1], FIONREAD, &unread) == 0 && unread > 0 && std::time(nullptr) < limit) {
+                const timespec step{0, 1000000};
+                ::nanosleep(&step, nullptr);
+            }
+            EXPECT_EQ(unread, 0);
+            EXPECT_EQ(::kill(pid, signal), 0);
+            EXPECT_EQ(::write(input[1], rest.data(), rest.size()), ssize_t(rest.size()));
+            ::close(input[1]);
+            int status = 0;
+            ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+            const std::string err = fileText(errFile);
+            ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status) << ": " << err;
+            EXPECT_EQ(WEXITSTATUS(status), c.code + (c.plusSignal ? signal : 0)) << err;
+            EXPECT_TRUE(contains(err, c.said)) << err;
+            EXPECT_EQ(fileText(outFile), "");
+            struct stat info;
+            EXPECT_NE(::stat(saved.c_str(), &info), 0);
+            EXPECT_NE(::stat(png.c_str(), &info), 0);
         }
     }
 }

@@ -23,7 +23,7 @@ protected:
     }
     void TearDown() override {
         setQuitPoller(nullptr);
-        setQuitPollInterval(100);
+        setQuitPollInterval(25);
         clearQuitRequest();
         sigaction(SIGINT, &oldInt_, nullptr);
         sigaction(SIGTERM, &oldTerm_, nullptr);

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <iterator>
 #include <string>
 #include <utility>
@@ -552,6 +553,38 @@ TEST(TreeIndexTest, ASubfolderMadeSinceTheScanComesInWithEverythingBelowIt) {
 // index then holds exactly the records a scan of the tree as it is now
 // would give, and every lookup (paths, listings, totals, disk usage past
 // 2 TiB, search) answers as that scan's index does.
+// The scan's memory bound holds after the scan too: a refresh whose block
+// cannot be written in place and would take the index past it is refused,
+// and the folder keeps what it had; without the bound the same one is taken.
+TEST(TreeIndexTest, ARefreshPastTheMemoryBoundIsNotTaken) {
+    std::vector<std::pair<std::string, uint64_t>> files, longer;
+    for (int i = 0; i < 5000; ++i) {
+        files.emplace_back("f" + std::to_string(i), 1);
+        longer.emplace_back("f" + std::to_string(i) + "-a-longer-name", 2);
+    }
+    TreeIndex index;
+    const uint32_t first = add(index, TreeIndex::kRootFolder, makeListing({}, {"big"}, 10));
+    add(index, first, makeListing(files, {}, 100));
+    index.finish();
+    const uint32_t big = index.folderAt("big/");
+    ASSERT_NE(big, TreeIndex::kNoFolder);
+    const size_t bytes = index.memoryBytes();
+    index.setMemoryLimit(bytes + 1000);  // room for a few records, not for the block
+
+    EXPECT_FALSE(index.refreshFolder(big, makeListing(longer, {}, 100)));
+    EXPECT_LE(index.memoryBytes(), bytes + 1000);
+    EXPECT_EQ(totalsOf(index, big).bytes, 100u + 5000u);
+    EXPECT_EQ(namesOf(index, big).front(), "f0");
+    EXPECT_FALSE(index.memoryShort());
+    // One that fits where the old block was needs no more memory.
+    EXPECT_TRUE(index.refreshFolder(big, makeListing({{"f0", 7}}, {}, 100)));
+    EXPECT_EQ(totalsOf(index, big).bytes, 107u);
+
+    index.setMemoryLimit(SIZE_MAX);
+    EXPECT_TRUE(index.refreshFolder(big, makeListing(longer, {}, 100)));
+    EXPECT_EQ(totalsOf(index, big).bytes, 100u + 10000u);
+}
+
 TEST(TreeIndexTest, DeadBlocksGoOnceRefreshesAppendedAsManyAgain) {
     auto bigListing = [](const std::string& suffix) {
         std::vector<std::pair<std::string, uint64_t>> files;

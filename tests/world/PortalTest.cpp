@@ -173,7 +173,7 @@ class PortalQuitTest : public GlTest {
 protected:
     void TearDown() override {
         setQuitPoller(nullptr);
-        setQuitPollInterval(100);
+        setQuitPollInterval(25);
         clearQuitRequest();
     }
     size_t roomCount() const {
