@@ -58,7 +58,7 @@ public:
     // Does nothing once the stop check (if set) says so: a quit has been
     // asked for, and no more folders are listed.
     void buildChild(Portal& opening, DirectoryReader& reader);
-    void setStopCheck(bool (*stopAsked)()) { stopAsked_ = stopAsked; }
+    void setStopCheck(bool (*check)()) { stopAsked_ = check; }
     // Whether the stop check says a quit has been asked for: the frame that
     // is being drawn will not be shown, so the drawing may end early too.
     bool stopAsked() const { return stopAsked_ && stopAsked_(); }
