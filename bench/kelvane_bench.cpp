@@ -564,6 +564,8 @@ bool makeObjects(const std::string& folder, AppObjects& objects) {
     if (!createAppObjects(objects)) return false;
     setFixedGlState();
     glEnable(GL_FOG);  // as from the viewer's second frame on
+    // As the viewer's frame loop: a still view replays its last frame.
+    objects.scene->setReplayStill(true);
     return true;
 }
 
