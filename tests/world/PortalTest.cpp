@@ -206,7 +206,9 @@ TEST_F(PortalQuitTest, AQuitDuringAFrameStopsTheRoomBuildsAtOnce) {
         scene.rooms().registerRoom(std::make_unique<Room>(tree.root(), reader, Vector3(-1, -1, -1), Vector3(1, 1, 1)));
     scene.rooms().setStartRoom(top);
     setQuitPollInterval(0);
-    gPollsBeforeQuit = 3;  // two rooms built, the third poll finds the quit
+    // A room's build asks once and its drawing once: two rooms built and
+    // drawn, the fourth poll finds the quit.
+    gPollsBeforeQuit = 4;
     setQuitPoller(quitOnNthPoll);
     scene.drawFrame(camera, reader);
     EXPECT_TRUE(quitFlagSet());
