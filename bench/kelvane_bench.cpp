@@ -45,6 +45,10 @@
 //       priority) running, each block of the latter with a fresh scan.
 //   kelvane_bench summary KELVANE ROOT [REPS]
 //       `KELVANE --summary ROOT` against `du -s --apparent-size ROOT`.
+//   kelvane_bench flightframes ROOT SMALL [FRAMES]
+//       The scripted flight's frames over ROOT at 640x480 by CPU time: the
+//       worst eight, each with the rooms it built, the rooms it saw below a
+//       cut floor and the builds it left for later, against SMALL's median.
 //   kelvane_bench sizes ROOT SMALL [FRAMES]
 //       At 640x480, 1920x1080 and 2560x1440: the steady start view of ROOT
 //       against SMALL, SMALL against a fill floor (a clear and one textured
@@ -571,6 +575,8 @@ bool makeObjects(const std::string& folder, AppObjects& objects) {
     if (!createAppObjects(objects)) return false;
     setFixedGlState();
     glEnable(GL_FOG);  // as from the viewer's second frame on
+    // As the viewer's frame loop: a still view replays its last frame.
+    objects.scene->setReplayStill(true);
     return true;
 }
 
@@ -724,6 +730,51 @@ std::vector<double> flyPath(AppObjects& objects, int framesPerLeg, int stopLeg =
         }
     }
     return times;
+}
+
+// The flight's frames by CPU time (every thread of the process, so the
+// rasterizer's too), which the machine's load moves less than wall time:
+// the worst few of ROOT's with what each did (rooms built, rooms seen
+// below a cut floor, builds left for later), against SMALL's median.
+int benchFlightFrames(const std::string& root, const std::string& small, int frames) {
+    if (!openHeadless()) return 1;
+    AppObjects big, one;
+    if (!makeObjects(root, big) || !makeObjects(small, one)) return 1;
+    struct Frame {
+        size_t index;
+        Timing time;
+        size_t built, belowCut, deferred;
+    };
+    auto fly = [frames](AppObjects& objects) {
+        std::vector<Frame> out;
+        for (const Leg& leg : flightPath(objects))
+            for (int f = 0; f <= frames; ++f) {
+                const float t = float(f) / float(frames);
+                const Vector3 p(leg.from.x + t * (leg.to.x - leg.from.x), leg.from.y + t * (leg.to.y - leg.from.y),
+                                leg.from.z + t * (leg.to.z - leg.from.z));
+                const Camera camera(&p, &leg.angles);
+                const size_t rooms = objects.rooms->roomCount();
+                const Timing time = viewFrame(objects, camera);
+                out.push_back({out.size(), time, objects.rooms->roomCount() - rooms, objects.scene->belowCutRooms(),
+                               objects.scene->deferredBuilds()});
+            }
+        return out;
+    };
+    const std::vector<Frame> bigFrames = fly(big), oneFrames = fly(one);
+    std::vector<Timing> oneTimes;
+    for (const Frame& f : oneFrames) oneTimes.push_back(f.time);
+    const Timing oneMedian = median(oneTimes);
+    std::vector<Frame> worst(bigFrames.begin() + 1, bigFrames.end());
+    std::sort(worst.begin(), worst.end(), [](const Frame& a, const Frame& b) { return a.time.cpu > b.time.cpu; });
+    std::printf("| flight frames | %s | %zu frames; the small tree's median %.1f ms (CPU %.1f) |\n", root.c_str(),
+                bigFrames.size(), oneMedian.wall * 1e3, oneMedian.cpu * 1e3);
+    for (size_t i = 0; i < worst.size() && i < 8; ++i) {
+        const Frame& f = worst[i];
+        std::printf("| frame %zu | CPU %.1f ms (%.2f x), wall %.1f ms | %zu rooms built, %zu below a cut, %zu left |\n",
+                    f.index, f.time.cpu * 1e3, f.time.cpu / oneMedian.cpu, f.time.wall * 1e3, f.built, f.belowCut,
+                    f.deferred);
+    }
+    return 0;
 }
 
 int benchFlight(const std::string& root, const std::string& small, int frames) {
@@ -1591,6 +1642,7 @@ int usage() {
         "       kelvane_bench scanview ROOT [FRAMES]\n"
         "       kelvane_bench refresh ROOT [REPS]\n"
         "       kelvane_bench summary KELVANE ROOT [REPS]\n"
+        "       kelvane_bench flightframes ROOT SMALL [FRAMES]\n"
         "       kelvane_bench sizes ROOT SMALL [FRAMES]\n"
         "       kelvane_bench sizelayout ROOT SMALL [FRAMES]\n"
         "       kelvane_bench layoutpose ROOT size|grid [REPS]\n"
@@ -1639,6 +1691,8 @@ int main(int argc, char** argv) {
     if (what == "scanview") return benchScanView(folderPath(argv[2]), count(argc > 3 ? argv[3] : nullptr, 40));
     if (what == "summary" && argc >= 4)
         return benchSummary(argv[2], folderPath(argv[3]), count(argc > 4 ? argv[4] : nullptr, 5));
+    if (what == "flightframes" && argc >= 4)
+        return benchFlightFrames(folderPath(argv[2]), folderPath(argv[3]), count(argc > 4 ? argv[4] : nullptr, 10));
     if (what == "sizes" && argc >= 4)
         return benchSizes(folderPath(argv[2]), folderPath(argv[3]), count(argc > 4 ? argv[4] : nullptr, 20));
     if (what == "sizelayout" && argc >= 4)
