@@ -60,6 +60,13 @@
 //       in the default layout; and the flight over ROOT in the size layout
 //       from the scan's start, while its totals arrive and rooms are laid
 //       out again, its worst frame against SMALL's median flight frame.
+//   kelvane_bench layoutpose ROOT LAYOUT [REPS]
+//       ROOT's start view in LAYOUT (size: the scan finished and every
+//       built room laid out by its totals; grid: the default layout), once
+//       to settle, then REPS more times (default 20) through
+//       profiledFrame alone, for callgrind
+//       (--toggle-collect='*profiledFrame*', LP_NUM_THREADS=0): the
+//       instructions of the steady frame in each layout.
 //   kelvane_bench bigroom ROOT SMALL [FRAMES]
 //       A room below ROOT's opening (one folder of 100,000 files) coming into
 //       view once the scan has finished, in the size layout and in the
@@ -699,10 +706,11 @@ std::vector<Leg> flightPath(AppObjects& objects) {
     return legs;
 }
 
-// The path's frames, each timed; with a stop (leg and frame counted from
-// 0) the flight ends after that frame and `stop` is set to its camera.
+// The path's frames, each timed (wall; with `cpu`, each frame's process CPU
+// there too); with a stop (leg and frame counted from 0) the flight ends
+// after that frame and `stop` is set to its camera.
 std::vector<double> flyPath(AppObjects& objects, int framesPerLeg, int stopLeg = -1, int stopFrame = -1,
-                            Camera* stop = nullptr) {
+                            Camera* stop = nullptr, std::vector<double>* cpu = nullptr) {
     std::vector<double> times;
     const std::vector<Leg> legs = flightPath(objects);
     for (size_t l = 0; l < legs.size(); ++l) {
@@ -712,7 +720,9 @@ std::vector<double> flyPath(AppObjects& objects, int framesPerLeg, int stopLeg =
             const Vector3 p(leg.from.x + t * (leg.to.x - leg.from.x), leg.from.y + t * (leg.to.y - leg.from.y),
                             leg.from.z + t * (leg.to.z - leg.from.z));
             const Camera camera(&p, &leg.angles);
-            times.push_back(viewFrame(objects, camera).wall);
+            const Timing timing = viewFrame(objects, camera);
+            times.push_back(timing.wall);
+            if (cpu) cpu->push_back(timing.cpu);
             if (int(l) == stopLeg && f == stopFrame) {
                 if (stop) *stop = camera;
                 return times;
@@ -1249,8 +1259,9 @@ double threadCpuSeconds() {
 // One frame as the viewer's loop makes it in the size layout: the layout
 // follows (totals taken, rooms laid out again, the eye kept in place), then
 // the culled drawing from the camera the layout may have shifted. Wall
-// seconds, and the frame thread's CPU seconds in `thread`.
-double layoutFrame(AppObjects& objects, double& thread) {
+// seconds, and the frame thread's CPU seconds in `thread` (with `cpu`, the
+// whole process's: the rasterizer's threads too).
+double layoutFrame(AppObjects& objects, double& thread, double* cpu = nullptr) {
     const double threadStart = threadCpuSeconds();
     const Timing t = timeIt([&]() {
         followLayout(objects);
@@ -1260,6 +1271,7 @@ double layoutFrame(AppObjects& objects, double& thread) {
         glFinish();
     });
     thread = threadCpuSeconds() - threadStart;
+    if (cpu) *cpu = t.cpu;
     return t.wall;
 }
 
@@ -1287,9 +1299,11 @@ bool settleSizeLayout(AppObjects& objects, const Camera& camera) {
 // frames. Passes go on until one starts with nothing left to lay out. The
 // eye follows each shift the layout makes, as the viewer's does.
 struct LayoutFlight {
-    std::vector<double> wall, thread;  // every frame's, in order
-    size_t relayoutFrames = 0;         // frames that took totals in or laid rooms out again
-    double worstRelayout = 0.0;        // the worst of those, wall
+    std::vector<double> wall, thread, cpu;  // every frame's, in order (cpu: the process's)
+    std::vector<size_t> built;              // rooms each frame built
+    std::vector<bool> laidOut;              // whether each frame took totals in or laid rooms out again
+    size_t relayoutFrames = 0;              // frames that took totals in or laid rooms out again
+    double worstRelayout = 0.0;             // the worst of those, wall
     int passes = 0;
 };
 LayoutFlight flyWhileLaidOut(AppObjects& objects, int framesPerLeg) {
@@ -1317,14 +1331,18 @@ LayoutFlight flyWhileLaidOut(AppObjects& objects, int framesPerLeg) {
                 *objects.camera = Camera(&p, &leg.angles);
                 const bool waiting = !objects.totalsTaken || objects.rooms->relayoutsPending() > 0;
                 const bool taking = objects.index && objects.index->finished() && waiting;
-                double thread = 0.0;
-                const double wall = layoutFrame(objects, thread);
+                double thread = 0.0, cpu = 0.0;
+                const size_t roomsBefore = objects.rooms->roomCount();
+                const double wall = layoutFrame(objects, thread, &cpu);
                 const float* eye = objects.camera->eyePosition();
                 offset[0] += double(eye[0]) - double(p.x);
                 offset[1] += double(eye[1]) - double(p.y);
                 offset[2] += double(eye[2]) - double(p.z);
                 flight.wall.push_back(wall);
                 flight.thread.push_back(thread);
+                flight.cpu.push_back(cpu);
+                flight.built.push_back(objects.rooms->roomCount() - roomsBefore);
+                flight.laidOut.push_back(taking);
                 if (taking) {
                     ++flight.relayoutFrames;
                     flight.worstRelayout = std::max(flight.worstRelayout, wall);
@@ -1387,7 +1405,8 @@ int benchSizeLayout(const std::string& root, const std::string& small, int frame
             one.scene->setWindowView(view);
             laid.flags.sizeLayout = true;
             const LayoutFlight flight = flyWhileLaidOut(laid, frames);
-            const std::vector<double> oneTimes = flyPath(one, frames);
+            std::vector<double> oneCpu;
+            const std::vector<double> oneTimes = flyPath(one, frames, -1, -1, nullptr, &oneCpu);
             if (flight.wall.size() < 2 || oneTimes.empty()) return 1;
             // The first frame is the start's first frame, measured on its own.
             const double worst = *std::max_element(flight.wall.begin() + 1, flight.wall.end());
@@ -1402,10 +1421,55 @@ int benchSizeLayout(const std::string& root, const std::string& small, int frame
                 laid.rooms->roomCount(), worst * 1e3, worstThread * 1e3, flight.worstRelayout * 1e3,
                 median(flight.wall) * 1e3, oneMedian * 1e3, worst / oneMedian, flight.worstRelayout / oneMedian,
                 median(flight.wall) / oneMedian);
+            // The same by process CPU (under load the steadier figure), and
+            // what the costliest frame by CPU did.
+            const auto worstAt =
+                size_t(std::max_element(flight.cpu.begin() + 1, flight.cpu.end()) - flight.cpu.begin());
+            const double oneCpuMedian = median(oneCpu);
+            double worstLaidOut = 0.0;
+            size_t mostBuilt = 0;
+            for (size_t f = 1; f < flight.cpu.size(); ++f) {
+                if (flight.laidOut[f]) worstLaidOut = std::max(worstLaidOut, flight.cpu[f]);
+                mostBuilt = std::max(mostBuilt, flight.built[f]);
+            }
+            std::printf(
+                "| size layout flight %dx%d, CPU | %s | the costliest frame (%zu of %zu) built %zu rooms%s; at most "
+                "%zu rooms built in a frame | worst CPU %.1f ms, worst while laid out again %.1f, median %.1f | "
+                "median CPU %.1f ms | worst %.2f x, while laid out again %.2f x, median %.2f x |\n",
+                size.width, size.height, root.c_str(), worstAt, flight.cpu.size(), flight.built[worstAt],
+                flight.laidOut[worstAt] ? " while totals arrived" : "", mostBuilt, flight.cpu[worstAt] * 1e3,
+                worstLaidOut * 1e3, median(flight.cpu) * 1e3, oneCpuMedian * 1e3, flight.cpu[worstAt] / oneCpuMedian,
+                worstLaidOut / oneCpuMedian, median(flight.cpu) / oneCpuMedian);
             std::fflush(stdout);
         }
         destroyGlWindow();
     }
+    return 0;
+}
+
+// The frames a profiler counts (layoutpose): kept out of line so that
+// callgrind's --toggle-collect finds it by name.
+__attribute__((noinline)) Timing profiledFrame(AppObjects& objects, const Camera& camera) {
+    return viewFrame(objects, camera);
+}
+
+int benchLayoutPose(const std::string& root, const std::string& layout, int reps) {
+    if (layout != "size" && layout != "grid") {
+        std::fprintf(stderr, "kelvane_bench: the layout is size or grid, not %s\n", layout.c_str());
+        return 1;
+    }
+    if (!openHeadless()) return 1;
+    AppObjects objects;
+    if (!makeObjects(root, objects)) return 1;
+    const Camera start;
+    objects.flags.sizeLayout = layout == "size";
+    if (objects.flags.sizeLayout && !settleSizeLayout(objects, start)) return 1;
+    viewFrame(objects, start);
+    viewFrame(objects, start);
+    std::vector<double> times;
+    for (int r = 0; r < reps; ++r) times.push_back(profiledFrame(objects, start).wall);
+    std::printf("| layout pose | %s | start view, %s layout, %zu rooms built, %d times | %.1f ms | | |\n", root.c_str(),
+                layout.c_str(), objects.rooms->roomCount(), reps, times.empty() ? 0.0 : median(times) * 1e3);
     return 0;
 }
 
@@ -1581,6 +1645,7 @@ int usage() {
         "       kelvane_bench flightframes ROOT SMALL [FRAMES]\n"
         "       kelvane_bench sizes ROOT SMALL [FRAMES]\n"
         "       kelvane_bench sizelayout ROOT SMALL [FRAMES]\n"
+        "       kelvane_bench layoutpose ROOT size|grid [REPS]\n"
         "       kelvane_bench bigroom ROOT SMALL [FRAMES]\n"
         "       kelvane_bench idle KELVANE ROOT SMALL [SECONDS] [WARMUP]\n"
         "       kelvane_bench saved KELVANE FILE [REPS]\n"
@@ -1632,6 +1697,8 @@ int main(int argc, char** argv) {
         return benchSizes(folderPath(argv[2]), folderPath(argv[3]), count(argc > 4 ? argv[4] : nullptr, 20));
     if (what == "sizelayout" && argc >= 4)
         return benchSizeLayout(folderPath(argv[2]), folderPath(argv[3]), count(argc > 4 ? argv[4] : nullptr, 20));
+    if (what == "layoutpose" && argc >= 4)
+        return benchLayoutPose(folderPath(argv[2]), argv[3], count(argc > 4 ? argv[4] : nullptr, 20));
     if (what == "bigroom" && argc >= 4)
         return benchBigRoom(folderPath(argv[2]), folderPath(argv[3]), count(argc > 4 ? argv[4] : nullptr, 20));
     if (what == "idle" && argc >= 5)

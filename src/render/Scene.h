@@ -287,6 +287,9 @@ private:
     // gives way is left out where it would overlap a nearer one.
     void drawQueuedLabels();
     void drawSizeFrames(const Room& room, const ViewVolume& view, const ScreenRect& clip);
+    // drawSizeFrames in a room laid out by size: every mark of the room in
+    // one draw.
+    void drawCellMarks(const Room& room, const ViewVolume& view, const ScreenRect& clip);
     void drawSearchMark(const ViewVolume& view);
 
     std::vector<float> colours_;  // colourCount_ x 3

@@ -28,7 +28,7 @@
 
 namespace {
 
-struct Pose {
+struct StillPose {
     std::string name;
     Vector3 position;
     Vector3 angles;  // pitch, yaw, roll in degrees
@@ -76,7 +76,7 @@ protected:
     // One frame of `o` from `pose` with the display flags it holds, as the
     // viewer's loop draws it (the overlay between frames leaves the cache
     // as it likes: here, knowing nothing).
-    std::vector<uint8_t> render(AppObjects& o, const Pose& pose) {
+    std::vector<uint8_t> render(AppObjects& o, const StillPose& pose) {
         o.scene->setDisplayOptions(displayOptionsOf(o.flags));
         Camera camera(&pose.position, &pose.angles);
         o.scene->forgetGlState();
@@ -88,7 +88,7 @@ protected:
 
     // Frames from `pose` until one builds nothing and leaves nothing for
     // later: its picture. The frame after it may be kept.
-    std::vector<uint8_t> settle(AppObjects& o, const Pose& pose) {
+    std::vector<uint8_t> settle(AppObjects& o, const StillPose& pose) {
         std::vector<uint8_t> picture;
         for (int i = 0; i < 40; ++i) {
             const uint64_t changes = o.rooms->changes();
@@ -100,7 +100,7 @@ protected:
     }
 
     // The same frame drawn afresh, the kept list set aside.
-    std::vector<uint8_t> fresh(AppObjects& o, const Pose& pose) {
+    std::vector<uint8_t> fresh(AppObjects& o, const StillPose& pose) {
         o.scene->setReplayStill(false);
         std::vector<uint8_t> picture = render(o, pose);
         o.scene->setReplayStill(true);
@@ -114,21 +114,21 @@ protected:
     AppObjects everything;
 };
 
-const Pose kStart{"start", Vector3(), Vector3()};
+const StillPose kStart{"start", Vector3(), Vector3()};
 
 TEST_F(StillFrameTest, AStillCameraReplaysFromTheThirdFrameTheSamePixels) {
     render(everything, kStart);  // builds every room the full drawing shows
     const Room* d2 = objects.rooms->buildRoomAtPath(*objects.root, "d2", *objects.reader);
     ASSERT_NE(d2, nullptr);
     const Vector3 c = d2->centre();
-    const std::vector<Pose> poses = {
+    const std::vector<StillPose> poses = {
         kStart,
         {"oblique over the root", Vector3(0.2f, -0.1f, 0.3f), Vector3(40, 0, 30)},
         {"inside d2, down", c, Vector3()},
         {"inside d2, along a wall", Vector3(d2->minCorner().x + 0.05f * d2->extent(0), c.y, c.z), Vector3(80, 0, 10)},
         {"beside the root", Vector3(1.8f, 0.1f, -1.5f), Vector3(90, 0, 90)},
     };
-    for (const Pose& pose : poses) {
+    for (const StillPose& pose : poses) {
         const std::vector<uint8_t> first = settle(objects, pose);
         const size_t before = replayed();
         const std::vector<uint8_t> kept = render(objects, pose);
@@ -167,8 +167,9 @@ TEST_F(StillFrameTest, AFrameThatReadsDepthOrBuildsIsNeverReplayed) {
     const Room* wide = objects.rooms->buildRoomAtPath(*objects.root, "wide", *objects.reader);
     ASSERT_NE(wide, nullptr);
     const float w = wide->extent(0);
-    const Pose nearFloor{"near the floor of wide",
-                         Vector3(wide->centre().x + 0.2f * w, wide->centre().y, wide->floorZ() + 0.02f * w), Vector3()};
+    const StillPose nearFloor{"near the floor of wide",
+                              Vector3(wide->centre().x + 0.2f * w, wide->centre().y, wide->floorZ() + 0.02f * w),
+                              Vector3()};
     render(objects, nearFloor);
     EXPECT_GT(objects.scene->deferredBuilds(), 0u) << "the first frame leaves builds for later";
     for (int i = 0; i < 12; ++i) render(objects, nearFloor);
@@ -184,24 +185,24 @@ TEST_F(StillFrameTest, AFrameThatReadsDepthOrBuildsIsNeverReplayed) {
 TEST_F(StillFrameTest, AnyChangeOfWhatTheFrameDependsOnDrawsItAfresh) {
     struct Case {
         const char* name;
-        std::function<void(AppObjects&, Pose&)> change;
+        std::function<void(AppObjects&, StillPose&)> change;
         bool replaysAgain;
     };
     const std::vector<Case> cases = {
-        {"the camera moves by a hair", [](AppObjects&, Pose& p) { p.position.x += 1e-4f; }, true},
-        {"the camera turns", [](AppObjects&, Pose& p) { p.angles.z += 0.5f; }, true},
-        {"the window is resized", [](AppObjects& o, Pose&) { o.scene->setWindowView(fitViewToWindow(640, 400)); },
+        {"the camera moves by a hair", [](AppObjects&, StillPose& p) { p.position.x += 1e-4f; }, true},
+        {"the camera turns", [](AppObjects&, StillPose& p) { p.angles.z += 0.5f; }, true},
+        {"the window is resized", [](AppObjects& o, StillPose&) { o.scene->setWindowView(fitViewToWindow(640, 400)); },
          true},
-        {"floors are switched off", [](AppObjects& o, Pose&) { o.flags.portalStencil = false; }, true},
-        {"names are shown", [](AppObjects& o, Pose&) { o.flags.showNames = true; }, false},
-        {"sizes are shown", [](AppObjects& o, Pose&) { o.flags.sizeMode = true; }, false},
+        {"floors are switched off", [](AppObjects& o, StillPose&) { o.flags.portalStencil = false; }, true},
+        {"names are shown", [](AppObjects& o, StillPose&) { o.flags.showNames = true; }, false},
+        {"sizes are shown", [](AppObjects& o, StillPose&) { o.flags.sizeMode = true; }, false},
         {"a room out of sight is built",
-         [](AppObjects& o, Pose&) {
+         [](AppObjects& o, StillPose&) {
              ASSERT_NE(o.rooms->buildRoomAtPath(*o.root, "deep/c/c/c/c/c/c", *o.reader), nullptr);
          },
          true},
         {"the root's folder is read again with more files",
-         [this](AppObjects& o, Pose&) {
+         [this](AppObjects& o, StillPose&) {
              tree.files("", 45);
              RoomRefresh::Read read = RoomRefresh::readFolder(o.rootPath, "");
              ASSERT_TRUE(read.ok) << read.why;
@@ -209,7 +210,7 @@ TEST_F(StillFrameTest, AnyChangeOfWhatTheFrameDependsOnDrawsItAfresh) {
          },
          true},
         {"the layout goes by size",
-         [](AppObjects& o, Pose& p) {
+         [](AppObjects& o, StillPose& p) {
              double shift[3];
              o.rooms->setLayout(RoomLayout::Size, p.position, shift);
          },
@@ -219,7 +220,7 @@ TEST_F(StillFrameTest, AnyChangeOfWhatTheFrameDependsOnDrawsItAfresh) {
         SCOPED_TRACE(c.name);
         AppObjects o;
         open(o);
-        Pose pose{c.name, Vector3(0.1f, 0.05f, 0.2f), Vector3(20, 0, 15)};
+        StillPose pose{c.name, Vector3(0.1f, 0.05f, 0.2f), Vector3(20, 0, 15)};
         settle(o, pose);
         render(o, pose);
         render(o, pose);
