@@ -86,6 +86,19 @@ protected:
         return readBackBuffer();
     }
 
+    // Frames from `pose` until one builds nothing and leaves nothing for
+    // later: its picture. The frame after it may be kept.
+    std::vector<uint8_t> settle(AppObjects& o, const StillPose& pose) {
+        std::vector<uint8_t> picture;
+        for (int i = 0; i < 40; ++i) {
+            const uint64_t changes = o.rooms->changes();
+            picture = render(o, pose);
+            if (o.rooms->changes() == changes && o.scene->deferredBuilds() == 0) return picture;
+        }
+        ADD_FAILURE() << pose.name << ": still building after 40 frames";
+        return picture;
+    }
+
     // The same frame drawn afresh, the kept list set aside.
     std::vector<uint8_t> fresh(AppObjects& o, const StillPose& pose) {
         o.scene->setReplayStill(false);
@@ -116,7 +129,7 @@ TEST_F(StillFrameTest, AStillCameraReplaysFromTheThirdFrameTheSamePixels) {
         {"beside the root", Vector3(1.8f, 0.1f, -1.5f), Vector3(90, 0, 90)},
     };
     for (const StillPose& pose : poses) {
-        const std::vector<uint8_t> first = render(objects, pose);
+        const std::vector<uint8_t> first = settle(objects, pose);
         const size_t before = replayed();
         const std::vector<uint8_t> kept = render(objects, pose);
         EXPECT_EQ(replayed(), before) << pose.name << ": the second frame is drawn, and kept";
@@ -128,6 +141,7 @@ TEST_F(StillFrameTest, AStillCameraReplaysFromTheThirdFrameTheSamePixels) {
     }
     // Straight down the culled drawing equals the full one exactly: so does
     // its replay.
+    settle(objects, kStart);
     render(objects, kStart);
     const std::vector<uint8_t> replay = render(objects, kStart);
     ASSERT_GT(replayed(), 0u);
@@ -137,7 +151,8 @@ TEST_F(StillFrameTest, AStillCameraReplaysFromTheThirdFrameTheSamePixels) {
 // A replayed frame sends no draw of its own: one call of the kept list, and
 // the state the overlay asks for afterwards reaches GL as the cache says.
 TEST_F(StillFrameTest, AReplayedFrameIsOneCallOfTheKeptList) {
-    for (int i = 0; i < 2; ++i) render(objects, kStart);
+    settle(objects, kStart);
+    render(objects, kStart);
     GlRecorder rec;
     render(objects, kStart);
     EXPECT_EQ(rec.count("glCallList"), 1u);
@@ -159,7 +174,8 @@ TEST_F(StillFrameTest, AFrameThatReadsDepthOrBuildsIsNeverReplayed) {
     EXPECT_GT(objects.scene->deferredBuilds(), 0u) << "the first frame leaves builds for later";
     for (int i = 0; i < 12; ++i) render(objects, nearFloor);
     EXPECT_EQ(objects.scene->deferredBuilds(), 0u);
-    ASSERT_GT(objects.scene->belowCutHidden(), 0u) << "the frame reads the depth buffer";
+    // More rooms below the cut than are drawn before the depth read.
+    ASSERT_GT(objects.scene->belowCutRooms(), Scene::kBelowCutBeforeDepthRead) << "the frame reads the depth buffer";
     EXPECT_EQ(replayed(), 0u);
 }
 
@@ -205,14 +221,16 @@ TEST_F(StillFrameTest, AnyChangeOfWhatTheFrameDependsOnDrawsItAfresh) {
         AppObjects o;
         open(o);
         StillPose pose{c.name, Vector3(0.1f, 0.05f, 0.2f), Vector3(20, 0, 15)};
-        for (int i = 0; i < 2; ++i) render(o, pose);
-        const std::vector<uint8_t> before = render(o, pose);
+        settle(o, pose);
+        render(o, pose);
+        render(o, pose);
         ASSERT_EQ(o.scene->replayedFrames(), 1u) << "still: replayed";
         c.change(o, pose);
         const std::vector<uint8_t> after = render(o, pose);
         EXPECT_EQ(o.scene->replayedFrames(), 1u) << "drawn afresh after the change";
         EXPECT_TRUE(after == fresh(o, pose));
-        for (int i = 0; i < 3; ++i) render(o, pose);
+        settle(o, pose);
+        for (int i = 0; i < 2; ++i) render(o, pose);
         EXPECT_EQ(o.scene->replayedFrames() > 1u, c.replaysAgain);
         destroyAppObjects(o);
     }
