@@ -1,34 +1,23 @@
-// The quit flag, its signal handlers and the rate-limited poller.
+// The quit flag and its signal handlers.
 #include "platform/QuitRequest.h"
 
 #include <signal.h>
 
-#include <ctime>
-#include <utility>
-
 namespace {
 
-// The flag is process-wide because a signal handler, a C callback with no
-// argument, sets it; the poller and its interval live beside it, since
-// every reader of the flag may run the poller. Nothing else is kept here.
-volatile sig_atomic_t gQuitRequested = 0;
-volatile sig_atomic_t gQuitSignal = 0;
-std::function<void()> gPoller;  // the window layer's event check, when registered
-// A poll pumps the window system's events; ten a second is prompt for a
-// person closing a window and costs nothing next to listing folders.
-const unsigned kDefaultPollIntervalMs = 100;
-unsigned gPollIntervalMs = kDefaultPollIntervalMs;
-long long gLastPollMs = -1;  // monotonic milliseconds; -1: never polled
+// The program's one process-wide mutable object. A signal handler is a C
+// callback with no argument, so what it sets can only live here; nothing
+// else is kept beside it (the poll in front of it is a QuitPoller the
+// application owns). Only sig_atomic_t members: the handler writes them.
+struct QuitFlag {
+    volatile sig_atomic_t requested;  // 1 once a quit is asked for, until cleared
+    volatile sig_atomic_t signal;     // the signal that asked last; 0: none (a window close)
+};
+QuitFlag gQuitFlag = {0, 0};
 
 void onQuitSignal(int signal) {
-    gQuitSignal = signal;
-    gQuitRequested = 1;
-}
-
-long long monotonicMs() {
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return (long long)now.tv_sec * 1000 + now.tv_nsec / 1000000;
+    gQuitFlag.signal = signal;
+    gQuitFlag.requested = 1;
 }
 
 }  // namespace
@@ -43,32 +32,13 @@ void installQuitSignalHandlers() {
     sigaction(SIGHUP, &action, nullptr);
 }
 
-int quitSignal() { return gQuitSignal; }
+int quitSignal() { return gQuitFlag.signal; }
 
-void requestQuit() { gQuitRequested = 1; }
+void requestQuit() { gQuitFlag.requested = 1; }
 
 void clearQuitRequest() {
-    gQuitRequested = 0;
-    gQuitSignal = 0;
+    gQuitFlag.requested = 0;
+    gQuitFlag.signal = 0;
 }
 
-bool quitFlagSet() { return gQuitRequested != 0; }
-
-bool quitRequested() {
-    if (gQuitRequested) return true;
-    if (gPoller) {
-        const long long now = monotonicMs();
-        if (gLastPollMs < 0 || now - gLastPollMs >= (long long)gPollIntervalMs) {
-            gLastPollMs = now;
-            gPoller();
-        }
-    }
-    return gQuitRequested != 0;
-}
-
-void setQuitPoller(std::function<void()> poller) {
-    gPoller = std::move(poller);
-    gLastPollMs = -1;
-}
-
-void setQuitPollInterval(unsigned milliseconds) { gPollIntervalMs = milliseconds; }
+bool quitFlagSet() { return gQuitFlag.requested != 0; }

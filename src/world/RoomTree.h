@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "folders/DirEntryArray.h"
@@ -58,7 +59,7 @@ public:
     // Does nothing once the stop check (if set) says so: a quit has been
     // asked for, and no more folders are listed.
     void buildChild(Portal& opening, DirectoryReader& reader);
-    void setStopCheck(bool (*stopAsked)()) { stopAsked_ = stopAsked; }
+    void setStopCheck(std::function<bool()> stopAsked) { stopAsked_ = std::move(stopAsked); }
 
     // The room of the folder `relative` below `from` ("a/b", "./a/b/"),
     // building the rooms on the way; null when a step names no subfolder
@@ -196,7 +197,7 @@ private:
     Room* startRoom_ = nullptr;
     size_t builds_ = 0;
     uint64_t listingChanges_ = 0;        // listings read again (replaceFiles)
-    bool (*stopAsked_)() = nullptr;      // null: never
+    std::function<bool()> stopAsked_;    // empty: never
     std::vector<TreeTop> treeTops_;      // registration order
     const Room* frameRoom_ = nullptr;    // null: the world's frame
     bool frameAtFloor_ = false;          // z counts from frameRoom_'s floor, not its top
