@@ -45,6 +45,10 @@
 //       priority) running, each block of the latter with a fresh scan.
 //   kelvane_bench summary KELVANE ROOT [REPS]
 //       `KELVANE --summary ROOT` against `du -s --apparent-size ROOT`.
+//   kelvane_bench flightframes ROOT SMALL [FRAMES]
+//       The scripted flight's frames over ROOT at 640x480 by CPU time: the
+//       worst eight, each with the rooms it built, the rooms it saw below a
+//       cut floor and the builds it left for later, against SMALL's median.
 //   kelvane_bench sizes ROOT SMALL [FRAMES]
 //       At 640x480, 1920x1080 and 2560x1440: the steady start view of ROOT
 //       against SMALL, SMALL against a fill floor (a clear and one textured
@@ -56,6 +60,13 @@
 //       in the default layout; and the flight over ROOT in the size layout
 //       from the scan's start, while its totals arrive and rooms are laid
 //       out again, its worst frame against SMALL's median flight frame.
+//   kelvane_bench layoutpose ROOT LAYOUT [REPS]
+//       ROOT's start view in LAYOUT (size: the scan finished and every
+//       built room laid out by its totals; grid: the default layout), once
+//       to settle, then REPS more times (default 20) through
+//       profiledFrame alone, for callgrind
+//       (--toggle-collect='*profiledFrame*', LP_NUM_THREADS=0): the
+//       instructions of the steady frame in each layout.
 //   kelvane_bench bigroom ROOT SMALL [FRAMES]
 //       A room below ROOT's opening (one folder of 100,000 files) coming into
 //       view once the scan has finished, in the size layout and in the
@@ -564,6 +575,8 @@ bool makeObjects(const std::string& folder, AppObjects& objects) {
     if (!createAppObjects(objects)) return false;
     setFixedGlState();
     glEnable(GL_FOG);  // as from the viewer's second frame on
+    // As the viewer's frame loop: a still view replays its last frame.
+    objects.scene->setReplayStill(true);
     return true;
 }
 
@@ -695,10 +708,11 @@ std::vector<Leg> flightPath(AppObjects& objects) {
     return legs;
 }
 
-// The path's frames, each timed; with a stop (leg and frame counted from
-// 0) the flight ends after that frame and `stop` is set to its camera.
+// The path's frames, each timed (wall; with `cpu`, each frame's process CPU
+// there too); with a stop (leg and frame counted from 0) the flight ends
+// after that frame and `stop` is set to its camera.
 std::vector<double> flyPath(AppObjects& objects, int framesPerLeg, int stopLeg = -1, int stopFrame = -1,
-                            Camera* stop = nullptr) {
+                            Camera* stop = nullptr, std::vector<double>* cpu = nullptr) {
     std::vector<double> times;
     const std::vector<Leg> legs = flightPath(objects);
     for (size_t l = 0; l < legs.size(); ++l) {
@@ -708,7 +722,9 @@ std::vector<double> flyPath(AppObjects& objects, int framesPerLeg, int stopLeg =
             const Vector3 p(leg.from.x + t * (leg.to.x - leg.from.x), leg.from.y + t * (leg.to.y - leg.from.y),
                             leg.from.z + t * (leg.to.z - leg.from.z));
             const Camera camera(&p, &leg.angles);
-            times.push_back(viewFrame(objects, camera).wall);
+            const Timing timing = viewFrame(objects, camera);
+            times.push_back(timing.wall);
+            if (cpu) cpu->push_back(timing.cpu);
             if (int(l) == stopLeg && f == stopFrame) {
                 if (stop) *stop = camera;
                 return times;
@@ -716,6 +732,51 @@ std::vector<double> flyPath(AppObjects& objects, int framesPerLeg, int stopLeg =
         }
     }
     return times;
+}
+
+// The flight's frames by CPU time (every thread of the process, so the
+// rasterizer's too), which the machine's load moves less than wall time:
+// the worst few of ROOT's with what each did (rooms built, rooms seen
+// below a cut floor, builds left for later), against SMALL's median.
+int benchFlightFrames(const std::string& root, const std::string& small, int frames) {
+    if (!openHeadless()) return 1;
+    AppObjects big, one;
+    if (!makeObjects(root, big) || !makeObjects(small, one)) return 1;
+    struct Frame {
+        size_t index;
+        Timing time;
+        size_t built, belowCut, deferred;
+    };
+    auto fly = [frames](AppObjects& objects) {
+        std::vector<Frame> out;
+        for (const Leg& leg : flightPath(objects))
+            for (int f = 0; f <= frames; ++f) {
+                const float t = float(f) / float(frames);
+                const Vector3 p(leg.from.x + t * (leg.to.x - leg.from.x), leg.from.y + t * (leg.to.y - leg.from.y),
+                                leg.from.z + t * (leg.to.z - leg.from.z));
+                const Camera camera(&p, &leg.angles);
+                const size_t rooms = objects.rooms->roomCount();
+                const Timing time = viewFrame(objects, camera);
+                out.push_back({out.size(), time, objects.rooms->roomCount() - rooms, objects.scene->belowCutRooms(),
+                               objects.scene->deferredBuilds()});
+            }
+        return out;
+    };
+    const std::vector<Frame> bigFrames = fly(big), oneFrames = fly(one);
+    std::vector<Timing> oneTimes;
+    for (const Frame& f : oneFrames) oneTimes.push_back(f.time);
+    const Timing oneMedian = median(oneTimes);
+    std::vector<Frame> worst(bigFrames.begin() + 1, bigFrames.end());
+    std::sort(worst.begin(), worst.end(), [](const Frame& a, const Frame& b) { return a.time.cpu > b.time.cpu; });
+    std::printf("| flight frames | %s | %zu frames; the small tree's median %.1f ms (CPU %.1f) |\n", root.c_str(),
+                bigFrames.size(), oneMedian.wall * 1e3, oneMedian.cpu * 1e3);
+    for (size_t i = 0; i < worst.size() && i < 8; ++i) {
+        const Frame& f = worst[i];
+        std::printf("| frame %zu | CPU %.1f ms (%.2f x), wall %.1f ms | %zu rooms built, %zu below a cut, %zu left |\n",
+                    f.index, f.time.cpu * 1e3, f.time.cpu / oneMedian.cpu, f.time.wall * 1e3, f.built, f.belowCut,
+                    f.deferred);
+    }
+    return 0;
 }
 
 int benchFlight(const std::string& root, const std::string& small, int frames) {
@@ -1206,8 +1267,9 @@ double threadCpuSeconds() {
 // One frame as the viewer's loop makes it in the size layout: the layout
 // follows (totals taken, rooms laid out again, the eye kept in place), then
 // the culled drawing from the camera the layout may have shifted. Wall
-// seconds, and the frame thread's CPU seconds in `thread`.
-double layoutFrame(AppObjects& objects, double& thread) {
+// seconds, and the frame thread's CPU seconds in `thread` (with `cpu`, the
+// whole process's: the rasterizer's threads too).
+double layoutFrame(AppObjects& objects, double& thread, double* cpu = nullptr) {
     const double threadStart = threadCpuSeconds();
     const Timing t = timeIt([&]() {
         followLayout(objects);
@@ -1217,6 +1279,7 @@ double layoutFrame(AppObjects& objects, double& thread) {
         glFinish();
     });
     thread = threadCpuSeconds() - threadStart;
+    if (cpu) *cpu = t.cpu;
     return t.wall;
 }
 
@@ -1244,9 +1307,11 @@ bool settleSizeLayout(AppObjects& objects, const Camera& camera) {
 // frames. Passes go on until one starts with nothing left to lay out. The
 // eye follows each shift the layout makes, as the viewer's does.
 struct LayoutFlight {
-    std::vector<double> wall, thread;  // every frame's, in order
-    size_t relayoutFrames = 0;         // frames that took totals in or laid rooms out again
-    double worstRelayout = 0.0;        // the worst of those, wall
+    std::vector<double> wall, thread, cpu;  // every frame's, in order (cpu: the process's)
+    std::vector<size_t> built;              // rooms each frame built
+    std::vector<bool> laidOut;              // whether each frame took totals in or laid rooms out again
+    size_t relayoutFrames = 0;              // frames that took totals in or laid rooms out again
+    double worstRelayout = 0.0;             // the worst of those, wall
     int passes = 0;
 };
 LayoutFlight flyWhileLaidOut(AppObjects& objects, int framesPerLeg) {
@@ -1274,14 +1339,18 @@ LayoutFlight flyWhileLaidOut(AppObjects& objects, int framesPerLeg) {
                 *objects.camera = Camera(&p, &leg.angles);
                 const bool waiting = !objects.totalsTaken || objects.rooms->relayoutsPending() > 0;
                 const bool taking = objects.index && objects.index->finished() && waiting;
-                double thread = 0.0;
-                const double wall = layoutFrame(objects, thread);
+                double thread = 0.0, cpu = 0.0;
+                const size_t roomsBefore = objects.rooms->roomCount();
+                const double wall = layoutFrame(objects, thread, &cpu);
                 const float* eye = objects.camera->eyePosition();
                 offset[0] += double(eye[0]) - double(p.x);
                 offset[1] += double(eye[1]) - double(p.y);
                 offset[2] += double(eye[2]) - double(p.z);
                 flight.wall.push_back(wall);
                 flight.thread.push_back(thread);
+                flight.cpu.push_back(cpu);
+                flight.built.push_back(objects.rooms->roomCount() - roomsBefore);
+                flight.laidOut.push_back(taking);
                 if (taking) {
                     ++flight.relayoutFrames;
                     flight.worstRelayout = std::max(flight.worstRelayout, wall);
@@ -1345,7 +1414,8 @@ int benchSizeLayout(const std::string& root, const std::string& small, int frame
             one.scene->setWindowView(view);
             laid.flags.sizeLayout = true;
             const LayoutFlight flight = flyWhileLaidOut(laid, frames);
-            const std::vector<double> oneTimes = flyPath(one, frames);
+            std::vector<double> oneCpu;
+            const std::vector<double> oneTimes = flyPath(one, frames, -1, -1, nullptr, &oneCpu);
             if (flight.wall.size() < 2 || oneTimes.empty()) return 1;
             // The first frame is the start's first frame, measured on its own.
             const double worst = *std::max_element(flight.wall.begin() + 1, flight.wall.end());
@@ -1360,10 +1430,55 @@ int benchSizeLayout(const std::string& root, const std::string& small, int frame
                 laid.rooms->roomCount(), worst * 1e3, worstThread * 1e3, flight.worstRelayout * 1e3,
                 median(flight.wall) * 1e3, oneMedian * 1e3, worst / oneMedian, flight.worstRelayout / oneMedian,
                 median(flight.wall) / oneMedian);
+            // The same by process CPU (under load the steadier figure), and
+            // what the costliest frame by CPU did.
+            const auto worstAt =
+                size_t(std::max_element(flight.cpu.begin() + 1, flight.cpu.end()) - flight.cpu.begin());
+            const double oneCpuMedian = median(oneCpu);
+            double worstLaidOut = 0.0;
+            size_t mostBuilt = 0;
+            for (size_t f = 1; f < flight.cpu.size(); ++f) {
+                if (flight.laidOut[f]) worstLaidOut = std::max(worstLaidOut, flight.cpu[f]);
+                mostBuilt = std::max(mostBuilt, flight.built[f]);
+            }
+            std::printf(
+                "| size layout flight %dx%d, CPU | %s | the costliest frame (%zu of %zu) built %zu rooms%s; at most "
+                "%zu rooms built in a frame | worst CPU %.1f ms, worst while laid out again %.1f, median %.1f | "
+                "median CPU %.1f ms | worst %.2f x, while laid out again %.2f x, median %.2f x |\n",
+                size.width, size.height, root.c_str(), worstAt, flight.cpu.size(), flight.built[worstAt],
+                flight.laidOut[worstAt] ? " while totals arrived" : "", mostBuilt, flight.cpu[worstAt] * 1e3,
+                worstLaidOut * 1e3, median(flight.cpu) * 1e3, oneCpuMedian * 1e3, flight.cpu[worstAt] / oneCpuMedian,
+                worstLaidOut / oneCpuMedian, median(flight.cpu) / oneCpuMedian);
             std::fflush(stdout);
         }
         window.destroy();
     }
+    return 0;
+}
+
+// The frames a profiler counts (layoutpose): kept out of line so that
+// callgrind's --toggle-collect finds it by name.
+__attribute__((noinline)) Timing profiledFrame(AppObjects& objects, const Camera& camera) {
+    return viewFrame(objects, camera);
+}
+
+int benchLayoutPose(const std::string& root, const std::string& layout, int reps) {
+    if (layout != "size" && layout != "grid") {
+        std::fprintf(stderr, "kelvane_bench: the layout is size or grid, not %s\n", layout.c_str());
+        return 1;
+    }
+    if (!openHeadless()) return 1;
+    AppObjects objects;
+    if (!makeObjects(root, objects)) return 1;
+    const Camera start;
+    objects.flags.sizeLayout = layout == "size";
+    if (objects.flags.sizeLayout && !settleSizeLayout(objects, start)) return 1;
+    viewFrame(objects, start);
+    viewFrame(objects, start);
+    std::vector<double> times;
+    for (int r = 0; r < reps; ++r) times.push_back(profiledFrame(objects, start).wall);
+    std::printf("| layout pose | %s | start view, %s layout, %zu rooms built, %d times | %.1f ms | | |\n", root.c_str(),
+                layout.c_str(), objects.rooms->roomCount(), reps, times.empty() ? 0.0 : median(times) * 1e3);
     return 0;
 }
 
@@ -1537,8 +1652,10 @@ int usage() {
         "       kelvane_bench scanview ROOT [FRAMES]\n"
         "       kelvane_bench refresh ROOT [REPS]\n"
         "       kelvane_bench summary KELVANE ROOT [REPS]\n"
+        "       kelvane_bench flightframes ROOT SMALL [FRAMES]\n"
         "       kelvane_bench sizes ROOT SMALL [FRAMES]\n"
         "       kelvane_bench sizelayout ROOT SMALL [FRAMES]\n"
+        "       kelvane_bench layoutpose ROOT size|grid [REPS]\n"
         "       kelvane_bench bigroom ROOT SMALL [FRAMES]\n"
         "       kelvane_bench idle KELVANE ROOT SMALL [SECONDS] [WARMUP]\n"
         "       kelvane_bench saved KELVANE FILE [REPS]\n"
@@ -1584,10 +1701,14 @@ int main(int argc, char** argv) {
     if (what == "scanview") return benchScanView(folderPath(argv[2]), count(argc > 3 ? argv[3] : nullptr, 40));
     if (what == "summary" && argc >= 4)
         return benchSummary(argv[2], folderPath(argv[3]), count(argc > 4 ? argv[4] : nullptr, 5));
+    if (what == "flightframes" && argc >= 4)
+        return benchFlightFrames(folderPath(argv[2]), folderPath(argv[3]), count(argc > 4 ? argv[4] : nullptr, 10));
     if (what == "sizes" && argc >= 4)
         return benchSizes(folderPath(argv[2]), folderPath(argv[3]), count(argc > 4 ? argv[4] : nullptr, 20));
     if (what == "sizelayout" && argc >= 4)
         return benchSizeLayout(folderPath(argv[2]), folderPath(argv[3]), count(argc > 4 ? argv[4] : nullptr, 20));
+    if (what == "layoutpose" && argc >= 4)
+        return benchLayoutPose(folderPath(argv[2]), argv[3], count(argc > 4 ? argv[4] : nullptr, 20));
     if (what == "bigroom" && argc >= 4)
         return benchBigRoom(folderPath(argv[2]), folderPath(argv[3]), count(argc > 4 ? argv[4] : nullptr, 20));
     if (what == "idle" && argc >= 5)

@@ -61,6 +61,8 @@ else
 fi
 
 stage_start "normal build and tests"
+# Each file compiles on its own here, so one that lacks an include fails,
+# and clang-tidy below takes each file's command from this build.
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVANE_WERROR=ON $LAUNCHER
 cmake --build build -j "$JOBS"
 # The unit binary also runs once as a whole, so tests that leave state
@@ -83,7 +85,10 @@ else
 fi
 
 stage_start "sanitizer build and tests"
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVANE_SANITIZE=ON $LAUNCHER
+# The sanitized builds compile in batches of files (a unity build): what
+# they catch is found as the program runs, and the normal build has already
+# compiled every file on its own.
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVANE_SANITIZE=ON -DCMAKE_UNITY_BUILD=ON $LAUNCHER
 cmake --build build-asan -j "$JOBS"
 # Leaks are checked at every process's end; the suppression file names only
 # what is kept on purpose. Any report ends the process with a failure.
@@ -115,7 +120,8 @@ stage_start "thread-sanitizer build and the threaded tests"
 # sanitizer expects whatever the kernel's randomisation.
 TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$ROOT/tests/sanitizers/tsan.supp"
 export TSAN_OPTIONS
-if cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVANE_TSAN=ON $LAUNCHER &&
+if cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVANE_TSAN=ON -DCMAKE_UNITY_BUILD=ON \
+      $LAUNCHER &&
    cmake --build build-tsan -j "$JOBS" --target kelvane_thread_tests &&
    (cd build-tsan && setarch "$(uname -m)" -R tests/kelvane_thread_tests --gtest_brief=1 \
       --gtest_filter='-TreeScanTest.QuittingTheViewerWhileItScansEndsIt:IndexSearchTest.EveryMatchIsKept'); then
@@ -126,7 +132,7 @@ fi
 unset TSAN_OPTIONS
 
 stage_start "fuzzing, $FUZZ_SECONDS s per harness"
-cmake -S tests/fuzz -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake -S tests/fuzz -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo $LAUNCHER
 cmake --build build-fuzz -j "$JOBS"
 fuzz_result=passed
 for name in tga font pathcfg savedscan; do

@@ -953,6 +953,8 @@ int runFrameLoop(AppObjects& objects, const RunOptions& options) {
     const bool screenshot = !options.screenshotPath.empty();
     const char kStopped[] = "kelvane: stopped before the screenshot was taken\n";
     objects.scene->setDrawAll(options.drawAll);
+    // A still view replays its last frame's commands (Scene::setReplayStill).
+    objects.scene->setReplayStill(true);
     objects.reach.setKeepInside(options.keepInside);
     std::string gotoProblem;
     if (!options.gotoFolder.empty() && !startAtFolder(objects, options.gotoFolder, gotoProblem)) {

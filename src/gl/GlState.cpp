@@ -122,6 +122,12 @@ void GlState::forget() {
     unpackKnown_ = false;
 }
 
+void GlState::forgetUnlisted() {
+    known_ &= ~uint32_t(kBlockArrays);
+    packKnown_ = false;
+    unpackKnown_ = false;
+}
+
 void GlState::pushTextState(uint32_t atlas, const float* rgba) {
     glPushAttrib(GL_ENABLE_BIT | GL_TEXTURE_BIT | GL_COLOR_BUFFER_BIT | GL_CURRENT_BIT | GL_TRANSFORM_BIT);
     // A glyph's fragments have the given colour; unset atlas pixels make none.

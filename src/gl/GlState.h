@@ -77,6 +77,11 @@ public:
     void setPixelStore(uint32_t parameter, int value);     // GL_PACK_ or GL_UNPACK_ALIGNMENT
     // Forgets everything: the next request of each kind goes to GL.
     void forget();
+    // Forgets the state a display list does not hold (the client arrays'
+    // switch and the pixel-store alignments, which GL sets at once while a
+    // list is made and never on replay): after a replayed list the cache
+    // is put back as the list left it, less these.
+    void forgetUnlisted();
 
     // The text pass of the bitmap font: saves the enables, texture, colour
     // and transform state on GL's attribute stack, then sets up textured,

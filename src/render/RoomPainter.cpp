@@ -68,15 +68,21 @@ void placeBlockMesh(const float* mesh, const Vector3& at, float sx, float sy, fl
     }
 }
 
-// Whether the box (world units) can cover a pixel centre of rect and,
-// after the frame's depth read, pass the depth test at one (within GL's
-// scissor).
-bool boxMayCover(const Vector3& lo, const Vector3& hi, const ViewVolume& view, const ScreenRect& rect,
-                 const Scene& scene) {
-    const ScreenRect onScreen = view.projectBox(lo, hi).intersected(rect);
+// Whether the box (world units), `projected` on screen by `view`, can cover
+// a pixel centre of rect and, after the frame's depth read, pass the depth
+// test at one (within GL's scissor).
+bool boxMayCover(const Vector3& lo, const Vector3& hi, const ScreenRect& projected, const ViewVolume& view,
+                 const ScreenRect& rect, const Scene& scene) {
+    const ScreenRect onScreen = projected.intersected(rect);
     if (!onScreen.coversPixelCentre()) return false;
     const DepthTiles* drawn = scene.depthRead();
     return !drawn || !drawn->hides(onScreen.pixels().intersected(scene.scissorBox()), view.nearestDepth(lo, hi));
+}
+
+// The same, projecting the box by `view`.
+bool boxMayCover(const Vector3& lo, const Vector3& hi, const ViewVolume& view, const ScreenRect& rect,
+                 const Scene& scene) {
+    return boxMayCover(lo, hi, view.projectBox(lo, hi), view, rect, scene);
 }
 
 // Whether that block can cover a pixel centre of rect and, after the
@@ -193,7 +199,9 @@ size_t RoomPainter::drawSizeBlocks(const Room& room, const ViewVolume* view, con
             frame.reachBox(at, reach, lo, hi);
             const ScreenRect box = sight->projectBox(lo, hi);
             if (std::max(box.x1 - box.x0, box.y1 - box.y0) < Scene::kFlatBlockPixels) continue;
-            if (view && !boxMayCover(lo, hi, *view, rect, scene_)) continue;
+            // The culled frame's view is the frame's: one projection serves both tests.
+            if (view && !boxMayCover(lo, hi, view == sight ? box : view->projectBox(lo, hi), *view, rect, scene_))
+                continue;
         }
         const float* rgb = fileKindColour(fileKindOf(room.files()[k].name));
         if (rgb != colour) {

@@ -18,9 +18,11 @@
 #include "geometry/ScreenRect.h"
 #include "geometry/Vector3.h"
 #include "gl/DepthTiles.h"
+#include "gl/GlState.h"
 #include "gl/ViewConstants.h"
 #include "gl/WindowView.h"
 #include "render/DisplayOptions.h"
+#include "render/StillFrameKey.h"
 #include "render/SurfaceStyle.h"
 #include "world/RoomTree.h"
 
@@ -85,6 +87,19 @@ public:
     // then the world-to-eye matrix, column-major.
     static void frameModelview(float scale, const Matrix& worldToEye, float out[16]);
     bool drawAll() const { return drawAll_; }
+
+    // A still camera's culled frame is the same GL commands every frame.
+    // With this on, a culled frame whose key (StillFrameKey) equals the
+    // frame's before it is kept in a display list as it is drawn, when
+    // that earlier frame built nothing, left no build for later, read no
+    // depth, handed nothing to the driver part-way and drew no marks (so
+    // this one does none of that either); the frames after it with the
+    // same key call that list instead of walking the rooms. Any change of
+    // key (the camera, the window, a display option, the tree built, read
+    // again, laid out or moved) draws afresh. Off by default.
+    void setReplayStill(bool on);
+    // Frames drawn by calling the kept list, since the scene was made.
+    size_t replayedFrames() const { return replayedFrames_; }
 
     // Rooms seen only where the near plane cuts a floor away, between its
     // openings, are built a few a frame: as the eye comes within a
@@ -257,6 +272,9 @@ public:
     uint16_t colourCount() const { return colourCount_; }
 
 private:
+    // The culled drawing of the rooms from `room`, replayed, kept or drawn
+    // afresh as setReplayStill says.
+    void drawCulled(const Camera& camera, Room& room, const ViewVolume& view, DirectoryReader& reader);
     void drawVisibleFrom(Room& room, const Vector3& eye, const ViewVolume& view, DirectoryReader& reader);
     void drawBelowCut(const ViewVolume& view);
     // drawRoomMarks for the drawn room and every built room below it whose
@@ -269,6 +287,9 @@ private:
     // gives way is left out where it would overlap a nearer one.
     void drawQueuedLabels();
     void drawSizeFrames(const Room& room, const ViewVolume& view, const ScreenRect& clip);
+    // drawSizeFrames in a room laid out by size: every mark of the room in
+    // one draw.
+    void drawCellMarks(const Room& room, const ViewVolume& view, const ScreenRect& clip);
     void drawSearchMark(const ViewVolume& view);
 
     std::vector<float> colours_;  // colourCount_ x 3
@@ -315,4 +336,12 @@ private:
     const Room* markRoom_ = nullptr;  // the search's marked block: its room (null: none),
     size_t markFile_ = 0;             // its index in the room's files
     std::string markName_;            // and its name when marked
+    bool replayStill_ = false;
+    uint32_t stillList_ = 0;       // the kept frame's list (0: none made); lives with the context
+    bool stillKept_ = false;       // stillList_ holds the frame of stillKey_
+    bool lastFrameQuiet_ = false;  // the frame of stillKey_ could be kept
+    StillFrameKey stillKey_;       // the last culled frame's
+    GlState stillEndState_;        // the cache as the kept frame left it
+    size_t stillSurfaces_ = 0;     // the kept frame's surfaces
+    size_t replayedFrames_ = 0;
 };

@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "render/Scene.h"
 
@@ -133,7 +134,7 @@ void Scene::drawFrame(const Camera& camera, DirectoryReader& reader) {
         RoomPainter(*this).draw(*room, camera.frustum(), reader);
         if (marksShown()) drawMarksBelow(*room, view, 0);
     } else {
-        drawVisibleFrom(*room, eye, view, reader);
+        drawCulled(camera, *room, view, reader);
     }
     glPopMatrix();
     drawQueuedLabels();
@@ -141,6 +142,60 @@ void Scene::drawFrame(const Camera& camera, DirectoryReader& reader) {
     depthReadThisFrame_ = false;
     frameView_ = nullptr;
     inFrame_ = false;
+}
+
+void Scene::setReplayStill(bool on) {
+    replayStill_ = on;
+    stillKept_ = false;
+    lastFrameQuiet_ = false;
+}
+
+// A kept list holds every GL command of the rooms' drawing, state changes
+// included: the cache is forgotten before it is made, so each state the
+// drawing asks for goes into the list rather than being taken as already
+// set. What a list cannot hold (the client arrays' switch, pixel-store
+// alignments, a depth read, a flush) is either set at once as the list is
+// made, or does not happen in a frame that may be kept.
+void Scene::drawCulled(const Camera& camera, Room& room, const ViewVolume& view, DirectoryReader& reader) {
+    if (!replayStill_) {
+        drawVisibleFrom(room, frameEye_, view, reader);
+        return;
+    }
+    StillFrameKey key;
+    std::memcpy(key.pose, camera.data(), sizeof key.pose);
+    key.room = &room;
+    key.view = windowView_;
+    key.options = options_;
+    key.layout = rooms_.layout();
+    key.treeChanges = rooms_.changes();
+    if (stillKept_ && key == stillKey_) {
+        glCallList(stillList_);
+        GlState after = stillEndState_;
+        after.forgetUnlisted();
+        glState() = after;
+        frameSurfaces_ = stillSurfaces_;
+        ++replayedFrames_;
+        return;
+    }
+    const bool keep = lastFrameQuiet_ && key == stillKey_;
+    stillKept_ = false;
+    if (keep) {
+        if (stillList_ == 0) stillList_ = glGenLists(1);
+        glState().forget();
+        glNewList(stillList_, GL_COMPILE_AND_EXECUTE);
+    }
+    drawVisibleFrom(room, frameEye_, view, reader);
+    const bool quiet = rooms_.changes() == key.treeChanges && deferredBuilds_ == 0 && !depthReadThisFrame_ &&
+                       lastFrameSurfaces_ <= kSteadyFlushSurfaces && frameSurfaces_ <= kSteadyFlushSurfaces &&
+                       !marksShown() && !options_.sizeMode;
+    if (keep) {
+        glEndList();
+        stillEndState_ = glState();
+        stillSurfaces_ = frameSurfaces_;
+        stillKept_ = quiet;
+    }
+    stillKey_ = key;
+    lastFrameQuiet_ = quiet;
 }
 
 // The region starts as the whole viewport; it narrows through openings only

@@ -94,18 +94,33 @@ void drawFlatFrame(const Vector3& lo, const Vector3& hi, float z, float width, c
     glState().apply(GlState::kTextured);
 }
 
-// The rectangle lo..hi filled at height z, untextured in the given colour:
-// an opening drawn flat (Scene::opensFlat).
-void drawFlatCell(const Vector3& lo, const Vector3& hi, float z, const float* rgb) {
-    glState().apply(GlState::kFlatColour);
-    glState().setColour(rgb);
-    glBegin(GL_QUADS);
+// The size layout's marks of one room go to GL as one draw (see
+// Scene::drawCellMarks): inside one glBegin(GL_TRIANGLES), each mark's
+// colour and then its triangles. A frame is drawFlatFrame's ring over the
+// same corners; an opening drawn flat (Scene::opensFlat) is its rectangle
+// filled.
+void emitFrameTriangles(const Vector3& lo, const Vector3& hi, float z, float width) {
+    const float x0 = lo.x, y0 = lo.y, x1 = hi.x, y1 = hi.y;
+    const float ix0 = x0 + width, iy0 = y0 + width, ix1 = x1 - width, iy1 = y1 - width;
+    const float outer[5][2] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}, {x0, y0}};
+    const float inner[5][2] = {{ix0, iy0}, {ix1, iy0}, {ix1, iy1}, {ix0, iy1}, {ix0, iy0}};
+    for (int i = 0; i < 4; ++i) {
+        glVertex3f(outer[i][0], outer[i][1], z);
+        glVertex3f(inner[i][0], inner[i][1], z);
+        glVertex3f(inner[i + 1][0], inner[i + 1][1], z);
+        glVertex3f(outer[i][0], outer[i][1], z);
+        glVertex3f(inner[i + 1][0], inner[i + 1][1], z);
+        glVertex3f(outer[i + 1][0], outer[i + 1][1], z);
+    }
+}
+
+void emitCellTriangles(const Vector3& lo, const Vector3& hi, float z) {
     glVertex3f(lo.x, lo.y, z);
     glVertex3f(hi.x, lo.y, z);
     glVertex3f(hi.x, hi.y, z);
+    glVertex3f(lo.x, lo.y, z);
+    glVertex3f(hi.x, hi.y, z);
     glVertex3f(lo.x, hi.y, z);
-    glEnd();
-    glState().apply(GlState::kTextured);
 }
 
 // A ring in window pixels between the rectangle r grown by `out` and r
@@ -158,30 +173,61 @@ void Scene::drawRoomMarks(const Room& room, const ViewVolume& view, const Screen
 }
 
 void Scene::drawSizeFrames(const Room& room, const ViewVolume& view, const ScreenRect& clip) {
-    const bool bySize = room.layout() == RoomLayout::Size;
-    const SizeScale scale(sizeScaleAnchor_);
+    if (room.layout() == RoomLayout::Size) {
+        drawCellMarks(room, view, clip);
+        return;
+    }
     for (const Portal& portal : room.portals()) {
         uint64_t bytes = 0;
-        const float* colour = nullptr;
-        if (bySize) {
-            // Only the scan's totals count here; anything else is provisional.
-            const bool counted =
-                folderTotals_ && folderTotals_(portal.path(), options_.sizeMeasure, bytes) && sizeScaleAnchor_ > 0;
-            colour = counted ? SizeScale::colour(scale.step(bytes)) : SizeScale::uncountedColour();
-        } else {
-            if (!folderTotal(portal, bytes)) continue;
-            colour = sizeBandColour(sizeBand(bytes));
-        }
+        if (!folderTotal(portal, bytes)) continue;
+        const float* colour = sizeBandColour(sizeBand(bytes));
         const Vector3& lo = portal.nearCorner();
         const Vector3& hi = portal.farCorner();
         const Vector3 quad[4] = {lo, Vector3(hi.x, lo.y, lo.z), Vector3(hi.x, hi.y, lo.z), Vector3(lo.x, hi.y, lo.z)};
         if (!view.projectPolygon(quad, 4).intersected(clip).coversPixelCentre()) continue;
         const float side = std::min(hi.x - lo.x, hi.y - lo.y);
-        if (bySize && opensFlat(room, portal))
-            drawFlatCell(lo, hi, lo.z + kFlatCellLiftShare * std::min(room.extent(0), room.extent(1)), colour);
-        else
-            drawFlatFrame(lo, hi, lo.z + kLiftShare * side, kFrameShare * side, colour);
+        drawFlatFrame(lo, hi, lo.z + kLiftShare * side, kFrameShare * side, colour);
     }
+}
+
+// A room laid out by size marks every opening it shows, hundreds in a
+// room of many folders: drawn one by one, each mark switched texturing off
+// and on again, and every such switch made the driver set its pipeline up
+// anew for the next draw. Here the switch is made once a room and the
+// marks go as one draw, each with its colour, in the same places and
+// colours. The total's lookup (a walk down the index by path) waits until
+// the mark is known to show.
+void Scene::drawCellMarks(const Room& room, const ViewVolume& view, const ScreenRect& clip) {
+    const SizeScale scale(sizeScaleAnchor_);
+    const float* last = nullptr;  // the colour GL holds inside the draw; null before it began
+    for (const Portal& portal : room.portals()) {
+        const Vector3& lo = portal.nearCorner();
+        const Vector3& hi = portal.farCorner();
+        const Vector3 quad[4] = {lo, Vector3(hi.x, lo.y, lo.z), Vector3(hi.x, hi.y, lo.z), Vector3(lo.x, hi.y, lo.z)};
+        if (!view.projectPolygon(quad, 4).intersected(clip).coversPixelCentre()) continue;
+        // Only the scan's totals count here; anything else is provisional.
+        uint64_t bytes = 0;
+        const bool counted =
+            folderTotals_ && folderTotals_(portal.path(), options_.sizeMeasure, bytes) && sizeScaleAnchor_ > 0;
+        const float* colour = counted ? SizeScale::colour(scale.step(bytes)) : SizeScale::uncountedColour();
+        if (!last) {
+            glState().apply(GlState::kFlatColour);
+            glBegin(GL_TRIANGLES);
+        }
+        if (colour != last) glColor3fv(colour);
+        last = colour;
+        const float side = std::min(hi.x - lo.x, hi.y - lo.y);
+        if (opensFlat(room, portal))
+            emitCellTriangles(lo, hi, lo.z + kFlatCellLiftShare * std::min(room.extent(0), room.extent(1)));
+        else
+            emitFrameTriangles(lo, hi, lo.z + kLiftShare * side, kFrameShare * side);
+    }
+    if (!last) return;
+    glEnd();
+    // GL's colour is now the last mark's, whatever the cache held: telling
+    // the cache so calls GL only where they differed, with that same colour.
+    glState().setColour(last);
+    glState().apply(GlState::kTextured);
 }
 
 int Scene::labelScale() const { return fontScaleFor(windowView_.viewport[2], windowView_.viewport[3]); }

@@ -92,6 +92,7 @@ void RoomTree::moveToFrame(const Room* room, bool atFloor, const Room& anchor, d
 // The float layout as build made it: each tree's top from its bounds, then
 // every room's openings from its box and every child's box from its opening.
 void RoomTree::placeWorldFrame() {
+    ++placements_;
     frameRoom_ = nullptr;
     frameAtFloor_ = false;
     for (double& o : frameOrigin_) o = 0.0;
@@ -114,6 +115,7 @@ void RoomTree::placeWorldFrame() {
 }
 
 void RoomTree::placeRoomFrame(const Room& frame, bool atFloor) {
+    ++placements_;
     // The chain from the frame room up to its tree's top: chain[0] is the
     // frame room. Widths and offsets go down it as the layout makes them.
     std::vector<const Room*> chain;
@@ -234,6 +236,7 @@ bool RoomTree::folderBytesOf(const Room& room, std::vector<uint64_t>& bytes) con
 }
 
 void RoomTree::layOutRoom(Room& room) {
+    ++placements_;
     if (layout_ == RoomLayout::Grid) {
         room.layOutOnGrid();
         return;
@@ -285,6 +288,7 @@ bool RoomTree::setLayout(RoomLayout layout, const Vector3& eye, double shift[3])
     if (layout == layout_) return false;
     const EyeAnchor anchor = anchorOf(eye);
     layout_ = layout;
+    ++placements_;
     pending_.clear();
     queued_.clear();
     if (worker_.valid()) worker_.wait();
@@ -448,6 +452,7 @@ bool RoomTree::relayOutSome(const Vector3& eye, double shift[3]) {
     }
     pending_.swap(later);
     if (!changed) return false;
+    ++placements_;
     placeAgain();
     return shiftFor(anchor, eye, shift);
 }

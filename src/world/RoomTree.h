@@ -53,6 +53,10 @@ public:
     // a room's listing read again. A search over the built rooms looks
     // again when it changes.
     uint64_t listingGeneration() const { return uint64_t(builds_) + listingChanges_; }
+    // Changes whenever anything a frame draws from may have changed: a room
+    // built or read again, laid out again (its layout, its cells), or moved
+    // into another frame. A frame drawn again only while it holds.
+    uint64_t changes() const { return listingGeneration() + placements_; }
 
     // Builds the subfolder's room below `opening` and registers it; on
     // running out of memory nothing is kept and the next call tries again.
@@ -197,6 +201,7 @@ private:
     Room* startRoom_ = nullptr;
     size_t builds_ = 0;
     uint64_t listingChanges_ = 0;        // listings read again (replaceFiles)
+    uint64_t placements_ = 0;            // rooms laid out or placed again
     std::function<bool()> stopAsked_;    // empty: never
     std::vector<TreeTop> treeTops_;      // registration order
     const Room* frameRoom_ = nullptr;    // null: the world's frame

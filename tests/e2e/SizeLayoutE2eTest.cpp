@@ -20,7 +20,7 @@ const int kCameraX = 0, kCameraY = 80, kCameraW = 300, kCameraH = 40;
 // re-tiled, so a good part of the view changes.
 const int kLayoutChange = 5000;
 
-std::string readFile(const std::string& path) {
+std::string settingsText(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream out;
     out << in.rdbuf();
@@ -107,7 +107,8 @@ TEST_F(SizeLayoutE2eTest, TheLayoutChosenWithLIsTheNextRunsLayout) {
     ASSERT_GT(size.countDifferentOutsideRateLine(grid), kLayoutChange) << "L did not change the picture";
     x_.closeWindow(window);
     ASSERT_EQ(app_.waitExit(kShowTimeoutMs), 0) << app_.standardError();
-    EXPECT_NE(readFile(settingsFile()).find("size_layout = on\n"), std::string::npos) << readFile(settingsFile());
+    EXPECT_NE(settingsText(settingsFile()).find("size_layout = on\n"), std::string::npos)
+        << settingsText(settingsFile());
 
     window = launchAndWaitForWindow();
     ASSERT_NE(window, 0u);
@@ -116,12 +117,13 @@ TEST_F(SizeLayoutE2eTest, TheLayoutChosenWithLIsTheNextRunsLayout) {
     EXPECT_EQ(settledCapture(window).countDifferentOutsideRateLine(grid), 0);
     x_.closeWindow(window);
     ASSERT_EQ(app_.waitExit(kShowTimeoutMs), 0) << app_.standardError();
-    EXPECT_NE(readFile(settingsFile()).find("size_layout = off\n"), std::string::npos) << readFile(settingsFile());
+    EXPECT_NE(settingsText(settingsFile()).find("size_layout = off\n"), std::string::npos)
+        << settingsText(settingsFile());
 
     window = launchAndWaitForWindow({"--size-layout", folder() + "tree/"});
     ASSERT_NE(window, 0u);
     EXPECT_EQ(settledCapture(window).countDifferentOutsideRateLine(size), 0) << "--size-layout did not start in it";
     x_.closeWindow(window);
     ASSERT_EQ(app_.waitExit(kShowTimeoutMs), 0) << app_.standardError();
-    EXPECT_NE(readFile(settingsFile()).find("size_layout = off\n"), std::string::npos) << "the option was written";
+    EXPECT_NE(settingsText(settingsFile()).find("size_layout = off\n"), std::string::npos) << "the option was written";
 }

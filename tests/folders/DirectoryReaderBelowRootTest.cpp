@@ -30,7 +30,7 @@
 
 namespace {
 
-std::set<std::string> names(const DirEntryArray& entries) {
+std::set<std::string> listedNames(const DirEntryArray& entries) {
     std::set<std::string> out;
     for (const DirEntry& e : entries) out.insert(std::string(e.name));
     return out;
@@ -78,7 +78,7 @@ TEST_P(BelowRootTest, FoldersSwappedForLinksAfterTheirParentWasListedListNothing
     ASSERT_TRUE(r->listFolder(root.c_str(), files, folders));
     ASSERT_EQ(folders.size(), 5u);
     ASSERT_TRUE(r->listFolder((root + "a/b/c/").c_str(), files, folders));
-    EXPECT_EQ(names(files), std::set<std::string>{"inside"});
+    EXPECT_EQ(listedNames(files), std::set<std::string>{"inside"});
 
     // Between the parent's listing and the child's: the folder itself, and
     // a folder on the way down, become links.
@@ -92,14 +92,14 @@ TEST_P(BelowRootTest, FoldersSwappedForLinksAfterTheirParentWasListedListNothing
         DirEntryArray before{DirEntry{"untouched", 7}};
         DirEntryArray foldersBefore{DirEntry{"untouched", 7}};
         EXPECT_FALSE(r->listFolder(path.c_str(), before, foldersBefore)) << path;
-        EXPECT_EQ(names(before), std::set<std::string>{"untouched"}) << path;
-        EXPECT_EQ(names(foldersBefore), std::set<std::string>{"untouched"}) << path;
+        EXPECT_EQ(listedNames(before), std::set<std::string>{"untouched"}) << path;
+        EXPECT_EQ(listedNames(foldersBefore), std::set<std::string>{"untouched"}) << path;
     }
     // The links themselves still stand in the root as files.
     ASSERT_TRUE(r->listFolder(root.c_str(), files, folders));
-    EXPECT_EQ(names(folders), (std::set<std::string>{"toOutside.moved", "toSlash.moved", "relative.moved",
-                                                     "toAncestor.moved", "a.moved"}));
-    EXPECT_EQ(names(files), (std::set<std::string>{"toOutside", "toSlash", "relative", "toAncestor", "a"}));
+    EXPECT_EQ(listedNames(folders), (std::set<std::string>{"toOutside.moved", "toSlash.moved", "relative.moved",
+                                                           "toAncestor.moved", "a.moved"}));
+    EXPECT_EQ(listedNames(files), (std::set<std::string>{"toOutside", "toSlash", "relative", "toAncestor", "a"}));
 }
 
 TEST_P(BelowRootTest, DotDotNeverLeadsOutOfTheRoot) {
@@ -119,9 +119,9 @@ TEST_P(BelowRootTest, ARootGivenAsALinkIsOpenedAsAsked) {
     r.setPortableWalk(GetParam());
     DirEntryArray files, folders;
     ASSERT_TRUE(r.listFolder(tree.path("linkToRoot/").c_str(), files, folders));
-    EXPECT_EQ(names(folders), std::set<std::string>{"sub"});
+    EXPECT_EQ(listedNames(folders), std::set<std::string>{"sub"});
     ASSERT_TRUE(r.listFolder(tree.path("linkToRoot/sub/").c_str(), files, folders));
-    EXPECT_EQ(names(files), std::set<std::string>{"f"});
+    EXPECT_EQ(listedNames(files), std::set<std::string>{"f"});
 }
 
 TEST_P(BelowRootTest, FoldersPastThePathLimitList) {
@@ -136,8 +136,8 @@ TEST_P(BelowRootTest, FoldersPastThePathLimitList) {
     for (int level = 0; level < kLevels; ++level) {
         DirEntryArray files, folders;
         ASSERT_TRUE(r->listFolder(at.c_str(), files, folders)) << "level " << level;
-        EXPECT_EQ(names(files), std::set<std::string>{"f" + std::to_string(level)});
-        EXPECT_EQ(names(folders), std::set<std::string>{name});
+        EXPECT_EQ(listedNames(files), std::set<std::string>{"f" + std::to_string(level)});
+        EXPECT_EQ(listedNames(folders), std::set<std::string>{name});
         at += name + "/";
     }
     DirEntryArray files, folders;
@@ -177,7 +177,7 @@ TEST_P(BelowRootTest, FoldersPastTheDepthOrLengthBoundListNothing) {
         const bool listed = r->listFolder(path.c_str(), files, folders);
         EXPECT_EQ(listed, level <= 2048) << level;
         if (listed) {
-            EXPECT_EQ(names(files), std::set<std::string>{"f"}) << level;
+            EXPECT_EQ(listedNames(files), std::set<std::string>{"f"}) << level;
         }
     }
     removeDeepTree(root + "d");
@@ -269,7 +269,7 @@ TEST_P(BelowRootTest, RoomsBuiltWhileFoldersAreSwappedForLinksNeverShowTheOutsid
         for (Portal& portal : top->portals()) {
             scene.rooms().buildChild(portal, *r);
             if (!portal.childRoom()) continue;
-            const std::set<std::string> shown = names(portal.childRoom()->files());
+            const std::set<std::string> shown = listedNames(portal.childRoom()->files());
             shownInside += shown.count("inside");
             shownOutside += shown.count("secret") + portal.childRoom()->portals().size();
         }

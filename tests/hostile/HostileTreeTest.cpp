@@ -38,7 +38,7 @@ namespace {
 const SurfaceStyle kRoomStyle{11, 12, 0};
 const SurfaceStyle kBlockStyle{21, 22, 1};
 
-std::set<std::string> names(const DirEntryArray& entries) {
+std::set<std::string> entryNames(const DirEntryArray& entries) {
     std::set<std::string> out;
     for (const DirEntry& e : entries) out.insert(std::string(e.name));
     return out;
@@ -131,12 +131,12 @@ TEST_F(HostileTreeTest, LinksFifosAndSocketsAreFilesAndNoLinkIsFollowed) {
     makeSocket(tree.path("root/sock"));
 
     std::unique_ptr<Room> top = room(root);
-    EXPECT_EQ(names(top->files()),
+    EXPECT_EQ(entryNames(top->files()),
               (std::set<std::string>{"up", "back", "slash", "chain1", "chain2", "chain3", "self", "dangling", "proc",
                                      "pseudo", "zero", "sys", "fifo", "sock"}));
     EXPECT_EQ(portalPaths(*top), std::set<std::string>{root + "real/"});
     std::unique_ptr<Room> real = room(root + "real/");
-    EXPECT_EQ(names(real->files()), (std::set<std::string>{"a", "loop"}));
+    EXPECT_EQ(entryNames(real->files()), (std::set<std::string>{"a", "loop"}));
     EXPECT_EQ(portalPaths(*real), std::set<std::string>{root + "real/inner/"});
 
     // Were "slash" or a loop followed, the first frame would list the whole
@@ -207,12 +207,12 @@ TEST_F(HostileTreeTest, UnreadableFoldersAreEmptyRooms) {
         for (const Portal& portal : top->portals()) {
             const Room& child = *portal.childRoom();
             const std::string path = portal.path();
-            if (path == root + "open/" && names(child.files()) != std::set<std::string>{"visible"}) return 11;
+            if (path == root + "open/" && entryNames(child.files()) != std::set<std::string>{"visible"}) return 11;
             if (path == root + "locked/" && (!child.files().empty() || !child.portals().empty())) return 12;
             if (path == root + "searchonly/" && (!child.files().empty() || !child.portals().empty())) return 13;
             if (path == root + "listonly/") {
                 // Its names are listed; what lies below them cannot be reached.
-                if (names(child.files()) != std::set<std::string>{"seen"}) return 14;
+                if (entryNames(child.files()) != std::set<std::string>{"seen"}) return 14;
                 if (portalPaths(child) != std::set<std::string>{root + "listonly/sub/"}) return 15;
                 Room sub(root + "listonly/sub/", reader, Vector3(0, 0, 0), Vector3(1, 1, 0));
                 if (!sub.files().empty() || !sub.portals().empty()) return 16;
@@ -246,16 +246,16 @@ TEST_F(HostileTreeTest, OddNamesAreListedAndShownAsTheyAre) {
     tree.file("root/" + longName + "/" + std::string(255, 'm') + "/" + std::string(255, 'x'), 1);
 
     std::unique_ptr<Room> top = room(root);
-    EXPECT_EQ(names(top->files()), std::set<std::string>(fileNames.begin(), fileNames.end()));
+    EXPECT_EQ(entryNames(top->files()), std::set<std::string>(fileNames.begin(), fileNames.end()));
     std::set<std::string> expectedPaths;
     for (const std::string& name : folderNames) expectedPaths.insert(root + name + "/");
     EXPECT_EQ(portalPaths(*top), expectedPaths);
     for (const std::string& path : expectedPaths) {
         std::unique_ptr<Room> child = room(path);
-        EXPECT_TRUE(names(child->files()).count("inside")) << path;
+        EXPECT_TRUE(entryNames(child->files()).count("inside")) << path;
     }
     std::unique_ptr<Room> deepest = room(root + longName + "/" + std::string(255, 'm') + "/");
-    EXPECT_EQ(names(deepest->files()), std::set<std::string>{std::string(255, 'x')});
+    EXPECT_EQ(entryNames(deepest->files()), std::set<std::string>{std::string(255, 'x')});
 
     expectShown(root);
     // An odd name as the root itself.
@@ -276,7 +276,7 @@ TEST_F(HostileTreeTest, PathsLongerThanTheSystemLimitList) {
     while (shorter.size() + name.size() + 1 < size_t(PATH_MAX) - 1) shorter += name + "/";
     for (const std::string& at : {shorter, shorter + name + "/", shorter + name + "/" + name + "/"}) {
         std::unique_ptr<Room> listed = std::make_unique<Room>(at, fromRoot, Vector3(-1, -1, -1), Vector3(1, 1, 1));
-        EXPECT_EQ(names(listed->files()), std::set<std::string>{"f"}) << at.size();
+        EXPECT_EQ(entryNames(listed->files()), std::set<std::string>{"f"}) << at.size();
         EXPECT_EQ(listed->portals().size(), 1u) << at.size();
     }
     std::unique_ptr<Room> deepest = std::make_unique<Room>(path, fromRoot, Vector3(-1, -1, -1), Vector3(1, 1, 1));
@@ -354,7 +354,7 @@ TEST_F(HostileTreeGlTest, FoldersGoneOrReplacedAfterTheListingBecomeEmptyRooms) 
         ASSERT_TRUE(portal.hasChildRoom()) << portal.path();
         const Room& child = *portal.childRoom();
         if (portal.path() == tree.path("stays/")) {
-            EXPECT_EQ(names(child.files()), std::set<std::string>{"inside"});
+            EXPECT_EQ(entryNames(child.files()), std::set<std::string>{"inside"});
             EXPECT_EQ(child.portals().size(), 1u);
         } else {
             EXPECT_TRUE(child.files().empty()) << portal.path();

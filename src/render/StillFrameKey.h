@@ -1,0 +1,36 @@
+// StillFrameKey: everything a culled frame's drawing of the rooms depends on
+// besides GL state the frame sets itself: the camera's pose, the room drawn
+// from, the window's viewport and projection, the display options, the room
+// tree's layout and its count of changes. Two frames with equal keys send
+// the same GL commands in the same order, so the second may replay the
+// first's (Scene::setReplayStill). Compared bit for bit: a camera moved by
+// the least float is another frame.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#include "gl/WindowView.h"
+#include "render/DisplayOptions.h"
+#include "world/RoomLayout.h"
+
+class Room;
+
+struct StillFrameKey {
+    float pose[16] = {};
+    const Room* room = nullptr;
+    WindowView view{};
+    DisplayOptions options;
+    RoomLayout layout = RoomLayout::Grid;
+    uint64_t treeChanges = 0;
+
+    bool operator==(const StillFrameKey& other) const {
+        return std::memcmp(pose, other.pose, sizeof pose) == 0 && room == other.room &&
+               std::memcmp(view.projection, other.view.projection, sizeof view.projection) == 0 &&
+               std::memcmp(view.viewport, other.view.viewport, sizeof view.viewport) == 0 &&
+               options.portalStencil == other.options.portalStencil && options.showNames == other.options.showNames &&
+               options.sizeMode == other.options.sizeMode && options.sizeMeasure == other.options.sizeMeasure &&
+               layout == other.layout && treeChanges == other.treeChanges;
+    }
+    bool operator!=(const StillFrameKey& other) const { return !(*this == other); }
+};

@@ -1,0 +1,220 @@
+// A still camera's frame replays the commands of the frame before it
+// (Scene::setReplayStill). The replayed picture must be the one drawing
+// afresh gives, pixel for pixel, and the GL state cache must hold true
+// after it; a replay must never outlive anything the frame depends on: the
+// camera, the window's size, a display option, a room built, a folder read
+// again, the layout. Poses whose frame reads the depth buffer or builds
+// rooms are never kept.
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/AppObjects.h"
+#include "app/Application.h"
+#include "app/RoomRefresh.h"
+#include "app/RootPath.h"
+#include "camera/Camera.h"
+#include "gl/GlState.h"
+#include "input/DisplayFlags.h"
+#include "render/Scene.h"
+#include "support/GlContext.h"
+#include "support/GlRecorder.h"
+#include "support/TempTree.h"
+#include "world/Room.h"
+#include "world/RoomTree.h"
+
+namespace {
+
+struct Pose {
+    std::string name;
+    Vector3 position;
+    Vector3 angles;  // pitch, yaw, roll in degrees
+};
+
+class StillFrameTest : public GlTest {
+protected:
+    void SetUp() override {
+        GlTest::SetUp();
+        tree.files("", 30);
+        tree.folders("", 6);
+        for (int i = 0; i < 6; ++i) {
+            tree.files("d" + std::to_string(i), 4 + i);
+            tree.folders("d" + std::to_string(i), 2);
+        }
+        tree.mkdir("wide");
+        tree.folders("wide", 40);
+        tree.mkdir("deep");
+        std::string chain = "deep";
+        for (int level = 0; level < 6; ++level) {
+            chain += "/c";
+            tree.mkdir(chain);
+            tree.files(chain, 2);
+        }
+        open(objects);
+        open(everything);
+        everything.scene->setDrawAll(true);
+        setFixedGlState();
+        glEnable(GL_FOG);  // as the viewer runs from its second frame on
+    }
+    void TearDown() override {
+        glDisable(GL_FOG);
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_TEXTURE_2D);
+        destroyAppObjects(objects);
+        destroyAppObjects(everything);
+    }
+
+    void open(AppObjects& o) {
+        o.rootPath = rootFolder(tree.root());
+        ASSERT_TRUE(createAppObjects(o));
+        o.scene->setReplayStill(true);
+    }
+
+    // One frame of `o` from `pose` with the display flags it holds, as the
+    // viewer's loop draws it (the overlay between frames leaves the cache
+    // as it likes: here, knowing nothing).
+    std::vector<uint8_t> render(AppObjects& o, const Pose& pose) {
+        o.scene->setDisplayOptions(displayOptionsOf(o.flags));
+        Camera camera(&pose.position, &pose.angles);
+        o.scene->forgetGlState();
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        o.scene->drawFrame(camera, *o.reader);
+        EXPECT_EQ(glState().checkCacheMatchesGl(), "") << pose.name;
+        return readBackBuffer();
+    }
+
+    // The same frame drawn afresh, the kept list set aside.
+    std::vector<uint8_t> fresh(AppObjects& o, const Pose& pose) {
+        o.scene->setReplayStill(false);
+        std::vector<uint8_t> picture = render(o, pose);
+        o.scene->setReplayStill(true);
+        return picture;
+    }
+
+    size_t replayed() const { return objects.scene->replayedFrames(); }
+
+    TempTree tree;
+    AppObjects objects;
+    AppObjects everything;
+};
+
+const Pose kStart{"start", Vector3(), Vector3()};
+
+TEST_F(StillFrameTest, AStillCameraReplaysFromTheThirdFrameTheSamePixels) {
+    render(everything, kStart);  // builds every room the full drawing shows
+    const Room* d2 = objects.rooms->buildRoomAtPath(*objects.root, "d2", *objects.reader);
+    ASSERT_NE(d2, nullptr);
+    const Vector3 c = d2->centre();
+    const std::vector<Pose> poses = {
+        kStart,
+        {"oblique over the root", Vector3(0.2f, -0.1f, 0.3f), Vector3(40, 0, 30)},
+        {"inside d2, down", c, Vector3()},
+        {"inside d2, along a wall", Vector3(d2->minCorner().x + 0.05f * d2->extent(0), c.y, c.z), Vector3(80, 0, 10)},
+        {"beside the root", Vector3(1.8f, 0.1f, -1.5f), Vector3(90, 0, 90)},
+    };
+    for (const Pose& pose : poses) {
+        const std::vector<uint8_t> first = render(objects, pose);
+        const size_t before = replayed();
+        const std::vector<uint8_t> kept = render(objects, pose);
+        EXPECT_EQ(replayed(), before) << pose.name << ": the second frame is drawn, and kept";
+        const std::vector<uint8_t> third = render(objects, pose);
+        const std::vector<uint8_t> fourth = render(objects, pose);
+        EXPECT_EQ(replayed(), before + 2) << pose.name << ": the third and fourth frames replay it";
+        EXPECT_TRUE(first == kept && kept == third && third == fourth) << pose.name;
+        EXPECT_TRUE(third == fresh(objects, pose)) << pose.name;
+    }
+    // Straight down the culled drawing equals the full one exactly: so does
+    // its replay.
+    render(objects, kStart);
+    const std::vector<uint8_t> replay = render(objects, kStart);
+    ASSERT_GT(replayed(), 0u);
+    EXPECT_TRUE(replay == render(everything, kStart));
+}
+
+// A replayed frame sends no draw of its own: one call of the kept list, and
+// the state the overlay asks for afterwards reaches GL as the cache says.
+TEST_F(StillFrameTest, AReplayedFrameIsOneCallOfTheKeptList) {
+    for (int i = 0; i < 2; ++i) render(objects, kStart);
+    GlRecorder rec;
+    render(objects, kStart);
+    EXPECT_EQ(rec.count("glCallList"), 1u);
+    EXPECT_EQ(rec.count("glDrawArrays") + rec.count("glDrawElements"), 0u);
+    EXPECT_EQ(rec.count("glNewList"), 0u);
+}
+
+// Near a floor the frame builds the rooms below it a few a frame and reads
+// the depth buffer to pass over those hidden: such a frame is drawn afresh
+// every time.
+TEST_F(StillFrameTest, AFrameThatReadsDepthOrBuildsIsNeverReplayed) {
+    const Room* wide = objects.rooms->buildRoomAtPath(*objects.root, "wide", *objects.reader);
+    ASSERT_NE(wide, nullptr);
+    const float w = wide->extent(0);
+    const Pose nearFloor{"near the floor of wide",
+                         Vector3(wide->centre().x + 0.2f * w, wide->centre().y, wide->floorZ() + 0.02f * w), Vector3()};
+    render(objects, nearFloor);
+    EXPECT_GT(objects.scene->deferredBuilds(), 0u) << "the first frame leaves builds for later";
+    for (int i = 0; i < 12; ++i) render(objects, nearFloor);
+    EXPECT_EQ(objects.scene->deferredBuilds(), 0u);
+    ASSERT_GT(objects.scene->belowCutHidden(), 0u) << "the frame reads the depth buffer";
+    EXPECT_EQ(replayed(), 0u);
+}
+
+// Each change that may alter the frame draws it afresh, with the picture
+// drawing afresh gives; once things stand still again, the replay comes
+// back (not while names or size frames show: those are drawn per room).
+TEST_F(StillFrameTest, AnyChangeOfWhatTheFrameDependsOnDrawsItAfresh) {
+    struct Case {
+        const char* name;
+        std::function<void(AppObjects&, Pose&)> change;
+        bool replaysAgain;
+    };
+    const std::vector<Case> cases = {
+        {"the camera moves by a hair", [](AppObjects&, Pose& p) { p.position.x += 1e-4f; }, true},
+        {"the camera turns", [](AppObjects&, Pose& p) { p.angles.z += 0.5f; }, true},
+        {"the window is resized", [](AppObjects& o, Pose&) { o.scene->setWindowView(fitViewToWindow(640, 400)); },
+         true},
+        {"floors are switched off", [](AppObjects& o, Pose&) { o.flags.portalStencil = false; }, true},
+        {"names are shown", [](AppObjects& o, Pose&) { o.flags.showNames = true; }, false},
+        {"sizes are shown", [](AppObjects& o, Pose&) { o.flags.sizeMode = true; }, false},
+        {"a room out of sight is built",
+         [](AppObjects& o, Pose&) {
+             ASSERT_NE(o.rooms->buildRoomAtPath(*o.root, "deep/c/c/c/c/c/c", *o.reader), nullptr);
+         },
+         true},
+        {"the root's folder is read again with more files",
+         [this](AppObjects& o, Pose&) {
+             tree.files("", 45);
+             RoomRefresh::Read read = RoomRefresh::readFolder(o.rootPath, "");
+             ASSERT_TRUE(read.ok) << read.why;
+             RoomRefresh::apply(o, *o.root, read);
+         },
+         true},
+        {"the layout goes by size",
+         [](AppObjects& o, Pose& p) {
+             double shift[3];
+             o.rooms->setLayout(RoomLayout::Size, p.position, shift);
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppObjects o;
+        open(o);
+        Pose pose{c.name, Vector3(0.1f, 0.05f, 0.2f), Vector3(20, 0, 15)};
+        for (int i = 0; i < 2; ++i) render(o, pose);
+        const std::vector<uint8_t> before = render(o, pose);
+        ASSERT_EQ(o.scene->replayedFrames(), 1u) << "still: replayed";
+        c.change(o, pose);
+        const std::vector<uint8_t> after = render(o, pose);
+        EXPECT_EQ(o.scene->replayedFrames(), 1u) << "drawn afresh after the change";
+        EXPECT_TRUE(after == fresh(o, pose));
+        for (int i = 0; i < 3; ++i) render(o, pose);
+        EXPECT_EQ(o.scene->replayedFrames() > 1u, c.replaysAgain);
+        destroyAppObjects(o);
+    }
+}
+
+}  // namespace
