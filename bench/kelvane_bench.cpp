@@ -739,7 +739,8 @@ std::vector<double> flyPath(AppObjects& objects, int framesPerLeg, int stopLeg =
 // the worst few of ROOT's with what each did (rooms built, rooms seen
 // below a cut floor, builds left for later), against SMALL's median.
 int benchFlightFrames(const std::string& root, const std::string& small, int frames) {
-    if (!openHeadless()) return 1;
+    GlWindow window;
+    if (!openHeadless(window)) return 1;
     AppObjects big, one;
     if (!makeObjects(root, big) || !makeObjects(small, one)) return 1;
     struct Frame {
@@ -1467,7 +1468,8 @@ int benchLayoutPose(const std::string& root, const std::string& layout, int reps
         std::fprintf(stderr, "kelvane_bench: the layout is size or grid, not %s\n", layout.c_str());
         return 1;
     }
-    if (!openHeadless()) return 1;
+    GlWindow window;
+    if (!openHeadless(window)) return 1;
     AppObjects objects;
     if (!makeObjects(root, objects)) return 1;
     const Camera start;
