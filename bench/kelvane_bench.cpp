@@ -121,7 +121,6 @@
 #include "input/InputDevices.h"
 #include "platform/GlWindow.h"
 #include "platform/MessagePump.h"
-#include "platform/PlatformState.h"
 #include "render/Scene.h"
 #include "render/SceneColours.h"
 #include "scan/TreeIndex.h"
@@ -512,8 +511,9 @@ int benchFrame(const std::string& root, int frames) {
     // anything. Both sides run with this, so each gets its best.
     mallopt(M_MMAP_THRESHOLD, 32 << 20);  // glibc's largest
     mallopt(M_TRIM_THRESHOLD, 1 << 30);
-    setHeadless(true);
-    if (createGlWindow("kelvane-bench", GLW_DOUBLEBUFFER | GLW_DEPTH | GLW_STENCIL, 0, 0, 640, 480) != 0) return 1;
+    GlWindow window;
+    window.setHeadless(true);
+    if (window.create("kelvane-bench", GLW_DOUBLEBUFFER | GLW_DEPTH | GLW_STENCIL, 0, 0, 640, 480) != 0) return 1;
     AppObjects objects;
     objects.rootPath = rootFolder(root);
     if (!createAppObjects(objects)) return 1;
@@ -566,13 +566,13 @@ int benchFrame(const std::string& root, int frames) {
     return 0;
 }
 
-// A headless window and the objects of the viewer over `folder`; the GL
-// context is shared by every set made in one process.
-bool openHeadless() {
+// A headless window in `window`, whose GL context is shared by every set of
+// the viewer's objects (makeObjects) made while it stands.
+bool openHeadless(GlWindow& window) {
     mallopt(M_MMAP_THRESHOLD, 32 << 20);
     mallopt(M_TRIM_THRESHOLD, 1 << 30);
-    setHeadless(true);
-    if (createGlWindow("kelvane-bench", GLW_DOUBLEBUFFER | GLW_DEPTH | GLW_STENCIL, 0, 0, 640, 480) != 0) return false;
+    window.setHeadless(true);
+    if (window.create("kelvane-bench", GLW_DOUBLEBUFFER | GLW_DEPTH | GLW_STENCIL, 0, 0, 640, 480) != 0) return false;
     return true;
 }
 
@@ -619,7 +619,8 @@ StartViews startViews(AppObjects& big, AppObjects& one, int frames) {
 }
 
 int benchView(const std::string& root, const std::string& small, int frames) {
-    if (!openHeadless()) return 1;
+    GlWindow window;
+    if (!openHeadless(window)) return 1;
     AppObjects big, one;
     if (!makeObjects(root, big) || !makeObjects(small, one)) return 1;
     const StartViews views = startViews(big, one, frames);
@@ -633,7 +634,8 @@ int benchView(const std::string& root, const std::string& small, int frames) {
 // The start view over a saved scan (its rooms from the index, nothing read
 // from disk) against the one-subfolder tree's, alternately.
 int benchSavedView(const std::string& file, const std::string& small, int frames) {
-    if (!openHeadless()) return 1;
+    GlWindow window;
+    if (!openHeadless(window)) return 1;
     TreeIndex index;
     SavedScanInfo info;
     std::string problem;
@@ -743,7 +745,8 @@ std::vector<double> flyPath(AppObjects& objects, int framesPerLeg, int stopLeg =
 // the worst few of ROOT's with what each did (rooms built, rooms seen
 // below a cut floor, builds left for later), against SMALL's median.
 int benchFlightFrames(const std::string& root, const std::string& small, int frames) {
-    if (!openHeadless()) return 1;
+    GlWindow window;
+    if (!openHeadless(window)) return 1;
     AppObjects big, one;
     if (!makeObjects(root, big) || !makeObjects(small, one)) return 1;
     struct Frame {
@@ -784,7 +787,8 @@ int benchFlightFrames(const std::string& root, const std::string& small, int fra
 }
 
 int benchFlight(const std::string& root, const std::string& small, int frames) {
-    if (!openHeadless()) return 1;
+    GlWindow window;
+    if (!openHeadless(window)) return 1;
     AppObjects big, one;
     if (!makeObjects(root, big) || !makeObjects(small, one)) return 1;
     const std::vector<double> bigTimes = flyPath(big, frames);
@@ -801,7 +805,8 @@ int benchFlight(const std::string& root, const std::string& small, int frames) {
 }
 
 int benchPose(const std::string& root, int framesPerLeg, int leg, int frame, int reps) {
-    if (!openHeadless()) return 1;
+    GlWindow window;
+    if (!openHeadless(window)) return 1;
     AppObjects objects;
     if (!makeObjects(root, objects)) return 1;
     Camera camera;
@@ -915,7 +920,8 @@ bool projectToPixel(const Camera& camera, const Vector3& point, double size, dou
 // time from the first click to landing in the folder's room.
 int benchReach(const std::string& root, const std::string& path, int fps) {
     const double kClickablePixels = 4.0;  // a person can hit an opening this wide
-    if (!openHeadless()) return 1;
+    GlWindow window;
+    if (!openHeadless(window)) return 1;
     AppObjects objects;
     if (!makeObjects(root, objects)) return 1;
     uint32_t lastTick = timeGetTime();
@@ -1033,7 +1039,8 @@ int benchScan(const std::string& root, int reps, int threads) {
 // room goes to the trash (taken out of the room and the index, no read),
 // each against `ls -f ROOT`, which only lists it. The scan has finished first, so the index takes its part.
 int benchRefresh(const std::string& root, int reps) {
-    if (!openHeadless()) return 1;
+    GlWindow window;
+    if (!openHeadless(window)) return 1;
     AppObjects objects;
     if (!makeObjects(root, objects)) return 1;
     startBackgroundScan(objects, 2);
@@ -1099,7 +1106,8 @@ int benchRefresh(const std::string& root, int reps) {
 const int kScanViewBlock = 5;
 
 int benchScanView(const std::string& root, int frames) {
-    if (!openHeadless()) return 1;
+    GlWindow window;
+    if (!openHeadless(window)) return 1;
     AppObjects objects;
     if (!makeObjects(root, objects)) return 1;
     const Camera start;
@@ -1206,11 +1214,12 @@ int benchSizes(const std::string& root, const std::string& small, int frames) {
     const Size sizes[] = {{640, 480}, {1920, 1080}, {2560, 1440}};
     mallopt(M_MMAP_THRESHOLD, 32 << 20);
     mallopt(M_TRIM_THRESHOLD, 1 << 30);
-    setHeadless(true);
+    GlWindow window;
+    window.setHeadless(true);
     int threads = -1;
     for (const Size& size : sizes) {
-        if (createGlWindow("kelvane-bench", GLW_DOUBLEBUFFER | GLW_DEPTH | GLW_STENCIL, 0, 0, size.width,
-                           size.height) != 0)
+        if (window.create("kelvane-bench", GLW_DOUBLEBUFFER | GLW_DEPTH | GLW_STENCIL, 0, 0, size.width, size.height) !=
+            0)
             return 1;
         char name[32];
         std::snprintf(name, sizeof name, "%dx%d", size.width, size.height);
@@ -1246,7 +1255,7 @@ int benchSizes(const std::string& root, const std::string& small, int frames) {
                 oneMedian * 1e3, worst / oneMedian, bigMedian / oneMedian);
             std::fflush(stdout);
         }
-        destroyGlWindow();
+        window.destroy();
     }
     const char* asked = std::getenv("LP_NUM_THREADS");
     std::printf("| rasterizer | | llvmpipe threads counted in the process (LP_NUM_THREADS %s) | %d | | |\n",
@@ -1371,10 +1380,11 @@ int benchSizeLayout(const std::string& root, const std::string& small, int frame
     const Size sizes[] = {{640, 480}, {1920, 1080}};
     mallopt(M_MMAP_THRESHOLD, 32 << 20);
     mallopt(M_TRIM_THRESHOLD, 1 << 30);
-    setHeadless(true);
+    GlWindow window;
+    window.setHeadless(true);
     for (const Size& size : sizes) {
-        if (createGlWindow("kelvane-bench", GLW_DOUBLEBUFFER | GLW_DEPTH | GLW_STENCIL, 0, 0, size.width,
-                           size.height) != 0)
+        if (window.create("kelvane-bench", GLW_DOUBLEBUFFER | GLW_DEPTH | GLW_STENCIL, 0, 0, size.width, size.height) !=
+            0)
             return 1;
         char name[48];
         {
@@ -1448,7 +1458,7 @@ int benchSizeLayout(const std::string& root, const std::string& small, int frame
                 worstLaidOut / oneCpuMedian, median(flight.cpu) / oneCpuMedian);
             std::fflush(stdout);
         }
-        destroyGlWindow();
+        window.destroy();
     }
     return 0;
 }
@@ -1464,7 +1474,8 @@ int benchLayoutPose(const std::string& root, const std::string& layout, int reps
         std::fprintf(stderr, "kelvane_bench: the layout is size or grid, not %s\n", layout.c_str());
         return 1;
     }
-    if (!openHeadless()) return 1;
+    GlWindow window;
+    if (!openHeadless(window)) return 1;
     AppObjects objects;
     if (!makeObjects(root, objects)) return 1;
     const Camera start;
@@ -1487,7 +1498,8 @@ int benchLayoutPose(const std::string& root, const std::string& layout, int reps
 // frame and the worst of the frames until the room's own cells have landed,
 // against SMALL's steady start view.
 int benchBigRoom(const std::string& root, const std::string& small, int frames) {
-    if (!openHeadless()) return 1;
+    GlWindow window;
+    if (!openHeadless(window)) return 1;
     AppObjects one;
     if (!makeObjects(small, one)) return 1;
     const Camera start;

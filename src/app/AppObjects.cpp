@@ -19,7 +19,6 @@
 #include "gl/DisplayLists.h"
 #include "gl/ViewConstants.h"
 #include "gl/WindowView.h"
-#include "platform/QuitRequest.h"
 #include "render/SceneColours.h"
 #include "scan/TreeIndex.h"
 #include "world/Room.h"
@@ -239,7 +238,7 @@ bool createAppObjectsOrThrow(AppObjects& objects) {
     }
     // A quit is seen inside a folder of a million entries too, not only
     // between two rooms' folders.
-    objects.reader->setStopCheck(quitRequested);
+    objects.reader->setStopCheck([&objects] { return objects.quitPoller.quitRequested(); });
     const std::string fontPath = dataFilePath("Font.txt");
     objects.font.reset(new BitmapFont(fontPath.c_str()));
     if (!objects.font->problem().empty())
@@ -274,7 +273,7 @@ bool createAppObjectsOrThrow(AppObjects& objects) {
 
     objects.rooms.reset(new (std::nothrow) RoomTree());
     // Once a quit is asked for, no more folders are listed.
-    if (objects.rooms) objects.rooms->setStopCheck(quitRequested);
+    if (objects.rooms) objects.rooms->setStopCheck([&objects] { return objects.quitPoller.quitRequested(); });
     if (objects.rooms)
         objects.scene.reset(new (std::nothrow)
                                 Scene(*objects.rooms, kSceneColours, kSceneColourCount, roomStyle, blockStyle));

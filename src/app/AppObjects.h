@@ -23,6 +23,8 @@
 #include "input/Controls.h"
 #include "input/DisplayFlags.h"
 #include "input/InputState.h"
+#include "platform/GlWindow.h"
+#include "platform/QuitPoller.h"
 #include "render/Scene.h"
 #include "scan/TreeScan.h"
 #include "text/BitmapFont.h"
@@ -33,10 +35,14 @@ class TreeIndex;
 
 struct AppObjects {
     // The application's own state, passed from here to whoever needs it:
-    // the folder the root room shows, the keys and the mouse as the pump
-    // left them, what the controls keep between frames, the toggles and the
-    // title.
+    // the window, the folder the root room shows, the keys and the mouse as
+    // the pump left them, what the controls keep between frames, the
+    // toggles, the title and the quit check the long work polls.
+    // Set before createAppObjects; not owned: it outlives these objects.
+    // Null: drawing on a context of the caller's (tests), no title, no size.
+    GlWindow* window = nullptr;
     std::string rootPath;  // set before createAppObjects; empty: Path.cfg's (app/RootPath.h)
+    QuitPoller quitPoller;
     InputState input;
     Controls controls;
     DisplayFlags flags;

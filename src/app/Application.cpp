@@ -46,7 +46,6 @@
 #include "platform/GlWindow.h"
 #include "platform/InputEvent.h"
 #include "platform/MessagePump.h"
-#include "platform/PlatformState.h"
 #include "platform/QuitRequest.h"
 #include "scan/PrintableName.h"
 #include "scan/TreeIndex.h"
@@ -428,7 +427,7 @@ void takeTypedKeys(AppObjects& objects) {
     objects.searchStatus = searchStatusText(objects);
     if (commands.quit) {
         objects.quitPosted = true;
-        postWindowClose();
+        if (objects.window) objects.window->postClose();
     }
 }
 
@@ -462,21 +461,22 @@ RememberedSettings rememberedNow(const AppObjects& objects, const RememberedSett
     now.crosshair = objects.reach.crosshairOn();
     now.roomSpeed = objects.reach.roomSpeedOn();
     now.helpSeen = objects.title.helpSeen;
-    if (platformState.windowWidth > 0 && platformState.windowHeight > 0) {
-        now.windowWidth = platformState.windowWidth;
-        now.windowHeight = platformState.windowHeight;
+    const GlWindow& window = *objects.window;
+    if (window.width() > 0 && window.height() > 0) {
+        now.windowWidth = window.width();
+        now.windowHeight = window.height();
     }
     // Full screen is for this run: the size kept is the window's own.
-    if (platformState.fullScreen && platformState.windowedWidth > 0 && platformState.windowedHeight > 0) {
-        now.windowWidth = platformState.windowedWidth;
-        now.windowHeight = platformState.windowedHeight;
+    if (window.fullScreen() && window.windowedWidth() > 0 && window.windowedHeight() > 0) {
+        now.windowWidth = window.windowedWidth();
+        now.windowHeight = window.windowedHeight();
     }
     return now;
 }
 
-void showTitle(WindowTitle& shown, const std::string& title) {
+void showTitle(GlWindow* window, WindowTitle& shown, const std::string& title) {
     if (title == shown.shown) return;
-    setWindowTitle(title.c_str());
+    if (window) window->setTitle(title.c_str());
     shown.shown = title;
 }
 
@@ -503,7 +503,7 @@ void updateTitle(AppObjects& objects, uint32_t now) {
         }
     }
     if (objects.flags.showHelp) title.helpSeen = true;
-    showTitle(title, titleText(currentFolder(objects), progress, !title.helpSeen));
+    showTitle(objects.window, title, titleText(currentFolder(objects), progress, !title.helpSeen));
 }
 
 // Whether the keys waiting in the queue quit, read as the next frame's
@@ -551,7 +551,7 @@ void pollDuringFrame(AppObjects& objects) {
     frame.entries = reader.entriesListed() - title.entriesAtFrameStart;
     frame.elapsedMs = spent;
     frame.lastProgressMs = spent;  // this thread's own read, never waiting for a turn
-    showTitle(title, titleText("", progressText(frame), !title.helpSeen));
+    showTitle(objects.window, title, titleText("", progressText(frame), !title.helpSeen));
 }
 
 void markFrameStart(AppObjects& objects) {
@@ -714,7 +714,8 @@ void takeSaveKey(AppObjects& objects) {
 bool renderFrame(AppObjects& objects, uint32_t& lastTick) {
     // A window resized since the last frame: view and projection follow.
     // At the first size nothing is set again, so the picture stays the same.
-    const int width = platformState.windowWidth, height = platformState.windowHeight;
+    const int width = objects.window ? objects.window->width() : 0;
+    const int height = objects.window ? objects.window->height() : 0;
     if (width > 0 && height > 0 && (width != objects.viewWidth || height != objects.viewHeight)) {
         objects.scene->setWindowView(fitViewToWindow(width, height));
         objects.viewWidth = width;
@@ -874,9 +875,9 @@ bool rest(AppObjects& objects) {
 int runFrameLoop(AppObjects& objects, const RunOptions& options);
 }  // namespace
 
-int runApplicationWith(const RunOptions& options) {
+int runApplicationWith(const RunOptions& options, GlWindow& window) {
     const bool screenshot = !options.screenshotPath.empty();
-    if (screenshot) setHeadless(true);
+    if (screenshot) window.setHeadless(true);
     // Ours before the window layer starts, so that it leaves them to us
     // (runKelvane installed them already; a test may come here directly).
     // A quit that came before (a signal while the options were read or a
@@ -916,33 +917,31 @@ int runApplicationWith(const RunOptions& options) {
     // --size over the remembered size.
     const int width = options.width > 0 ? options.width : fromFile.windowWidth;
     const int height = options.height > 0 ? options.height : fromFile.windowHeight;
-    if (createGlWindow("Kelvane", GLW_DOUBLEBUFFER | GLW_DEPTH | GLW_STENCIL, 0, 0, width, height) != 0) return 1;
+    if (window.create("Kelvane", GLW_DOUBLEBUFFER | GLW_DEPTH | GLW_STENCIL, 0, 0, width, height) != 0) return 1;
     // A new context: nothing the cache knew of another one holds here.
     glState().forget();
 
     // The keys and the mouse come from this window only.
     AppObjects objects;
+    objects.window = &window;
     objects.rootPath = rootFolder(options.rootFolder);
     objects.flags = flags;
     objects.title.helpSeen = fromFile.helpSeen;
-    if (setupLL(objects.input) != 0) {
-        destroyGlWindow();
+    if (setupLL(objects.input, window) != 0) {
+        window.destroy();
         std::fprintf(stderr, "Error: setupLL failed!!\n");
         return 1;
     }
     // A close of the window or a quit key is seen inside long work too
     // (listing the root, building rooms), and a long frame says what it is
     // reading.
-    setQuitPoller([&objects] { pollDuringFrame(objects); });
+    objects.quitPoller.setPoll([&objects] { pollDuringFrame(objects); });
     objects.oneFileSystem = options.oneFileSystem;
     objects.savedScan = options.savedScan;
     objects.worldIsDisk = options.savedScan == nullptr;  // actions and refreshes refuse on a saved scan
     if (options.savedScan) objects.savedTitle = savedScanText(options.savedTimestamp);
     objects.savedTimestamp = options.savedTimestamp;
-    if (!createAppObjects(objects)) {
-        setQuitPoller(nullptr);
-        return 1;
-    }
+    if (!createAppObjects(objects)) return 1;
     objects.title.framesRunning = true;
     objects.reach.setCrosshair(fromFile.crosshair);
     objects.reach.setRoomSpeed(fromFile.roomSpeed);
@@ -955,8 +954,8 @@ int runApplicationWith(const RunOptions& options) {
     }
     // The one way out of the loop, whatever ended it: the scan's workers
     // are stopped and joined here, the rest of the objects go on return,
-    // and the window after them (in main).
-    setQuitPoller(nullptr);
+    // and the window after them (its owner's).
+    objects.quitPoller.setPoll(nullptr);
     objects.title.framesRunning = false;
     destroyAppObjects(objects);
     return result;
@@ -1005,9 +1004,9 @@ int runFrameLoop(AppObjects& objects, const RunOptions& options) {
     for (;;) {
         // F11 and --fullscreen: the window follows the toggle, and the
         // toggle what the window system allowed.
-        if (!screenshot && objects.flags.fullScreen != fullScreen()) {
-            setFullScreen(objects.flags.fullScreen);
-            objects.flags.fullScreen = fullScreen();
+        if (!screenshot && objects.flags.fullScreen != objects.window->fullScreen()) {
+            objects.window->setFullScreen(objects.flags.fullScreen);
+            objects.flags.fullScreen = objects.window->fullScreen();
         }
         markFrameStart(objects);
         if (!renderFrame(objects, lastTick)) break;
@@ -1049,13 +1048,13 @@ int runFrameLoop(AppObjects& objects, const RunOptions& options) {
         // for that; the offscreen window's swap does not, so without this
         // wait the resident size grew with every frame, without end.
         if (screenshot) glFinish();
-        swapBuffers();
+        objects.window->swapBuffers();
         updateTitle(objects, timeGetTime());
         // The whole tree is read in the background from the second frame
         // on, so the first frame never waits for it.
         if (!objects.scan) startBackgroundScan(objects, kBackgroundScanThreads);
         scanTried = true;
-        const unsigned long eventsBefore = eventsPumped();
+        const unsigned long eventsBefore = objects.window->eventsPumped();
         if (pumpInput(objects.input) != 0) {
             if (screenshot) std::fputs(kStopped, stderr);
             break;
@@ -1066,7 +1065,8 @@ int runFrameLoop(AppObjects& objects, const RunOptions& options) {
         // from the scan, no new title.
         if (screenshot) continue;
         const FrameState after = FrameState::of(objects);
-        const bool personActive = eventsPumped() != eventsBefore || inputHeld(objects.input) || objects.reach.flying();
+        const bool personActive =
+            objects.window->eventsPumped() != eventsBefore || inputHeld(objects.input) || objects.reach.flying();
         pacer.afterFrame(personActive, waitingOnTotals(objects));
         const bool calm = !personActive && after == before && after.relayouts == 0 && !objects.refresh.wantsFrame();
         calmFrames = calm ? calmFrames + 1 : 0;
@@ -1090,7 +1090,7 @@ int runFrameLoop(AppObjects& objects, const RunOptions& options) {
 
 }  // namespace
 
-int runKelvane(int argc, char** argv) {
+int runKelvane(int argc, char** argv, GlWindow& window) {
     // A reader that goes away (`kelvane --summary | head`) makes a write
     // fail with EPIPE, which the output's check reports, instead of ending
     // the process by a signal in the middle of a line.
@@ -1273,5 +1273,5 @@ int runKelvane(int argc, char** argv) {
         if (root.empty() || root.back() != '/') root.push_back('/');
         return writeScanOf(root, savedOut, kSummaryThreads);
     }
-    return runApplicationWith(options);
+    return runApplicationWith(options, window);
 }

@@ -8,10 +8,13 @@
 #include "gl/ViewConstants.h"
 #include "render/DisplayOptions.h"
 
+class GlWindow;
 class TreeIndex;
 // The command-line front: options for users, then runApplicationWith. With no
-// arguments it is exactly runApplicationWith(RunOptions()).
-int runKelvane(int argc, char** argv);
+// arguments it is exactly runApplicationWith(RunOptions(), window). The
+// window is the caller's, and stays made after the return (the last frame
+// still in its back buffer) until the caller destroys it.
+int runKelvane(int argc, char** argv, GlWindow& window);
 
 // Whether a FOLDER named on the command line can be the root: not empty,
 // and a folder (a link to one counts). Otherwise problem says why.
@@ -39,8 +42,9 @@ struct RunOptions {
 // 1 when start-up fails, 0 when the frame loop ends. With a screenshot path
 // it draws `frames` frames, saves the last one (overlay included, before its
 // swap) as PNG and returns 0, or 1 when the file cannot be written or the run
-// is stopped first.
-int runApplicationWith(const RunOptions& options);
+// is stopped first. The viewer's window is made in `window`, which must
+// outlive the run.
+int runApplicationWith(const RunOptions& options, GlWindow& window);
 
 struct AppObjects;
 struct DisplayFlags;

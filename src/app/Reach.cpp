@@ -16,7 +16,7 @@
 #include "input/Controls.h"
 #include "input/DisplayFlags.h"
 #include "input/InputDevices.h"
-#include "platform/PlatformState.h"
+#include "platform/GlWindow.h"
 #include "scan/PrintableName.h"
 #include "world/Picking.h"
 #include "world/Room.h"
@@ -314,10 +314,10 @@ void Reach::afterControls(float frameSeconds, AppObjects& objects) {
     if (g) {
         const float* pose = camera.data();
         flyThroughOpening(Vector3(-pose[8], -pose[9], -pose[10]), objects);
-    } else if (click && platformState.windowWidth > 0 && platformState.windowHeight > 0) {
+    } else if (click && objects.window && objects.window->width() > 0 && objects.window->height() > 0) {
         // Through the middle of the pixel clicked.
         flyThroughOpening(directionThroughPixel(camera.data(), input.cursorX + 0.5, input.cursorY + 0.5,
-                                                platformState.windowWidth, platformState.windowHeight),
+                                                objects.window->width(), objects.window->height()),
                           objects);
     } else if (u) {
         flyUp(objects);

@@ -7,7 +7,8 @@
 
 int main(int argc, char** argv) {
     oneMallocArenaUnderAddressLimit();
-    const int code = runKelvane(argc, argv);
-    destroyGlWindow();
+    GlWindow window;
+    const int code = runKelvane(argc, argv, window);
+    window.destroy();
     return code;
 }

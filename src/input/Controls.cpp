@@ -71,10 +71,10 @@ bool keyDown(const InputState& input, unsigned char key) { return (input.keyStat
 // which switches it off.
 void mouseLookChanged(bool on, InputState& input) {
     if (on) {
-        showCursor(false);
+        if (input.window) input.window->showCursor(false);
         setRecentre(input, 0, 0);
     } else {
-        showCursor(true);
+        if (input.window) input.window->showCursor(true);
         setRecentre(input, -32768, -32768);
     }
 }

@@ -10,15 +10,15 @@
 #include <cstring>
 
 #include "platform/GlWindow.h"
-#include "platform/MessagePump.h"
 
 namespace {
 
 // The cursor in window client pixels, read from the system rather than from
 // an event, as the motion events only signal that it moved.
 void readCursor(InputState& input) {
+    if (!input.window) return;
     int x = 0, y = 0;
-    readCursorPosition(x, y);
+    input.window->readCursorPosition(x, y);
     input.cursorX = int16_t(x);
     input.cursorY = int16_t(y);
 }
@@ -60,9 +60,10 @@ void handleInputEvent(InputState& input, const InputEvent& event) {
 }
 
 // Needs the window: the system gives keyboard and mouse only to a window.
-int setupLL(InputState& input) {
+int setupLL(InputState& input, GlWindow& window) {
     input.ready = false;
-    if (!platformState.window) return 1;
+    if (!window.exists()) return 1;
+    input.window = &window;
     std::memset(input.keysDown, 0, sizeof input.keysDown);
     std::memset(input.keyState, 0, sizeof input.keyState);
     std::memset(input.keysPressed, 0, sizeof input.keysPressed);
@@ -149,15 +150,21 @@ int keyTaps(const InputState& input, unsigned char key, bool& latched) {
 
 unsigned mouseButtonDown(const InputState& input, unsigned mask) { return input.mouseButtons & (mask & 0xFFu); }
 
-int16_t mouseDeltaX(const InputState& input) { return int16_t(input.cursorX - (platformState.windowWidth >> 1)); }
-int16_t mouseDeltaY(const InputState& input) { return int16_t(input.cursorY - (platformState.windowHeight >> 1)); }
+namespace {
+int windowWidth(const InputState& input) { return input.window ? input.window->width() : 0; }
+int windowHeight(const InputState& input) { return input.window ? input.window->height() : 0; }
+}  // namespace
+
+int16_t mouseDeltaX(const InputState& input) { return int16_t(input.cursorX - (windowWidth(input) >> 1)); }
+int16_t mouseDeltaY(const InputState& input) { return int16_t(input.cursorY - (windowHeight(input) >> 1)); }
 
 // Target = window centre + offset; outside the client area (edges included
 // as inside) switches recentring off.
 void setRecentre(InputState& input, int dx, int dy) {
-    const int x = int(int16_t(dx)) + (platformState.windowWidth >> 1);
-    const int y = int(int16_t(dy)) + (platformState.windowHeight >> 1);
-    if (x < 0 || x > platformState.windowWidth || y < 0 || y > platformState.windowHeight) {
+    const int width = windowWidth(input), height = windowHeight(input);
+    const int x = int(int16_t(dx)) + (width >> 1);
+    const int y = int(int16_t(dy)) + (height >> 1);
+    if (x < 0 || x > width || y < 0 || y > height) {
         input.recentreX = -1;
         input.recentreY = -1;
         return;

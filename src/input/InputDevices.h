@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "input/InputState.h"
+#include "platform/GlWindow.h"
 #include "platform/InputEvent.h"
 
 enum KeyCode : unsigned char {
@@ -41,9 +42,10 @@ enum KeyCode : unsigned char {
 // owns one and feeds it the pump's events (input/InputPump.h); tests make
 // their own.
 
-// 0 when keyboard and mouse are ready, 1 on failure (there is no window:
-// the system gives keyboard and mouse only to a window).
-int setupLL(InputState& input);
+// 0 when keyboard and mouse are ready, 1 on failure (the window was not
+// made: the system gives keyboard and mouse only to a window). The input
+// keeps the window (InputState::window).
+int setupLL(InputState& input, GlWindow& window);
 void releaseInput(InputState& input);
 // Once per frame, after the events: the snapshot the controls read.
 void pollInput(InputState& input);

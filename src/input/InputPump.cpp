@@ -31,9 +31,11 @@ private:
 
 int pumpInput(InputState& input) {
     InputSink sink(input);
-    const int result = pumpMessages(sink);
+    if (!input.window) return 0;
+    const int result = pumpMessages(*input.window, sink);
     pollInput(input);
     if (input.recentreX != -1 && (input.cursorX != input.recentreX || input.cursorY != input.recentreY))
-        warpCursor(input.recentreX - platformState.windowWidth / 2, input.recentreY - platformState.windowHeight / 2);
+        input.window->warpCursor(input.recentreX - input.window->width() / 2,
+                                 input.recentreY - input.window->height() / 2);
     return result;
 }

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+class GlWindow;
+
 // Button events kept per frame; later ones are lost until the next poll.
 constexpr int kMouseBufferSize = 16;
 // Key presses and typed bytes kept per frame, in order; later ones are lost.
@@ -48,7 +50,12 @@ struct InputState {
         uint8_t bit;  // 1 left, 2 right
         bool down;
     };
-    bool ready = false;                   // setupLL succeeded and no release since
+    bool ready = false;  // setupLL succeeded and no release since
+    // The window the keys and the mouse come from, handed over by setupLL
+    // (tests may set it directly); not owned: it outlives this state. Its
+    // size places the window centre, and the cursor is read, warped, shown
+    // and hidden through it. Null: no window (size 0, the cursor untouched).
+    GlWindow* window = nullptr;
     unsigned char keysDown[256] = {};     // live key table, copied by the poll
     unsigned char keysPressed[256] = {};  // live: set by a press (not a repeat), moved out by the poll
     ButtonEvent buttonEvents[kMouseBufferSize] = {};

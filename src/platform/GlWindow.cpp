@@ -1,5 +1,5 @@
-// GlWindow over SDL2: the one window of the process, its OpenGL context and
-// the buffer swap. Creation runs as a fixed sequence of steps; a failing step
+// GlWindow over SDL2: a window, its OpenGL context, the buffer swap and the
+// cursor. Creation runs as a fixed sequence of steps; a failing step
 // reports its own text under the caption "Error" and returns 1.
 #include "platform/GlWindow.h"
 
@@ -7,9 +7,9 @@
 
 #include <cstdio>
 
-#include "platform/SdlWindow.h"
+#include <SDL.h>
 
-PlatformState platformState;
+#include <cstdint>
 
 namespace {
 
@@ -19,19 +19,6 @@ struct Request {
     int depthBits;
     int stencilBits;
 };
-
-// Standard error always (there may be no display to show a box on), then a
-// box when one can be shown. The SDL detail goes to standard error only.
-void reportError(const char* text) {
-    const char* detail = SDL_GetError();
-    if (detail && detail[0])
-        std::fprintf(stderr, "Error: %s (%s)\n", text, detail);
-    else
-        std::fprintf(stderr, "Error: %s\n", text);
-    std::fflush(stderr);
-    if (!platformState.headless && !platformState.messageBoxesOff)
-        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Error", text, nullptr);
-}
 
 // The pixel format request: colour is always 8 bits per channel (24 bits);
 // depth, stencil and double buffering follow the flags; no accumulation
@@ -73,57 +60,64 @@ bool displayReached() {
 
 }  // namespace
 
-SDL_Window* sdlWindow() { return platformState.window; }
+GlWindow::~GlWindow() { destroy(); }
 
-void setWindowTitle(const char* title) {
-    if (platformState.window && title) SDL_SetWindowTitle(platformState.window, title);
+// Standard error always (there may be no display to show a box on), then a
+// box when one can be shown. The SDL detail goes to standard error only.
+void GlWindow::reportError(const char* text) const {
+    const char* detail = SDL_GetError();
+    if (detail && detail[0])
+        std::fprintf(stderr, "Error: %s (%s)\n", text, detail);
+    else
+        std::fprintf(stderr, "Error: %s\n", text);
+    std::fflush(stderr);
+    if (!headless_ && !messageBoxesOff_) SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Error", text, nullptr);
 }
 
-const char* windowTitle() { return platformState.window ? SDL_GetWindowTitle(platformState.window) : ""; }
+void GlWindow::setTitle(const char* title) {
+    if (window_ && title) SDL_SetWindowTitle(window_, title);
+}
+
+const char* GlWindow::title() const { return window_ ? SDL_GetWindowTitle(window_) : ""; }
 
 // The window itself covers the display, without a border, rather than
 // asking the window manager for full screen: that works the same with any
 // window manager and with none (a bare X server has nobody to ask). The
 // window's place and size are kept for the way back.
-void setFullScreen(bool on) {
-    SDL_Window* window = platformState.window;
-    if (!window || (platformState.fullScreen != 0) == on) return;
+void GlWindow::setFullScreen(bool on) {
+    SDL_Window* window = window_;
+    if (!window || fullScreen_ == on) return;
     if (on) {
         SDL_Rect bounds;
         const int display = SDL_GetWindowDisplayIndex(window);
         if (display < 0 || SDL_GetDisplayBounds(display, &bounds) != 0) return;
-        SDL_GetWindowPosition(window, &platformState.windowedX, &platformState.windowedY);
-        SDL_GetWindowSize(window, &platformState.windowedWidth, &platformState.windowedHeight);
+        SDL_GetWindowPosition(window, &windowedX_, &windowedY_);
+        SDL_GetWindowSize(window, &windowedWidth_, &windowedHeight_);
         SDL_SetWindowBordered(window, SDL_FALSE);
         SDL_SetWindowPosition(window, bounds.x, bounds.y);
         SDL_SetWindowSize(window, bounds.w, bounds.h);
         SDL_RaiseWindow(window);
     } else {
         SDL_SetWindowBordered(window, SDL_TRUE);
-        SDL_SetWindowSize(window, platformState.windowedWidth, platformState.windowedHeight);
-        SDL_SetWindowPosition(window, platformState.windowedX, platformState.windowedY);
+        SDL_SetWindowSize(window, windowedWidth_, windowedHeight_);
+        SDL_SetWindowPosition(window, windowedX_, windowedY_);
     }
-    platformState.fullScreen = on ? 1 : 0;
+    fullScreen_ = on;
 }
 
-bool fullScreen() { return platformState.fullScreen != 0; }
-
-void setHeadless(bool headless) { platformState.headless = headless; }
-void setMessageBoxes(bool enabled) { platformState.messageBoxesOff = !enabled; }
-
-void resetPlatformState() {
-    destroyGlWindow();
-    platformState = PlatformState();
+void GlWindow::resized(int width, int height) {
+    width_ = width;
+    height_ = height;
 }
 
-int createGlWindow(const char* title, unsigned flags, int x, int y, int width, int height) {
+int GlWindow::create(const char* title, unsigned flags, int x, int y, int width, int height) {
     flags &= 0xFFu;
     // One window at a time: a second call replaces the first instead of
     // leaking it and the video start-up that holds SDL to its driver.
-    destroyGlWindow();
+    destroy();
 
     // Headless wins over an SDL_VIDEODRIVER the user may have set.
-    if (platformState.headless)
+    if (headless_)
         SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
     else
         SDL_ResetHint(SDL_HINT_VIDEODRIVER);
@@ -134,13 +128,13 @@ int createGlWindow(const char* title, unsigned flags, int x, int y, int width, i
         reportError("Was not able to get instance handle.");
         return 1;
     }
-    if (!platformState.headless && !displayReached()) {
+    if (!headless_ && !displayReached()) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         SDL_SetError("no display (DISPLAY is not set or cannot be opened)");
         reportError("Was not able to get instance handle.");
         return 1;
     }
-    platformState.videoStarted = true;
+    videoStarted_ = true;
 
     const Request request = requestAttributes(flags);
 
@@ -158,37 +152,37 @@ int createGlWindow(const char* title, unsigned flags, int x, int y, int width, i
 
     // SDL takes the client size directly, so there is no outer rectangle to
     // compute; x, y place the window.
-    platformState.window = SDL_CreateWindow(title, x, y, width, height, windowFlags);
-    if (!platformState.window) {
+    window_ = SDL_CreateWindow(title, x, y, width, height, windowFlags);
+    if (!window_) {
         reportError("Could not create window.");
-        destroyGlWindow();
+        destroy();
         return 1;
     }
-    if ((flags & GLW_FULLSCREEN) && SDL_SetWindowDisplayMode(platformState.window, &screenMode) != 0) {
+    if ((flags & GLW_FULLSCREEN) && SDL_SetWindowDisplayMode(window_, &screenMode) != 0) {
         reportError("Wasn't able to change screen mode.");
-        destroyGlWindow();
+        destroy();
         return 1;
     }
 
-    platformState.glContext = SDL_GL_CreateContext(platformState.window);
-    if (!platformState.glContext) {
+    glContext_ = SDL_GL_CreateContext(window_);
+    if (!glContext_) {
         reportError("Wasn't able to create rendering context.");
-        destroyGlWindow();
+        destroy();
         return 1;
     }
-    if (SDL_GL_MakeCurrent(platformState.window, platformState.glContext) != 0) {
+    if (SDL_GL_MakeCurrent(window_, glContext_) != 0) {
         reportError("Could not activate rendering context.");
-        destroyGlWindow();
+        destroy();
         return 1;
     }
 
     // The portal drawing needs its depth and stencil bits; a driver that
     // quietly gave fewer has no usable format for us.
-    const PixelFormat got = currentPixelFormat();
+    const PixelFormat got = pixelFormat();
     if (got.depthBits < request.depthBits || got.stencilBits < request.stencilBits) {
         SDL_ClearError();
         reportError("Could not find a good pixel format.");
-        destroyGlWindow();
+        destroy();
         return 1;
     }
 
@@ -196,38 +190,38 @@ int createGlWindow(const char* title, unsigned flags, int x, int y, int width, i
     glClearStencil(0);
     glClear(GL_STENCIL_BUFFER_BIT);
 
-    SDL_ShowWindow(platformState.window);
-    SDL_RaiseWindow(platformState.window);
+    SDL_ShowWindow(window_);
+    SDL_RaiseWindow(window_);
 
-    platformState.windowWidth = width;
-    platformState.windowHeight = height;
-    platformState.windowX = x;
-    platformState.windowY = y;
-    platformState.fullScreen = (flags & GLW_FULLSCREEN) ? 1 : 0;
+    width_ = width;
+    height_ = height;
+    x_ = x;
+    y_ = y;
+    fullScreen_ = (flags & GLW_FULLSCREEN) != 0;
     return 0;
 }
 
 // Every step runs whatever came before; SDL restores the desktop mode itself
 // when a full-screen window goes away. Handles are cleared so that a second
 // teardown finds nothing to release.
-void destroyGlWindow() {
-    if (platformState.window) SDL_GL_MakeCurrent(platformState.window, nullptr);
-    if (platformState.glContext) SDL_GL_DeleteContext(platformState.glContext);
-    platformState.glContext = nullptr;
-    if (platformState.window) SDL_DestroyWindow(platformState.window);
-    platformState.window = nullptr;
-    if (platformState.videoStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    platformState.videoStarted = false;
+void GlWindow::destroy() {
+    if (window_) SDL_GL_MakeCurrent(window_, nullptr);
+    if (glContext_) SDL_GL_DeleteContext(glContext_);
+    glContext_ = nullptr;
+    if (window_) SDL_DestroyWindow(window_);
+    window_ = nullptr;
+    if (videoStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    videoStarted_ = false;
 }
 
-void swapBuffers() {
-    if (platformState.window) SDL_GL_SwapWindow(platformState.window);
+void GlWindow::swapBuffers() {
+    if (window_) SDL_GL_SwapWindow(window_);
 }
 
 // Read from the current context; all zero without one.
-PixelFormat currentPixelFormat() {
+PixelFormat GlWindow::pixelFormat() const {
     PixelFormat f;
-    if (!platformState.glContext || SDL_GL_GetCurrentContext() != platformState.glContext) return f;
+    if (!glContext_ || SDL_GL_GetCurrentContext() != glContext_) return f;
     GLboolean doubleBuffer = GL_FALSE;
     glGetBooleanv(GL_DOUBLEBUFFER, &doubleBuffer);
     f.doubleBuffer = doubleBuffer ? 1 : 0;
@@ -244,4 +238,41 @@ PixelFormat currentPixelFormat() {
     f.accumBits = accum[0] + accum[1] + accum[2] + accum[3];
     while (glGetError() != GL_NO_ERROR) {}
     return f;
+}
+
+// The close goes into the queue as the window system's own close would, so
+// the program ends the same way from the same place.
+void GlWindow::postClose() {
+    if (!window_) return;
+    SDL_Event event = {};
+    event.type = SDL_WINDOWEVENT;
+    event.window.event = SDL_WINDOWEVENT_CLOSE;
+    event.window.windowID = SDL_GetWindowID(window_);
+    SDL_PushEvent(&event);
+}
+
+void GlWindow::warpCursor(int dx, int dy) {
+    if (!window_) return;
+    const int x = int(int16_t(dx)) + (width_ >> 1);
+    const int y = int(int16_t(dy)) + (height_ >> 1);
+    SDL_WarpMouseInWindow(window_, x, y);
+}
+
+// The system's cursor position less the window's, so that it is right even
+// when no motion event has told SDL where the cursor is.
+void GlWindow::readCursorPosition(int& x, int& y) const {
+    int globalX = 0, globalY = 0;
+    SDL_GetGlobalMouseState(&globalX, &globalY);
+    int winX = 0, winY = 0;
+    if (window_) SDL_GetWindowPosition(window_, &winX, &winY);
+    x = globalX - winX;
+    y = globalY - winY;
+}
+
+// The counter is ours; SDL only hears when visibility really changes.
+void GlWindow::showCursor(bool show) {
+    const bool wasVisible = cursorCounter_ >= 0;
+    cursorCounter_ += show ? 1 : -1;
+    const bool visible = cursorCounter_ >= 0;
+    if (visible != wasVisible && SDL_WasInit(SDL_INIT_VIDEO)) SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
 }

@@ -1,7 +1,6 @@
 // MessagePump over SDL2: drains the event queue once per frame without
 // waiting and reports keyboard and mouse events translated (whoever takes
-// them never sees SDL), and holds the cursor primitives and the millisecond
-// frame clock.
+// them never sees SDL), and holds the millisecond frame clock.
 #include "platform/MessagePump.h"
 
 #include <ctime>
@@ -9,7 +8,6 @@
 #include "platform/EventTranslation.h"
 #include "platform/GlWindow.h"
 #include "platform/QuitRequest.h"
-#include "platform/SdlWindow.h"
 
 namespace {
 
@@ -20,17 +18,13 @@ const int kPeekedWindowEvents = 256;
 // two polls of a long frame.
 const int kPeekedKeyEvents = 64;
 
-// Counted by every pump; see eventsPumped.
-unsigned long gEventsPumped = 0;
-
 // The window's own events: a close is reported to the caller as a quit (true
 // here); a new size is kept for the frame loop, which fits its view to it,
 // and reported.
-bool handleWindowEvent(const SDL_WindowEvent& event, PlatformEvents& events) {
+bool handleWindowEvent(const SDL_WindowEvent& event, GlWindow& window, PlatformEvents& events) {
     if (event.event == SDL_WINDOWEVENT_CLOSE) return true;
     if (event.event == SDL_WINDOWEVENT_SIZE_CHANGED && event.data1 > 0 && event.data2 > 0) {
-        platformState.windowWidth = event.data1;
-        platformState.windowHeight = event.data2;
+        window.resized(event.data1, event.data2);
         events.windowResized(event.data1, event.data2);
     }
     return false;
@@ -38,11 +32,11 @@ bool handleWindowEvent(const SDL_WindowEvent& event, PlatformEvents& events) {
 
 }  // namespace
 
-int pumpMessages(PlatformEvents& events) {
+int pumpMessages(GlWindow& window, PlatformEvents& events) {
     int result = 0;
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
-        ++gEventsPumped;
+        window.countPumpedEvent();
         // A quit request (SIGINT, SIGTERM, the session ending) or a close of
         // the window ends the loop in order; the rest of the queue is still
         // handled.
@@ -52,7 +46,7 @@ int pumpMessages(PlatformEvents& events) {
         }
         InputEvent input;
         if (event.type == SDL_WINDOWEVENT) {
-            if (handleWindowEvent(event.window, events)) result = 2;
+            if (handleWindowEvent(event.window, window, events)) result = 2;
         } else if (translateInputEvent(event, input)) {
             events.inputEvent(input);
         }
@@ -66,8 +60,6 @@ bool waitForEvents(int timeoutMs) {
     // A null event leaves what arrived in the queue.
     return SDL_WaitEventTimeout(nullptr, timeoutMs < 0 ? 0 : timeoutMs) == 1;
 }
-
-unsigned long eventsPumped() { return gEventsPumped; }
 
 // Events stay queued for pumpMessages; only a look is taken here.
 void pollQuitEvents() {
@@ -97,47 +89,6 @@ int peekQueuedKeys(InputEvent* out, int capacity) {
     }
     return count;
 }
-
-// The close goes into the queue as the window system's own close would, so
-// the program ends the same way from the same place.
-void postWindowClose() {
-    SDL_Window* window = sdlWindow();
-    if (!window) return;
-    SDL_Event event = {};
-    event.type = SDL_WINDOWEVENT;
-    event.window.event = SDL_WINDOWEVENT_CLOSE;
-    event.window.windowID = SDL_GetWindowID(window);
-    SDL_PushEvent(&event);
-}
-
-void warpCursor(int dx, int dy) {
-    SDL_Window* window = sdlWindow();
-    if (!window) return;
-    const int x = int(int16_t(dx)) + (platformState.windowWidth >> 1);
-    const int y = int(int16_t(dy)) + (platformState.windowHeight >> 1);
-    SDL_WarpMouseInWindow(window, x, y);
-}
-
-// The system's cursor position less the window's, so that it is right even
-// when no motion event has told SDL where the cursor is.
-void readCursorPosition(int& x, int& y) {
-    int globalX = 0, globalY = 0;
-    SDL_GetGlobalMouseState(&globalX, &globalY);
-    int winX = 0, winY = 0;
-    if (SDL_Window* window = sdlWindow()) SDL_GetWindowPosition(window, &winX, &winY);
-    x = globalX - winX;
-    y = globalY - winY;
-}
-
-// The counter is ours; SDL only hears when visibility really changes.
-void showCursor(bool show) {
-    const bool wasVisible = platformState.cursorCounter >= 0;
-    platformState.cursorCounter += show ? 1 : -1;
-    const bool visible = platformState.cursorCounter >= 0;
-    if (visible != wasVisible && SDL_WasInit(SDL_INIT_VIDEO)) SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
-}
-
-int cursorDisplayCount() { return platformState.cursorCounter; }
 
 // A monotonic clock, cut to 32 bits so that it wraps like the counter the
 // frame loop was written for.

@@ -10,8 +10,8 @@ class PlatformEvents {
 public:
     // A keyboard or mouse event, translated, in the order it came.
     virtual void inputEvent(const InputEvent& event) = 0;
-    // The window's client area has a new size (already recorded in
-    // platformState when this is called).
+    // The window's client area has a new size (already recorded in the
+    // GlWindow when this is called).
     virtual void windowResized(int width, int height) = 0;
 
 protected:

@@ -1,36 +1,25 @@
-// The quit flag, its signal handlers and the rate-limited poller.
+// The quit flag and its signal handlers.
 #include "platform/QuitRequest.h"
 
 #include <signal.h>
 
-#include <ctime>
-#include <utility>
+#include <initializer_list>
 
 namespace {
 
-// The flag is process-wide because a signal handler, a C callback with no
-// argument, sets it; the poller and its interval live beside it, since
-// every reader of the flag may run the poller. Nothing else is kept here.
-volatile sig_atomic_t gQuitRequested = 0;
-volatile sig_atomic_t gQuitSignal = 0;
-std::function<void()> gPoller;  // the window layer's event check, when registered
-// A poll pumps the window system's events. Forty a second keeps a key or a
-// close within a small part of the time a quit may take (a tenth of a
-// second between polls was a third of it) and still costs nothing next to
-// listing folders.
-const unsigned kDefaultPollIntervalMs = 25;
-unsigned gPollIntervalMs = kDefaultPollIntervalMs;
-long long gLastPollMs = -1;  // monotonic milliseconds; -1: never polled
+// The program's one process-wide mutable object. A signal handler is a C
+// callback with no argument, so what it sets can only live here; nothing
+// else is kept beside it (the poll in front of it is a QuitPoller the
+// application owns). Only sig_atomic_t members: the handler writes them.
+struct QuitFlag {
+    volatile sig_atomic_t requested;  // 1 once a quit is asked for, until cleared
+    volatile sig_atomic_t signal;     // the signal that asked last; 0: none (a window close)
+};
+QuitFlag gQuitFlag = {0, 0};
 
 void onQuitSignal(int signal) {
-    gQuitSignal = signal;
-    gQuitRequested = 1;
-}
-
-long long monotonicMs() {
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return (long long)now.tv_sec * 1000 + now.tv_nsec / 1000000;
+    gQuitFlag.signal = signal;
+    gQuitFlag.requested = 1;
 }
 
 }  // namespace
@@ -40,37 +29,23 @@ void installQuitSignalHandlers() {
     action.sa_handler = onQuitSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;  // a listing in progress just finishes its call
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-    sigaction(SIGHUP, &action, nullptr);
+    // A signal ignored when the program started stays ignored: `nohup`
+    // ignores SIGHUP and a shell's background job SIGINT, and each says the
+    // program is to live on when that signal comes.
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction current = {};
+        if (sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) continue;
+        sigaction(signal, &action, nullptr);
+    }
 }
 
-int quitSignal() { return gQuitSignal; }
+int quitSignal() { return gQuitFlag.signal; }
 
-void requestQuit() { gQuitRequested = 1; }
+void requestQuit() { gQuitFlag.requested = 1; }
 
 void clearQuitRequest() {
-    gQuitRequested = 0;
-    gQuitSignal = 0;
+    gQuitFlag.requested = 0;
+    gQuitFlag.signal = 0;
 }
 
-bool quitFlagSet() { return gQuitRequested != 0; }
-
-bool quitRequested() {
-    if (gQuitRequested) return true;
-    if (gPoller) {
-        const long long now = monotonicMs();
-        if (gLastPollMs < 0 || now - gLastPollMs >= (long long)gPollIntervalMs) {
-            gLastPollMs = now;
-            gPoller();
-        }
-    }
-    return gQuitRequested != 0;
-}
-
-void setQuitPoller(std::function<void()> poller) {
-    gPoller = std::move(poller);
-    gLastPollMs = -1;
-}
-
-void setQuitPollInterval(unsigned milliseconds) { gPollIntervalMs = milliseconds; }
+bool quitFlagSet() { return gQuitFlag.requested != 0; }

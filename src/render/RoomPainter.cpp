@@ -24,15 +24,11 @@
 
 namespace {
 
-// One batch of blocks as a vertex array (texture coordinates, then
-// position, per vertex), filled and drawn in the room's local frame. One
-// buffer serves every room: drawing is single-threaded and not re-entered
-// while a batch is being filled.
-const size_t kBatchBlocks = 256;
 // Blocks of a batch that weigh as much in the driver as one panel's draw
 // (a batch's vertices against a panel's call state, roughly).
 const size_t kBlocksPerDrawWeight = 16;
-float batchVertices[kBatchBlocks * kBlockMeshVertices * kBlockMeshFloats];
+// Floats of one block in a batch.
+const size_t kBlockFloats = size_t(kBlockMeshVertices) * kBlockMeshFloats;
 // How many pixels past its rect a room may cover on screen and still be
 // drawn without a scissor of its own (Room::scissorFor): what it spills is
 // drawn and then covered, which costs less than the scissor changes it
@@ -43,9 +39,10 @@ const long kScissorSpillPixels = 1024;
 const float kSeamWidth = 3.0e-5f;
 const float kSeamHiddenPixels = float(DepthTiles::kEdgeSlack / kSeamWidth);
 
-// Draws the first `blocks` blocks of the batch with the Scene's block
-// texture and colour, from the client arrays (left on for the next batch).
-void drawBatch(Scene& scene, size_t blocks, const float* rgb = nullptr) {
+// Draws the first `blocks` blocks of the batch at `batchVertices` with the Scene's
+// block texture and colour, from the client arrays (left on for the next
+// batch).
+void drawBatch(Scene& scene, const float* batchVertices, size_t blocks, const float* rgb = nullptr) {
     scene.bindTexture(scene.blockTexture());
     if (rgb)
         glState().setColour(rgb);
@@ -182,6 +179,7 @@ size_t RoomPainter::drawSizeBlocks(const Room& room, const ViewVolume* view, con
     const float* mesh = blockMesh();
     const LocalFrame frame = room.localFrame();
     const bool batched = scene_.blockList() != 0;
+    if (batched) batch_.resize(kBatchBlocks * kBlockFloats);
     // The frame's view, culled or not: which blocks are too small to draw
     // must not depend on which frame asks.
     const ViewVolume* sight = scene_.frameView();
@@ -189,7 +187,7 @@ size_t RoomPainter::drawSizeBlocks(const Room& room, const ViewVolume* view, con
     size_t filled = 0;
     const float* colour = nullptr;
     auto send = [&]() {
-        if (filled > 0) drawBatch(scene_, filled, colour);
+        if (filled > 0) drawBatch(scene_, batch_.data(), filled, colour);
         filled = 0;
     };
     for (size_t k = room.files().size(); k-- > 0;) {
@@ -223,7 +221,7 @@ size_t RoomPainter::drawSizeBlocks(const Room& room, const ViewVolume* view, con
             glPopMatrix();
             continue;
         }
-        placeBlockMesh(mesh, at, sx, sy, sz, batchVertices + filled * kBlockMeshVertices * kBlockMeshFloats);
+        placeBlockMesh(mesh, at, sx, sy, sz, batch_.data() + filled * kBlockFloats);
         if (++filled == kBatchBlocks) send();
     }
     send();
@@ -236,10 +234,11 @@ size_t RoomPainter::drawBlocks(const Room& room, const ViewVolume* view, const S
     const LocalFrame frame = room.localFrame();
     const BlockGrid grid(room.files().size());
     const bool batched = scene_.blockList() != 0;
+    if (batched) batch_.resize(kBatchBlocks * kBlockFloats);
     size_t drawn = 0;
     size_t filled = 0;
     auto send = [&]() {
-        if (filled > 0) drawBatch(scene_, filled);
+        if (filled > 0) drawBatch(scene_, batch_.data(), filled);
         filled = 0;
     };
     // Blocks of one size fill whole layers: a layer whose box shows nowhere
@@ -269,7 +268,7 @@ size_t RoomPainter::drawBlocks(const Room& room, const ViewVolume* view, const S
             drawBlock(at, size);
             continue;
         }
-        placeBlockMesh(mesh, at, size, size, size, batchVertices + filled * kBlockMeshVertices * kBlockMeshFloats);
+        placeBlockMesh(mesh, at, size, size, size, batch_.data() + filled * kBlockFloats);
         if (++filled == kBatchBlocks) send();
     }
     send();

@@ -2,9 +2,9 @@
 // it: the floor with the openings cut out through the stencil, the walls,
 // the blocks. Either all of it (the draw-everything frame) or only what can
 // cover a pixel of the view, building the rooms that come into sight
-// through the scene's RoomTree. It holds nothing of its own: styles, GL
-// state and the frame's bookkeeping are the Scene's, so one is made where
-// it is needed.
+// through the scene's RoomTree. It holds only the vertex buffer its block
+// batches are filled in: styles, GL state and the frame's bookkeeping are
+// the Scene's, so one is made where it is needed.
 #pragma once
 
 #include <array>
@@ -94,5 +94,13 @@ private:
     static void addSeamSlits(const Room& room, const ViewVolume& view, const ScreenRect& clip,
                              std::vector<ScreenRect>& slits);
 
+    // Blocks sent to the driver in one draw.
+    static constexpr size_t kBatchBlocks = 256;
+
     Scene& scene_;
+    // One batch of blocks as a vertex array (texture coordinates, then
+    // position, per vertex), filled and drawn in the room's local frame;
+    // sized on the first batched room and reused for every room after it.
+    // A batch is drawn before the next room's is filled.
+    std::vector<float> batch_;
 };

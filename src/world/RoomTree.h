@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "folders/DirEntryArray.h"
@@ -62,7 +63,7 @@ public:
     // Does nothing once the stop check (if set) says so: a quit has been
     // asked for, and no more folders are listed.
     void buildChild(Portal& opening, DirectoryReader& reader);
-    void setStopCheck(bool (*check)()) { stopAsked_ = check; }
+    void setStopCheck(std::function<bool()> stopAsked) { stopAsked_ = std::move(stopAsked); }
     // Whether the stop check says a quit has been asked for: the frame that
     // is being drawn will not be shown, so the drawing may end early too.
     bool stopAsked() const { return stopAsked_ && stopAsked_(); }
@@ -204,7 +205,7 @@ private:
     size_t builds_ = 0;
     uint64_t listingChanges_ = 0;        // listings read again (replaceFiles)
     uint64_t placements_ = 0;            // rooms laid out or placed again
-    bool (*stopAsked_)() = nullptr;      // null: never
+    std::function<bool()> stopAsked_;    // empty: never
     std::vector<TreeTop> treeTops_;      // registration order
     const Room* frameRoom_ = nullptr;    // null: the world's frame
     bool frameAtFloor_ = false;          // z counts from frameRoom_'s floor, not its top

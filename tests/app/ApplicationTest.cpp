@@ -18,6 +18,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "app/AppObjects.h"
@@ -35,12 +36,19 @@
 
 namespace {
 
-int run(std::vector<std::string> args) {
+// The viewer's window is made in `window`, which keeps it (and the last
+// frame in its back buffer) after the return.
+int run(std::vector<std::string> args, GlWindow& window) {
     args.insert(args.begin(), "kelvane");
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(&a[0]);
     argv.push_back(nullptr);
-    return runKelvane(int(args.size()), argv.data());
+    return runKelvane(int(args.size()), argv.data(), window);
+}
+
+int run(std::vector<std::string> args) {
+    GlWindow window;
+    return run(std::move(args), window);
 }
 
 std::vector<uint8_t> readFile(const std::string& path) {
@@ -255,14 +263,18 @@ TEST(CommandLineTest, DoubleDashEndsTheOptionsAndTheFolderMustBeOne) {
     ASSERT_EQ(::chdir(previous), 0);
 }
 
-// The whole start-up and loop, headless. The viewer leaves its window to the
-// process's end, so each test takes it down (the next one makes its own).
+// The whole start-up and loop, headless. The viewer's window stays made
+// after a run, its last frame in the back buffer, until the test's window
+// goes (or a run makes it anew).
 class ScreenshotTest : public ::testing::Test {
 protected:
     void TearDown() override {
-        resetPlatformState();
+        window.destroy();
         clearQuitRequest();  // a quit taken during a frame stays set for the process
     }
+    int run(std::vector<std::string> args) { return ::run(std::move(args), window); }
+
+    GlWindow window;
 };
 
 // The file holds the last frame as it stood before its swap, which is still
@@ -332,7 +344,7 @@ TEST_F(ScreenshotTest, SizeSetsThePictureAndScalesTheOverlayText) {
         const std::vector<uint8_t> pixels = readBackBuffer(0, c.height / 2, c.width, c.height - c.height / 2);
         for (size_t p = 0; p < pixels.size(); p += 3)
             whiteAt[i] += pixels[p] > 200 && pixels[p + 1] > 200 && pixels[p + 2] > 200;
-        resetPlatformState();
+        window.destroy();
     }
     ASSERT_GT(whiteAt[0], 200u);
     EXPECT_EQ(whiteAt[1], 4 * whiteAt[0]) << "twice the pixels each way at 1280 x 960";
@@ -551,7 +563,7 @@ TEST_F(ScreenshotTest, StoppedBeforeTheLastFrameGivesOne) {
     ASSERT_EQ(SDL_Init(SDL_INIT_EVENTS), 0);
     ASSERT_EQ(SDL_PushEvent(&quit), 1);
     testing::internal::CaptureStderr();
-    EXPECT_EQ(runApplicationWith(options), 1);
+    EXPECT_EQ(runApplicationWith(options, window), 1);
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("stopped before the screenshot"), std::string::npos) << err;
     EXPECT_TRUE(readFile(options.screenshotPath).empty());
@@ -639,10 +651,10 @@ TEST_F(ScreenshotTest, AQuitKeyTypedDuringTheFirstFrameStopsIt) {
                 pushText(key);
         }
         testing::internal::CaptureStderr();
-        EXPECT_EQ(runApplicationWith(options), c.result);
+        EXPECT_EQ(runApplicationWith(options, window), c.result);
         const std::string err = testing::internal::GetCapturedStderr();
         EXPECT_EQ(readFile(options.screenshotPath).empty(), c.result != 0) << err;
-        resetPlatformState();
+        window.destroy();
         clearQuitRequest();
         SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);  // keys the run left queued
     }
@@ -669,7 +681,8 @@ TEST(OrderlyQuitTest, ACloseWhileScanningJoinsTheWorkersAndReturns) {
                 close.window.event = SDL_WINDOWEVENT_CLOSE;
                 SDL_PushEvent(&close);
             });
-            const int result = runApplicationWith(options);
+            GlWindow window;
+            const int result = runApplicationWith(options, window);
             closer.join();
             const int left = scanWorkerThreads();
             std::fprintf(stderr, "result %d, saw a worker %d, workers left %d\n", result, int(sawWorker), left);

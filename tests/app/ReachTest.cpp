@@ -18,7 +18,7 @@
 #include "input/Controls.h"
 #include "input/DisplayFlags.h"
 #include "input/InputDevices.h"
-#include "platform/PlatformState.h"
+#include "platform/GlWindow.h"
 #include "render/SceneColours.h"
 #include "support/TempTree.h"
 #include "world/Picking.h"
@@ -32,12 +32,9 @@ const unsigned char kKeyShift = 0x2A, kKeyCtrl = 0x1D;
 class ReachTest : public testing::Test {
 protected:
     void SetUp() override {
-        platformState.windowWidth = 640;
-        platformState.windowHeight = 480;
-    }
-    void TearDown() override {
-        platformState.windowWidth = 0;
-        platformState.windowHeight = 0;
+        window.resized(640, 480);
+        objects.window = &window;
+        objects.input.window = &window;
     }
 
     // Builds the world on the tree made so far; the camera at the start pose.
@@ -99,6 +96,7 @@ protected:
     }
 
     TempTree tree;
+    GlWindow window;  // never made: only its size counts
     AppObjects objects;
 };
 

@@ -376,10 +376,11 @@ protected:
         close();
         width_ = width;
         height_ = height;
-        setHeadless(true);
-        ASSERT_EQ(createGlWindow("kelvane-test", GLW_DOUBLEBUFFER | GLW_DEPTH | GLW_STENCIL, 0, 0, width, height), 0);
+        window_.setHeadless(true);
+        ASSERT_EQ(window_.create("kelvane-test", GLW_DOUBLEBUFFER | GLW_DEPTH | GLW_STENCIL, 0, 0, width, height), 0);
         glState().forget();  // a new context
         objects_ = std::make_unique<AppObjects>();
+        objects_->window = &window_;
         objects_->rootPath = rootFolder(tree.root());
         ASSERT_TRUE(createAppObjects(*objects_));
         setFixedGlState();
@@ -390,7 +391,7 @@ protected:
     void close() {
         if (objects_) destroyAppObjects(*objects_);
         objects_.reset();
-        resetPlatformState();
+        window_.destroy();
     }
 
     std::vector<uint8_t> frame() {
@@ -427,6 +428,7 @@ protected:
         return c;
     }
 
+    GlWindow window_;  // declared first: the objects go before their window
     std::unique_ptr<AppObjects> objects_;
     int width_ = 0, height_ = 0;
 };

@@ -20,6 +20,7 @@
 
 #include "app/Application.h"
 #include "app/RootPath.h"
+#include "platform/GlWindow.h"
 #include "support/ChildProcess.h"
 #include "support/TempTree.h"
 
@@ -167,7 +168,8 @@ TEST(SummaryTest, DiskUsageCountsBlocksAsDuDoes) {
         for (std::string& a : args) argv.push_back(&a[0]);
         argv.push_back(nullptr);
         testing::internal::CaptureStdout();
-        EXPECT_EQ(runKelvane(int(args.size()), argv.data()), 0);
+        GlWindow window;  // the summary makes none
+        EXPECT_EQ(runKelvane(int(args.size()), argv.data(), window), 0);
         return testing::internal::GetCapturedStdout();
     };
     EXPECT_EQ(run({"--summary", "--disk-usage", root}), disk);
@@ -208,7 +210,8 @@ TEST(SummaryTest, BadFoldersAndOptionMixesEndWithTheViewersMessageAndCode2) {
         for (std::string& a : args) argv.push_back(&a[0]);
         argv.push_back(nullptr);
         testing::internal::CaptureStderr();
-        const int code = runKelvane(int(args.size()), argv.data());
+        GlWindow window;
+        const int code = runKelvane(int(args.size()), argv.data(), window);
         err = testing::internal::GetCapturedStderr();
         return code;
     };

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/Application.h"
+#include "platform/GlWindow.h"
 #include "support/BuildPaths.h"
 
 namespace {
@@ -39,7 +40,8 @@ std::string programOutput(std::vector<std::string> args) {
     for (std::string& a : args) argv.push_back(&a[0]);
     argv.push_back(nullptr);
     testing::internal::CaptureStdout();
-    EXPECT_EQ(runKelvane(int(args.size()), argv.data()), 0);
+    GlWindow window;  // made only by a run that opens the viewer
+    EXPECT_EQ(runKelvane(int(args.size()), argv.data(), window), 0);
     return testing::internal::GetCapturedStdout();
 }
 

@@ -86,6 +86,7 @@ protected:
         tree_.folders("", 4);
         tree_.files("", 5);
         tree_.files("d1", 7);
+        objects_.window = &window_;
         objects_.rootPath = rootFolder(tree_.root());
         ASSERT_TRUE(createAppObjects(objects_));
         setFixedGlState();
@@ -93,13 +94,12 @@ protected:
     }
     void TearDown() override {
         destroyAppObjects(objects_);
-        platformState.windowWidth = platformState.windowHeight = 0;
+        window_.resized(0, 0);
         glViewport(0, 0, 640, 480);
         setFixedGlState();
     }
     std::vector<uint8_t> frame(int width, int height) {
-        platformState.windowWidth = width;
-        platformState.windowHeight = height;
+        window_.resized(width, height);
         uint32_t lastTick = 0;
         EXPECT_TRUE(renderFrame(objects_, lastTick));
         glFinish();
@@ -107,6 +107,7 @@ protected:
     }
 
     TempTree tree_;
+    GlWindow window_;  // never made: its size is the one a resize recorded
     AppObjects objects_;
 };
 

@@ -25,22 +25,21 @@ class ControlsTest : public testing::Test {
 protected:
     void SetUp() override {
         resetAll();
-        platformState.windowWidth = 640;
-        platformState.windowHeight = 480;
+        window.resized(640, 480);
         clearInput();
     }
 
     void TearDown() override {
         // SDL's cursor is shown again before the counter goes back to zero,
         // so the next test finds the two in step.
-        while (cursorDisplayCount() < 0) showCursor(true);
-        while (cursorDisplayCount() > 0) showCursor(false);
+        while (window.cursorDisplayCount() < 0) window.showCursor(true);
+        while (window.cursorDisplayCount() > 0) window.showCursor(false);
         resetAll();
     }
 
     void resetAll() {
-        resetPlatformState();
         input = InputState();
+        input.window = &window;
         controls = Controls();
         flags = DisplayFlags();
     }
@@ -96,6 +95,7 @@ protected:
     Camera camera_;
     // The controls' own state and what they read and flip, as the
     // application owns them.
+    GlWindow window;  // never made: its size and the cursor's counter count
     InputState input;
     Controls controls;
     DisplayFlags flags;
@@ -275,23 +275,23 @@ TEST_F(ControlsTest, MomentumFreezesWhileMouseLookIsOffAndResumesAfter) {
 }
 
 TEST_F(ControlsTest, MouseLookFlipsOnceWhenMIsReleased) {
-    const int visible = cursorDisplayCount();
+    const int visible = window.cursorDisplayCount();
     press(KEY_M);
     frames(3, 0.1f);
     EXPECT_FALSE(flags.mouseLook);
-    EXPECT_EQ(cursorDisplayCount(), visible);
+    EXPECT_EQ(window.cursorDisplayCount(), visible);
     EXPECT_EQ(input.recentreX, -1);
 
     release(KEY_M);
     frame(0.1f);
     EXPECT_TRUE(flags.mouseLook);
-    EXPECT_EQ(cursorDisplayCount(), visible - 1);  // hidden
-    EXPECT_EQ(input.recentreX, 320);               // held at the window centre
+    EXPECT_EQ(window.cursorDisplayCount(), visible - 1);  // hidden
+    EXPECT_EQ(input.recentreX, 320);                      // held at the window centre
     EXPECT_EQ(input.recentreY, 240);
 
     frames(3, 0.1f);  // no repeat while M stays up
     EXPECT_TRUE(flags.mouseLook);
-    EXPECT_EQ(cursorDisplayCount(), visible - 1);
+    EXPECT_EQ(window.cursorDisplayCount(), visible - 1);
 
     press(KEY_M);
     frame(0.1f);
@@ -299,8 +299,8 @@ TEST_F(ControlsTest, MouseLookFlipsOnceWhenMIsReleased) {
     release(KEY_M);
     frame(0.1f);
     EXPECT_FALSE(flags.mouseLook);
-    EXPECT_EQ(cursorDisplayCount(), visible);  // shown again
-    EXPECT_EQ(input.recentreX, -1);            // recentring off
+    EXPECT_EQ(window.cursorDisplayCount(), visible);  // shown again
+    EXPECT_EQ(input.recentreX, -1);                   // recentring off
     EXPECT_EQ(input.recentreY, -1);
 }
 
@@ -393,7 +393,7 @@ TEST_F(ControlsTest, EveryTapWithinOneFrameFlipsItsToggle) {
         EXPECT_EQ(flags.*c.flag, initial) << "released";
     }
     // Mouse look hid and showed the cursor once per flip: shown again.
-    EXPECT_EQ(cursorDisplayCount(), 0);
+    EXPECT_EQ(window.cursorDisplayCount(), 0);
     EXPECT_EQ(input.recentreX, -1);
 }
 

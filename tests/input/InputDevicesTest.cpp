@@ -18,13 +18,12 @@ namespace {
 class InputDevicesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        setHeadless(true);
-        ASSERT_EQ(createGlWindow("Kelvane", 22, 0, 0, 640, 480), 0);
-        ASSERT_EQ(setupLL(input), 0);
+        window.setHeadless(true);
+        ASSERT_EQ(window.create("Kelvane", 22, 0, 0, 640, 480), 0);
+        ASSERT_EQ(setupLL(input, window), 0);
         while (pumpInput(input) != 0) {}
         pumpInput(input);
     }
-    void TearDown() override { destroyGlWindow(); }
 
     static void pushKey(bool down, SDL_Scancode code) {
         SDL_Event e = {};
@@ -41,6 +40,7 @@ protected:
         ASSERT_EQ(SDL_PushEvent(&e), 1);
     }
 
+    GlWindow window;
     InputState input;  // fed by the pump, as the application's is
 };
 
@@ -197,7 +197,7 @@ TEST_F(InputDevicesTest, AFrameKeepsAtMostSixteenButtonEvents) {
 }
 
 TEST_F(InputDevicesTest, MotionMakesThePollReadTheCursor) {
-    warpCursor(-100, 40);  // a real motion, through SDL's own mouse state
+    window.warpCursor(-100, 40);  // a real motion, through SDL's own mouse state
     pumpInput(input);
     EXPECT_EQ(input.cursorX, 220);
     EXPECT_EQ(input.cursorY, 280);
@@ -248,9 +248,11 @@ TEST_F(InputDevicesTest, DeltasAreSixteenBitOffsetsFromTheCentre) {
 }
 
 TEST(InputDevicesSetupTest, SetupNeedsTheWindow) {
+    GlWindow window;  // not made
     InputState input;
-    EXPECT_EQ(setupLL(input), 1);
+    EXPECT_EQ(setupLL(input, window), 1);
     EXPECT_FALSE(input.ready);
+    EXPECT_EQ(input.window, nullptr);
 }
 
 }  // namespace

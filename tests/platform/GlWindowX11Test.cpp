@@ -15,26 +15,26 @@ class GlWindowX11Test : public ::testing::Test {
 protected:
     void SetUp() override {
         // SDL keeps the video driver it was started on, so whatever holds
-        // the offscreen driver (a window an earlier test left, the GL tests'
-        // context) must go before SDL can reach the X display.
-        resetPlatformState();
+        // the offscreen driver (the GL tests' context) must go before SDL
+        // can reach the X display.
         releaseHiddenGlContext();
         ASSERT_TRUE(xvfb_.start()) << xvfb_.error();
         setenv("DISPLAY", xvfb_.display().c_str(), 1);
         setenv("SDL_VIDEODRIVER", "x11", 1);
-        setHeadless(false);
-        setMessageBoxes(false);  // a box would wait for a click nobody gives
+        window.setHeadless(false);
+        window.setMessageBoxes(false);  // a box would wait for a click nobody gives
     }
     void TearDown() override {
-        destroyGlWindow();
+        window.destroy();
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
     }
     XvfbServer xvfb_;
+    GlWindow window;
 };
 
 TEST_F(GlWindowX11Test, ApplicationFlagsGiveTheViewersFormat) {
-    ASSERT_EQ(createGlWindow("Kelvane", 22, 0, 0, 640, 480), 0);
-    const PixelFormat f = currentPixelFormat();
+    ASSERT_EQ(window.create("Kelvane", 22, 0, 0, 640, 480), 0);
+    const PixelFormat f = window.pixelFormat();
     EXPECT_EQ(f.doubleBuffer, 1);
     EXPECT_GE(f.depthBits, 16);
     EXPECT_EQ(f.stencilBits, 8);
@@ -45,8 +45,8 @@ TEST_F(GlWindowX11Test, ApplicationFlagsGiveTheViewersFormat) {
 }
 
 TEST_F(GlWindowX11Test, NoFlagsGiveASingleBufferWithoutDepthOrStencil) {
-    ASSERT_EQ(createGlWindow("Kelvane", 0, 0, 0, 640, 480), 0);
-    const PixelFormat f = currentPixelFormat();
+    ASSERT_EQ(window.create("Kelvane", 0, 0, 0, 640, 480), 0);
+    const PixelFormat f = window.pixelFormat();
     EXPECT_EQ(f.doubleBuffer, 0);
     EXPECT_EQ(f.depthBits, 0);
     EXPECT_EQ(f.stencilBits, 0);
@@ -54,10 +54,10 @@ TEST_F(GlWindowX11Test, NoFlagsGiveASingleBufferWithoutDepthOrStencil) {
 
 TEST_F(GlWindowX11Test, UnsupportedScreenModeFailsWithItsMessage) {
     testing::internal::CaptureStderr();
-    EXPECT_EQ(createGlWindow("Kelvane", GLW_FULLSCREEN | 22u, 0, 0, 12345, 77), 1);
+    EXPECT_EQ(window.create("Kelvane", GLW_FULLSCREEN | 22u, 0, 0, 12345, 77), 1);
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("Error: Wasn't able to change screen mode."), std::string::npos) << err;
-    EXPECT_EQ(currentPixelFormat().depthBits, 0) << "no context may be left";
+    EXPECT_EQ(window.pixelFormat().depthBits, 0) << "no context may be left";
 }
 
 }  // namespace
@@ -65,11 +65,11 @@ TEST_F(GlWindowX11Test, UnsupportedScreenModeFailsWithItsMessage) {
 namespace {
 
 TEST_F(GlWindowX11Test, FullScreenInTheScreensOwnModeIsRecorded) {
-    ASSERT_EQ(createGlWindow("Kelvane", GLW_FULLSCREEN | 22u, 0, 0, 1024, 768), 0);
-    EXPECT_EQ(platformState.fullScreen, 1);
-    EXPECT_EQ(platformState.windowWidth, 1024);
-    EXPECT_EQ(platformState.windowHeight, 768);
-    EXPECT_EQ(currentPixelFormat().stencilBits, 8);
+    ASSERT_EQ(window.create("Kelvane", GLW_FULLSCREEN | 22u, 0, 0, 1024, 768), 0);
+    EXPECT_EQ(window.fullScreen(), true);
+    EXPECT_EQ(window.width(), 1024);
+    EXPECT_EQ(window.height(), 768);
+    EXPECT_EQ(window.pixelFormat().stencilBits, 8);
 }
 
 }  // namespace

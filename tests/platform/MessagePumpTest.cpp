@@ -23,13 +23,13 @@ namespace {
 class MessagePumpTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        setHeadless(true);
-        ASSERT_EQ(createGlWindow("Kelvane", 22, 0, 0, 640, 480), 0);
-        ASSERT_EQ(setupLL(input), 0);
+        window.setHeadless(true);
+        ASSERT_EQ(window.create("Kelvane", 22, 0, 0, 640, 480), 0);
+        ASSERT_EQ(setupLL(input, window), 0);
         while (pumpInput(input) != 0) {}
         pumpInput(input);  // the window's own start-up events are gone
     }
-    void TearDown() override { destroyGlWindow(); }
+    void TearDown() override { window.destroy(); }
 
     static void pushKey(Uint32 type, SDL_Scancode code) {
         SDL_Event e = {};
@@ -49,6 +49,7 @@ protected:
     }
     static void realCursor(int& x, int& y) { SDL_GetMouseState(&x, &y); }
 
+    GlWindow window;
     InputState input;  // what the input layer keeps of the pumped events
 };
 
@@ -93,15 +94,15 @@ TEST_F(MessagePumpTest, ThePumpReportsEachEventInOrderThroughItsInterface) {
     pushKey(SDL_KEYUP, SDL_SCANCODE_W);
     pushQuit();
     RecordedEvents events;
-    EXPECT_EQ(pumpMessages(events), 2);
+    EXPECT_EQ(pumpMessages(window, events), 2);
     const std::vector<std::string> expected = {"key down " + std::to_string(KEY_W), "button down 2", "resized 700x500",
                                                "key up " + std::to_string(KEY_W)};
     EXPECT_EQ(events.seen, expected);
-    EXPECT_EQ(platformState.windowWidth, 700);
-    EXPECT_EQ(platformState.windowHeight, 500);
+    EXPECT_EQ(window.width(), 700);
+    EXPECT_EQ(window.height(), 500);
     EXPECT_EQ(input.keyState[KEY_W], 0) << "the input layer heard nothing of it";
     RecordedEvents none;
-    EXPECT_EQ(pumpMessages(none), 0);
+    EXPECT_EQ(pumpMessages(window, none), 0);
     EXPECT_TRUE(none.seen.empty());
 }
 
@@ -135,7 +136,7 @@ TEST_F(MessagePumpTest, RecentringBringsTheMovedCursorBack) {
     ASSERT_EQ(input.recentreX, 320);
     ASSERT_EQ(input.recentreY, 240);
 
-    warpCursor(100, -50);
+    window.warpCursor(100, -50);
     int x = 0, y = 0;
     realCursor(x, y);
     ASSERT_EQ(x, 420);
@@ -157,7 +158,7 @@ TEST_F(MessagePumpTest, RecentringBringsTheMovedCursorBack) {
 }
 
 TEST_F(MessagePumpTest, WithoutMotionTheTargetIsTheCursor) {
-    warpCursor(-200, 100);
+    window.warpCursor(-200, 100);
     pumpInput(input);
     setRecentre(input, 10, 20);
     EXPECT_EQ(pumpInput(input), 0);
@@ -171,7 +172,7 @@ TEST_F(MessagePumpTest, WithoutMotionTheTargetIsTheCursor) {
 
 TEST_F(MessagePumpTest, RecentringOffNeverMovesTheCursor) {
     setRecentre(input, -32768, -32768);
-    warpCursor(100, 100);
+    window.warpCursor(100, 100);
     for (int i = 0; i < 3; ++i) EXPECT_EQ(pumpInput(input), 0);
     int x = 0, y = 0;
     realCursor(x, y);
@@ -183,7 +184,7 @@ TEST_F(MessagePumpTest, RecentringOffNeverMovesTheCursor) {
 
 TEST_F(MessagePumpTest, WarpTakesSixteenBitOffsets) {
     // 0x10000 + 5 is 5 as a signed 16-bit value, 0xFFFF is -1.
-    warpCursor(0x10005, 0xFFFF);
+    window.warpCursor(0x10005, 0xFFFF);
     int x = 0, y = 0;
     realCursor(x, y);
     EXPECT_EQ(x, 325);
@@ -191,21 +192,21 @@ TEST_F(MessagePumpTest, WarpTakesSixteenBitOffsets) {
 }
 
 TEST_F(MessagePumpTest, CursorDisplayCounter) {
-    ASSERT_EQ(cursorDisplayCount(), 0);
+    ASSERT_EQ(window.cursorDisplayCount(), 0);
     EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_ENABLE);
-    showCursor(false);
-    EXPECT_EQ(cursorDisplayCount(), -1);
+    window.showCursor(false);
+    EXPECT_EQ(window.cursorDisplayCount(), -1);
     EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE);
-    showCursor(false);
-    showCursor(true);
-    EXPECT_EQ(cursorDisplayCount(), -1);
+    window.showCursor(false);
+    window.showCursor(true);
+    EXPECT_EQ(window.cursorDisplayCount(), -1);
     EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE) << "two hides need two shows";
-    showCursor(true);
-    EXPECT_EQ(cursorDisplayCount(), 0);
+    window.showCursor(true);
+    EXPECT_EQ(window.cursorDisplayCount(), 0);
     EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_ENABLE);
-    showCursor(true);
-    EXPECT_EQ(cursorDisplayCount(), 1);
-    showCursor(false);
+    window.showCursor(true);
+    EXPECT_EQ(window.cursorDisplayCount(), 1);
+    window.showCursor(false);
     EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_ENABLE) << "still at 0";
 }
 
@@ -231,7 +232,7 @@ TEST_F(MessagePumpTest, ResizeKeepsTheSizeAndMovesTheRecentringPoint) {
         {0, 300, false, -1, -1},  // a size of nothing is ignored
     };
     for (const auto& c : cases) {
-        const int oldWidth = platformState.windowWidth, oldHeight = platformState.windowHeight;
+        const int oldWidth = window.width(), oldHeight = window.height();
         setRecentre(input, c.recentring ? 0 : -32768, c.recentring ? 0 : -32768);
         SDL_Event e = {};
         e.type = SDL_WINDOWEVENT;
@@ -242,11 +243,11 @@ TEST_F(MessagePumpTest, ResizeKeepsTheSizeAndMovesTheRecentringPoint) {
         ASSERT_EQ(SDL_PushEvent(&e), 1);
         EXPECT_EQ(pumpInput(input), 0);
         if (c.width > 0) {
-            EXPECT_EQ(platformState.windowWidth, c.width);
-            EXPECT_EQ(platformState.windowHeight, c.height);
+            EXPECT_EQ(window.width(), c.width);
+            EXPECT_EQ(window.height(), c.height);
         } else {
-            EXPECT_EQ(platformState.windowWidth, oldWidth);
-            EXPECT_EQ(platformState.windowHeight, oldHeight);
+            EXPECT_EQ(window.width(), oldWidth);
+            EXPECT_EQ(window.height(), oldHeight);
         }
         EXPECT_EQ(input.recentreX, c.targetX) << c.width;
         EXPECT_EQ(input.recentreY, c.targetY) << c.width;
@@ -262,13 +263,14 @@ TEST(MessagePumpCloseTest, ACloseIsReportedAsAQuitAndTheProcessGoesOn) {
     for (const bool posted : {true, false}) {
         EXPECT_EXIT(
             {
-                setHeadless(true);
-                if (createGlWindow("Kelvane", 22, 0, 0, 640, 480) != 0) std::_Exit(3);
+                GlWindow window;
+                window.setHeadless(true);
+                if (window.create("Kelvane", 22, 0, 0, 640, 480) != 0) std::_Exit(3);
                 InputState input;
-                if (setupLL(input) != 0) std::_Exit(5);
+                if (setupLL(input, window) != 0) std::_Exit(5);
                 while (pumpInput(input) != 0) {}
                 if (posted) {
-                    postWindowClose();
+                    window.postClose();
                 } else {
                     SDL_Event e = {};
                     e.type = SDL_WINDOWEVENT;
@@ -277,7 +279,7 @@ TEST(MessagePumpCloseTest, ACloseIsReportedAsAQuitAndTheProcessGoesOn) {
                     SDL_PushEvent(&e);
                 }
                 const int first = pumpInput(input);
-                const bool windowKept = platformState.window != nullptr;
+                const bool windowKept = window.exists();
                 const int second = pumpInput(input);
                 std::_Exit(first == 2 && windowKept && second == 0 ? 7 : 4);
             },

@@ -1,9 +1,10 @@
-// QuitRequest: SIGINT, SIGTERM and SIGHUP set the flag (and say which), and the poller is asked at
-// most once per interval while the flag is clear.
+// QuitRequest and QuitPoller: SIGINT, SIGTERM and SIGHUP set the flag (and say which), and the
+// poller is asked at most once per interval while the flag is clear.
 #include <gtest/gtest.h>
 
 #include <signal.h>
 
+#include "platform/QuitPoller.h"
 #include "platform/QuitRequest.h"
 
 namespace {
@@ -18,12 +19,13 @@ protected:
         sigaction(SIGINT, nullptr, &oldInt_);
         sigaction(SIGTERM, nullptr, &oldTerm_);
         sigaction(SIGHUP, nullptr, &oldHup_);
+        // Whatever the test runner inherited, each case starts from the
+        // default disposition it sets up itself.
+        for (const int signal : {SIGINT, SIGTERM, SIGHUP}) ::signal(signal, SIG_DFL);
         clearQuitRequest();
         gPolls = 0;
     }
     void TearDown() override {
-        setQuitPoller(nullptr);
-        setQuitPollInterval(25);
         clearQuitRequest();
         sigaction(SIGINT, &oldInt_, nullptr);
         sigaction(SIGTERM, &oldTerm_, nullptr);
@@ -41,10 +43,10 @@ TEST_F(QuitRequestTest, InterruptTerminateAndHangUpSetTheFlag) {
     for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
         SCOPED_TRACE(signal);
         clearQuitRequest();
-        EXPECT_FALSE(quitRequested());
+        EXPECT_FALSE(quitFlagSet());
         ASSERT_EQ(raise(signal), 0);  // the process goes on: the handler only marks it
         EXPECT_TRUE(quitFlagSet());
-        EXPECT_TRUE(quitRequested());
+        EXPECT_TRUE(QuitPoller().quitRequested());
         EXPECT_EQ(quitSignal(), signal);
     }
     clearQuitRequest();
@@ -52,18 +54,31 @@ TEST_F(QuitRequestTest, InterruptTerminateAndHangUpSetTheFlag) {
     EXPECT_EQ(quitSignal(), 0);  // a window close is no signal
 }
 
+// Started under `nohup` (SIGHUP ignored) or as a shell's background job
+// (SIGINT ignored), the program lives on when that signal comes.
+TEST_F(QuitRequestTest, ASignalIgnoredBeforeStaysIgnored) {
+    ::signal(SIGHUP, SIG_IGN);
+    installQuitSignalHandlers();
+    ASSERT_EQ(raise(SIGHUP), 0);
+    EXPECT_FALSE(quitFlagSet());
+    ASSERT_EQ(raise(SIGTERM), 0);  // the others still quit
+    EXPECT_TRUE(quitFlagSet());
+    EXPECT_EQ(quitSignal(), SIGTERM);
+}
+
 TEST_F(QuitRequestTest, ThePollerIsAskedOncePerIntervalAndNotOnceTheFlagIsSet) {
-    setQuitPollInterval(60 * 60 * 1000);  // an hour: only the first read polls
-    setQuitPoller(countPoll);
-    for (int i = 0; i < 1000; ++i) EXPECT_FALSE(quitRequested());
+    QuitPoller poller;
+    poller.setInterval(60 * 60 * 1000);  // an hour: only the first read polls
+    poller.setPoll(countPoll);
+    for (int i = 0; i < 1000; ++i) EXPECT_FALSE(poller.quitRequested());
     EXPECT_EQ(gPolls, 1);
 
-    setQuitPollInterval(0);  // every read polls
-    for (int i = 0; i < 10; ++i) quitRequested();
+    poller.setInterval(0);  // every read polls
+    for (int i = 0; i < 10; ++i) poller.quitRequested();
     EXPECT_EQ(gPolls, 11);
 
     requestQuit();
-    EXPECT_TRUE(quitRequested());
+    EXPECT_TRUE(poller.quitRequested());
     EXPECT_EQ(gPolls, 11);  // a set flag answers without asking
     EXPECT_TRUE(quitFlagSet());
 }

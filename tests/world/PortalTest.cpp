@@ -10,6 +10,7 @@
 #include "camera/Camera.h"
 #include "folders/DirectoryReader.h"
 #include "geometry/Frustum.h"
+#include "platform/QuitPoller.h"
 #include "platform/QuitRequest.h"
 #include "render/RoomPainter.h"
 #include "render/Scene.h"
@@ -129,6 +130,7 @@ TEST(PortalTest, RoomsBuiltThroughOpeningsNameTheirFolderFromTheParentChain) {
 }
 
 TEST(PortalTest, VanishedSubfolderStillGetsAnEmptyRoom) {
+    QuitPoller quitPoller;  // the application's, for the room building
     TempTree tree;
     DirectoryReader reader;
     RoomTree rooms;
@@ -171,11 +173,7 @@ void quitOnNthPoll() {
 
 class PortalQuitTest : public GlTest {
 protected:
-    void TearDown() override {
-        setQuitPoller(nullptr);
-        setQuitPollInterval(25);
-        clearQuitRequest();
-    }
+    void TearDown() override { clearQuitRequest(); }
     size_t roomCount() const {
         size_t count = 0;
         for (const Room* r = scene.rooms().firstRoom(); r; r = r->nextRoom()) ++count;
@@ -186,8 +184,9 @@ protected:
         // The frame that reads every folder it can reach, where a long
         // first frame is most likely.
         scene.setDrawAll(true);
-        rooms.setStopCheck(quitRequested);
+        rooms.setStopCheck([this] { return quitPoller.quitRequested(); });
     }
+    QuitPoller quitPoller;  // the application's, for the room building
     TempTree tree;
     DirectoryReader reader;
     RoomTree rooms;
@@ -205,11 +204,11 @@ TEST_F(PortalQuitTest, AQuitDuringAFrameStopsTheRoomBuildsAtOnce) {
     Room* top =
         scene.rooms().registerRoom(std::make_unique<Room>(tree.root(), reader, Vector3(-1, -1, -1), Vector3(1, 1, 1)));
     scene.rooms().setStartRoom(top);
-    setQuitPollInterval(0);
+    quitPoller.setInterval(0);
     // A room's build asks once and its drawing once: two rooms built and
     // drawn, the fourth poll finds the quit.
     gPollsBeforeQuit = 4;
-    setQuitPoller(quitOnNthPoll);
+    quitPoller.setPoll(quitOnNthPoll);
     scene.drawFrame(camera, reader);
     EXPECT_TRUE(quitFlagSet());
     EXPECT_EQ(roomCount(), 3u);  // the root and two of its six
@@ -217,7 +216,7 @@ TEST_F(PortalQuitTest, AQuitDuringAFrameStopsTheRoomBuildsAtOnce) {
     scene.drawFrame(camera, reader);  // still quitting: nothing new
     EXPECT_EQ(roomCount(), 3u);
 
-    setQuitPoller(nullptr);
+    quitPoller.setPoll(nullptr);
     clearQuitRequest();
     scene.drawFrame(camera, reader);
     EXPECT_EQ(roomCount(), 7u);
