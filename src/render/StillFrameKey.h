@@ -3,12 +3,15 @@
 // from, the window's viewport and projection, the display options, the room
 // tree's layout and its count of changes. Two frames with equal keys send
 // the same GL commands in the same order, so the second may replay the
-// first's (Scene::setReplayStill). Compared bit for bit: a camera moved by
-// the least float is another frame.
+// first's (Scene::setReplayStill). Compared value for value: a camera moved
+// by the least float is another frame (and a NaN never equals, so a broken
+// pose is never replayed).
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 
 #include "gl/WindowView.h"
 #include "render/DisplayOptions.h"
@@ -25,8 +28,8 @@ struct StillFrameKey {
     uint64_t treeChanges = 0;
 
     bool operator==(const StillFrameKey& other) const {
-        return std::memcmp(pose, other.pose, sizeof pose) == 0 && room == other.room &&
-               std::memcmp(view.projection, other.view.projection, sizeof view.projection) == 0 &&
+        return std::equal(std::begin(pose), std::end(pose), std::begin(other.pose)) && room == other.room &&
+               std::equal(std::begin(view.projection), std::end(view.projection), std::begin(other.view.projection)) &&
                std::memcmp(view.viewport, other.view.viewport, sizeof view.viewport) == 0 &&
                options.portalStencil == other.options.portalStencil && options.showNames == other.options.showNames &&
                options.sizeMode == other.options.sizeMode && options.sizeMeasure == other.options.sizeMeasure &&
