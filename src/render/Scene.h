@@ -337,11 +337,18 @@ private:
     size_t markFile_ = 0;             // its index in the room's files
     std::string markName_;            // and its name when marked
     bool replayStill_ = false;
-    uint32_t stillList_ = 0;       // the kept frame's list (0: none made); lives with the context
-    bool stillKept_ = false;       // stillList_ holds the frame of stillKey_
-    bool lastFrameQuiet_ = false;  // the frame of stillKey_ could be kept
-    StillFrameKey stillKey_;       // the last culled frame's
-    GlState stillEndState_;        // the cache as the kept frame left it
-    size_t stillSurfaces_ = 0;     // the kept frame's surfaces
+    // Making the list costs the driver more than drawing the frame (it
+    // copies every array drawn), so only a view that has stood still for a
+    // few frames is kept: a flight that holds one pose for a frame (a key
+    // released and pressed again) does not pay for a list it never replays.
+    static constexpr int kQuietFramesBeforeKeeping = 2;
+    uint32_t stillList_ = 0;  // the kept frame's list (0: none made); lives with the context
+    bool stillKept_ = false;  // stillList_ holds the frame of stillKey_
+    // Quiet frames of stillKey_ in a row: a frame is kept once this many
+    // came before it (kQuietFramesBeforeKeeping).
+    int quietRun_ = 0;
+    StillFrameKey stillKey_;    // the last culled frame's
+    GlState stillEndState_;     // the cache as the kept frame left it
+    size_t stillSurfaces_ = 0;  // the kept frame's surfaces
     size_t replayedFrames_ = 0;
 };

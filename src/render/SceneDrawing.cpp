@@ -147,7 +147,7 @@ void Scene::drawFrame(const Camera& camera, DirectoryReader& reader) {
 void Scene::setReplayStill(bool on) {
     replayStill_ = on;
     stillKept_ = false;
-    lastFrameQuiet_ = false;
+    quietRun_ = 0;
 }
 
 // A kept list holds every GL command of the rooms' drawing, state changes
@@ -177,7 +177,8 @@ void Scene::drawCulled(const Camera& camera, Room& room, const ViewVolume& view,
         ++replayedFrames_;
         return;
     }
-    const bool keep = lastFrameQuiet_ && key == stillKey_;
+    const bool sameKey = key == stillKey_;
+    const bool keep = sameKey && quietRun_ >= kQuietFramesBeforeKeeping;
     stillKept_ = false;
     if (keep) {
         if (stillList_ == 0) stillList_ = glGenLists(1);
@@ -195,7 +196,7 @@ void Scene::drawCulled(const Camera& camera, Room& room, const ViewVolume& view,
         stillKept_ = quiet;
     }
     stillKey_ = key;
-    lastFrameQuiet_ = quiet;
+    quietRun_ = quiet ? (sameKey ? quietRun_ + 1 : 1) : 0;
 }
 
 // The region starts as the whole viewport; it narrows through openings only

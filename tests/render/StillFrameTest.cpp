@@ -116,7 +116,7 @@ protected:
 
 const StillPose kStart{"start", Vector3(), Vector3()};
 
-TEST_F(StillFrameTest, AStillCameraReplaysFromTheThirdFrameTheSamePixels) {
+TEST_F(StillFrameTest, AStillCameraReplaysFromTheFourthFrameTheSamePixels) {
     render(everything, kStart);  // builds every room the full drawing shows
     const Room* d2 = objects.rooms->buildRoomAtPath(*objects.root, "d2", *objects.reader);
     ASSERT_NE(d2, nullptr);
@@ -131,17 +131,19 @@ TEST_F(StillFrameTest, AStillCameraReplaysFromTheThirdFrameTheSamePixels) {
     for (const StillPose& pose : poses) {
         const std::vector<uint8_t> first = settle(objects, pose);
         const size_t before = replayed();
+        const std::vector<uint8_t> second = render(objects, pose);
         const std::vector<uint8_t> kept = render(objects, pose);
-        EXPECT_EQ(replayed(), before) << pose.name << ": the second frame is drawn, and kept";
-        const std::vector<uint8_t> third = render(objects, pose);
+        EXPECT_EQ(replayed(), before) << pose.name << ": the second frame is drawn, the third drawn and kept";
         const std::vector<uint8_t> fourth = render(objects, pose);
-        EXPECT_EQ(replayed(), before + 2) << pose.name << ": the third and fourth frames replay it";
-        EXPECT_TRUE(first == kept && kept == third && third == fourth) << pose.name;
-        EXPECT_TRUE(third == fresh(objects, pose)) << pose.name;
+        const std::vector<uint8_t> fifth = render(objects, pose);
+        EXPECT_EQ(replayed(), before + 2) << pose.name << ": the fourth and fifth frames replay it";
+        EXPECT_TRUE(first == second && second == kept && kept == fourth && fourth == fifth) << pose.name;
+        EXPECT_TRUE(fourth == fresh(objects, pose)) << pose.name;
     }
     // Straight down the culled drawing equals the full one exactly: so does
     // its replay.
     settle(objects, kStart);
+    render(objects, kStart);
     render(objects, kStart);
     const std::vector<uint8_t> replay = render(objects, kStart);
     ASSERT_GT(replayed(), 0u);
@@ -152,6 +154,7 @@ TEST_F(StillFrameTest, AStillCameraReplaysFromTheThirdFrameTheSamePixels) {
 // the state the overlay asks for afterwards reaches GL as the cache says.
 TEST_F(StillFrameTest, AReplayedFrameIsOneCallOfTheKeptList) {
     settle(objects, kStart);
+    render(objects, kStart);
     render(objects, kStart);
     GlRecorder rec;
     render(objects, kStart);
@@ -222,15 +225,14 @@ TEST_F(StillFrameTest, AnyChangeOfWhatTheFrameDependsOnDrawsItAfresh) {
         open(o);
         StillPose pose{c.name, Vector3(0.1f, 0.05f, 0.2f), Vector3(20, 0, 15)};
         settle(o, pose);
-        render(o, pose);
-        render(o, pose);
+        for (int i = 0; i < 3; ++i) render(o, pose);
         ASSERT_EQ(o.scene->replayedFrames(), 1u) << "still: replayed";
         c.change(o, pose);
         const std::vector<uint8_t> after = render(o, pose);
         EXPECT_EQ(o.scene->replayedFrames(), 1u) << "drawn afresh after the change";
         EXPECT_TRUE(after == fresh(o, pose));
         settle(o, pose);
-        for (int i = 0; i < 2; ++i) render(o, pose);
+        for (int i = 0; i < 3; ++i) render(o, pose);
         EXPECT_EQ(o.scene->replayedFrames() > 1u, c.replaysAgain);
         destroyAppObjects(o);
     }
