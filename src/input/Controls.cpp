@@ -9,7 +9,6 @@
 #include "camera/Camera.h"
 #include "input/DisplayFlags.h"
 #include "input/InputDevices.h"
-#include "platform/MessagePump.h"
 
 namespace {
 
