@@ -85,10 +85,10 @@ else
 fi
 
 stage_start "sanitizer build and tests"
-# The sanitized builds compile in batches of files (a unity build): what
-# they catch is found as the program runs, and the normal build has already
-# compiled every file on its own.
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVANE_SANITIZE=ON -DCMAKE_UNITY_BUILD=ON $LAUNCHER
+# Every file is compiled on its own here too: batches of files (a unity
+# build) cost less, but any file added shifts the batches, and two files'
+# file-scope names then meet in one and break only this build.
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVANE_SANITIZE=ON $LAUNCHER
 cmake --build build-asan -j "$JOBS"
 # Leaks are checked at every process's end; the suppression file names only
 # what is kept on purpose. Any report ends the process with a failure.
@@ -120,8 +120,7 @@ stage_start "thread-sanitizer build and the threaded tests"
 # sanitizer expects whatever the kernel's randomisation.
 TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$ROOT/tests/sanitizers/tsan.supp"
 export TSAN_OPTIONS
-if cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVANE_TSAN=ON -DCMAKE_UNITY_BUILD=ON \
-      $LAUNCHER &&
+if cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVANE_TSAN=ON $LAUNCHER &&
    cmake --build build-tsan -j "$JOBS" --target kelvane_thread_tests &&
    (cd build-tsan && setarch "$(uname -m)" -R tests/kelvane_thread_tests --gtest_brief=1 \
       --gtest_filter='-TreeScanTest.QuittingTheViewerWhileItScansEndsIt:IndexSearchTest.EveryMatchIsKept'); then
