@@ -41,6 +41,9 @@ public:
     // owned, outlives the scene.
     Scene(RoomTree& rooms, const float* colours, uint16_t colourCount, const SurfaceStyle& roomStyle,
           const SurfaceStyle& blockStyle);
+    // Deletes the kept still frame's list, if one was made: the context it
+    // was made in must still be current.
+    ~Scene();
     Scene(const Scene&) = delete;
     Scene& operator=(const Scene&) = delete;
 
@@ -342,7 +345,7 @@ private:
     // few frames is kept: a flight that holds one pose for a frame (a key
     // released and pressed again) does not pay for a list it never replays.
     static constexpr int kQuietFramesBeforeKeeping = 2;
-    uint32_t stillList_ = 0;  // the kept frame's list (0: none made); lives with the context
+    uint32_t stillList_ = 0;  // the kept frame's list (0: none made); deleted with the scene
     bool stillKept_ = false;  // stillList_ holds the frame of stillKey_
     // Quiet frames of stillKey_ in a row: a frame is kept once this many
     // came before it (kQuietFramesBeforeKeeping).

@@ -144,6 +144,10 @@ void Scene::drawFrame(const Camera& camera, DirectoryReader& reader) {
     inFrame_ = false;
 }
 
+Scene::~Scene() {
+    if (stillList_ != 0) glDeleteLists(stillList_, 1);
+}
+
 void Scene::setReplayStill(bool on) {
     replayStill_ = on;
     stillKept_ = false;
