@@ -3,6 +3,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -55,6 +56,12 @@ pid_t launchChild(const ChildLaunch& launch) {
     const pid_t pid = ::fork();
     if (pid != 0) return pid;
 
+    // The program starts as a terminal would start it, whatever the test
+    // runner was started with: a background job of a script has SIGINT
+    // ignored, and the program keeps a signal it finds ignored.
+    struct sigaction byDefault = {};
+    byDefault.sa_handler = SIG_DFL;
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(signal, &byDefault, nullptr);
     const int devNull = ::open("/dev/null", O_RDWR | O_CLOEXEC);
     if (devNull >= 0) ::dup2(devNull, 0);
     ::dup2(launch.stdoutFd >= 0 ? launch.stdoutFd : devNull, 1);
