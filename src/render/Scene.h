@@ -92,12 +92,13 @@ public:
     bool drawAll() const { return drawAll_; }
 
     // A still camera's culled frame is the same GL commands every frame.
-    // With this on, a culled frame whose key (StillFrameKey) equals the
-    // frame's before it is kept in a display list as it is drawn, when
-    // that earlier frame built nothing, left no build for later, read no
-    // depth, handed nothing to the driver part-way and drew no marks (so
-    // this one does none of that either); the frames after it with the
-    // same key call that list instead of walking the rooms. Any change of
+    // With this on, a culled frame whose key (StillFrameKey) equals that of
+    // the kQuietFramesBeforeKeeping frames before it is kept in a display
+    // list as it is drawn, when those frames built nothing, left no build
+    // for later, read no depth, handed nothing to the driver part-way and
+    // drew no marks (so this one does none of that either); the frames
+    // after it with the same key call that list instead of walking the
+    // rooms. Any change of
     // key (the camera, the window, a display option, the tree built, read
     // again, laid out or moved) draws afresh. Off by default.
     void setReplayStill(bool on);

@@ -108,7 +108,7 @@ bool TreeIndex::addListingLocked(uint32_t folder, const FolderListing& listing, 
         growthFor(sortedSubfolders_, folders_.size() + listing.folders.size()) +
         growthFor(names_, names_.size() + listing.names.size()) +
         growthFor(pendingLinks_, pendingLinks_.size() + listing.linkedFiles.size());
-    if (memoryLimit_ != SIZE_MAX && memoryBytesLocked() + growth > memoryLimit_) {
+    if (passesMemoryLimitLocked(growth)) {
         memoryShort_ = true;
         return false;
     }
@@ -387,7 +387,7 @@ bool TreeIndex::refreshFolder(uint32_t folder, const FolderListing& listing, con
         const size_t growth = growthFor(entries_, entries_.size() + block.size()) +
                               growthFor(diskBlocks_, entries_.size() + block.size()) +
                               growthFor(names_, names_.size() + blockNames.size());
-        if (memoryLimit_ != SIZE_MAX && memoryBytesLocked() + growth > memoryLimit_) return false;
+        if (passesMemoryLimitLocked(growth)) return false;
         try {
             reserveFor(entries_, entries_.size() + block.size());
             reserveFor(diskBlocks_, entries_.size() + block.size());

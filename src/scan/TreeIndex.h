@@ -257,4 +257,9 @@ private:
     size_t memoryLimit_ = SIZE_MAX;
     bool memoryShort_ = false;
     size_t memoryBytesLocked() const;
+    // Whether growing by `growth` bytes would pass the memory bound (the
+    // caller holds the lock).
+    bool passesMemoryLimitLocked(size_t growth) const {
+        return memoryLimit_ != SIZE_MAX && memoryBytesLocked() + growth > memoryLimit_;
+    }
 };
