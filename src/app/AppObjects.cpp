@@ -275,8 +275,8 @@ bool createAppObjectsOrThrow(AppObjects& objects) {
     // Once a quit is asked for, no more folders are listed.
     if (objects.rooms) objects.rooms->setStopCheck([&objects] { return objects.quitPoller.quitRequested(); });
     if (objects.rooms)
-        objects.scene.reset(new (std::nothrow)
-                                Scene(*objects.rooms, kSceneColours, kSceneColourCount, roomStyle, blockStyle));
+        objects.scene.reset(new (std::nothrow) Scene(glState(), *objects.rooms, kSceneColours, kSceneColourCount,
+                                                     roomStyle, blockStyle));
     if (!objects.scene) {
         destroyAppObjects(objects);
         return false;

@@ -151,7 +151,9 @@ int rootRoomWithMemoryEnoughThenShort() {
     auto build = [&root](size_t headroom) {
         return inChild([&]() {
             RoomTree rooms;
-            Scene scene(rooms, kSceneColours, kSceneColourCount, SurfaceStyle{1, 1, 0}, SurfaceStyle{2, 2, 1});
+            GlState noContext;  // nothing is drawn: a cache of no context will do
+            Scene scene(noContext, rooms, kSceneColours, kSceneColourCount, SurfaceStyle{1, 1, 0},
+                        SurfaceStyle{2, 2, 1});
             DirectoryReader reader(root);
             if (headroom && !limitAddressSpace(headroom)) return 77;
             Room* room = buildRootRoom(root, reader, rooms);

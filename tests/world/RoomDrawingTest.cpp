@@ -37,7 +37,7 @@ protected:
     }
 
     RoomTree rooms;
-    Scene scene{rooms, kColours, 3, SurfaceStyle{11, 12, 0}, SurfaceStyle{21, 22, 1}};
+    Scene scene{hiddenGlState(), rooms, kColours, 3, SurfaceStyle{11, 12, 0}, SurfaceStyle{21, 22, 1}};
 };
 
 using Names = std::vector<std::string>;
@@ -262,8 +262,9 @@ protected:
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LEQUAL);
         // The real meshes; they need the context, so not before SetUp.
-        styledScene = std::make_unique<Scene>(styledRooms, kColours, 3, SurfaceStyle{buildPanelList(), 0, 0},
-                                              SurfaceStyle{buildBlockList(), 0, 1});
+        styledScene =
+            std::make_unique<Scene>(hiddenGlState(), styledRooms, kColours, 3, SurfaceStyle{buildPanelList(), 0, 0},
+                                    SurfaceStyle{buildBlockList(), 0, 1});
     }
 
     RoomTree styledRooms;
