@@ -519,7 +519,7 @@ int benchFrame(const std::string& root, int frames) {
     AppObjects objects;
     objects.rootPath = rootFolder(root);
     if (!createAppObjects(objects)) return 1;
-    setFixedGlState();
+    setFixedGlState(objects.gl);
     glClearStencil(0);
     glClear(GL_STENCIL_BUFFER_BIT);
     Scene& scene = *objects.scene;
@@ -581,7 +581,7 @@ bool openHeadless(GlWindow& window) {
 bool makeObjects(const std::string& folder, AppObjects& objects) {
     objects.rootPath = rootFolder(folder);
     if (!createAppObjects(objects)) return false;
-    setFixedGlState();
+    setFixedGlState(objects.gl);
     glEnable(GL_FOG);  // as from the viewer's second frame on
     // As the viewer's frame loop: a still view replays its last frame.
     objects.scene->setReplayStill(true);

@@ -344,7 +344,7 @@ int screenshotWithMemoryShortThenBack(const std::string& png) {
         return 1;
     }
     std::string problem;
-    const bool savedShort = saveScreenshot(png, problem);
+    const bool savedShort = saveScreenshot(hiddenGlState(), png, problem);
     if (::setrlimit(RLIMIT_AS, &before) != 0) {
         std::fprintf(stderr, "cannot raise the address-space limit again\n");
         return 1;
@@ -362,7 +362,7 @@ int screenshotWithMemoryShortThenBack(const std::string& png) {
         ++faults;
     }
     problem.clear();
-    if (!saveScreenshot(png, problem) || ::access(png.c_str(), F_OK) != 0) {
+    if (!saveScreenshot(hiddenGlState(), png, problem) || ::access(png.c_str(), F_OK) != 0) {
         std::fprintf(stderr, "memory back: not saved: %s\n", problem.c_str());
         ++faults;
     }

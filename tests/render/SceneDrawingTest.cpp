@@ -43,7 +43,7 @@ TEST_F(SceneDrawingTest, ColourCacheLetsOnlyChangesThrough) {
     for (const Case& c : cases) {
         RoomTree freshRooms;
         Scene fresh(hiddenGlState(), freshRooms, kSceneColours, kSceneColourCount, SurfaceStyle{}, SurfaceStyle{});
-        glState().forget();  // the cache is the process's: start each case knowing no colour
+        hiddenGlState().forget();  // the cache is the context's: start each case knowing no colour
         GlRecorder rec;
         for (uint16_t index : c.requests) fresh.setColour(index);
         EXPECT_EQ(rec.count("glColor3fv"), c.glCalls) << "first request " << c.requests[0];

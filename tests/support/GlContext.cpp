@@ -11,9 +11,12 @@
 namespace {
 SDL_Window* gWindow = nullptr;
 SDL_GLContext gContext = nullptr;
+// The context's state cache, which lives as long as the process, like the
+// context (each context made anew starts it knowing nothing).
+GlState gGlState;
 }  // namespace
 
-GlState& hiddenGlState() { return glState(); }
+GlState& hiddenGlState() { return gGlState; }
 
 // The context is made once; every call makes it current again, because a
 // test that creates and destroys the viewer's own window leaves no context
@@ -35,6 +38,7 @@ bool ensureHiddenGlContext() {
         releaseHiddenGlContext();
         return false;
     }
+    gGlState.forget();  // a new context
     if (SDL_GL_MakeCurrent(gWindow, gContext) != 0) return false;
     glViewport(0, 0, 640, 480);
     return true;

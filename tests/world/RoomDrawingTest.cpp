@@ -172,7 +172,7 @@ TEST_F(RoomDrawingTest, BlockArraysGoOnOnceAndStayOn) {
     EXPECT_EQ(rec.count("glStencilFunc"), 2u);  // mark and cut in the root; the others mark nothing
     EXPECT_TRUE(glIsEnabled(GL_VERTEX_ARRAY));
     EXPECT_TRUE(glIsEnabled(GL_TEXTURE_COORD_ARRAY));
-    EXPECT_EQ(glState().checkCacheMatchesGl(), "");
+    EXPECT_EQ(hiddenGlState().checkCacheMatchesGl(), "");
     rec.clear();
     RoomPainter(scene).draw(*root, eyeFrustum, reader);
     EXPECT_EQ(rec.count("glDrawArrays"), 3u);
