@@ -1291,7 +1291,8 @@ double layoutFrame(AppObjects& objects, double& thread, double* cpu = nullptr) {
 }
 
 // Runs the background scan to its end and lays every built room out again
-// from its totals, as the frames at `camera` would.
+// from its totals, as the frames at `camera` would, until those frames
+// leave no room for later.
 bool settleSizeLayout(AppObjects& objects, const Camera& camera) {
     startBackgroundScan(objects, 2);
     if (!objects.scan) return false;
@@ -1300,7 +1301,7 @@ bool settleSizeLayout(AppObjects& objects, const Camera& camera) {
     do {
         *objects.camera = camera;
         layoutFrame(objects, thread);
-    } while (!objects.totalsTaken || objects.rooms->relayoutsPending() > 0);
+    } while (!objects.totalsTaken || objects.rooms->relayoutsPending() > 0 || objects.scene->deferredBuilds() > 0);
     return true;
 }
 
@@ -1460,6 +1461,13 @@ int benchSizeLayout(const std::string& root, const std::string& small, int frame
                 flight.laidOut[worstAt] ? " while totals arrived" : "", mostBuilt, flight.cpu[worstAt] * 1e3,
                 worstLaidOut * 1e3, median(flight.cpu) * 1e3, oneCpuMedian * 1e3, flight.cpu[worstAt] / oneCpuMedian,
                 worstLaidOut / oneCpuMedian, median(flight.cpu) / oneCpuMedian);
+            // Every frame with what it did, on standard error, when
+            // KELVANE_BENCH_EVERY_FRAME is set.
+            if (std::getenv("KELVANE_BENCH_EVERY_FRAME"))
+                for (size_t f = 0; f < flight.cpu.size(); ++f)
+                    std::fprintf(stderr, "frame %zu: CPU %.1f ms, %zu built, %zu left, %zu surfaces%s\n", f,
+                                 flight.cpu[f] * 1e3, flight.built[f], flight.deferred[f], flight.surfaces[f],
+                                 flight.laidOut[f] ? ", totals arriving" : "");
             // The costliest few by CPU, with what each did.
             std::vector<size_t> order;
             for (size_t f = 1; f < flight.cpu.size(); ++f) order.push_back(f);

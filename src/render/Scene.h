@@ -131,10 +131,13 @@ public:
     // frames. A treemap seen from above shows thousands of openings at once
     // (a view whose totals have just come, a flight back to the start), and
     // each room built costs a listing read, a layout and a first drawing.
+    // Eight, as below a cut floor, keep a frame that builds within a few
+    // times one that does not and fill a view of a thousand new openings
+    // in a few seconds (docs/performance.md has the measurements).
     // The room holding the eye, and rooms a flight, a pick or a search
     // goes into, are built on their way whatever this frame has spent; the
     // draw-everything frame builds everything it shows.
-    static constexpr int kSizeBuildsPerFrame = 24;
+    static constexpr int kSizeBuildsPerFrame = 8;
     // Whether the culled frame builds the room below `opening` of `room`
     // now: in the default layout always, but for a room seen only below a
     // cut floor (takeBuildBelowCut); in the size layout while this frame's
