@@ -56,7 +56,7 @@ protected:
         open(objects);
         open(everything);
         everything.scene->setDrawAll(true);
-        setFixedGlState();
+        setFixedGlState(objects.gl);
         glEnable(GL_FOG);  // as the viewer runs from its second frame on
     }
     void TearDown() override {
@@ -82,7 +82,7 @@ protected:
         o.scene->forgetGlState();
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         o.scene->drawFrame(camera, *o.reader);
-        EXPECT_EQ(glState().checkCacheMatchesGl(), "") << pose.name;
+        EXPECT_EQ(o.gl.checkCacheMatchesGl(), "") << pose.name;
         return readBackBuffer();
     }
 
