@@ -1293,7 +1293,8 @@ double layoutFrame(AppObjects& objects, double& thread, double* cpu = nullptr) {
 }
 
 // Runs the background scan to its end and lays every built room out again
-// from its totals, as the frames at `camera` would.
+// from its totals, as the frames at `camera` would, until those frames
+// leave no room for later.
 bool settleSizeLayout(AppObjects& objects, const Camera& camera) {
     startBackgroundScan(objects, 2);
     if (!objects.scan) return false;
@@ -1302,7 +1303,7 @@ bool settleSizeLayout(AppObjects& objects, const Camera& camera) {
     do {
         *objects.camera = camera;
         layoutFrame(objects, thread);
-    } while (!objects.totalsTaken || objects.rooms->relayoutsPending() > 0);
+    } while (!objects.totalsTaken || objects.rooms->relayoutsPending() > 0 || objects.scene->deferredBuilds() > 0);
     return true;
 }
 
@@ -1318,6 +1319,8 @@ bool settleSizeLayout(AppObjects& objects, const Camera& camera) {
 struct LayoutFlight {
     std::vector<double> wall, thread, cpu;  // every frame's, in order (cpu: the process's)
     std::vector<size_t> built;              // rooms each frame built
+    std::vector<size_t> deferred;           // builds each frame left for later
+    std::vector<size_t> surfaces;           // surfaces each frame sent
     std::vector<bool> laidOut;              // whether each frame took totals in or laid rooms out again
     size_t relayoutFrames = 0;              // frames that took totals in or laid rooms out again
     double worstRelayout = 0.0;             // the worst of those, wall
@@ -1359,6 +1362,8 @@ LayoutFlight flyWhileLaidOut(AppObjects& objects, int framesPerLeg) {
                 flight.thread.push_back(thread);
                 flight.cpu.push_back(cpu);
                 flight.built.push_back(objects.rooms->roomCount() - roomsBefore);
+                flight.deferred.push_back(objects.scene->deferredBuilds());
+                flight.surfaces.push_back(objects.scene->frameSurfaces());
                 flight.laidOut.push_back(taking);
                 if (taking) {
                     ++flight.relayoutFrames;
@@ -1458,6 +1463,24 @@ int benchSizeLayout(const std::string& root, const std::string& small, int frame
                 flight.laidOut[worstAt] ? " while totals arrived" : "", mostBuilt, flight.cpu[worstAt] * 1e3,
                 worstLaidOut * 1e3, median(flight.cpu) * 1e3, oneCpuMedian * 1e3, flight.cpu[worstAt] / oneCpuMedian,
                 worstLaidOut / oneCpuMedian, median(flight.cpu) / oneCpuMedian);
+            // Every frame with what it did, on standard error, when
+            // KELVANE_BENCH_EVERY_FRAME is set.
+            if (std::getenv("KELVANE_BENCH_EVERY_FRAME"))
+                for (size_t f = 0; f < flight.cpu.size(); ++f)
+                    std::fprintf(stderr, "frame %zu: CPU %.1f ms, %zu built, %zu left, %zu surfaces%s\n", f,
+                                 flight.cpu[f] * 1e3, flight.built[f], flight.deferred[f], flight.surfaces[f],
+                                 flight.laidOut[f] ? ", totals arriving" : "");
+            // The costliest few by CPU, with what each did.
+            std::vector<size_t> order;
+            for (size_t f = 1; f < flight.cpu.size(); ++f) order.push_back(f);
+            std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return flight.cpu[a] > flight.cpu[b]; });
+            for (size_t i = 0; i < order.size() && i < 6; ++i) {
+                const size_t f = order[i];
+                std::printf(
+                    "|   frame %zu | CPU %.1f ms (%.2f x) | %zu rooms built, %zu left for later, %zu surfaces%s |\n", f,
+                    flight.cpu[f] * 1e3, flight.cpu[f] / oneCpuMedian, flight.built[f], flight.deferred[f],
+                    flight.surfaces[f], flight.laidOut[f] ? ", totals arriving" : "");
+            }
             std::fflush(stdout);
         }
         window.destroy();

@@ -1034,7 +1034,11 @@ int runFrameLoop(AppObjects& objects, const RunOptions& options) {
             if (objects.scan) objects.scan->setPace(ScanPace::Fair);
             std::this_thread::sleep_for(std::chrono::milliseconds(kTotalsWaitMs));
         }
-        if (screenshot && !waitForTotals && --framesLeft <= 0) {
+        // Nor is it taken while the frame left rooms to build: those openings
+        // were drawn flat, and the next frames build them (Scene::takeBuild).
+        const bool waitForBuilds =
+            screenshot && framesLeft <= 1 && objects.flags.sizeLayout && objects.scene->deferredBuilds() > 0;
+        if (screenshot && !waitForTotals && !waitForBuilds && --framesLeft <= 0) {
             std::string problem;
             if (saveScreenshot(objects.gl, options.screenshotPath, problem))
                 result = 0;

@@ -307,7 +307,7 @@ void RoomPainter::drawVisible(Room& room, const ViewVolume& view, const VisibleR
         const VisibleRegion behind =
             region.behindOpening(view, it->nearCorner(), it->farCorner(), floorOn, cutAway, cutAwayAnyWay);
         if (!behind.showsAnything()) continue;
-        if (!it->hasChildRoom() && (!behind.onlyBelowCut() || scene_.takeBuildBelowCut()))
+        if (!it->hasChildRoom() && scene_.takeBuild(room, *it, behind.onlyBelowCut()))
             scene_.rooms().buildChild(*it, reader);
         if (!it->hasChildRoom()) continue;
         Room& child = *it->childRoom();

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -128,6 +129,26 @@ public:
     // Rooms the last frame would have built but left for later frames.
     size_t deferredBuilds() const { return deferredBuilds_; }
 
+    // In the size layout a culled frame builds at most kSizeBuildsPerFrame
+    // rooms; an opening whose room it leaves for later is drawn flat this
+    // frame (opensFlat), as a thin cell is, and is built over the next
+    // frames. A treemap seen from above shows thousands of openings at once
+    // (a view whose totals have just come, a flight back to the start), and
+    // each room built costs a listing read, a layout and a first drawing.
+    // Eight, as below a cut floor, keep a frame that builds within a few
+    // times one that does not and fill a view of a thousand new openings
+    // in a few seconds (docs/performance.md has the measurements).
+    // The room holding the eye, and rooms a flight, a pick or a search
+    // goes into, are built on their way whatever this frame has spent; the
+    // draw-everything frame builds everything it shows.
+    static constexpr int kSizeBuildsPerFrame = 8;
+    // Whether the culled frame builds the room below `opening` of `room`
+    // now: in the default layout always, but for a room seen only below a
+    // cut floor (takeBuildBelowCut); in the size layout while this frame's
+    // budget lasts. False: the build is counted as left for later, and in
+    // the size layout the opening is drawn flat for the rest of the frame.
+    bool takeBuild(const Room& room, const Portal& opening, bool onlyBelowCut);
+
     // A room seen only where the near plane cuts a floor away is seen from
     // outside, from between the rooms below that floor, and is drawn after
     // every other room (drawBelowCut). False while names or size frames are
@@ -183,6 +204,8 @@ public:
     // docs/rendering.md has the measurements behind each threshold.
     void surfacesQueued(size_t count, size_t draws);
     void surfacesQueued(size_t count) { surfacesQueued(count, count); }
+    // Surfaces the last (or current) frame has sent.
+    size_t frameSurfaces() const { return frameSurfaces_; }
     static constexpr size_t kFlushSurfaces = 256;
     static constexpr size_t kSteadyFlushSurfaces = 2048;
     // After a frame of more than kSteadyFlushSurfaces (rooms of hundreds of
@@ -252,7 +275,9 @@ public:
     // the same answer in the culled and the draw-everything frame, for it
     // depends on the frame's view alone. False outside a frame, in the
     // default layout, and for an opening with a corner not in front of the
-    // near plane.
+    // near plane. True as well for an opening whose room this frame left
+    // for later (takeBuild); once every build has come in, the culled and
+    // the draw-everything frame decide alike again.
     bool opensFlat(const Room& room, const Portal& portal) const;
     // In the size layout a file's block whose box on screen is under
     // kFlatBlockPixels on its longer side is left out, in both frames
@@ -315,7 +340,11 @@ private:
     size_t buildsBefore_ = 0;       // the tree's builds as this frame began
     bool drawAll_ = false;
     DisplayOptions options_;
-    int buildsBelowCutLeft_ = 0;     // this frame's
+    int buildsBelowCutLeft_ = 0;  // this frame's
+    int sizeBuildsLeft_ = 0;      // this frame's, in the size layout
+    // The openings in the size layout whose rooms this frame left for
+    // later: drawn flat until the frame ends, when the set is emptied.
+    std::unordered_set<const Portal*> flatUntilBuilt_;
     size_t deferredBuilds_ = 0;      // this frame's
     std::vector<ScreenRect> slits_;  // this frame's seam pixels; kept to reuse its memory
     struct BelowCutRoom {

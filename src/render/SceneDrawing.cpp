@@ -141,6 +141,7 @@ void Scene::drawFrame(const Camera& camera, DirectoryReader& reader) {
     drawSearchMark(view);
     depthReadThisFrame_ = false;
     frameView_ = nullptr;
+    flatUntilBuilt_.clear();
     inFrame_ = false;
 }
 
@@ -217,6 +218,7 @@ void Scene::drawVisibleFrom(Room& room, const Vector3& eye, const ViewVolume& vi
         region.anyWay = view.viewportRect();
     }
     buildsBelowCutLeft_ = kBuildsBelowCutPerFrame;
+    sizeBuildsLeft_ = kSizeBuildsPerFrame;
     deferredBuilds_ = 0;
     gl_.apply(GlState::kScissorOn);
     slits_.clear();
@@ -247,8 +249,26 @@ bool Scene::marksShown() const {
     return options_.showNames || options_.sizeMode || rooms_.layout() == RoomLayout::Size;
 }
 
+bool Scene::takeBuild(const Room& room, const Portal& opening, bool onlyBelowCut) {
+    const bool sized = room.layout() == RoomLayout::Size;
+    bool take = true;
+    if (sized && sizeBuildsLeft_ == 0) {
+        ++deferredBuilds_;
+        take = false;
+    } else if (onlyBelowCut) {
+        take = takeBuildBelowCut();
+    }
+    if (!sized) return take;
+    if (take)
+        --sizeBuildsLeft_;
+    else
+        flatUntilBuilt_.insert(&opening);
+    return take;
+}
+
 bool Scene::opensFlat(const Room& room, const Portal& portal) const {
     if (!frameView_ || room.layout() != RoomLayout::Size) return false;
+    if (!flatUntilBuilt_.empty() && !portal.hasChildRoom() && flatUntilBuilt_.count(&portal) != 0) return true;
     const Vector3& n = portal.nearCorner();
     const Vector3& f = portal.farCorner();
     const double xs[2] = {n.x, f.x};

@@ -427,6 +427,36 @@ TEST_F(ScreenshotTest, DrawAllGivesTheSamePicture) {
     EXPECT_EQ(differing, 0u);
 }
 
+// In the size layout a frame builds a few rooms and draws the other
+// openings flat until later frames build them: a screenshot of a view of
+// hundreds of openings waits for them, so even after one frame it is the
+// picture the draw-everything frame gives (but for the frame rate, and
+// the lone crack pixels of boxes whose edges fall anywhere).
+TEST_F(ScreenshotTest, SizeLayoutWaitsForTheRoomsLeftForLater) {
+    TempTree tree;
+    for (int i = 0; i < 300; ++i) {
+        const std::string folder = "d" + std::to_string(i);
+        tree.mkdir(folder);
+        tree.mkdir(folder + "/inner");
+        tree.file(folder + "/a", size_t(1000 + 997 * i));
+        tree.file(folder + "/inner/b", size_t(300 + 131 * i));
+    }
+    TempTree elsewhere;
+    const std::string png = elsewhere.path("shot.png");
+    ASSERT_EQ(run({"--size-layout", "--screenshot", png, "--frames", "1", tree.root()}), 0);
+    const std::vector<uint8_t> seen = readBackBuffer();
+    ASSERT_EQ(run({"--size-layout", "--draw-all", "--screenshot", png, "--frames", "1", tree.root()}), 0);
+    const std::vector<uint8_t> full = readBackBuffer();
+    size_t differing = 0;
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x) {
+            if (x < 120 && y < 40) continue;  // "FPS: ..." (rows count from the bottom)
+            const size_t i = (size_t(y) * 640 + size_t(x)) * 3;
+            differing += seen[i] != full[i] || seen[i + 1] != full[i + 1] || seen[i + 2] != full[i + 2];
+        }
+    EXPECT_LE(differing, 8u);
+}
+
 // --goto starts inside a folder's room, looking down from under its top;
 // a folder that is not below the root is a usage error.
 TEST_F(ScreenshotTest, GotoStartsInsideTheFoldersRoom) {

@@ -507,3 +507,96 @@ TEST_F(FlatOpeningTest, ATinyCellIsDrawnFlatUntilTheEyeComesNear) {
 }
 
 }  // namespace
+
+namespace {
+
+// A root of 150 folders of many sizes, each holding a folder of its own:
+// from the start pose nearly every opening is several pixels wide, far
+// more rooms than a frame builds in the size layout. The first frame
+// builds its budget and fills the other openings flat in their cells'
+// colours (no hole onto the clear colour); the next frames build the rest,
+// a budget each, and once none is left the picture is the full drawing's.
+class SizeBuildBudgetTest : public SizeLayoutCullingTest {
+protected:
+    SizeBuildBudgetTest() { startsInDefaultLayout = false; }
+
+    void buildTree() override {
+        for (int i = 0; i < kFolders; ++i) {
+            const std::string folder = "d" + std::to_string(i);
+            sized(folder + "/a", size_t(1000 + 997 * i));
+            sized(folder + "/inner/b", size_t(300 + 131 * i));
+        }
+    }
+
+    static constexpr int kFolders = 150;
+};
+
+// Pixels of the clear colour (black): what an opening with nothing drawn
+// behind it shows.
+size_t clearPixels(const std::vector<uint8_t>& rgb) {
+    size_t count = 0;
+    for (size_t i = 0; i + 2 < rgb.size(); i += 3)
+        if ((rgb[i] | rgb[i + 1] | rgb[i + 2]) == 0) ++count;
+    return count;
+}
+
+TEST_F(SizeBuildBudgetTest, AFrameBuildsItsBudgetAndTheRestComeOverTheNextFrames) {
+    const Pose start{"start", Vector3(), Vector3(), true};
+    const std::vector<uint8_t> full = render(everything, start);
+    const size_t wanted = everything.rooms->roomCount() - culled.rooms->roomCount();
+    ASSERT_GT(wanted, size_t(3 * Scene::kSizeBuildsPerFrame));
+
+    size_t before = culled.rooms->roomCount();
+    const std::vector<uint8_t> first = render(culled, start);
+    EXPECT_EQ(culled.rooms->roomCount() - before, size_t(Scene::kSizeBuildsPerFrame));
+    EXPECT_GT(culled.scene->deferredBuilds(), 0u);
+    // The openings left for later are filled, not holes.
+    EXPECT_LE(clearPixels(first), clearPixels(full) + kMaxCrackPixels);
+    EXPECT_GT(compare(full, first).pixels, 0u) << "the first frame shows rooms it has not built";
+
+    int frames = 1;
+    while (culled.scene->deferredBuilds() > 0 && frames < 100) {
+        before = culled.rooms->roomCount();
+        const std::vector<uint8_t> picture = render(culled, start);
+        ++frames;
+        EXPECT_LE(culled.rooms->roomCount() - before, size_t(Scene::kSizeBuildsPerFrame)) << "frame " << frames;
+        EXPECT_LE(clearPixels(picture), clearPixels(full) + kMaxCrackPixels) << "frame " << frames;
+    }
+    EXPECT_EQ(culled.scene->deferredBuilds(), 0u);
+    // Each frame used its whole budget while builds were left.
+    EXPECT_LE(size_t(frames - 1) * size_t(Scene::kSizeBuildsPerFrame), wanted);
+    // Settled: the same picture as the full drawing.
+    const Difference d = compare(full, render(culled, start));
+    EXPECT_EQ(d.clustered, 0u) << d.where;
+    EXPECT_LE(d.pixels, kMaxCrackPixels) << d.where;
+    // And from an oblique pose that brings the inner rooms into view.
+    check({"oblique over the folders", Vector3(0.4f, -0.3f, 0.0f), Vector3(35, 0, 20), false});
+}
+
+// The default layout builds whatever its openings show in the same frame,
+// as it always has (only rooms seen below a cut floor wait): the same 150
+// folders all come in the first frame.
+class DefaultLayoutManyFoldersTest : public VisibilityCullingTest {
+protected:
+    DefaultLayoutManyFoldersTest() { startsInDefaultLayout = false; }
+    void buildTree() override {
+        for (int i = 0; i < 150; ++i) {
+            const std::string folder = "d" + std::to_string(i);
+            tree.mkdir(folder);
+            tree.mkdir(folder + "/inner");
+            tree.files(folder + "/inner", 1);
+        }
+    }
+};
+
+TEST_F(DefaultLayoutManyFoldersTest, AFrameBuildsEveryOpeningItShows) {
+    const size_t before = culled.rooms->roomCount();
+    const Pose start{"start", Vector3(), Vector3(), true};
+    render(culled, start);
+    EXPECT_GT(culled.rooms->roomCount() - before, size_t(Scene::kSizeBuildsPerFrame));
+    EXPECT_EQ(culled.scene->deferredBuilds(), 0u);
+    render(everything, start);
+    check(start);
+}
+
+}  // namespace
