@@ -292,7 +292,8 @@ Timing buildWorld(const std::string& root, WorldCount& count) {
     const SurfaceStyle roomStyle{1, 1, 0};
     const SurfaceStyle blockStyle{2, 2, 1};
     RoomTree rooms;
-    std::unique_ptr<Scene> scene(new Scene(rooms, kSceneColours, kSceneColourCount, roomStyle, blockStyle));
+    GlState gl;  // of no context: nothing is drawn
+    std::unique_ptr<Scene> scene(new Scene(gl, rooms, kSceneColours, kSceneColourCount, roomStyle, blockStyle));
     const Timing timing = timeIt([&]() {
         std::unique_ptr<Room> rootRoom(new Room(root, reader, Vector3(-1.0f, -1.0f, -1.0f), Vector3(1.0f, 1.0f, 1.0f)));
         Room* first = scene->rooms().registerRoom(std::move(rootRoom));
@@ -326,8 +327,9 @@ int benchWorld(const std::string& root, int reps) {
 int benchFrameMove(const std::string& root, int reps) {
     DirectoryReader reader;
     RoomTree rooms;
-    const auto scene =
-        std::make_unique<Scene>(rooms, kSceneColours, kSceneColourCount, SurfaceStyle{1, 1, 0}, SurfaceStyle{2, 2, 1});
+    GlState gl;  // of no context: nothing is drawn
+    const auto scene = std::make_unique<Scene>(gl, rooms, kSceneColours, kSceneColourCount, SurfaceStyle{1, 1, 0},
+                                               SurfaceStyle{2, 2, 1});
     Room* first = scene->rooms().registerRoom(
         std::make_unique<Room>(root, reader, Vector3(-1.0f, -1.0f, -1.0f), Vector3(1.0f, 1.0f, 1.0f)));
     scene->rooms().setStartRoom(first);
@@ -517,7 +519,7 @@ int benchFrame(const std::string& root, int frames) {
     AppObjects objects;
     objects.rootPath = rootFolder(root);
     if (!createAppObjects(objects)) return 1;
-    setFixedGlState();
+    setFixedGlState(objects.gl);
     glClearStencil(0);
     glClear(GL_STENCIL_BUFFER_BIT);
     Scene& scene = *objects.scene;
@@ -579,7 +581,7 @@ bool openHeadless(GlWindow& window) {
 bool makeObjects(const std::string& folder, AppObjects& objects) {
     objects.rootPath = rootFolder(folder);
     if (!createAppObjects(objects)) return false;
-    setFixedGlState();
+    setFixedGlState(objects.gl);
     glEnable(GL_FOG);  // as from the viewer's second frame on
     // As the viewer's frame loop: a still view replays its last frame.
     objects.scene->setReplayStill(true);

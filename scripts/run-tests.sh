@@ -9,13 +9,15 @@
 #      error;
 #   3. the same tests built with AddressSanitizer and UndefinedBehaviorSanitizer
 #      (build-asan/), leaks checked at every process's end: the unit-test
-#      binary as one process, the end-to-end and install checks through CTest;
+#      binary as one process a core, the end-to-end and install checks
+#      through CTest;
 #   4. the threaded tests (scan, folder reads, search, refresh and layout
 #      workers) built with ThreadSanitizer (build-tsan/), every race a
 #      failure;
 #   5. the fuzz harnesses of tests/fuzz built with clang and libFuzzer
 #      (build-fuzz/), each run for KELVANE_FUZZ_SECONDS (default 30) on a
-#      scratch copy of its seed corpus, so the repository is left as it was.
+#      scratch copy of its seed corpus, so the repository is left as it was;
+#      as many harnesses run at once as there are cores.
 # Each stage prints how long it took; a failing stage does not stop the
 # later ones, but the script then ends with exit code 1.
 set -eu
@@ -26,8 +28,17 @@ FUZZ_SECONDS=${KELVANE_FUZZ_SECONDS:-30}
 FAILED=""
 # A second run on the same machine compiles only what changed when ccache is
 # there.
+# Paths below the checkout are hashed relative to it and the build folder
+# is left out of the hash, so a clone in another place finds what an
+# earlier clone compiled (debug information then names the first clone's
+# folders, which no test reads).
 LAUNCHER=""
-if command -v ccache >/dev/null 2>&1; then LAUNCHER="-DCMAKE_CXX_COMPILER_LAUNCHER=ccache"; fi
+if command -v ccache >/dev/null 2>&1; then
+  LAUNCHER="-DCMAKE_CXX_COMPILER_LAUNCHER=ccache"
+  CCACHE_BASEDIR=$ROOT
+  CCACHE_NOHASHDIR=1
+  export CCACHE_BASEDIR CCACHE_NOHASHDIR
+fi
 
 stage_start() {
   printf '\n=== %s\n' "$1"
@@ -38,6 +49,31 @@ stage_end() {
   printf '=== %s: %s, %s s\n' "$STAGE_NAME" "$1" "$(($(date +%s) - STAGE_START))"
   [ "$1" = passed ] || FAILED="$FAILED
   $STAGE_NAME"
+}
+
+# Runs tests/kelvane_tests of the current folder split into one shard a core,
+# side by side, each shard one process; prints each shard's output when all
+# have ended, and fails when any shard failed.
+run_unit_shards() {
+  shard_dir=$(mktemp -d "${TMPDIR:-/tmp}/kelvane-shards-XXXXXX")
+  shard=0
+  while [ "$shard" -lt "$JOBS" ]; do
+    (GTEST_TOTAL_SHARDS=$JOBS GTEST_SHARD_INDEX=$shard SDL_VIDEODRIVER=offscreen \
+      tests/kelvane_tests --gtest_brief=1 >"$shard_dir/$shard.log" 2>&1 ||
+      : >"$shard_dir/$shard.failed") &
+    shard=$((shard + 1))
+  done
+  wait
+  shards_status=0
+  shard=0
+  while [ "$shard" -lt "$JOBS" ]; do
+    printf -- '--- unit tests, shard %s of %s\n' "$((shard + 1))" "$JOBS"
+    cat "$shard_dir/$shard.log"
+    [ ! -e "$shard_dir/$shard.failed" ] || shards_status=1
+    shard=$((shard + 1))
+  done
+  rm -rf "$shard_dir"
+  return "$shards_status"
 }
 
 stage_start "format check over src/ and tests/"
@@ -97,9 +133,10 @@ LSAN_OPTIONS=suppressions=$ROOT/tests/sanitizers/lsan.supp:print_suppressions=0
 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS
 # The unit tests already ran each in a process of its own in the normal
-# stage; here they run as one process, which spares a sanitized start-up
-# (and a GL context) a test. A leak anywhere in them still fails the run.
-if (cd build-asan && SDL_VIDEODRIVER=offscreen tests/kelvane_tests --gtest_brief=1) &&
+# stage; here they run in one process a core (GoogleTest's shards), which
+# spares a sanitized start-up (and a GL context) a test. A leak anywhere in
+# them still fails the run.
+if (cd build-asan && run_unit_shards) &&
    (cd build-asan && ctest --output-on-failure -j "$JOBS" --timeout 900 -LE unit); then
   stage_end passed
 else
@@ -133,26 +170,47 @@ unset TSAN_OPTIONS
 stage_start "fuzzing, $FUZZ_SECONDS s per harness"
 cmake -S tests/fuzz -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo $LAUNCHER
 cmake --build build-fuzz -j "$JOBS"
-fuzz_result=passed
-for name in tga font pathcfg savedscan; do
-  scratch=$(mktemp -d "${TMPDIR:-/tmp}/kelvane-fuzz-$name-XXXXXX")
+# The harnesses run side by side, as many at a time as there are cores, each
+# for its full time; each writes its report to its scratch folder, and the
+# reports are printed in order once all have ended.
+fuzz_one() {
+  name=$1 scratch=$2
   mkdir "$scratch/corpus" "$scratch/found"
   cp tests/fuzz/corpus/"$name"/* "$scratch/corpus/"
   if build-fuzz/fuzz_"$name" -max_total_time="$FUZZ_SECONDS" -timeout=10 -rss_limit_mb=2048 \
       -artifact_prefix="$scratch/found/" "$scratch/corpus" >"$scratch/log" 2>&1; then
-    printf 'fuzz_%s: %s\n' "$name" "$(grep -E '^Done [0-9]+ runs' "$scratch/log" || echo "finished")"
+    printf 'fuzz_%s: %s\n' "$name" "$(grep -E '^Done [0-9]+ runs' "$scratch/log" || echo "finished")" >"$scratch/report"
   else
-    fuzz_result=failed
-    tail -n 60 "$scratch/log"
-    # The failing input, so it can be turned into a regression test.
-    for input in "$scratch"/found/*; do
-      [ -f "$input" ] || continue
-      printf 'fuzz_%s failing input %s:\n' "$name" "$(basename "$input")"
-      od -An -c "$input" | head -n 40
-    done
+    {
+      tail -n 60 "$scratch/log"
+      # The failing input, so it can be turned into a regression test.
+      for input in "$scratch"/found/*; do
+        [ -f "$input" ] || continue
+        printf 'fuzz_%s failing input %s:\n' "$name" "$(basename "$input")"
+        od -An -c "$input" | head -n 40
+      done
+    } >"$scratch/report"
+    : >"$scratch/failed"
   fi
-  rm -rf "$scratch"
+}
+fuzz_result=passed
+fuzz_dir=$(mktemp -d "${TMPDIR:-/tmp}/kelvane-fuzz-XXXXXX")
+running=0
+for name in tga font pathcfg savedscan; do
+  mkdir "$fuzz_dir/$name"
+  fuzz_one "$name" "$fuzz_dir/$name" &
+  running=$((running + 1))
+  if [ "$running" -ge "$JOBS" ]; then
+    wait
+    running=0
+  fi
 done
+wait
+for name in tga font pathcfg savedscan; do
+  cat "$fuzz_dir/$name/report" 2>/dev/null || printf 'fuzz_%s: no report\n' "$name"
+  if [ -e "$fuzz_dir/$name/failed" ] || [ ! -e "$fuzz_dir/$name/report" ]; then fuzz_result=failed; fi
+done
+rm -rf "$fuzz_dir"
 stage_end "$fuzz_result"
 
 if [ -n "$FAILED" ]; then

@@ -240,7 +240,7 @@ bool createAppObjectsOrThrow(AppObjects& objects) {
     // between two rooms' folders.
     objects.reader->setStopCheck([&objects] { return objects.quitPoller.quitRequested(); });
     const std::string fontPath = dataFilePath("Font.txt");
-    objects.font.reset(new BitmapFont(fontPath.c_str()));
+    objects.font.reset(new BitmapFont(objects.gl, fontPath.c_str()));
     if (!objects.font->problem().empty())
         reportDataFile("font", fontPath, objects.font->problem() + "; the overlay stays empty");
     // A damaged copy found first (in the working folder) wins over a good
@@ -254,7 +254,7 @@ bool createAppObjectsOrThrow(AppObjects& objects) {
         return false;
     }
 
-    objects.loader.reset(new TgaLoader(128, 128, 3));
+    objects.loader.reset(new TgaLoader(objects.gl, 128, 128, 3));
     glGenTextures(2, objects.textures);
     if (!loadTexture(*objects.loader, "Texture4.TGA", objects.textures[0]) ||
         !loadTexture(*objects.loader, "FTexture.TGA", objects.textures[1])) {
@@ -275,8 +275,8 @@ bool createAppObjectsOrThrow(AppObjects& objects) {
     // Once a quit is asked for, no more folders are listed.
     if (objects.rooms) objects.rooms->setStopCheck([&objects] { return objects.quitPoller.quitRequested(); });
     if (objects.rooms)
-        objects.scene.reset(new (std::nothrow)
-                                Scene(*objects.rooms, kSceneColours, kSceneColourCount, roomStyle, blockStyle));
+        objects.scene.reset(new (std::nothrow) Scene(objects.gl, *objects.rooms, kSceneColours, kSceneColourCount,
+                                                     roomStyle, blockStyle));
     if (!objects.scene) {
         destroyAppObjects(objects);
         return false;

@@ -19,6 +19,7 @@
 #include "camera/Camera.h"
 #include "folders/DirectoryReader.h"
 #include "folders/SizeMeasure.h"
+#include "gl/GlState.h"
 #include "image/TgaLoader.h"
 #include "input/Controls.h"
 #include "input/DisplayFlags.h"
@@ -47,6 +48,12 @@ struct AppObjects {
     Controls controls;
     DisplayFlags flags;
     WindowTitle title;
+    // The window's GL context's state cache, for everything that draws in
+    // it: the font, the texture loader, the scene, the overlay, the frame.
+    // The objects are made right after the context, so it starts knowing
+    // nothing, as a new context's cache must; declared before what holds
+    // it, so it outlives them.
+    GlState gl;
 
     std::unique_ptr<DirectoryReader> reader;
     std::unique_ptr<TreeScan> scan;  // the background scan, once started; the reader may list from its index

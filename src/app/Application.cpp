@@ -157,7 +157,7 @@ int usageError(const char* what, const char* arg) {
 // The back buffer as RGB rows, top row first, written as PNG. The two frame
 // buffers are the only large allocations; running out of memory for them
 // is a failure to save, not an abort.
-bool saveScreenshot(const std::string& path, std::string& problem) {
+bool saveScreenshot(GlState& gl, const std::string& path, std::string& problem) {
     GLint viewport[4] = {0, 0, 0, 0};
     glGetIntegerv(GL_VIEWPORT, viewport);
     const int width = viewport[2], height = viewport[3];
@@ -168,7 +168,7 @@ bool saveScreenshot(const std::string& path, std::string& problem) {
         std::vector<uint8_t> bottomUp(rowBytes * size_t(height));
         std::vector<uint8_t> topDown(bottomUp.size());
         glFinish();
-        glState().setPixelStore(GL_PACK_ALIGNMENT, 1);
+        gl.setPixelStore(GL_PACK_ALIGNMENT, 1);
         glReadBuffer(GL_BACK);
         glReadPixels(viewport[0], viewport[1], width, height, GL_RGB, GL_UNSIGNED_BYTE, bottomUp.data());
         for (int y = 0; y < height; ++y)
@@ -649,10 +649,9 @@ uint32_t advanceFrameClock(uint32_t& lastTick, uint32_t now) {
 // A square frustum (the picture is stretched to the 4:3 window) and linear
 // fog to black over the last tenth of the depth range; fog itself is turned
 // on by the overlay at the end of the first frame. The switches, colour and
-// bindings go through the GL state cache, which forgets first what it knew
-// of an earlier context.
-void setFixedGlState() {
-    GlState& gl = glState();
+// bindings go through the context's GL state cache, which forgets first
+// what it knew of an earlier context.
+void setFixedGlState(GlState& gl) {
     gl.forget();
     glClearColor(0, 0, 0, 0);
     const float white[3] = {1, 1, 1};
@@ -918,10 +917,10 @@ int runApplicationWith(const RunOptions& options, GlWindow& window) {
     const int width = options.width > 0 ? options.width : fromFile.windowWidth;
     const int height = options.height > 0 ? options.height : fromFile.windowHeight;
     if (window.create("Kelvane", GLW_DOUBLEBUFFER | GLW_DEPTH | GLW_STENCIL, 0, 0, width, height) != 0) return 1;
-    // A new context: nothing the cache knew of another one holds here.
-    glState().forget();
 
-    // The keys and the mouse come from this window only.
+    // The objects are made right after the window's context, so their GL
+    // state cache (objects.gl) starts knowing nothing of it. The keys and
+    // the mouse come from this window only.
     AppObjects objects;
     objects.window = &window;
     objects.rootPath = rootFolder(options.rootFolder);
@@ -982,7 +981,7 @@ int runFrameLoop(AppObjects& objects, const RunOptions& options) {
     }
 
     uint32_t lastTick = timeGetTime();
-    setFixedGlState();
+    setFixedGlState(objects.gl);
 
     // A screenshot run that ends before its last frame has written nothing,
     // and says so.
@@ -1017,7 +1016,7 @@ int runFrameLoop(AppObjects& objects, const RunOptions& options) {
             break;
         }
         if (checkFrames) {
-            const std::string fault = glState().checkEndOfFrame();
+            const std::string fault = objects.gl.checkEndOfFrame();
             if (!fault.empty()) {
                 std::fprintf(stderr, "kelvane: GL state check failed after a frame: %s\n", fault.c_str());
                 result = 1;
@@ -1037,7 +1036,7 @@ int runFrameLoop(AppObjects& objects, const RunOptions& options) {
         }
         if (screenshot && !waitForTotals && --framesLeft <= 0) {
             std::string problem;
-            if (saveScreenshot(options.screenshotPath, problem))
+            if (saveScreenshot(objects.gl, options.screenshotPath, problem))
                 result = 0;
             else
                 std::fprintf(stderr, "kelvane: %s\n", problem.c_str());

@@ -48,18 +48,20 @@ int runApplicationWith(const RunOptions& options, GlWindow& window);
 
 struct AppObjects;
 struct DisplayFlags;
+class GlState;
 
-// Reads the back buffer and writes it as PNG. On failure problem holds the
-// one-line reason (the file could not be written, or there was not enough
-// memory for the picture).
-bool saveScreenshot(const std::string& path, std::string& problem);
+// Reads the back buffer of the context `gl` caches and writes it as PNG. On
+// failure problem holds the one-line reason (the file could not be written,
+// or there was not enough memory for the picture).
+bool saveScreenshot(GlState& gl, const std::string& path, std::string& problem);
 
 // Milliseconds since lastTick on the wrapping 32-bit clock; lastTick takes
 // the new reading.
 uint32_t advanceFrameClock(uint32_t& lastTick, uint32_t now);
 
-// The GL state set once before the first frame.
-void setFixedGlState();
+// The GL state set once before the first frame, through the context's
+// cache, which forgets first what it knew.
+void setFixedGlState(GlState& gl);
 
 // Puts the camera just under the top of the room of the folder `relative`
 // below the root, looking down, building the rooms on the way. False when

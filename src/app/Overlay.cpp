@@ -117,8 +117,8 @@ void drawHelp(AppObjects& objects) {
     const std::vector<std::string> intro = helpIntro(objects);
     const float keysTop = kHelpTop - kHelpStep * float(intro.size() + 1);  // a line left free
     const OverlayBox backing = helpBacking(objects, intro, viewportWidth(objects));
-    glState().apply(GlState::kFlatColour);
-    glState().setColour(kHelpBacking);
+    objects.gl.apply(GlState::kFlatColour);
+    objects.gl.setColour(kHelpBacking);
     glRectf(backing.x0, backing.y0, backing.x1, backing.y1);
     objects.scene->setColour(kTextColour);
 
@@ -170,7 +170,7 @@ constexpr float kPixelsPerUnitAt640 = 640.0f / kOverlayWidth;
 // and grow with the font's scale, not with the window: its columns then
 // hold as many letters at any size, and its rows stay as far apart as
 // the letters are tall (the overlay's units are not square off 4:3).
-void drawSearchList(const AppObjects& objects) {
+void drawSearchList(AppObjects& objects) {
     if (!objects.search || !objects.font) return;
     const FolderSearch& search = *objects.search;
     const size_t count = search.count();
@@ -194,12 +194,12 @@ void drawSearchList(const AppObjects& objects) {
     const float step = up(kSearchListStep);
     const float lineHeight = unitsPerPixelY * float(font.lineHeight());
     const float top = kSearchListBottom + step * float(shown - 1);
-    glState().apply(GlState::kFlatColour);
-    glState().setColour(kHelpBacking);
+    objects.gl.apply(GlState::kFlatColour);
+    objects.gl.setColour(kHelpBacking);
     glRectf(0.0f, kSearchListBottom - up(kHelpBackingMargin), right + margin,
             top + lineHeight + up(kHelpBackingMargin));
     const float chosenY = top - step * float(search.chosen() - first);
-    glState().setColour(kSearchChosenBacking);
+    objects.gl.setColour(kSearchChosenBacking);
     glRectf(0.0f, chosenY - 0.25f * step, right + margin, chosenY + lineHeight + 0.1f * step);
     objects.scene->setColour(kTextColour);
     auto fitted = [&](const std::string& text, float width) {
@@ -227,8 +227,8 @@ void drawInfoLine(AppObjects& objects) {
 }
 
 // A filled square in overlay units, in the given colour.
-void drawSwatch(float x, float y, float side, const float* rgb) {
-    glState().setColour(rgb);
+void drawSwatch(GlState& gl, float x, float y, float side, const float* rgb) {
+    gl.setColour(rgb);
     glRectf(x, y, x + side, y + side);
 }
 
@@ -251,7 +251,7 @@ std::vector<std::string> legendScanLines(const AppObjects& objects) {
 void drawSizeLegend(AppObjects& objects) {
     const float swatch = 12.0f;
     for (int band = 0; band < kSizeBandCount; ++band)
-        drawSwatch(kLegendX, kLegendTop - kLineStep * float(band + 1), swatch, sizeBandColour(band));
+        drawSwatch(objects.gl, kLegendX, kLegendTop - kLineStep * float(band + 1), swatch, sizeBandColour(band));
     objects.scene->setColour(kTextColour);
     objects.font->print(kLegendX, kLegendTop, 0.0f, sizeLegendHeading(objects));
     for (int band = 0; band < kSizeBandCount; ++band)
@@ -285,18 +285,18 @@ void drawSizeLayoutLegend(AppObjects& objects) {
     if (counted) {
         for (int step = SizeScale::kStepCount - 1; step >= 0; --step) {
             y -= kLayoutLegendStep;
-            drawSwatch(kLayoutLegendX, y, swatch, SizeScale::colour(step));
+            drawSwatch(objects.gl, kLayoutLegendX, y, swatch, SizeScale::colour(step));
             lines.push_back(Line{y, false, scale.legend(step)});
         }
     }
     y -= kLayoutLegendStep;
-    drawSwatch(kLayoutLegendX, y, swatch, SizeScale::uncountedColour());
+    drawSwatch(objects.gl, kLayoutLegendX, y, swatch, SizeScale::uncountedColour());
     lines.push_back(Line{y, false, SizeScale::uncountedLegend()});
     y -= kLayoutLegendStep * 1.5f;
     lines.push_back(Line{y, true, "Files:"});
     for (int kind = 0; kind < kFileKindCount; ++kind) {
         y -= kLayoutLegendStep;
-        drawSwatch(kLayoutLegendX, y, swatch, fileKindColour(FileKind(kind)));
+        drawSwatch(objects.gl, kLayoutLegendX, y, swatch, fileKindColour(FileKind(kind)));
         lines.push_back(Line{y, false, fileKindName(FileKind(kind))});
     }
     const std::vector<std::string> scanLines = legendScanLines(objects);
@@ -377,7 +377,7 @@ void drawOverlay(AppObjects& objects, unsigned frameMs) {
     // The letters grow with the window by whole pixels, as their places do
     // with the 800 x 600 area; 640 x 480 keeps them as drawn.
     const FontScaleScope scaled(*objects.font, fontScaleFor(objects.viewWidth, objects.viewHeight));
-    glState().apply(GlState::kOverlay2D);
+    objects.gl.apply(GlState::kOverlay2D);
     glPushMatrix();
     glLoadIdentity();
     glMatrixMode(GL_PROJECTION);
@@ -420,7 +420,7 @@ void drawOverlay(AppObjects& objects, unsigned frameMs) {
     glPopMatrix();
     glMatrixMode(GL_MODELVIEW);
     glPopMatrix();
-    glState().apply(GlState::kWorld3D);
+    objects.gl.apply(GlState::kWorld3D);
 }
 
 bool overlayWanted(const DisplayFlags& flags) {

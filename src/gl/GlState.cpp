@@ -280,8 +280,3 @@ std::string GlState::checkEndOfFrame() const {
     if (late != GL_NO_ERROR) return glErrorText(late) + " while checking";
     return "";
 }
-
-GlState& glState() {
-    static GlState state;
-    return state;
-}

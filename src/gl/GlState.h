@@ -6,9 +6,13 @@
 // state by name (Pass), so the frame's state changes read as a sequence of
 // passes rather than mirrored enable/disable pairs.
 //
-// The cache knows nothing after forget(): the next request of every kind
-// goes to GL. Code that changes this state behind the cache's back (a new
-// context, a test resetting GL) must call forget() afterwards.
+// One cache mirrors one GL context, and is owned by whoever owns that
+// context's drawing (the application's objects; in tests, the hidden
+// context's fixture); whatever draws is handed it as a GlState&. A new
+// cache, and one after forget(), knows nothing: the next request of every
+// kind goes to GL. Code that changes this state behind the cache's back (a
+// test resetting GL, another cache drawing in the same context) must call
+// forget() before the cache is used again.
 #pragma once
 
 #include <cstdint>
@@ -123,7 +127,3 @@ private:
     bool packKnown_ = false;
     bool unpackKnown_ = false;
 };
-
-// The process's one GL state cache. The viewer draws into one context at a
-// time from one thread; whoever makes another context current forgets it.
-GlState& glState();

@@ -39,7 +39,7 @@ void uploadLevel(int level, uint16_t width, uint16_t height, uint8_t bpp, const 
 }
 }  // namespace
 
-TgaLoader::TgaLoader(uint16_t width, uint16_t height, uint16_t bytesPerPixel) {
+TgaLoader::TgaLoader(GlState& gl, uint16_t width, uint16_t height, uint16_t bytesPerPixel) : gl_(gl) {
     // The hint can describe more than 32 bits of bytes; such a hint sizes nothing
     // and the first load reserves what it needs.
     const uint64_t size = uint64_t(width) * height * bytesPerPixel;
@@ -101,8 +101,8 @@ bool TgaLoader::load(const char* fileName, uint32_t texture) {
     }
 
     const uint8_t bpp = header.bytesPerPixel;
-    glState().setPixelStore(GL_UNPACK_ALIGNMENT, 1);  // rows are tightly packed
-    glState().bindTexture(texture);
+    gl_.setPixelStore(GL_UNPACK_ALIGNMENT, 1);  // rows are tightly packed
+    gl_.bindTexture(texture);
     uploadLevel(0, width, height, bpp, pixels_.get());
 
     // Every level down to 1 x 1: the longer side sets the count, and a side

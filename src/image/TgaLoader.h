@@ -7,10 +7,14 @@
 #include <memory>
 #include <string>
 
+class GlState;
+
 class TgaLoader {
 public:
     // A size hint for the first buffer only: width x height x bytesPerPixel.
-    TgaLoader(uint16_t width, uint16_t height, uint16_t bytesPerPixel);
+    // gl: the state cache of the context textures are loaded into; not
+    // owned, it outlives the loader.
+    TgaLoader(GlState& gl, uint16_t width, uint16_t height, uint16_t bytesPerPixel);
     TgaLoader(const TgaLoader&) = delete;
     TgaLoader& operator=(const TgaLoader&) = delete;
 
@@ -34,6 +38,7 @@ public:
     const unsigned char* pixels() const { return pixels_.get(); }
 
 private:
+    GlState& gl_;                              // not owned: the context's cache
     std::unique_ptr<unsigned char[]> pixels_;  // reused across loads, only grows
     uint32_t capacity_ = 0;                    // bytes
     std::string problem_;                      // why the last load failed

@@ -45,11 +45,11 @@ const float kSeamHiddenPixels = float(DepthTiles::kEdgeSlack / kSeamWidth);
 void drawBatch(Scene& scene, const float* batchVertices, size_t blocks, const float* rgb = nullptr) {
     scene.bindTexture(scene.blockTexture());
     if (rgb)
-        glState().setColour(rgb);
+        scene.gl().setColour(rgb);
     else
         scene.setColour(scene.blockColour());
     const GLsizei stride = GLsizei(kBlockMeshFloats * sizeof(float));
-    glState().apply(GlState::kBlocks);
+    scene.gl().apply(GlState::kBlocks);
     glTexCoordPointer(2, GL_FLOAT, stride, batchVertices);
     glVertexPointer(3, GL_FLOAT, stride, batchVertices + 2);
     glDrawArrays(GL_TRIANGLES, 0, GLsizei(blocks * kBlockMeshVertices));
@@ -213,7 +213,7 @@ size_t RoomPainter::drawSizeBlocks(const Room& room, const ViewVolume* view, con
         const float sx = 2.0f * reach.x, sy = reach.y, sz = 2.0f * reach.z;
         if (!batched) {
             scene_.bindTexture(scene_.blockTexture());
-            glState().setColour(rgb);
+            scene_.gl().setColour(rgb);
             glPushMatrix();
             glTranslatef(at.x, at.y, at.z);
             glScalef(sx, sy, sz);
@@ -518,7 +518,7 @@ bool RoomPainter::drawPanel(const Room& room, const ViewVolume* view, const Scre
     scene_.setColour(scene_.roomColour());
     scene_.bindTexture(scene_.roomTexture());
     const GLsizei stride = GLsizei(kPanelMeshFloats * sizeof(float));
-    glState().apply(GlState::kBlocks);  // the same client arrays the blocks use
+    scene_.gl().apply(GlState::kBlocks);  // the same client arrays the blocks use
     glTexCoordPointer(2, GL_FLOAT, stride, mesh);
     glVertexPointer(3, GL_FLOAT, stride, mesh + 2);
     glDrawElements(GL_TRIANGLES, keptCount * 3, GL_UNSIGNED_BYTE, kept);
@@ -616,7 +616,7 @@ void RoomPainter::drawSurfaces(const Room& room, const ViewVolume* view, const S
         for (auto it = firstMarked; it != room.portals().rend(); ++it) {
             // An opening that covers no pixel centre marks nothing.
             if (it != firstMarked && marksNothing(*it)) continue;
-            if (!cutFloor) glState().apply(GlState::kMarkOpenings);
+            if (!cutFloor) scene_.gl().apply(GlState::kMarkOpenings);
             cutFloor = true;
             drawStencilQuad(*it);
             scene_.surfacesQueued(1);
@@ -631,15 +631,15 @@ void RoomPainter::drawSurfaces(const Room& room, const ViewVolume* view, const S
         // The floor passes only where nothing is marked (0 >= stored value),
         // and every marked or floor-covered pixel goes back to 0, so the
         // stencil is clean for the next room without ever being cleared.
-        glState().apply(GlState::kCutFloor);
+        scene_.gl().apply(GlState::kCutFloor);
         drawPanel(room, view, rect, Room::Floor);
-        glState().apply(GlState::kRoomSurfaces);
+        scene_.gl().apply(GlState::kRoomSurfaces);
     } else if (floorOn) {
         // Nothing marked: the stencil holds 0 everywhere between rooms, so
         // the cut would pass the whole floor and write back zeros. Drawn
         // plainly it gives the same pixels without the two passes' state
         // changes, which most rooms (those without a visible opening) save.
-        glState().apply(GlState::kRoomSurfaces);
+        scene_.gl().apply(GlState::kRoomSurfaces);
         drawPanel(room, view, rect, Room::Floor);
     }
 
@@ -676,7 +676,7 @@ std::array<int, 4> RoomPainter::wallsFacingFirst(const Room& room, const Vector3
 int RoomPainter::drawOutsideWalls(const Room& room, const ViewVolume& view, const ScreenRect& rect,
                                   std::vector<ScreenRect>& slits) {
     scene_.setScissor(rect.pixels());
-    glState().apply(GlState::kRoomSurfaces);
+    scene_.gl().apply(GlState::kRoomSurfaces);
     float zLow = 0.0f, zHigh = 0.0f;
     const bool cutWalls = scene_.wallRange(room, zLow, zHigh);
     int hidden = 0;

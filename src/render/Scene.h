@@ -37,9 +37,10 @@ class ViewVolume;
 
 class Scene {
 public:
-    // colours: colourCount RGB triples (floats 0..1), copied. rooms: not
-    // owned, outlives the scene.
-    Scene(RoomTree& rooms, const float* colours, uint16_t colourCount, const SurfaceStyle& roomStyle,
+    // gl: the state cache of the context the scene draws in; rooms: neither
+    // owned, both outlive the scene. colours: colourCount RGB triples
+    // (floats 0..1), copied.
+    Scene(GlState& gl, RoomTree& rooms, const float* colours, uint16_t colourCount, const SurfaceStyle& roomStyle,
           const SurfaceStyle& blockStyle);
     // Deletes the kept still frame's list, if one was made: the context it
     // was made in must still be current.
@@ -61,6 +62,9 @@ public:
     uint16_t blockColour() const { return blockStyle_.colourIndex; }
 
     RoomTree& rooms() const { return rooms_; }
+    // The state cache every GL switch, binding, colour and scissor of the
+    // frame goes through: its painter's and its marks' alike.
+    GlState& gl() const { return gl_; }
 
     // While the tree's frame is moved, walls are sent only within this many
     // drawn-room widths of the eye (20 times the far plane's fifty): a shaft
@@ -321,6 +325,7 @@ private:
     uint16_t colourCount_;
     SurfaceStyle roomStyle_;
     SurfaceStyle blockStyle_;
+    GlState& gl_;                   // not owned: the context's cache
     RoomTree& rooms_;               // not owned
     size_t queuedSurfaces_ = 0;     // sent since the last flush
     size_t queuedDraws_ = 0;        // sent since the last wait, in a frame that builds

@@ -20,22 +20,22 @@
 #include "world/Portal.h"
 #include "world/Room.h"
 
-void Scene::bindTexture(uint32_t texture) { glState().bindTexture(texture); }
+void Scene::bindTexture(uint32_t texture) { gl_.bindTexture(texture); }
 
-void Scene::forgetGlState() { glState().forget(); }
+void Scene::forgetGlState() { gl_.forget(); }
 
 void Scene::setColour(uint16_t index) {
     if (index >= colourCount_) return;
-    glState().setColour(&colours_[size_t(index) * 3]);
+    gl_.setColour(&colours_[size_t(index) * 3]);
 }
 
 uint32_t Scene::boundTexture() const {
-    const GlState& gl = glState();
+    const GlState& gl = gl_;
     return gl.textureKnown() ? gl.boundTexture() : 0;
 }
 
 uint16_t Scene::currentColour() const {
-    const GlState& gl = glState();
+    const GlState& gl = gl_;
     if (!gl.colourKnown() || gl.colour()[3] != 1.0f) return 0xFFFF;
     for (uint16_t i = 0; i < colourCount_; ++i) {
         const float* c = &colours_[size_t(i) * 3];
@@ -76,10 +76,10 @@ void Scene::surfacesQueued(size_t count, size_t draws) {
     queuedSurfaces_ = 0;
 }
 
-void Scene::setScissor(const PixelBox& box) { glState().setScissor(box.x, box.y, box.width, box.height); }
+void Scene::setScissor(const PixelBox& box) { gl_.setScissor(box.x, box.y, box.width, box.height); }
 
 PixelBox Scene::scissorBox() const {
-    const GlState& gl = glState();
+    const GlState& gl = gl_;
     if (!gl.scissorKnown()) return PixelBox{-(1 << 29), -(1 << 29), 1 << 30, 1 << 30};
     return PixelBox{gl.scissor()[0], gl.scissor()[1], gl.scissor()[2], gl.scissor()[3]};
 }
@@ -178,7 +178,7 @@ void Scene::drawCulled(const Camera& camera, Room& room, const ViewVolume& view,
         glCallList(stillList_);
         GlState after = stillEndState_;
         after.forgetUnlisted();
-        glState() = after;
+        gl_ = after;
         frameSurfaces_ = stillSurfaces_;
         ++replayedFrames_;
         return;
@@ -199,7 +199,7 @@ void Scene::drawCulled(const Camera& camera, Room& room, const ViewVolume& view,
     stillKept_ = false;
     if (keep) {
         if (stillList_ == 0) stillList_ = glGenLists(1);
-        glState().forget();
+        gl_.forget();
         glNewList(stillList_, sizeLayout ? GL_COMPILE : GL_COMPILE_AND_EXECUTE);
     }
     drawVisibleFrom(room, frameEye_, view, reader);
@@ -210,7 +210,7 @@ void Scene::drawCulled(const Camera& camera, Room& room, const ViewVolume& view,
     if (keep) {
         glEndList();
         if (sizeLayout) glCallList(stillList_);
-        stillEndState_ = glState();
+        stillEndState_ = gl_;
         stillSurfaces_ = frameSurfaces_;
         stillKept_ = quiet;
     }
@@ -233,7 +233,7 @@ void Scene::drawVisibleFrom(Room& room, const Vector3& eye, const ViewVolume& vi
     }
     buildsBelowCutLeft_ = kBuildsBelowCutPerFrame;
     deferredBuilds_ = 0;
-    glState().apply(GlState::kScissorOn);
+    gl_.apply(GlState::kScissorOn);
     slits_.clear();
     belowCut_.clear();
     belowCutHidden_ = 0;
@@ -255,7 +255,7 @@ void Scene::drawVisibleFrom(Room& room, const Vector3& eye, const ViewVolume& vi
         depthReadThisFrame_ = true;
     }
     if (!slits_.empty()) RoomPainter(*this).drawThroughSlits(room, view, slits_, 0, slits_.size());
-    glState().apply(GlState::kScissorOff);
+    gl_.apply(GlState::kScissorOff);
 }
 
 bool Scene::marksShown() const {

@@ -57,7 +57,7 @@ const float kMarkRim[3] = {0.05f, 0.05f, 0.1f};
 
 // One unit per window pixel, depth as the window's; nothing written to the
 // depth buffer, so a name hides nothing drawn after it.
-void beginWindowPixels(const ScreenRect& whole) {
+void beginWindowPixels(GlState& gl, const ScreenRect& whole) {
     glMatrixMode(GL_PROJECTION);
     glPushMatrix();
     glLoadIdentity();
@@ -65,11 +65,11 @@ void beginWindowPixels(const ScreenRect& whole) {
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
     glLoadIdentity();
-    glState().apply(GlState::kSceneMarks);
+    gl.apply(GlState::kSceneMarks);
 }
 
-void endWindowPixels() {
-    glState().apply(GlState::kSceneMarksDone);
+void endWindowPixels(GlState& gl) {
+    gl.apply(GlState::kSceneMarksDone);
     glPopMatrix();
     glMatrixMode(GL_PROJECTION);
     glPopMatrix();
@@ -78,11 +78,11 @@ void endWindowPixels() {
 
 // A flat frame between the outer rectangle lo..hi and the inner one `width`
 // in from it, at height z, untextured in the given colour.
-void drawFlatFrame(const Vector3& lo, const Vector3& hi, float z, float width, const float* rgb) {
+void drawFlatFrame(GlState& gl, const Vector3& lo, const Vector3& hi, float z, float width, const float* rgb) {
     const float x0 = lo.x, y0 = lo.y, x1 = hi.x, y1 = hi.y;
     const float ix0 = x0 + width, iy0 = y0 + width, ix1 = x1 - width, iy1 = y1 - width;
-    glState().apply(GlState::kFlatColour);
-    glState().setColour(rgb);
+    gl.apply(GlState::kFlatColour);
+    gl.setColour(rgb);
     glBegin(GL_QUAD_STRIP);
     const float ring[5][4] = {
         {x0, y0, ix0, iy0}, {x1, y0, ix1, iy0}, {x1, y1, ix1, iy1}, {x0, y1, ix0, iy1}, {x0, y0, ix0, iy0}};
@@ -91,7 +91,7 @@ void drawFlatFrame(const Vector3& lo, const Vector3& hi, float z, float width, c
         glVertex3f(p[2], p[3], z);
     }
     glEnd();
-    glState().apply(GlState::kTextured);
+    gl.apply(GlState::kTextured);
 }
 
 // The size layout's marks of one room go to GL as one draw (see
@@ -125,9 +125,9 @@ void emitCellTriangles(const Vector3& lo, const Vector3& hi, float z) {
 
 // A ring in window pixels between the rectangle r grown by `out` and r
 // grown by `out` - width.
-void drawPixelRing(const ScreenRect& r, float out, float width, const float* rgb) {
+void drawPixelRing(GlState& gl, const ScreenRect& r, float out, float width, const float* rgb) {
     const float x0 = r.x0 - out, y0 = r.y0 - out, x1 = r.x1 + out, y1 = r.y1 + out;
-    glState().setColour(rgb);
+    gl.setColour(rgb);
     glRectf(x0, y0, x1, y0 + width);
     glRectf(x0, y1 - width, x1, y1);
     glRectf(x0, y0 + width, x0 + width, y1 - width);
@@ -190,7 +190,7 @@ void Scene::drawSizeFrames(const Room& room, const ViewVolume& view, const Scree
         const Vector3 quad[4] = {lo, Vector3(hi.x, lo.y, lo.z), Vector3(hi.x, hi.y, lo.z), Vector3(lo.x, hi.y, lo.z)};
         if (!view.projectPolygon(quad, 4).intersected(clip).coversPixelCentre()) continue;
         const float side = std::min(hi.x - lo.x, hi.y - lo.y);
-        drawFlatFrame(lo, hi, lo.z + kLiftShare * side, kFrameShare * side, colour);
+        drawFlatFrame(gl_, lo, hi, lo.z + kLiftShare * side, kFrameShare * side, colour);
     }
 }
 
@@ -218,7 +218,7 @@ void Scene::drawCellMarks(const Room& room, const ViewVolume& view, const Screen
         // same key would then draw it in another colour.
         if (!counted && sizeScaleAnchor_ > 0) marksKeepable_ = false;
         if (!last) {
-            glState().apply(GlState::kFlatColour);
+            gl_.apply(GlState::kFlatColour);
             glBegin(GL_TRIANGLES);
         }
         if (colour != last) glColor3fv(colour);
@@ -233,8 +233,8 @@ void Scene::drawCellMarks(const Room& room, const ViewVolume& view, const Screen
     glEnd();
     // GL's colour is now the last mark's, whatever the cache held: telling
     // the cache so calls GL only where they differed, with that same colour.
-    glState().setColour(last);
-    glState().apply(GlState::kTextured);
+    gl_.setColour(last);
+    gl_.apply(GlState::kTextured);
 }
 
 int Scene::labelScale() const { return fontScaleFor(windowView_.viewport[2], windowView_.viewport[3]); }
@@ -320,22 +320,22 @@ void Scene::drawQueuedLabels() {
     for (size_t i = 0; i < queuedLabels_.size(); ++i)
         if (kept[i]) drawnLabels_.push_back(std::move(queuedLabels_[i]));
     queuedLabels_.clear();
-    glState().apply(GlState::kScissorOff);
-    beginWindowPixels(labelViewport_);
+    gl_.apply(GlState::kScissorOff);
+    beginWindowPixels(gl_, labelViewport_);
     // Nearer blocks drawn after a name no longer cut it: every name goes
     // over the whole scene, each on its backing, in the order placed.
-    glState().apply(GlState::Pass{0, GlState::kDepthTest});
+    gl_.apply(GlState::Pass{0, GlState::kDepthTest});
     for (const PlacedLabel& label : drawnLabels_) {
         const float width = float(font.textWidth(label.text.c_str()));
-        glState().apply(GlState::kFlatColour);
-        glState().setColour(kLabelBacking);
+        gl_.apply(GlState::kFlatColour);
+        gl_.setColour(kLabelBacking);
         glRectf(label.x - backing, label.y - backing, label.x + width + backing, label.y + height);
-        glState().apply(GlState::kTextured);
+        gl_.apply(GlState::kTextured);
         setColour(kTextColour);
         font.print(label.x, label.y, 0.0f, label.text.c_str());
     }
-    glState().apply(GlState::Pass{GlState::kDepthTest, GlState::kDepthTest});
-    endWindowPixels();
+    gl_.apply(GlState::Pass{GlState::kDepthTest, GlState::kDepthTest});
+    endWindowPixels(gl_);
 }
 
 void Scene::drawMarksBelow(const Room& room, const ViewVolume& view, int depth) {
@@ -375,14 +375,14 @@ void Scene::drawSearchMark(const ViewVolume& view) {
     if (view.nearestDepth(lo, hi) <= 0.0) return;
     const ScreenRect outline = view.projectBox(lo, hi);
     if (outline.empty()) return;
-    glState().apply(GlState::kScissorOff);
-    beginWindowPixels(view.viewportRect());
-    glState().apply(GlState::Pass{0, GlState::kDepthTest});
-    glState().apply(GlState::kFlatColour);
+    gl_.apply(GlState::kScissorOff);
+    beginWindowPixels(gl_, view.viewportRect());
+    gl_.apply(GlState::Pass{0, GlState::kDepthTest});
+    gl_.apply(GlState::kFlatColour);
     const float out = kMarkGapPixels + kMarkRingPixels + kMarkRimPixels;
-    drawPixelRing(outline, out, kMarkRingPixels + 2.0f * kMarkRimPixels, kMarkRim);
-    drawPixelRing(outline, out - kMarkRimPixels, kMarkRingPixels, kMarkColour);
-    glState().apply(GlState::kTextured);
-    glState().apply(GlState::Pass{GlState::kDepthTest, GlState::kDepthTest});
-    endWindowPixels();
+    drawPixelRing(gl_, outline, out, kMarkRingPixels + 2.0f * kMarkRimPixels, kMarkRim);
+    drawPixelRing(gl_, outline, out - kMarkRimPixels, kMarkRingPixels, kMarkColour);
+    gl_.apply(GlState::kTextured);
+    gl_.apply(GlState::Pass{GlState::kDepthTest, GlState::kDepthTest});
+    endWindowPixels(gl_);
 }

@@ -78,13 +78,13 @@ void compileGlyph(uint32_t list, const GlyphRecord& g) {
 }
 }  // namespace
 
-BitmapFont::BitmapFont(const char* fileName) {
+BitmapFont::BitmapFont(GlState& gl, const char* fileName) : gl_(gl) {
     listBase_ = glGenLists(kCodes);
     if (listBase_ == 0) return;  // no lists: printing draws nothing
 
     // Glyph rows (and the atlas) are packed without padding; texture loading
     // after the font relies on this alignment too.
-    glState().setPixelStore(GL_UNPACK_ALIGNMENT, 1);
+    gl_.setPixelStore(GL_UNPACK_ALIGNMENT, 1);
 
     // A missing or unreadable file leaves every list empty and no atlas.
     std::vector<GlyphRecord> glyphs;
@@ -106,7 +106,7 @@ BitmapFont::BitmapFont(const char* fileName) {
 
     GLuint texture = 0;
     glGenTextures(1, &texture);
-    glState().bindTexture(texture);
+    gl_.bindTexture(texture);
     glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
@@ -141,7 +141,7 @@ void BitmapFont::print(float x, float y, float z, const char* text) const {
 
     // Saved whole and restored by popTextState, so the caller's state and
     // the GL state cache are as they were afterwards.
-    glState().pushTextState(atlas_, colour);
+    gl_.pushTextState(atlas_, colour);
     // One unit per window pixel; window depth 0..1 is eye z 1..-1.
     glMatrixMode(GL_PROJECTION);
     glPushMatrix();
@@ -162,7 +162,7 @@ void BitmapFont::print(float x, float y, float z, const char* text) const {
     glPopMatrix();
     glMatrixMode(GL_PROJECTION);
     glPopMatrix();
-    glState().popTextState();
+    gl_.popTextState();
 }
 
 int BitmapFont::textWidth(const char* text) const {

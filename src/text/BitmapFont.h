@@ -8,11 +8,15 @@
 #include <cstdint>
 #include <string>
 
+class GlState;
+
 class BitmapFont {
 public:
     // A file that cannot be read (missing, too large, out of memory) draws
-    // nothing; problem() then says why, for the caller to report.
-    explicit BitmapFont(const char* fileName);
+    // nothing; problem() then says why, for the caller to report. gl: the
+    // state cache of the context the font is made and printed in; not
+    // owned, it outlives the font.
+    BitmapFont(GlState& gl, const char* fileName);
     ~BitmapFont();
     BitmapFont(const BitmapFont&) = delete;
     BitmapFont& operator=(const BitmapFont&) = delete;
@@ -50,6 +54,7 @@ public:
     static constexpr int kAtlasPixels = 16 * kCellPixels;
 
 private:
+    GlState& gl_;                // not owned: the context's cache
     uint32_t listBase_ = 0;      // first of 256 lists; glyph b is listBase_ + b
     uint32_t atlas_ = 0;         // GL_ALPHA texture, 255 where a glyph pixel is set
     std::string problem_;        // why the file gave no glyphs

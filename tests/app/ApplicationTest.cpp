@@ -80,7 +80,7 @@ class ApplicationGlTest : public GlTest {};
 
 TEST_F(ApplicationGlTest, FixedStateIsSetInItsOrder) {
     GlRecorder recorder;
-    setFixedGlState();
+    setFixedGlState(hiddenGlState());
     const std::vector<std::pair<std::string, std::vector<double>>> expected = {
         {"glClearColor", {0, 0, 0, 0}},
         {"glColor3fv", {1, 1, 1}},
@@ -118,7 +118,7 @@ protected:
         GlTest::SetUp();
         objects_.rootPath = rootFolder(tree_.root());
         ASSERT_TRUE(createAppObjects(objects_));
-        setFixedGlState();
+        setFixedGlState(objects_.gl);
     }
     void TearDown() override { destroyAppObjects(objects_); }
 

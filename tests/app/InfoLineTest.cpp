@@ -12,6 +12,7 @@
 #include <string>
 
 #include "folders/DirectoryReader.h"
+#include "gl/GlState.h"
 #include "input/DisplayFlags.h"
 #include "render/Scene.h"
 #include "render/SceneColours.h"
@@ -69,7 +70,8 @@ protected:
     TempTree tree;
     DirectoryReader reader;
     RoomTree rooms;
-    Scene scene{rooms, kSceneColours, kSceneColourCount, SurfaceStyle{}, SurfaceStyle{}};
+    GlState noContext;  // the scene draws nothing here: a cache of no context will do
+    Scene scene{noContext, rooms, kSceneColours, kSceneColourCount, SurfaceStyle{}, SurfaceStyle{}};
     Room* root = nullptr;
 };
 
@@ -120,7 +122,8 @@ TEST(InfoLineSizeTest, SizesPastFourGibibytesAreWholeInBlocksLinesAndTotals) {
     tree.file("big/five", size_t(5) << 30);
     DirectoryReader reader;
     RoomTree rooms;
-    Scene scene{rooms, kSceneColours, kSceneColourCount, SurfaceStyle{}, SurfaceStyle{}};
+    GlState noContext;  // the scene draws nothing here: a cache of no context will do
+    Scene scene{noContext, rooms, kSceneColours, kSceneColourCount, SurfaceStyle{}, SurfaceStyle{}};
     Room* root =
         scene.rooms().registerRoom(std::make_unique<Room>(tree.root(), reader, Vector3(-1, -1, -1), Vector3(1, 1, 1)));
     ASSERT_EQ(root->portals().size(), 1u);

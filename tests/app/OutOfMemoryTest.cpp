@@ -151,7 +151,9 @@ int rootRoomWithMemoryEnoughThenShort() {
     auto build = [&root](size_t headroom) {
         return inChild([&]() {
             RoomTree rooms;
-            Scene scene(rooms, kSceneColours, kSceneColourCount, SurfaceStyle{1, 1, 0}, SurfaceStyle{2, 2, 1});
+            GlState noContext;  // nothing is drawn: a cache of no context will do
+            Scene scene(noContext, rooms, kSceneColours, kSceneColourCount, SurfaceStyle{1, 1, 0},
+                        SurfaceStyle{2, 2, 1});
             DirectoryReader reader(root);
             if (headroom && !limitAddressSpace(headroom)) return 77;
             Room* room = buildRootRoom(root, reader, rooms);
@@ -342,7 +344,7 @@ int screenshotWithMemoryShortThenBack(const std::string& png) {
         return 1;
     }
     std::string problem;
-    const bool savedShort = saveScreenshot(png, problem);
+    const bool savedShort = saveScreenshot(hiddenGlState(), png, problem);
     if (::setrlimit(RLIMIT_AS, &before) != 0) {
         std::fprintf(stderr, "cannot raise the address-space limit again\n");
         return 1;
@@ -360,7 +362,7 @@ int screenshotWithMemoryShortThenBack(const std::string& png) {
         ++faults;
     }
     problem.clear();
-    if (!saveScreenshot(png, problem) || ::access(png.c_str(), F_OK) != 0) {
+    if (!saveScreenshot(hiddenGlState(), png, problem) || ::access(png.c_str(), F_OK) != 0) {
         std::fprintf(stderr, "memory back: not saved: %s\n", problem.c_str());
         ++faults;
     }

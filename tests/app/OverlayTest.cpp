@@ -40,11 +40,11 @@ protected:
         for (int c = 32; c < 127; ++c) font << char(c) << " 1 1 0 1\n#\n";
         font.close();
         objects.reader = std::make_unique<DirectoryReader>();
-        objects.font = std::make_unique<BitmapFont>(tree.path("Font.txt").c_str());
+        objects.font = std::make_unique<BitmapFont>(objects.gl, tree.path("Font.txt").c_str());
         objects.camera = std::make_unique<Camera>();
         objects.rooms = std::make_unique<RoomTree>();
-        objects.scene =
-            std::make_unique<Scene>(*objects.rooms, kSceneColours, kSceneColourCount, SurfaceStyle{}, SurfaceStyle{});
+        objects.scene = std::make_unique<Scene>(objects.gl, *objects.rooms, kSceneColours, kSceneColourCount,
+                                                SurfaceStyle{}, SurfaceStyle{});
         objects.root = objects.rooms->registerRoom(
             std::make_unique<Room>(tree.mkdir("root"), *objects.reader, Vector3(-1, -1, -1), Vector3(1, 1, 1)));
         objects.rooms->setStartRoom(objects.root);

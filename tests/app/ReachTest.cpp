@@ -42,8 +42,8 @@ protected:
         objects.reader = std::make_unique<DirectoryReader>();
         objects.camera = std::make_unique<Camera>();
         objects.rooms = std::make_unique<RoomTree>();
-        objects.scene =
-            std::make_unique<Scene>(*objects.rooms, kSceneColours, kSceneColourCount, SurfaceStyle{}, SurfaceStyle{});
+        objects.scene = std::make_unique<Scene>(objects.gl, *objects.rooms, kSceneColours, kSceneColourCount,
+                                                SurfaceStyle{}, SurfaceStyle{});
         objects.root = objects.rooms->registerRoom(
             std::make_unique<Room>(tree.root(), *objects.reader, Vector3(-1, -1, -1), Vector3(1, 1, 1)));
         objects.rooms->setStartRoom(objects.root);

@@ -45,7 +45,7 @@ protected:
         objects_.rootPath = rootFolder(tree_.root());
         ASSERT_TRUE(createAppObjects(objects_));
         started_ = true;
-        setFixedGlState();
+        setFixedGlState(objects_.gl);
         objects_.flags.showFps = false;
         objects_.flags.showCameraInfo = false;
     }
@@ -149,7 +149,7 @@ TEST_F(SceneMarksTest, NamesStandInsideTheirOpenings) {
         const std::vector<uint8_t> plain = frame();
         objects_.flags.showNames = true;
         const std::vector<uint8_t> named = frame();
-        EXPECT_EQ(glState().checkEndOfFrame(), "") << "the names leave GL as a frame must";
+        EXPECT_EQ(objects_.gl.checkEndOfFrame(), "") << "the names leave GL as a frame must";
         ScreenRect rects[6];
         for (int k = 0; k < 6; ++k) rects[k] = openingOnScreen(names[k]);
         int perOpening[6] = {};              // text pixels
@@ -378,12 +378,11 @@ protected:
         height_ = height;
         window_.setHeadless(true);
         ASSERT_EQ(window_.create("kelvane-test", GLW_DOUBLEBUFFER | GLW_DEPTH | GLW_STENCIL, 0, 0, width, height), 0);
-        glState().forget();  // a new context
         objects_ = std::make_unique<AppObjects>();
         objects_->window = &window_;
         objects_->rootPath = rootFolder(tree.root());
         ASSERT_TRUE(createAppObjects(*objects_));
-        setFixedGlState();
+        setFixedGlState(objects_->gl);
         objects_->flags.showFps = false;
         objects_->flags.showCameraInfo = false;
     }

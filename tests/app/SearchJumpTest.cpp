@@ -40,7 +40,7 @@ protected:
         addToTree();
         objects_.rootPath = rootFolder(tree_.root());
         ASSERT_TRUE(createAppObjects(objects_));
-        setFixedGlState();
+        setFixedGlState(objects_.gl);
     }
     void TearDown() override {
         connectIndex(objects_, nullptr);

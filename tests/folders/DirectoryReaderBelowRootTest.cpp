@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "folders/DirectoryReader.h"
+#include "gl/GlState.h"
 #include "render/Scene.h"
 #include "support/TempTree.h"
 #include "support/ViewerProcess.h"
@@ -259,7 +260,8 @@ TEST_P(BelowRootTest, RoomsBuiltWhileFoldersAreSwappedForLinksNeverShowTheOutsid
 
     const float colours[] = {0, 0, 0.7f, 0, 0.7f, 0.7f, 1, 1, 1};
     RoomTree rooms;
-    Scene scene(rooms, colours, 3, SurfaceStyle{1, 1, 0}, SurfaceStyle{2, 2, 1});
+    GlState noContext;  // the scene draws nothing here: a cache of no context will do
+    Scene scene(noContext, rooms, colours, 3, SurfaceStyle{1, 1, 0}, SurfaceStyle{2, 2, 1});
     size_t shownInside = 0;
     size_t shownOutside = 0;
     const int kRounds = 20;

@@ -26,7 +26,7 @@ using Names = std::vector<std::string>;
 
 class GlStateTest : public GlTest {
 protected:
-    GlState& gl = glState();
+    GlState& gl = hiddenGlState();
 };
 
 TEST_F(GlStateTest, PassesSendOnlyWhatDiffersFromTheCache) {
@@ -215,7 +215,7 @@ protected:
         tree_.files("d1", 4);
         objects_.rootPath = rootFolder(tree_.root());
         ASSERT_TRUE(createAppObjects(objects_));
-        setFixedGlState();
+        setFixedGlState(objects_.gl);
     }
     void TearDown() override { destroyAppObjects(objects_); }
 
@@ -240,7 +240,7 @@ TEST_F(GlStateFrameTest, EveryFrameLeavesACleanStateThatTheCacheKnows) {
         for (int frame = 0; frame < 2; ++frame) {
             uint32_t lastTick = 0;
             ASSERT_TRUE(renderFrame(objects_, lastTick));
-            EXPECT_EQ(glState().checkEndOfFrame(), "") << "frame " << frame;
+            EXPECT_EQ(objects_.gl.checkEndOfFrame(), "") << "frame " << frame;
         }
     }
 }

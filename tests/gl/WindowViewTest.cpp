@@ -89,14 +89,14 @@ protected:
         objects_.window = &window_;
         objects_.rootPath = rootFolder(tree_.root());
         ASSERT_TRUE(createAppObjects(objects_));
-        setFixedGlState();
+        setFixedGlState(objects_.gl);
         objects_.flags.showFps = false;  // the rate's digits change from frame to frame
     }
     void TearDown() override {
         destroyAppObjects(objects_);
         window_.resized(0, 0);
         glViewport(0, 0, 640, 480);
-        setFixedGlState();
+        setFixedGlState(hiddenGlState());
     }
     std::vector<uint8_t> frame(int width, int height) {
         window_.resized(width, height);

@@ -105,7 +105,7 @@ protected:
     std::string root, work, data;
     DirectoryReader reader;
     RoomTree rooms;
-    Scene scene{rooms, kSceneColours, kSceneColourCount, kRoomStyle, kBlockStyle};
+    Scene scene{hiddenGlState(), rooms, kSceneColours, kSceneColourCount, kRoomStyle, kBlockStyle};
 };
 
 }  // namespace
@@ -329,7 +329,7 @@ protected:
     TempTree tree;
     DirectoryReader reader;
     RoomTree rooms;
-    Scene scene{rooms, kSceneColours, kSceneColourCount, kRoomStyle, kBlockStyle};
+    Scene scene{hiddenGlState(), rooms, kSceneColours, kSceneColourCount, kRoomStyle, kBlockStyle};
     Camera camera;
 };
 

@@ -65,16 +65,16 @@ TEST_F(TgaLoaderTest, UploadsEveryLevelDownToOneByOneInOrder) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
-        TgaLoader loader(128, 128, 3);
+        TgaLoader loader(hiddenGlState(), 128, 128, 3);
         const std::string path = file(tgaFile(c.width, c.height, 24));
         // From a cache that knows nothing, alignment and binding go to GL;
         // afterwards the cache knows them.
-        glState().forget();
+        hiddenGlState().forget();
         GlRecorder rec;
         ASSERT_TRUE(loader.load(path.c_str(), texture));
-        EXPECT_EQ(glState().checkCacheMatchesGl(), "");
-        EXPECT_TRUE(glState().textureKnown());
-        EXPECT_EQ(glState().boundTexture(), texture);
+        EXPECT_EQ(hiddenGlState().checkCacheMatchesGl(), "");
+        EXPECT_TRUE(hiddenGlState().textureKnown());
+        EXPECT_EQ(hiddenGlState().boundTexture(), texture);
 
         std::vector<std::string> expected{"glPixelStorei", "glBindTexture"};
         for (size_t i = 0; i < c.levels.size(); ++i) expected.push_back("glTexImage2D");
@@ -123,7 +123,7 @@ TEST_F(TgaLoaderTest, TexturesOfAnyShapeDrawTexturedWhenMinified) {
             bytes.push_back(green);
             bytes.push_back(red);
         }
-        TgaLoader loader(1, 1, 3);
+        TgaLoader loader(hiddenGlState(), 1, 1, 3);
         ASSERT_TRUE(loader.load(file(bytes).c_str(), texture)) << loader.problem();
         EXPECT_TRUE(loader.problem().empty());
 
@@ -161,7 +161,7 @@ TEST_F(TgaLoaderTest, StoredBlueGreenRedBecomesRedGreenBlueWithFirstStoredRowAtT
     Bytes bytes = tgaHeader(2, 2, 24, 0x20);
     const Bytes pixels = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
     bytes.insert(bytes.end(), pixels.begin(), pixels.end());
-    TgaLoader loader(128, 128, 3);
+    TgaLoader loader(hiddenGlState(), 128, 128, 3);
     GlRecorder rec;
     ASSERT_TRUE(loader.load(file(bytes).c_str(), texture));
     const auto uploads = rec.named("glTexImage2D");
@@ -181,7 +181,7 @@ TEST_F(TgaLoaderTest, NextLevelAveragesFourNeighboursTruncated) {
     Bytes bytes = tgaHeader(2, 2, 24);
     const Bytes pixels = {255, 0, 10, 255, 0, 11, 255, 0, 12, 255, 3, 13};
     bytes.insert(bytes.end(), pixels.begin(), pixels.end());
-    TgaLoader loader(128, 128, 3);
+    TgaLoader loader(hiddenGlState(), 128, 128, 3);
     GlRecorder rec;
     ASSERT_TRUE(loader.load(file(bytes).c_str(), texture));
     const auto uploads = rec.named("glTexImage2D");
@@ -194,7 +194,7 @@ TEST_F(TgaLoaderTest, ThirtyTwoBitFilesKeepTheirAlpha) {
     Bytes bytes = tgaHeader(2, 1, 32);
     const Bytes pixels = {1, 2, 3, 200, 4, 5, 6, 100};
     bytes.insert(bytes.end(), pixels.begin(), pixels.end());
-    TgaLoader loader(128, 128, 3);
+    TgaLoader loader(hiddenGlState(), 128, 128, 3);
     GlRecorder rec;
     ASSERT_TRUE(loader.load(file(bytes).c_str(), texture));
     const auto uploads = rec.named("glTexImage2D");
@@ -244,7 +244,7 @@ TEST_F(TgaLoaderTest, RefusedFilesReachNoGlCallAndLeaveTheBufferAlone) {
         {"header cut after the prefix", Bytes(oneByOne.begin(), oneByOne.begin() + 15)},
         {"empty", Bytes{}},
     };
-    TgaLoader loader(128, 128, 3);
+    TgaLoader loader(hiddenGlState(), 128, 128, 3);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = file(c.bytes);
@@ -282,7 +282,7 @@ TEST_F(TgaLoaderTest, RefusalsSayWhichRuleTheFileBroke) {
         {tree.path("folder.tga"), "not a regular file"},
         {tree.path("missing.tga"), "No such file or directory"},
     };
-    TgaLoader loader(4, 4, 3);
+    TgaLoader loader(hiddenGlState(), 4, 4, 3);
     for (const auto& c : cases) {
         EXPECT_FALSE(loader.load(c.first.c_str(), texture)) << c.first;
         EXPECT_EQ(loader.problem(), c.second);
@@ -292,7 +292,7 @@ TEST_F(TgaLoaderTest, RefusalsSayWhichRuleTheFileBroke) {
 }
 
 TEST_F(TgaLoaderTest, BufferGrowsToTheLargestImageAndNeverShrinks) {
-    TgaLoader loader(128, 128, 3);
+    TgaLoader loader(hiddenGlState(), 128, 128, 3);
     EXPECT_EQ(loader.capacity(), 49152u);
     ASSERT_TRUE(loader.load(file(tgaFile(128, 128, 24)).c_str(), texture));
     EXPECT_EQ(loader.capacity(), 49152u);
@@ -304,7 +304,7 @@ TEST_F(TgaLoaderTest, BufferGrowsToTheLargestImageAndNeverShrinks) {
 
 TEST_F(TgaLoaderTest, OversizedHintsReserveNothing) {
     // A hint beyond 32 bits of bytes reserves nothing.
-    TgaLoader huge(65535, 65535, 65535);
+    TgaLoader huge(hiddenGlState(), 65535, 65535, 65535);
     EXPECT_EQ(huge.capacity(), 0u);
 }
 

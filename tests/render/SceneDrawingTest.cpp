@@ -22,7 +22,7 @@ namespace {
 class SceneDrawingTest : public GlTest {
 protected:
     RoomTree rooms;
-    Scene scene{rooms, kSceneColours, kSceneColourCount, SurfaceStyle{0, 0, 0}, SurfaceStyle{0, 0, 1}};
+    Scene scene{hiddenGlState(), rooms, kSceneColours, kSceneColourCount, SurfaceStyle{0, 0, 0}, SurfaceStyle{0, 0, 1}};
     DirectoryReader reader;
     TempTree tree;
 
@@ -42,8 +42,8 @@ TEST_F(SceneDrawingTest, ColourCacheLetsOnlyChangesThrough) {
     };
     for (const Case& c : cases) {
         RoomTree freshRooms;
-        Scene fresh(freshRooms, kSceneColours, kSceneColourCount, SurfaceStyle{}, SurfaceStyle{});
-        glState().forget();  // the cache is the process's: start each case knowing no colour
+        Scene fresh(hiddenGlState(), freshRooms, kSceneColours, kSceneColourCount, SurfaceStyle{}, SurfaceStyle{});
+        hiddenGlState().forget();  // the cache is the context's: start each case knowing no colour
         GlRecorder rec;
         for (uint16_t index : c.requests) fresh.setColour(index);
         EXPECT_EQ(rec.count("glColor3fv"), c.glCalls) << "first request " << c.requests[0];
@@ -134,7 +134,7 @@ TEST_F(SceneDrawingTest, ScaleFollowsTheRoomHoldingTheEyeByXExtentOnly) {
     };
     for (const Case& c : cases) {
         RoomTree localRooms;
-        Scene local(localRooms, kSceneColours, kSceneColourCount, SurfaceStyle{}, SurfaceStyle{});
+        Scene local(hiddenGlState(), localRooms, kSceneColours, kSceneColourCount, SurfaceStyle{}, SurfaceStyle{});
         Room* room = local.rooms().registerRoom(std::make_unique<Room>(tree.root(), reader, c.lo, c.hi));
         local.rooms().setStartRoom(nullptr);
         ASSERT_TRUE(room->containsPoint(c.eye));

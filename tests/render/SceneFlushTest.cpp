@@ -26,7 +26,8 @@ namespace {
 class SceneFlushTest : public GlTest {
 protected:
     RoomTree roomTree;
-    Scene scene{roomTree, kSceneColours, kSceneColourCount, SurfaceStyle{0, 0, 0}, SurfaceStyle{0, 0, 1}};
+    Scene scene{hiddenGlState(),      roomTree, kSceneColours, kSceneColourCount, SurfaceStyle{0, 0, 0},
+                SurfaceStyle{0, 0, 1}};
 };
 
 TEST_F(SceneFlushTest, FlushesEachTimeTheCountReachesTheThreshold) {
@@ -44,7 +45,8 @@ TEST_F(SceneFlushTest, FlushesEachTimeTheCountReachesTheThreshold) {
     };
     for (const Case& c : cases) {
         RoomTree freshRooms;
-        Scene fresh(freshRooms, kSceneColours, kSceneColourCount, SurfaceStyle{0, 0, 0}, SurfaceStyle{0, 0, 1});
+        Scene fresh(hiddenGlState(), freshRooms, kSceneColours, kSceneColourCount, SurfaceStyle{0, 0, 0},
+                    SurfaceStyle{0, 0, 1});
         GlRecorder rec;
         for (size_t n : c.batches) fresh.surfacesQueued(n);
         EXPECT_EQ(rec.count("glFlush"), c.flushes) << c.batches.size() << " batches";
@@ -118,7 +120,8 @@ TEST_F(SceneFlushTest, AFrameThatBuildsRoomsWaitsForTheDriverEveryThresholdOfDra
         // A block list that is not 0 sends blocks in batches (the list
         // itself is never called; the batches are vertex arrays).
         RoomTree freshRooms;
-        Scene fresh(freshRooms, kSceneColours, kSceneColourCount, SurfaceStyle{0, 0, 0}, SurfaceStyle{1, 0, 1});
+        Scene fresh(hiddenGlState(), freshRooms, kSceneColours, kSceneColourCount, SurfaceStyle{0, 0, 0},
+                    SurfaceStyle{1, 0, 1});
         Room* root = fresh.rooms().registerRoom(
             std::make_unique<Room>(tree.root(), reader, Vector3(-1, -1, -1), Vector3(1, 1, 1)));
         fresh.rooms().setStartRoom(root);
@@ -163,7 +166,8 @@ TEST_F(SceneFlushTest, AHeavyViewIsHandedOverInSmallerPieces) {
     }
     DirectoryReader reader;
     RoomTree freshRooms;
-    Scene fresh(freshRooms, kSceneColours, kSceneColourCount, SurfaceStyle{0, 0, 0}, SurfaceStyle{1, 0, 1});
+    Scene fresh(hiddenGlState(), freshRooms, kSceneColours, kSceneColourCount, SurfaceStyle{0, 0, 0},
+                SurfaceStyle{1, 0, 1});
     Room* root =
         fresh.rooms().registerRoom(std::make_unique<Room>(tree.root(), reader, Vector3(-1, -1, -1), Vector3(1, 1, 1)));
     fresh.rooms().setStartRoom(root);

@@ -31,7 +31,7 @@ protected:
     TempTree tree;
     DirectoryReader reader;
     RoomTree rooms;
-    Scene scene{rooms, kSceneColours, kSceneColourCount, kRoomStyle, kBlockStyle};
+    Scene scene{hiddenGlState(), rooms, kSceneColours, kSceneColourCount, kRoomStyle, kBlockStyle};
 };
 
 }  // namespace
@@ -90,7 +90,7 @@ TEST_F(SceneRegistryTest, PointOnTheParentsFloorInsideAnOpeningBelongsToTheChild
 TEST_F(SceneRegistryTest, SeparateRoomsAreFoundWhateverTheRegistrationOrder) {
     for (bool leftFirst : {true, false}) {
         RoomTree localRooms;
-        Scene local(localRooms, kSceneColours, kSceneColourCount, kRoomStyle, kBlockStyle);
+        Scene local(hiddenGlState(), localRooms, kSceneColours, kSceneColourCount, kRoomStyle, kBlockStyle);
         auto left = makeRoom(tree.path("l/"), {-10, -1, 0}, {-8, 1, 0});
         auto right = makeRoom(tree.path("r/"), {8, -1, 0}, {10, 1, 0});
         Room* l = left.get();
@@ -113,7 +113,7 @@ class SceneColourCopyTest : public GlTest {};
 TEST_F(SceneColourCopyTest, ColourTableIsCopiedAtConstruction) {
     float colours[] = {0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f};
     RoomTree rooms;
-    Scene scene(rooms, colours, 2, kRoomStyle, kBlockStyle);
+    Scene scene(hiddenGlState(), rooms, colours, 2, kRoomStyle, kBlockStyle);
     colours[3] = 0.9f;  // the caller's array may change or go away
     GlRecorder rec;
     scene.setColour(1);

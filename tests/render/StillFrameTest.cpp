@@ -44,7 +44,7 @@ protected:
         open(objects);
         open(everything);
         everything.scene->setDrawAll(true);
-        setFixedGlState();
+        setFixedGlState(objects.gl);
         glEnable(GL_FOG);  // as the viewer runs from its second frame on
     }
 
@@ -88,7 +88,7 @@ protected:
         o.scene->forgetGlState();
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         o.scene->drawFrame(camera, *o.reader);
-        EXPECT_EQ(glState().checkCacheMatchesGl(), "") << pose.name;
+        EXPECT_EQ(o.gl.checkCacheMatchesGl(), "") << pose.name;
         return readBackBuffer();
     }
 
@@ -323,7 +323,7 @@ TEST_F(SizeLayoutStillFrameTest, AStillViewReplaysItsFrameInPiecesAndSizeFramesA
         EXPECT_TRUE(second == kept) << pose.name << ": the frame kept is drawn as the others";
         EXPECT_TRUE(kept == fourth) << pose.name;
         EXPECT_TRUE(fourth == fresh(objects, pose)) << pose.name;
-        EXPECT_EQ(glState().checkCacheMatchesGl(), "") << pose.name;
+        EXPECT_EQ(objects.gl.checkCacheMatchesGl(), "") << pose.name;
     }
 }
 

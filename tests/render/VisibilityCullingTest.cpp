@@ -91,7 +91,7 @@ protected:
         ASSERT_TRUE(createAppObjects(culled));
         ASSERT_TRUE(createAppObjects(everything));
         everything.scene->setDrawAll(true);
-        setFixedGlState();
+        setFixedGlState(culled.gl);
         glEnable(GL_FOG);  // as the viewer runs from its second frame on
         // One frame from the start pose builds the whole tree the full drawing shows.
         if (startsInDefaultLayout) render(everything, Pose{"start", Vector3(), Vector3(), true});

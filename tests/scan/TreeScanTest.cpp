@@ -28,6 +28,7 @@
 
 #include "folders/DirectoryReader.h"
 #include "folders/FolderRead.h"
+#include "gl/GlState.h"
 #include "render/Scene.h"
 #include "render/SceneColours.h"
 #include "support/BuildPaths.h"
@@ -453,7 +454,8 @@ TEST(TreeScanTest, RoomsFromTheIndexEqualRoomsFromReadingWithoutASecondRead) {
     const SurfaceStyle roomStyle{11, 12, 0};
     const SurfaceStyle blockStyle{21, 22, 1};
     RoomTree rooms;
-    Scene scene(rooms, kSceneColours, kSceneColourCount, roomStyle, blockStyle);
+    GlState noContext;  // the scene draws nothing here: a cache of no context will do
+    Scene scene(noContext, rooms, kSceneColours, kSceneColourCount, roomStyle, blockStyle);
     const Vector3 low(-1, -1, -1);
     const Vector3 high(1, 1, 1);
 

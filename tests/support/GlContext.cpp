@@ -11,7 +11,12 @@
 namespace {
 SDL_Window* gWindow = nullptr;
 SDL_GLContext gContext = nullptr;
+// The context's state cache, which lives as long as the process, like the
+// context (each context made anew starts it knowing nothing).
+GlState gGlState;
 }  // namespace
+
+GlState& hiddenGlState() { return gGlState; }
 
 // The context is made once; every call makes it current again, because a
 // test that creates and destroys the viewer's own window leaves no context
@@ -33,6 +38,7 @@ bool ensureHiddenGlContext() {
         releaseHiddenGlContext();
         return false;
     }
+    gGlState.forget();  // a new context
     if (SDL_GL_MakeCurrent(gWindow, gContext) != 0) return false;
     glViewport(0, 0, 640, 480);
     return true;
@@ -80,7 +86,7 @@ void resetGlState() {
     // Through the viewer's state cache, after it has forgotten what an
     // earlier test left, so that it knows these defaults; the colour stays
     // unknown to it, as to a fresh viewer.
-    GlState& gl = glState();
+    GlState& gl = hiddenGlState();
     gl.forget();
     gl.apply(GlState::Pass{
         0, GlState::kFog | GlState::kTexture2D | GlState::kDepthTest | GlState::kStencilTest | GlState::kBlockArrays});
@@ -101,6 +107,6 @@ void GlTest::SetUp() {
     glClearColor(0, 0, 0, 0);
     glClearStencil(0);
     glClearDepth(1.0);
-    glState().apply(GlState::Pass{GlState::kWriteMasks, GlState::kWriteMasks});
+    hiddenGlState().apply(GlState::Pass{GlState::kWriteMasks, GlState::kWriteMasks});
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
 }

@@ -6,12 +6,19 @@
 
 #include <gtest/gtest.h>
 
+#include "gl/GlState.h"
+
 #include <cstdint>
 #include <vector>
 
 // True when the context exists and is current; makes it current if another
 // context (or none) was.
 bool ensureHiddenGlContext();
+
+// The GL state cache of the hidden context, for everything a test hands a
+// GlState& to (scenes, fonts, texture loaders). It knows nothing after
+// GlTest::SetUp, as a new viewer's cache knows nothing of its new context.
+GlState& hiddenGlState();
 
 // Destroys the context and gives up SDL's video subsystem, so that a test can
 // start SDL on another video driver (a real X display); the next

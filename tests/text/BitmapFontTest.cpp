@@ -78,7 +78,7 @@ TEST_F(BitmapFontTest, EachRecordBecomesOneQuadInTheListOfItsCodeAndItsPixelsInT
     const std::string path = fontFile(kCapitalA);
     GlRecorder rec;
     {
-        BitmapFont font(path.c_str());
+        BitmapFont font(hiddenGlState(), path.c_str());
         const double base = font.listBase();
         ASSERT_NE(base, 0);
         ASSERT_NE(font.atlasTexture(), 0u);
@@ -137,7 +137,7 @@ TEST_F(BitmapFontTest, LightsTheSamePixelsAsGlBitmapForTheShippedFont) {
                  g.bitmap.empty() ? noPixels : g.bitmap.data());
         glEndList();
     }
-    BitmapFont font(fontPath.c_str());
+    BitmapFont font(hiddenGlState(), fontPath.c_str());
     glViewport(0, 0, 640, 480);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
@@ -171,7 +171,7 @@ TEST_F(BitmapFontTest, LightsTheSamePixelsAsGlBitmapForTheShippedFont) {
 }
 
 TEST_F(BitmapFontTest, TwoCapitalAsStandSixPixelsApart) {
-    BitmapFont font(fontFile(kCapitalA).c_str());
+    BitmapFont font(hiddenGlState(), fontFile(kCapitalA).c_str());
     font.print(20.25f, 20.25f, 0, "AA");
     const std::vector<std::string> expected = {
         "..............", "...###...###..", "..#...#.#...#.", "..#...#.#...#.", "..#####.#####.",
@@ -184,7 +184,7 @@ TEST_F(BitmapFontTest, TwoCapitalAsStandSixPixelsApart) {
 // far, and the width and line height read twice as large; back at 1 the
 // font draws as before.
 TEST_F(BitmapFontTest, AScaleOfTwoDoublesEveryPixelAndTheAdvance) {
-    BitmapFont font(fontFile(kCapitalA).c_str());
+    BitmapFont font(hiddenGlState(), fontFile(kCapitalA).c_str());
     const int width = font.textWidth("AA"), height = font.lineHeight();
     font.setScale(2);
     EXPECT_EQ(font.textWidth("AA"), 2 * width);
@@ -216,10 +216,10 @@ TEST_F(BitmapFontTest, AScaleOfTwoDoublesEveryPixelAndTheAdvance) {
 TEST_F(BitmapFontTest, NineWideGlyphsAndDescendersLandWhereTheyShould) {
     // 'W' is 9 wide with both end columns set; 'g' is one column of 7 rows
     // with 2 below the baseline; '_' marks the baseline row.
-    BitmapFont font(fontFile("W 9 1 0 1\n#.......#\n"
-                             "g 1 7 2 1\n#\n#\n#\n#\n#\n#\n#\n"
-                             "_ 1 1 0 0\n#\n")
-                        .c_str());
+    BitmapFont font(hiddenGlState(), fontFile("W 9 1 0 1\n#.......#\n"
+                                              "g 1 7 2 1\n#\n#\n#\n#\n#\n#\n#\n"
+                                              "_ 1 1 0 0\n#\n")
+                                         .c_str());
     font.print(20.25f, 20.25f, 0, "Wg_");
     const std::vector<std::string> expected = {
         "...............",
@@ -236,7 +236,7 @@ TEST_F(BitmapFontTest, NineWideGlyphsAndDescendersLandWhereTheyShould) {
 TEST_F(BitmapFontTest, TheLastRecordForACodeWins) {
     const std::string path = fontFile("A 1 1 0 0\n#\nA 3 1 0 2\n###\n");
     GlRecorder rec;
-    BitmapFont font(path.c_str());
+    BitmapFont font(hiddenGlState(), path.c_str());
     const auto lists = rec.named("glNewList");
     ASSERT_EQ(lists.size(), 2u);
     EXPECT_EQ(lists[0].args[0], lists[1].args[0]);
@@ -245,7 +245,7 @@ TEST_F(BitmapFontTest, TheLastRecordForACodeWins) {
 }
 
 TEST_F(BitmapFontTest, CodesWithoutARecordDrawNothingAndDoNotAdvance) {
-    BitmapFont font(fontFile(kCapitalA).c_str());
+    BitmapFont font(hiddenGlState(), fontFile(kCapitalA).c_str());
     font.print(20.25f, 20.25f, 0, "AA");
     const auto plain = lit(16, 16, 30, 14);
     ASSERT_TRUE(anyLit(plain));
@@ -262,11 +262,11 @@ TEST_F(BitmapFontTest, CodesWithoutARecordDrawNothingAndDoNotAdvance) {
 TEST_F(BitmapFontTest, GlyphsWithoutPixelsStillAdvance) {
     // The space has no rows (advance 3 + 1); 'z' is 0 wide with two row
     // lines that must still be skipped (advance 0 + 2).
-    BitmapFont font(fontFile("A 1 1 0 0\n#\n"
-                             "  3 0 0 1\n"
-                             "z 0 2 0 2\n###\n###\n"
-                             "B 2 1 0 0\n##\n")
-                        .c_str());
+    BitmapFont font(hiddenGlState(), fontFile("A 1 1 0 0\n#\n"
+                                              "  3 0 0 1\n"
+                                              "z 0 2 0 2\n###\n###\n"
+                                              "B 2 1 0 0\n##\n")
+                                         .c_str());
     font.print(20.25f, 20.25f, 0, "A Az B");
     // A at 0, space to 5, A at 5, z to 8, space to 12, B at 12.
     EXPECT_EQ(lit(20, 20, 16, 1), std::vector<std::string>{"#....#......##.."});
@@ -274,7 +274,7 @@ TEST_F(BitmapFontTest, GlyphsWithoutPixelsStillAdvance) {
 
 TEST_F(BitmapFontTest, AMissingFileLeavesAFontThatDrawsNothing) {
     GlRecorder rec;
-    BitmapFont font(tree.path("no-such-font.txt").c_str());
+    BitmapFont font(hiddenGlState(), tree.path("no-such-font.txt").c_str());
     EXPECT_EQ(rec.count("glGenLists"), 1u);
     EXPECT_EQ(rec.count("glNewList"), 0u);
     font.print(20.25f, 20.25f, 0, "AAA");
@@ -283,7 +283,7 @@ TEST_F(BitmapFontTest, AMissingFileLeavesAFontThatDrawsNothing) {
 }
 
 TEST_F(BitmapFontTest, PrintIsOneRasterPositionAndOneCallOverTheBytes) {
-    BitmapFont font(fontFile(kCapitalA).c_str());
+    BitmapFont font(hiddenGlState(), fontFile(kCapitalA).c_str());
     glColor3f(0, 1, 0);
     glMatrixMode(GL_MODELVIEW);
     glTranslatef(1, 2, 0);
@@ -320,7 +320,7 @@ TEST_F(BitmapFontTest, PrintIsOneRasterPositionAndOneCallOverTheBytes) {
     glGetIntegerv(GL_MATRIX_MODE, &mode);
     EXPECT_EQ(mode, GL_MODELVIEW);
     // So the viewer's state cache still holds true.
-    EXPECT_EQ(glState().checkCacheMatchesGl(), "");
+    EXPECT_EQ(hiddenGlState().checkCacheMatchesGl(), "");
     // The glyphs took the raster colour: green.
     const std::vector<uint8_t> rgb = readBackBuffer(0, 0, 640, 480);
     size_t green = 0, other = 0;
@@ -335,14 +335,14 @@ TEST_F(BitmapFontTest, PrintIsOneRasterPositionAndOneCallOverTheBytes) {
 }
 
 TEST_F(BitmapFontTest, AClippedRasterPositionDrawsNothing) {
-    BitmapFont font(fontFile(kCapitalA).c_str());
+    BitmapFont font(hiddenGlState(), fontFile(kCapitalA).c_str());
     font.print(-5, 20.25f, 0, "AAAA");      // left of the view volume
     font.print(20.25f, 20.25f, 2, "AAAA");  // beyond the far plane
     EXPECT_FALSE(anyLit(lit(0, 0, 100, 60)));
 }
 
 TEST_F(BitmapFontTest, FormattedOutputIsCutAt1023Characters) {
-    BitmapFont font(fontFile(kCapitalA).c_str());
+    BitmapFont font(hiddenGlState(), fontFile(kCapitalA).c_str());
     GlRecorder rec;
     font.printFormatted(10, 30, 0, "FPS: %0.1f", 1000.0 / 16);
     const std::string long5000(5000, 'A');

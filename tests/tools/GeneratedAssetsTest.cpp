@@ -141,7 +141,7 @@ TEST(GeneratedAssets, FileTextureShowsItsTextUnderCyan) {
 class GeneratedAssetsGl : public GlTest {};
 
 TEST_F(GeneratedAssetsGl, CommittedTexturesLoadWithTheShellsLoader) {
-    TgaLoader loader(128, 128, 3);
+    TgaLoader loader(hiddenGlState(), 128, 128, 3);
     GLuint textures[2] = {0, 0};
     glGenTextures(2, textures);
     EXPECT_TRUE(loader.load((kAssets + "Texture4.TGA").c_str(), textures[0]));

@@ -21,7 +21,8 @@ namespace {
 class FileBlockTest : public GlTest {
 protected:
     RoomTree rooms;
-    Scene scene{rooms, kSceneColours, kSceneColourCount, SurfaceStyle{11, 12, 0}, SurfaceStyle{21, 22, 1}};
+    Scene scene{hiddenGlState(),        rooms, kSceneColours, kSceneColourCount, SurfaceStyle{11, 12, 0},
+                SurfaceStyle{21, 22, 1}};
 };
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "folders/DirectoryReader.h"
+#include "gl/GlState.h"
 #include "render/Scene.h"
 #include "render/SceneColours.h"
 #include "support/TempTree.h"
@@ -54,7 +55,8 @@ protected:
     TempTree tree;
     DirectoryReader reader;
     RoomTree rooms;
-    Scene scene{rooms, kSceneColours, kSceneColourCount, kRoomStyle, kBlockStyle};
+    GlState noContext;  // picking draws nothing: a cache of no context will do
+    Scene scene{noContext, rooms, kSceneColours, kSceneColourCount, kRoomStyle, kBlockStyle};
     Room* root = nullptr;
 };
 

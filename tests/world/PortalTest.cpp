@@ -71,7 +71,7 @@ TEST(PortalTest, BuildChildRoomHangsTheRoomUnderTheOpeningAndRegistersIt) {
     tree.files("sub", 2);
     DirectoryReader reader;
     RoomTree rooms;
-    Scene scene(rooms, kSceneColours, kSceneColourCount, kPortalRoomStyle, kPortalBlockStyle);
+    Scene scene(hiddenGlState(), rooms, kSceneColours, kSceneColourCount, kPortalRoomStyle, kPortalBlockStyle);
     Room* root =
         scene.rooms().registerRoom(std::make_unique<Room>(tree.root(), reader, Vector3(-1, -1, -1), Vector3(1, 1, 1)));
     ASSERT_EQ(root->portals().size(), 1u);
@@ -106,7 +106,7 @@ TEST(PortalTest, RoomsBuiltThroughOpeningsNameTheirFolderFromTheParentChain) {
     tree.file(rel + "inside");
     DirectoryReader reader;
     RoomTree rooms;
-    Scene scene(rooms, kSceneColours, kSceneColourCount, kPortalRoomStyle, kPortalBlockStyle);
+    Scene scene(hiddenGlState(), rooms, kSceneColours, kSceneColourCount, kPortalRoomStyle, kPortalBlockStyle);
     Room* room =
         scene.rooms().registerRoom(std::make_unique<Room>(tree.root(), reader, Vector3(-1, -1, -1), Vector3(1, 1, 1)));
     std::string expected = tree.root();
@@ -134,7 +134,7 @@ TEST(PortalTest, VanishedSubfolderStillGetsAnEmptyRoom) {
     TempTree tree;
     DirectoryReader reader;
     RoomTree rooms;
-    Scene scene(rooms, kSceneColours, kSceneColourCount, kPortalRoomStyle, kPortalBlockStyle);
+    Scene scene(hiddenGlState(), rooms, kSceneColours, kSceneColourCount, kPortalRoomStyle, kPortalBlockStyle);
     Portal portal(Vector3(0.4f, 0.4f, -1.8f), Vector3(-0.4f, -0.4f, -1.8f), tree.path("gone/"));
     scene.rooms().buildChild(portal, reader);
     ASSERT_TRUE(portal.hasChildRoom());
@@ -190,7 +190,7 @@ protected:
     TempTree tree;
     DirectoryReader reader;
     RoomTree rooms;
-    Scene scene{rooms, kSceneColours, kSceneColourCount, kPortalRoomStyle, kPortalBlockStyle};
+    Scene scene{hiddenGlState(), rooms, kSceneColours, kSceneColourCount, kPortalRoomStyle, kPortalBlockStyle};
     Camera camera;
 };
 

@@ -31,7 +31,7 @@ TEST_F(RoomBlockBatchTest, BatchesSplitAtTheirLimitInNewestFirstOrder) {
     const int files = 300;  // more than one batch of 256
     tree.files("", files);
     RoomTree rooms;
-    Scene scene(rooms, kBatchColours, 3, SurfaceStyle{11, 12, 0}, SurfaceStyle{21, 22, 1});
+    Scene scene(hiddenGlState(), rooms, kBatchColours, 3, SurfaceStyle{11, 12, 0}, SurfaceStyle{21, 22, 1});
     Room* root = makeRoot(scene);
     ASSERT_EQ(root->blocks().size(), size_t(files));
 
@@ -57,7 +57,7 @@ TEST_F(RoomBlockBatchTest, BlocksWithoutTheScenesMeshAreDrawnOneByOne) {
     // A scene whose block list is 0 (none could be had): the blocks call list
     // 0 as RoomPainter::drawBlock does, which draws nothing.
     RoomTree rooms;
-    Scene scene(rooms, kBatchColours, 3, SurfaceStyle{11, 12, 0}, SurfaceStyle{0, 22, 1});
+    Scene scene(hiddenGlState(), rooms, kBatchColours, 3, SurfaceStyle{11, 12, 0}, SurfaceStyle{0, 22, 1});
     Room* root = makeRoot(scene);
     GlRecorder rec;
     RoomPainter(scene).draw(*root, eyeFrustum, reader);
@@ -74,7 +74,7 @@ TEST_F(RoomBlockBatchTest, BatchedBlocksLookLikeBlockByBlock) {
     ASSERT_NE(blockList, 0u);
     // Panels use list 0 (nothing drawn) and the floor is off: only blocks show.
     RoomTree rooms;
-    Scene scene(rooms, kBatchColours, 3, SurfaceStyle{0, 0, 0}, SurfaceStyle{blockList, 0, 1});
+    Scene scene(hiddenGlState(), rooms, kBatchColours, 3, SurfaceStyle{0, 0, 0}, SurfaceStyle{blockList, 0, 1});
     Room* root = makeRoot(scene);
     DisplayOptions plain;
     plain.portalStencil = false;

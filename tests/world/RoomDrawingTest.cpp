@@ -37,7 +37,7 @@ protected:
     }
 
     RoomTree rooms;
-    Scene scene{rooms, kColours, 3, SurfaceStyle{11, 12, 0}, SurfaceStyle{21, 22, 1}};
+    Scene scene{hiddenGlState(), rooms, kColours, 3, SurfaceStyle{11, 12, 0}, SurfaceStyle{21, 22, 1}};
 };
 
 using Names = std::vector<std::string>;
@@ -172,7 +172,7 @@ TEST_F(RoomDrawingTest, BlockArraysGoOnOnceAndStayOn) {
     EXPECT_EQ(rec.count("glStencilFunc"), 2u);  // mark and cut in the root; the others mark nothing
     EXPECT_TRUE(glIsEnabled(GL_VERTEX_ARRAY));
     EXPECT_TRUE(glIsEnabled(GL_TEXTURE_COORD_ARRAY));
-    EXPECT_EQ(glState().checkCacheMatchesGl(), "");
+    EXPECT_EQ(hiddenGlState().checkCacheMatchesGl(), "");
     rec.clear();
     RoomPainter(scene).draw(*root, eyeFrustum, reader);
     EXPECT_EQ(rec.count("glDrawArrays"), 3u);
@@ -262,8 +262,9 @@ protected:
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LEQUAL);
         // The real meshes; they need the context, so not before SetUp.
-        styledScene = std::make_unique<Scene>(styledRooms, kColours, 3, SurfaceStyle{buildPanelList(), 0, 0},
-                                              SurfaceStyle{buildBlockList(), 0, 1});
+        styledScene =
+            std::make_unique<Scene>(hiddenGlState(), styledRooms, kColours, 3, SurfaceStyle{buildPanelList(), 0, 0},
+                                    SurfaceStyle{buildBlockList(), 0, 1});
     }
 
     RoomTree styledRooms;
