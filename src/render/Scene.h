@@ -101,7 +101,9 @@ public:
     // the kQuietFramesBeforeKeeping frames before it is kept in a display
     // list as it is drawn, when those frames built nothing, left no build
     // for later, read no depth, handed nothing to the driver part-way and
-    // drew no marks (so this one does none of that either); the frames
+    // drew no marks (so this one does none of that either); in the size
+    // layout, handing over part-way and the size frames of rooms laid out
+    // by size are allowed (marksKeepable); the frames
     // after it with the same key call that list instead of walking the
     // rooms. Any change of
     // key (the camera, the window, a display option, the tree built, read
@@ -250,15 +252,34 @@ public:
     // counts the bytes of its own files, and one not yet read is unknown.
     // The display options' sizeMeasure says which bytes are asked for.
     using FolderTotals = std::function<bool(const std::string& folderPath, SizeMeasure measure, uint64_t& bytes)>;
-    void setFolderTotals(FolderTotals totals) { folderTotals_ = std::move(totals); }
+    // Each call (and each setSizeScaleAnchor) is a new revision of what the
+    // size frames read: a kept still frame drawn before it is not replayed.
+    void setFolderTotals(FolderTotals totals) {
+        folderTotals_ = std::move(totals);
+        ++totalsRevision_;
+    }
     bool folderTotal(const Portal& portal, uint64_t& bytes) const;
     // The size layout frames every opening (size mode or not) on a SizeScale
     // anchored here, the bytes of the tree's largest folder (0: none known
     // yet); a folder without a counted total is framed grey.
-    void setSizeScaleAnchor(uint64_t largest) { sizeScaleAnchor_ = largest; }
+    void setSizeScaleAnchor(uint64_t largest) {
+        sizeScaleAnchor_ = largest;
+        ++totalsRevision_;
+    }
     uint64_t sizeScaleAnchor() const { return sizeScaleAnchor_; }
     // Whether names or size frames are drawn over rooms this frame.
     bool marksShown() const;
+    // Whether the marks drawn so far in this frame are the same GL commands
+    // whenever the frame's key (StillFrameKey, with totalsRevision) is the
+    // same: true for the size frames of rooms laid out by size while no
+    // scale anchor is set (every opening is framed as not counted) or
+    // while every opening framed found its total (the scan is finished,
+    // and its totals change only as a folder is read again, which the
+    // room tree counts); false once names or another room's size frames
+    // were drawn. Only the size layout's frames rely on it.
+    bool marksKeepable() const { return marksKeepable_; }
+    // Changes with every setFolderTotals and setSizeScaleAnchor.
+    uint64_t totalsRevision() const { return totalsRevision_; }
 
     // In the size layout an opening whose rectangle on screen (its bounds)
     // is under kFlatOpeningPixels on its narrower side is drawn flat,
@@ -370,6 +391,8 @@ private:
     FolderTotals folderTotals_;
     WindowView windowView_ = WindowView::identity(kWindowWidth, kWindowHeight);
     uint64_t sizeScaleAnchor_ = 0;
+    uint64_t totalsRevision_ = 0;     // see totalsRevision()
+    bool marksKeepable_ = true;       // this frame's; see marksKeepable()
     float drawnWidth_ = 0.0f;         // this frame's drawn room's width, world units
     const Room* markRoom_ = nullptr;  // the search's marked block: its room (null: none),
     size_t markFile_ = 0;             // its index in the room's files

@@ -128,6 +128,7 @@ void Scene::drawFrame(const Camera& camera, DirectoryReader& reader) {
     glLoadMatrixf(modelview);
     const ViewVolume view(modelview, windowView_.projection, windowView_.viewport);
     frameView_ = &view;
+    marksKeepable_ = true;
     if (drawAll_) {
         // The eye-space frustum goes down unchanged: portal corners are
         // tested against its planes as they stand.
@@ -173,6 +174,7 @@ void Scene::drawCulled(const Camera& camera, Room& room, const ViewVolume& view,
     key.options = options_;
     key.layout = rooms_.layout();
     key.treeChanges = rooms_.changes();
+    key.totalsRevision = totalsRevision_;
     if (stillKept_ && key == stillKey_) {
         glCallList(stillList_);
         GlState after = stillEndState_;
@@ -184,18 +186,31 @@ void Scene::drawCulled(const Camera& camera, Room& room, const ViewVolume& view,
     }
     const bool sameKey = key == stillKey_;
     const bool keep = sameKey && quietRun_ >= kQuietFramesBeforeKeeping;
+    // The size layout's frames are kept whole, handed over part-way or
+    // not (a flush is done at once, never listed) and with the size frames
+    // of its rooms, as long as those are keepable: its steady view sends
+    // tens of thousands of blocks, which the list spares walking again.
+    // Such a frame is listed first and then called: drawn while it was
+    // listed, the driver coloured some of its blocks wrongly (a view over
+    // the size layout's files, SizeLayoutStillFrameTest), where the list
+    // called draws them right. A frame listed that way draws nothing until
+    // it is called: a depth read in it (which keeps it from being replayed)
+    // finds nothing of it drawn and hides less, never more.
+    const bool sizeLayout = rooms_.layout() == RoomLayout::Size;
     stillKept_ = false;
     if (keep) {
         if (stillList_ == 0) stillList_ = glGenLists(1);
         gl_.forget();
-        glNewList(stillList_, GL_COMPILE_AND_EXECUTE);
+        glNewList(stillList_, sizeLayout ? GL_COMPILE : GL_COMPILE_AND_EXECUTE);
     }
     drawVisibleFrom(room, frameEye_, view, reader);
+    const bool inOnePiece = lastFrameSurfaces_ <= kSteadyFlushSurfaces && frameSurfaces_ <= kSteadyFlushSurfaces;
+    const bool marksQuiet = sizeLayout ? marksKeepable_ : !marksShown() && !options_.sizeMode;
     const bool quiet = rooms_.changes() == key.treeChanges && deferredBuilds_ == 0 && !depthReadThisFrame_ &&
-                       lastFrameSurfaces_ <= kSteadyFlushSurfaces && frameSurfaces_ <= kSteadyFlushSurfaces &&
-                       !marksShown() && !options_.sizeMode;
+                       (inOnePiece || sizeLayout) && marksQuiet;
     if (keep) {
         glEndList();
+        if (sizeLayout) glCallList(stillList_);
         stillEndState_ = gl_;
         stillSurfaces_ = frameSurfaces_;
         stillKept_ = quiet;

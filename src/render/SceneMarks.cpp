@@ -168,6 +168,8 @@ bool markable(const Room& room, const ViewVolume& view) {
 
 void Scene::drawRoomMarks(const Room& room, const ViewVolume& view, const ScreenRect& clip) {
     if (!markable(room, view)) return;
+    // Names are placed now and drawn after the rooms (drawQueuedLabels).
+    if (options_.showNames) marksKeepable_ = false;
     if (options_.sizeMode || room.layout() == RoomLayout::Size) drawSizeFrames(room, view, clip);
     if (options_.showNames && labelFont_ && labelFont_->lineHeight() > 0) drawNames(room, view, clip);
 }
@@ -177,6 +179,8 @@ void Scene::drawSizeFrames(const Room& room, const ViewVolume& view, const Scree
         drawCellMarks(room, view, clip);
         return;
     }
+    // Totals here may come from a room's files or from a scan still running.
+    marksKeepable_ = false;
     for (const Portal& portal : room.portals()) {
         uint64_t bytes = 0;
         if (!folderTotal(portal, bytes)) continue;
@@ -210,6 +214,9 @@ void Scene::drawCellMarks(const Room& room, const ViewVolume& view, const Screen
         const bool counted =
             folderTotals_ && folderTotals_(portal.path(), options_.sizeMeasure, bytes) && sizeScaleAnchor_ > 0;
         const float* colour = counted ? SizeScale::colour(scale.step(bytes)) : SizeScale::uncountedColour();
+        // Not found with an anchor set: the scan may find it later, and the
+        // same key would then draw it in another colour.
+        if (!counted && sizeScaleAnchor_ > 0) marksKeepable_ = false;
         if (!last) {
             gl_.apply(GlState::kFlatColour);
             glBegin(GL_TRIANGLES);

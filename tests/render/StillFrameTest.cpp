@@ -8,7 +8,9 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -38,6 +40,15 @@ class StillFrameTest : public GlTest {
 protected:
     void SetUp() override {
         GlTest::SetUp();
+        buildTree();
+        open(objects);
+        open(everything);
+        everything.scene->setDrawAll(true);
+        setFixedGlState(objects.gl);
+        glEnable(GL_FOG);  // as the viewer runs from its second frame on
+    }
+
+    virtual void buildTree() {
         tree.files("", 30);
         tree.folders("", 6);
         for (int i = 0; i < 6; ++i) {
@@ -53,11 +64,6 @@ protected:
             tree.mkdir(chain);
             tree.files(chain, 2);
         }
-        open(objects);
-        open(everything);
-        everything.scene->setDrawAll(true);
-        setFixedGlState(objects.gl);
-        glEnable(GL_FOG);  // as the viewer runs from its second frame on
     }
     void TearDown() override {
         glDisable(GL_FOG);
@@ -184,7 +190,8 @@ TEST_F(StillFrameTest, AFrameThatReadsDepthOrBuildsIsNeverReplayed) {
 
 // Each change that may alter the frame draws it afresh, with the picture
 // drawing afresh gives; once things stand still again, the replay comes
-// back (not while names or size frames show: those are drawn per room).
+// back (not while names or the default layout's size frames show: those
+// are drawn per room).
 TEST_F(StillFrameTest, AnyChangeOfWhatTheFrameDependsOnDrawsItAfresh) {
     struct Case {
         const char* name;
@@ -217,7 +224,7 @@ TEST_F(StillFrameTest, AnyChangeOfWhatTheFrameDependsOnDrawsItAfresh) {
              double shift[3];
              o.rooms->setLayout(RoomLayout::Size, p.position, shift);
          },
-         false},
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -236,6 +243,151 @@ TEST_F(StillFrameTest, AnyChangeOfWhatTheFrameDependsOnDrawsItAfresh) {
         EXPECT_EQ(o.scene->replayedFrames() > 1u, c.replaysAgain);
         destroyAppObjects(o);
     }
+}
+
+// The size layout's still view: tens of thousands of blocks and a size
+// frame over every opening, handed to the driver in pieces. It is kept and
+// replayed like the default layout's, size frames and all, while the totals
+// and the scale they are drawn by stay the same.
+class SizeLayoutStillFrameTest : public StillFrameTest {
+protected:
+    void buildTree() override {
+        // More blocks on screen than Scene::kSteadyFlushSurfaces: the frame
+        // goes to the driver in pieces.
+        tree.files("", 3000);
+        for (int i = 0; i < 5; ++i) {
+            const std::string folder = "d" + std::to_string(i);
+            tree.mkdir(folder);
+            tree.mkdir(folder + "/d0");
+            tree.file(folder + "/a", size_t(4000 * (i + 1)));
+            tree.file(folder + "/d0/b", size_t(900 * i));
+            totals[folder] = uint64_t(4900 * (i + 1));
+            totals[folder + "/d0"] = uint64_t(900 * i);
+        }
+    }
+
+    void SetUp() override {
+        StillFrameTest::SetUp();
+        for (AppObjects* o : {&objects, &everything}) {
+            useTotals(*o);
+            o->scene->setSizeScaleAnchor(largest());
+            double shift[3];
+            o->rooms->setLayout(RoomLayout::Size, Vector3(), shift);
+            while (o->rooms->relayoutsPending() > 0) o->rooms->relayOutSome(Vector3(), shift);
+        }
+    }
+
+    // The scene reads `totals` by relative path; while lookupsFail, it
+    // finds none (as while a scan runs), without being told of the change.
+    void useTotals(AppObjects& o) {
+        const std::string root = tree.root();
+        o.scene->setFolderTotals([this, root](const std::string& path, SizeMeasure, uint64_t& bytes) {
+            if (lookupsFail || path.compare(0, root.size(), root) != 0) return false;
+            std::string relative = path.substr(root.size());
+            if (!relative.empty() && relative.back() == '/') relative.pop_back();
+            const auto it = totals.find(relative);
+            if (it == totals.end()) return false;
+            bytes = it->second;
+            return true;
+        });
+    }
+
+    uint64_t largest() const {
+        uint64_t most = 0;
+        for (const auto& t : totals) most = std::max(most, t.second);
+        return most;
+    }
+
+    std::map<std::string, uint64_t> totals;
+    bool lookupsFail = false;
+};
+
+TEST_F(SizeLayoutStillFrameTest, AStillViewReplaysItsFrameInPiecesAndSizeFramesAlike) {
+    const std::vector<StillPose> poses = {
+        kStart,
+        {"oblique over the root", Vector3(0.2f, -0.1f, 0.3f), Vector3(40, 0, 30)},
+        {"oblique, turned", Vector3(-0.2f, 0.15f, 0.25f), Vector3(30, 0, -60)},
+    };
+    for (const StillPose& pose : poses) {
+        const std::vector<uint8_t> first = settle(objects, pose);
+        GlRecorder rec;
+        const std::vector<uint8_t> second = render(objects, pose);
+        if (pose.name == kStart.name) {
+            EXPECT_GT(rec.count("glFlush"), 0u) << "handed over in pieces";
+        }
+        const size_t before = replayed();
+        const std::vector<uint8_t> kept = render(objects, pose);
+        const std::vector<uint8_t> fourth = render(objects, pose);
+        EXPECT_EQ(replayed(), before + 1) << pose.name;
+        EXPECT_TRUE(first == second) << pose.name;
+        EXPECT_TRUE(second == kept) << pose.name << ": the frame kept is drawn as the others";
+        EXPECT_TRUE(kept == fourth) << pose.name;
+        EXPECT_TRUE(fourth == fresh(objects, pose)) << pose.name;
+        EXPECT_EQ(objects.gl.checkCacheMatchesGl(), "") << pose.name;
+    }
+}
+
+// A new scale or new totals draw the next frame afresh, in the new
+// colours; names, drawn over the finished frame, keep it from being kept.
+TEST_F(SizeLayoutStillFrameTest, NewTotalsOrScaleDrawTheFrameAfresh) {
+    struct Case {
+        const char* name;
+        std::function<void(AppObjects&)> change;
+        bool recolours;
+        bool replaysAgain;
+    };
+    const std::vector<Case> cases = {
+        {"the scale is anchored anew",
+         [](AppObjects& o) { o.scene->setSizeScaleAnchor(o.scene->sizeScaleAnchor() * 64); }, true, true},
+        {"the totals are given anew",
+         [this](AppObjects& o) {
+             totals["d4"] = 1;
+             useTotals(o);
+         },
+         true, true},
+        {"names are shown", [](AppObjects& o) { o.flags.showNames = true; }, false, false},
+    };
+    const StillPose pose{"oblique", Vector3(0.1f, 0.05f, 0.2f), Vector3(20, 0, 15)};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppObjects o;
+        open(o);
+        useTotals(o);
+        o.scene->setSizeScaleAnchor(largest());
+        double shift[3];
+        o.rooms->setLayout(RoomLayout::Size, Vector3(), shift);
+        settle(o, pose);
+        for (int i = 0; i < 2; ++i) render(o, pose);
+        const std::vector<uint8_t> before = render(o, pose);
+        ASSERT_EQ(o.scene->replayedFrames(), 1u) << "still: replayed";
+        c.change(o);
+        const std::vector<uint8_t> after = render(o, pose);
+        EXPECT_EQ(o.scene->replayedFrames(), 1u) << "drawn afresh after the change";
+        EXPECT_TRUE(after == fresh(o, pose));
+        if (c.recolours) {
+            EXPECT_FALSE(after == before) << "the frames show the new colours";
+        }
+        settle(o, pose);
+        for (int i = 0; i < 3; ++i) render(o, pose);
+        EXPECT_EQ(o.scene->replayedFrames() > 1u, c.replaysAgain);
+        destroyAppObjects(o);
+    }
+}
+
+// With a scale set, an opening whose total is not found yet is framed as
+// not counted; the scan may find it without a word to the scene, so such a
+// frame is never kept, and the frame after the totals come shows them.
+TEST_F(SizeLayoutStillFrameTest, AFrameWithATotalNotFoundIsNeverKept) {
+    lookupsFail = true;
+    const StillPose pose{"oblique", Vector3(0.1f, 0.05f, 0.2f), Vector3(20, 0, 15)};
+    settle(objects, pose);
+    std::vector<uint8_t> uncounted;
+    for (int i = 0; i < 4; ++i) uncounted = render(objects, pose);
+    EXPECT_EQ(replayed(), 0u);
+    lookupsFail = false;
+    const std::vector<uint8_t> counted = render(objects, pose);
+    EXPECT_FALSE(counted == uncounted) << "the frames show the totals found";
+    EXPECT_TRUE(counted == fresh(objects, pose));
 }
 
 }  // namespace
