@@ -274,6 +274,19 @@ protected:
     }
     int run(std::vector<std::string> args) { return ::run(std::move(args), window); }
 
+    // How many of two 640x480 back buffers' pixels differ, leaving out the
+    // corner where "FPS: ..." is printed (rows count from the bottom).
+    static size_t pixelsDifferingBesideTheFrameRate(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+        size_t differing = 0;
+        for (int y = 0; y < 480; ++y)
+            for (int x = 0; x < 640; ++x) {
+                if (x < 120 && y < 40) continue;
+                const size_t i = (size_t(y) * 640 + size_t(x)) * 3;
+                differing += a[i] != b[i] || a[i + 1] != b[i + 1] || a[i + 2] != b[i + 2];
+            }
+        return differing;
+    }
+
     GlWindow window;
 };
 
@@ -417,13 +430,7 @@ TEST_F(ScreenshotTest, DrawAllGivesTheSamePicture) {
     const std::vector<uint8_t> seen = readBackBuffer();
     ASSERT_EQ(run({"--draw-all", "--screenshot", png, "--frames", "2", tree.root()}), 0);
     const std::vector<uint8_t> full = readBackBuffer();
-    size_t differing = 0;
-    for (int y = 0; y < 480; ++y)
-        for (int x = 0; x < 640; ++x) {
-            if (x < 120 && y < 40) continue;  // "FPS: ..." (rows count from the bottom)
-            const size_t i = (size_t(y) * 640 + size_t(x)) * 3;
-            differing += seen[i] != full[i] || seen[i + 1] != full[i + 1] || seen[i + 2] != full[i + 2];
-        }
+    const size_t differing = pixelsDifferingBesideTheFrameRate(seen, full);
     EXPECT_EQ(differing, 0u);
 }
 
@@ -447,13 +454,7 @@ TEST_F(ScreenshotTest, SizeLayoutWaitsForTheRoomsLeftForLater) {
     const std::vector<uint8_t> seen = readBackBuffer();
     ASSERT_EQ(run({"--size-layout", "--draw-all", "--screenshot", png, "--frames", "1", tree.root()}), 0);
     const std::vector<uint8_t> full = readBackBuffer();
-    size_t differing = 0;
-    for (int y = 0; y < 480; ++y)
-        for (int x = 0; x < 640; ++x) {
-            if (x < 120 && y < 40) continue;  // "FPS: ..." (rows count from the bottom)
-            const size_t i = (size_t(y) * 640 + size_t(x)) * 3;
-            differing += seen[i] != full[i] || seen[i + 1] != full[i + 1] || seen[i + 2] != full[i + 2];
-        }
+    const size_t differing = pixelsDifferingBesideTheFrameRate(seen, full);
     EXPECT_LE(differing, 8u);
 }
 
