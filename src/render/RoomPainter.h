@@ -60,6 +60,8 @@ public:
     // One panel of the room's local cube as it is, and one block, each
     // through the Scene's caches (the caller has set up the local frame).
     void drawWholePanel(const Panel& panel);
+    // The same square in two triangles (the size layout's rooms).
+    void drawPanelSquare(const Panel& panel);
     void drawBlock(const Vector3& position, float size);
     // The opening's rectangle as one quad in world units, for marking it in
     // the stencil.
@@ -80,9 +82,10 @@ private:
     bool drawPanel(const Room& room, const ViewVolume* view, const ScreenRect& rect, int index);
     bool drawPanel(const Room& room, const ViewVolume* view, const ScreenRect& rect, int index, double zCentre,
                    double zHalf);
-    // The walls in `order`; returns how many of them were hidden (drawPanel).
+    // The first `count` walls of `order`; returns how many of them were
+    // hidden (drawPanel).
     int drawCutWalls(const Room& room, const ViewVolume* view, const ScreenRect& rect, float zLow, float zHigh,
-                     const std::array<int, 4>& order);
+                     const std::array<int, 4>& order, int count);
     // The walls whose outer side faces `eye` first: seen from outside, the
     // others lie behind them but at their seams, and drawn after them their
     // hidden fragments fail the depth test, which costs the rasterizer less
