@@ -163,39 +163,6 @@ bool triangleMayCover(const double* wx, const double* wy, const uint8_t* c, cons
 // The walls in PanelIndex order.
 constexpr std::array<int, 4> kWallsInOrder = {Room::WallMinX, Room::WallMaxX, Room::WallMaxY, Room::WallMinY};
 
-// Whether nothing this frame shows lies below the plane z = height: every
-// corner of the near rectangle (where the view starts) is above it.
-bool viewStartsAbove(const ViewVolume& view, float height) {
-    const ConvexPolygon& start = view.nearRectangle();
-    if (start.count == 0) return false;
-    for (int i = 0; i < start.count; ++i)
-        if (!(start.corners[i].z > height)) return false;
-    return true;
-}
-
-// In the size layout, the walls of `room` (a bit per PanelIndex) that this
-// frame sees only from outside, behind the floor the room hangs from.
-// A room's top is the opening in its parent's floor. When the view starts
-// above that floor, the room's outside is reached only through the parent's
-// floor or walls, or through a sibling's box (each closed, the parent's
-// floor solid between the openings), so a wall whose outer side faces the
-// eye never shows; the walls facing the eye from inside are all that can.
-// Decided from the frame's eye and view alone, the same in the culled and
-// the draw-everything frame. Nothing is hidden in the default layout, whose
-// pictures stay as they are, nor where the view starts below the floor
-// (rooms seen from between the rooms below a cut floor).
-unsigned wallsHiddenFromAbove(const Room& room, const Scene& scene) {
-    const ViewVolume* view = scene.frameView();
-    if (room.layout() != RoomLayout::Size || !view || !viewStartsAbove(*view, room.maxCorner().z)) return 0;
-    const Vector3& eye = scene.frameEye();
-    unsigned hidden = 0;
-    if (eye.x < room.minCorner().x) hidden |= 1u << Room::WallMinX;
-    if (eye.x > room.maxCorner().x) hidden |= 1u << Room::WallMaxX;
-    if (eye.y > room.maxCorner().y) hidden |= 1u << Room::WallMaxY;
-    if (eye.y < room.minCorner().y) hidden |= 1u << Room::WallMinY;
-    return hidden;
-}
-
 }  // namespace
 
 void RoomPainter::drawStencilQuad(const Portal& portal) {
@@ -315,7 +282,7 @@ size_t RoomPainter::drawSizeBlocks(const Room& room, const ViewVolume* view, con
             // The culled frame's view is the frame's: one projection serves both tests.
             if (view && !boxMayCover(lo, hi, view == sight ? box : view->projectBox(lo, hi), *view, rect, scene_))
                 continue;
-            whole = !(sight->nearestDepth(lo, hi) > 0.0);
+            whole = scene_.sendsHiddenSides() || !(sight->nearestDepth(lo, hi) > 0.0);
         }
         const float* rgb = fileKindColour(fileKindOf(room.files()[k].name));
         if (rgb != colour) {
@@ -666,7 +633,7 @@ bool RoomPainter::drawPanel(const Room& room, const ViewVolume* view, const Scre
 // instead of the whole height, and the texture matrix picks out the same
 // part of the texture, so what shows is what the whole wall would show.
 int RoomPainter::drawCutWalls(const Room& room, const ViewVolume* view, const ScreenRect& rect, float zLow, float zHigh,
-                              const std::array<int, 4>& order, int count) {
+                              const std::array<int, 4>& order) {
     const double top = room.maxCorner().z;
     const double floor = room.minCorner().z;
     const double height = top - floor;
@@ -688,8 +655,7 @@ int RoomPainter::drawCutWalls(const Room& room, const ViewVolume* view, const Sc
     glMatrixMode(GL_TEXTURE);
     glPushMatrix();
     int hidden = 0;
-    for (int k = 0; k < count; ++k) {
-        const int wall = order[size_t(k)];
+    for (int wall : order) {
         const Up& up = ups[wall];
         const float c = float((1.0 - a) / 2.0 + up.sign * b / 2.0);
         glLoadIdentity();
@@ -779,16 +745,11 @@ void RoomPainter::drawSurfaces(const Room& room, const ViewVolume* view, const S
 
     float zLow = 0.0f, zHigh = 0.0f;
     const bool cutWalls = scene_.wallRange(room, zLow, zHigh);
-    const unsigned hiddenWalls = wallsHiddenFromAbove(room, scene_);
-    std::array<int, 4> walls{};
-    int wallCount = 0;
-    for (int wall : kWallsInOrder)
-        if (!(hiddenWalls & (1u << wall))) walls[size_t(wallCount++)] = wall;
     if (!cutWalls)
-        for (int k = 0; k < wallCount; ++k) drawPanel(room, view, rect, walls[size_t(k)]);
+        for (int wall = Room::WallMinX; wall <= Room::WallMinY; ++wall) drawPanel(room, view, rect, wall);
     const size_t blocksDrawn = drawBlocks(room, view, rect);
     glPopMatrix();
-    if (cutWalls && zLow < zHigh) drawCutWalls(room, view, rect, zLow, zHigh, walls, wallCount);
+    if (cutWalls && zLow < zHigh) drawCutWalls(room, view, rect, zLow, zHigh, kWallsInOrder);
     // Batched blocks reach the driver up to kBatchBlocks to a draw, but the
     // driver keeps a copy of each batch's vertices: for what it holds, a
     // batch weighs one draw per kBlocksPerDrawWeight blocks.
@@ -826,7 +787,7 @@ int RoomPainter::drawOutsideWalls(const Room& room, const ViewVolume& view, cons
         for (int wall : wallsFacingFirst(room, scene_.frameEye())) hidden += drawPanel(room, &view, rect, wall);
         glPopMatrix();
     } else if (zLow < zHigh) {
-        hidden = drawCutWalls(room, &view, rect, zLow, zHigh, wallsFacingFirst(room, scene_.frameEye()), 4);
+        hidden = drawCutWalls(room, &view, rect, zLow, zHigh, wallsFacingFirst(room, scene_.frameEye()));
     }
     scene_.surfacesQueued(Room::WallMinY - Room::WallMinX + 1);
     // What a seam shows lies inside the box, behind the walls along it; a

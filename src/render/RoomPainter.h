@@ -82,10 +82,9 @@ private:
     bool drawPanel(const Room& room, const ViewVolume* view, const ScreenRect& rect, int index);
     bool drawPanel(const Room& room, const ViewVolume* view, const ScreenRect& rect, int index, double zCentre,
                    double zHalf);
-    // The first `count` walls of `order`; returns how many of them were
-    // hidden (drawPanel).
+    // The walls in `order`; returns how many of them were hidden (drawPanel).
     int drawCutWalls(const Room& room, const ViewVolume* view, const ScreenRect& rect, float zLow, float zHigh,
-                     const std::array<int, 4>& order, int count);
+                     const std::array<int, 4>& order);
     // The walls whose outer side faces `eye` first: seen from outside, the
     // others lie behind them but at their seams, and drawn after them their
     // hidden fragments fail the depth test, which costs the rasterizer less

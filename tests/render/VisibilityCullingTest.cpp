@@ -447,6 +447,32 @@ TEST_F(SizeLayoutCullingTest, PosesInAndAroundRoomsMatchTheFullDrawing) {
     EXPECT_GE(posesChecked, 60);
 }
 
+// The size layout leaves out the faces of blocks turned away from the eye.
+// Nothing left out may show: the draw-everything frame with them left out
+// gives the picture of one that sends them all (in "culled" here), but for
+// lone pixels on a block's outline, where the rasterizer's rounding gave
+// them to a face behind, at poses above, inside and between the rooms,
+// with the near plane cutting floors and blocks, straight down and oblique.
+class HiddenSidesTest : public SizeLayoutCullingTest {
+protected:
+    void SetUp() override {
+        SizeLayoutCullingTest::SetUp();
+        culled.scene->setDrawAll(true);
+        culled.scene->setSendHiddenSides(true);
+    }
+};
+
+TEST_F(HiddenSidesTest, LeavingOutBlockFacesTurnedAwayShowsTheSamePicture) {
+    check({"start", Vector3(), Vector3(), true});
+    check({"start, oblique", Vector3(0.3f, -0.4f, 0.1f), Vector3(50, 0, 30), false});
+    for (const char* r : {"", "wide/", "wide/d17/", "deep/d0/d0/d0/", "many/", "big/"}) checkAround(r);
+    const Room* many = room("many/");
+    const Vector3 mc = many->centre();
+    fly("low over the blocks", Vector3(many->minCorner().x, mc.y, many->minCorner().z + 0.05f), mc, Vector3(80, 0, 90),
+        false, 10);
+    EXPECT_GE(posesChecked, 60);
+}
+
 }  // namespace
 
 namespace {
