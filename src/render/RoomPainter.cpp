@@ -282,7 +282,7 @@ size_t RoomPainter::drawSizeBlocks(const Room& room, const ViewVolume* view, con
             // The culled frame's view is the frame's: one projection serves both tests.
             if (view && !boxMayCover(lo, hi, view == sight ? box : view->projectBox(lo, hi), *view, rect, scene_))
                 continue;
-            whole = scene_.sendsHiddenSides() || !(sight->nearestDepth(lo, hi) > 0.0);
+            whole = scene_.plainDrawing() || !(sight->nearestDepth(lo, hi) > 0.0);
         }
         const float* rgb = fileKindColour(fileKindOf(room.files()[k].name));
         if (rgb != colour) {
@@ -523,7 +523,7 @@ bool RoomPainter::drawPanel(const Room& room, const ViewVolume* view, const Scre
     // dozen pixels wide, and the rasterizer sets up each of a panel's 32
     // triangles and sorts it into its tiles, which made the walls a third
     // of such a frame. The default layout keeps its mesh and its pictures.
-    const bool asSquare = room.layout() == RoomLayout::Size;
+    const bool asSquare = room.layout() == RoomLayout::Size && !scene_.plainDrawing();
     if (!view) {
         if (asSquare)
             drawPanelSquare(panel);
