@@ -42,7 +42,7 @@ const float kSeamHiddenPixels = float(DepthTiles::kEdgeSlack / kSeamWidth);
 // Draws the first `blocks` blocks of the batch at `batchVertices` with the Scene's
 // block texture and colour, from the client arrays (left on for the next
 // batch).
-void drawBatch(Scene& scene, const float* batchVertices, size_t blocks, const float* rgb = nullptr) {
+void drawBatch(Scene& scene, const float* batchVertices, size_t vertices, const float* rgb = nullptr) {
     scene.bindTexture(scene.blockTexture());
     if (rgb)
         scene.gl().setColour(rgb);
@@ -52,7 +52,53 @@ void drawBatch(Scene& scene, const float* batchVertices, size_t blocks, const fl
     scene.gl().apply(GlState::kBlocks);
     glTexCoordPointer(2, GL_FLOAT, stride, batchVertices);
     glVertexPointer(3, GL_FLOAT, stride, batchVertices + 2);
-    glDrawArrays(GL_TRIANGLES, 0, GLsizei(blocks * kBlockMeshVertices));
+    glDrawArrays(GL_TRIANGLES, 0, GLsizei(vertices));
+}
+
+// The block mesh is a convex solid of eight triangles, one a side of its
+// middle on each axis: each triangle's outward normal has the signs of the
+// sums of its corners. For a mesh stretched to reach r on each axis from
+// its middle, triangle t lies on the plane sum(sign[t][a] * x[a] / r[a]) = 1.
+struct MeshFaces {
+    float sign[kBlockMeshVertices / 3][3];
+    MeshFaces() {
+        const float* mesh = blockMesh();
+        for (int t = 0; t < kBlockMeshVertices / 3; ++t)
+            for (int a = 0; a < 3; ++a) {
+                float sum = 0.0f;
+                for (int v = 0; v < 3; ++v) sum += mesh[(3 * t + v) * kBlockMeshFloats + 2 + a];
+                sign[t][a] = sum > 0.0f ? 1.0f : -1.0f;
+            }
+    }
+};
+
+// A triangle whose plane the eye lies within this share of the block's
+// reach of is kept: edge-on, it covers a sliver of pixels at most, and
+// rounding must not take a front face for a back one.
+const float kEdgeOnMargin = 1e-3f;
+
+// The triangles of the stretched mesh around `at` that face `eye` (local
+// units, the mesh's own axes), copied placed into `out`; returns how many
+// vertices were written. A convex solid's other triangles lie behind these
+// wherever the near plane leaves its front whole, so they cover nothing.
+size_t placeFacingTriangles(const float* mesh, const MeshFaces& faces, const Vector3& at, const Vector3& reach,
+                            const Vector3& eye, float* out) {
+    const float toEye[3] = {(eye.x - at.x) / reach.x, (eye.y - at.y) / reach.y, (eye.z - at.z) / reach.z};
+    const float scale[3] = {2.0f * reach.x, reach.y, 2.0f * reach.z};
+    size_t written = 0;
+    for (int t = 0; t < kBlockMeshVertices / 3; ++t) {
+        const float* sign = faces.sign[t];
+        if (sign[0] * toEye[0] + sign[1] * toEye[1] + sign[2] * toEye[2] <= 1.0f - kEdgeOnMargin) continue;
+        for (int v = 3 * t; v < 3 * t + 3; ++v, ++written, out += kBlockMeshFloats) {
+            const float* in = mesh + v * kBlockMeshFloats;
+            out[0] = in[0];
+            out[1] = in[1];
+            out[2] = at.x + scale[0] * in[2];
+            out[3] = at.y + scale[1] * in[3];
+            out[4] = at.z + scale[2] * in[4];
+        }
+    }
+    return written;
 }
 
 // One block of the batch: the shared mesh scaled by (sx, sy, sz) and moved
@@ -152,6 +198,28 @@ void RoomPainter::drawWholePanel(const Panel& panel) {
     glPopMatrix();
 }
 
+// The panel's square as two triangles: the same corners and texture
+// corners as the panel's mesh, whose texture coordinates and fog (linear in
+// the eye's distance) run linearly across the square, so its inner edges
+// add nothing to the picture but the rounding of what is interpolated.
+void RoomPainter::drawPanelSquare(const Panel& panel) {
+    glPushMatrix();
+    glMultMatrixf(panel.placement().data());
+    scene_.setColour(scene_.roomColour());
+    scene_.bindTexture(scene_.roomTexture());
+    glBegin(GL_TRIANGLE_STRIP);
+    glTexCoord2f(0.0f, 0.0f);
+    glVertex3f(-1.0f, -1.0f, 0.0f);
+    glTexCoord2f(1.0f, 0.0f);
+    glVertex3f(1.0f, -1.0f, 0.0f);
+    glTexCoord2f(0.0f, 1.0f);
+    glVertex3f(-1.0f, 1.0f, 0.0f);
+    glTexCoord2f(1.0f, 1.0f);
+    glVertex3f(1.0f, 1.0f, 0.0f);
+    glEnd();
+    glPopMatrix();
+}
+
 // Texture and colour through the Scene's caches, then the shared mesh moved
 // to the block's place and scaled to its size.
 void RoomPainter::drawBlock(const Vector3& position, float size) {
@@ -174,17 +242,26 @@ void RoomPainter::drawBlock(const Vector3& position, float size) {
 // The size layout's blocks: the mesh stretched over each file's footprint,
 // in its family's colour, batched while the colour stays the same. Same
 // order (newest first) and the same test of what can show as the grid's;
-// blocks under Scene::kFlatBlockPixels on screen are left out.
+// blocks under Scene::kFlatBlockPixels on screen are left out, and of a
+// block wholly beyond the near plane only the triangles facing the eye are
+// sent: a view over a treemap holds tens of thousands of blocks, and the
+// rasterizer transforms and sets up every triangle it is sent, hidden or
+// not.
 size_t RoomPainter::drawSizeBlocks(const Room& room, const ViewVolume* view, const ScreenRect& rect) {
+    static const MeshFaces faces;
     const float* mesh = blockMesh();
     const LocalFrame frame = room.localFrame();
     const bool batched = scene_.blockList() != 0;
     if (batched) batch_.resize(kBatchBlocks * kBlockFloats);
-    // The frame's view, culled or not: which blocks are too small to draw
-    // must not depend on which frame asks.
+    // The frame's view, culled or not: which blocks are too small to draw,
+    // and which of a block's triangles face the eye, must not depend on
+    // which frame asks.
     const ViewVolume* sight = scene_.frameView();
+    const Vector3& eye = scene_.frameEye();
+    const Vector3 localEye((eye.x - frame.centre.x) / frame.half.x, (eye.y - frame.centre.y) / frame.half.y,
+                           (eye.z - frame.centre.z) / frame.half.z);
     size_t drawn = 0;
-    size_t filled = 0;
+    size_t filled = 0;  // vertices
     const float* colour = nullptr;
     auto send = [&]() {
         if (filled > 0) drawBatch(scene_, batch_.data(), filled, colour);
@@ -194,6 +271,9 @@ size_t RoomPainter::drawSizeBlocks(const Room& room, const ViewVolume* view, con
         const FileBlock block = room.sizeBlock(k);
         const Vector3& at = block.position();
         const Vector3& reach = block.reach();
+        // Whether the block lies wholly beyond the near plane, where only
+        // the triangles facing the eye can show.
+        bool whole = true;
         if (sight) {
             Vector3 lo, hi;
             frame.reachBox(at, reach, lo, hi);
@@ -202,6 +282,7 @@ size_t RoomPainter::drawSizeBlocks(const Room& room, const ViewVolume* view, con
             // The culled frame's view is the frame's: one projection serves both tests.
             if (view && !boxMayCover(lo, hi, view == sight ? box : view->projectBox(lo, hi), *view, rect, scene_))
                 continue;
+            whole = scene_.plainDrawing() || !(sight->nearestDepth(lo, hi) > 0.0);
         }
         const float* rgb = fileKindColour(fileKindOf(room.files()[k].name));
         if (rgb != colour) {
@@ -221,8 +302,14 @@ size_t RoomPainter::drawSizeBlocks(const Room& room, const ViewVolume* view, con
             glPopMatrix();
             continue;
         }
-        placeBlockMesh(mesh, at, sx, sy, sz, batch_.data() + filled * kBlockFloats);
-        if (++filled == kBatchBlocks) send();
+        if (filled + kBlockMeshVertices > kBatchBlocks * kBlockMeshVertices) send();
+        float* out = batch_.data() + filled * kBlockMeshFloats;
+        if (whole) {
+            placeBlockMesh(mesh, at, sx, sy, sz, out);
+            filled += kBlockMeshVertices;
+        } else {
+            filled += placeFacingTriangles(mesh, faces, at, reach, localEye, out);
+        }
     }
     send();
     return drawn;
@@ -238,7 +325,7 @@ size_t RoomPainter::drawBlocks(const Room& room, const ViewVolume* view, const S
     size_t drawn = 0;
     size_t filled = 0;
     auto send = [&]() {
-        if (filled > 0) drawBatch(scene_, batch_.data(), filled);
+        if (filled > 0) drawBatch(scene_, batch_.data(), filled * kBlockMeshVertices);
         filled = 0;
     };
     // Blocks of one size fill whole layers: a layer whose box shows nowhere
@@ -431,8 +518,17 @@ bool RoomPainter::drawPanel(const Room& room, const ViewVolume* view, const Scre
 bool RoomPainter::drawPanel(const Room& room, const ViewVolume* view, const ScreenRect& rect, int index, double zCentre,
                             double zHalf) {
     const Panel& panel = Room::panel(index);
+    // A size-layout room is drawn with each panel as one square, in both
+    // frames alike: a treemap seen from above shows hundreds of rooms a few
+    // dozen pixels wide, and the rasterizer sets up each of a panel's 32
+    // triangles and sorts it into its tiles, which made the walls a third
+    // of such a frame. The default layout keeps its mesh and its pictures.
+    const bool asSquare = room.layout() == RoomLayout::Size && !scene_.plainDrawing();
     if (!view) {
-        drawWholePanel(panel);
+        if (asSquare)
+            drawPanelSquare(panel);
+        else
+            drawWholePanel(panel);
         return false;
     }
     // The panel's square maps affinely to the world (placement, then the
@@ -478,6 +574,10 @@ bool RoomPainter::drawPanel(const Room& room, const ViewVolume* view, const Scre
         WindowPoint outline[5];
         const int corners = view->windowPolygon(squareClip, 4, outline);
         if (corners >= 3 && drawn->hidesPolygon(outline, corners, scene_.scissorBox(), scene_.wallsSent())) return true;
+    }
+    if (asSquare) {
+        drawPanelSquare(panel);
+        return false;
     }
     const float* mesh = panelMesh();
     double wx[kPanelMeshVertices];

@@ -95,6 +95,13 @@ public:
     // then the world-to-eye matrix, column-major.
     static void frameModelview(float scale, const Matrix& worldToEye, float out[16]);
     bool drawAll() const { return drawAll_; }
+    // In the size layout, frames draw each panel as one square and leave
+    // out the faces of file blocks that cannot show from where the eye is
+    // (RoomPainter). With this on they draw the panels' mesh and send every
+    // face: the same picture but for rounding, the reference those savings
+    // are tested against.
+    void setPlainDrawing(bool on) { plainDrawing_ = on; }
+    bool plainDrawing() const { return plainDrawing_; }
 
     // A still camera's culled frame is the same GL commands every frame.
     // With this on, a culled frame whose key (StillFrameKey) equals that of
@@ -360,6 +367,7 @@ private:
     bool builtThisFrame_ = false;   // a room was built during this frame
     size_t buildsBefore_ = 0;       // the tree's builds as this frame began
     bool drawAll_ = false;
+    bool plainDrawing_ = false;
     DisplayOptions options_;
     int buildsBelowCutLeft_ = 0;  // this frame's
     int sizeBuildsLeft_ = 0;      // this frame's, in the size layout

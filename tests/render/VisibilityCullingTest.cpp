@@ -39,6 +39,9 @@ namespace {
 const int kWidth = 640;
 const int kHeight = 480;
 const size_t kMaxCrackPixels = 8;
+// Pixels two drawings of one pose may differ in when they interpolate the
+// same texture and fog over other triangles: a thousandth of the window.
+const size_t kRoundingPixels = size_t(kWidth) * kHeight / 1000;
 
 struct Pose {
     std::string name;
@@ -154,7 +157,9 @@ protected:
         for (int frame = 0; frame < 100 && culled.scene->deferredBuilds() > 0; ++frame) seen = render(culled, pose);
         EXPECT_EQ(culled.scene->deferredBuilds(), 0u) << pose.name;
         const Difference d = compare(reference, seen);
-        if (pose.exact && !cracksStraightDown) {
+        if (roundingPixels > 0) {
+            EXPECT_LE(d.pixels, roundingPixels) << pose.name << ":" << d.where;
+        } else if (pose.exact && !cracksStraightDown) {
             EXPECT_EQ(d.pixels, 0u) << pose.name << ":" << d.where;
         } else {
             EXPECT_EQ(d.clustered, 0u) << pose.name << ":" << d.where;
@@ -231,6 +236,9 @@ protected:
     // Straight-down poses are held to the crack-pixel rule as well, not to
     // an exact match (the size layout's boxes have edges anywhere).
     bool cracksStraightDown = false;
+    // When not 0: two drawings that differ only in rounding, held to at
+    // most this many differing pixels, wherever they fall.
+    size_t roundingPixels = 0;
     // False: no frame is drawn before the test (or a subclass's SetUp) does.
     bool startsInDefaultLayout = true;
 };
@@ -444,6 +452,37 @@ TEST_F(SizeLayoutCullingTest, PosesInAndAroundRoomsMatchTheFullDrawing) {
     const Room* deep = room("deep/d0/d0/d0/");
     const Vector3 dc = deep->centre();
     fly("oblique into deep", Vector3(dc.x + 0.5f, dc.y, 0), dc, Vector3(20, 0, 60), false, 20);
+    EXPECT_GE(posesChecked, 60);
+}
+
+// The size layout draws each panel as one square where the default
+// layout draws a mesh of 32 triangles, and leaves out the faces of blocks
+// turned away from the eye. Nothing left out may show, and the squares
+// must give the mesh's picture: the draw-everything frame gives the
+// picture of one drawing plainly (in "culled" here) but for pixels where
+// rounding of what is interpolated across a square, or of a block's
+// outline, came out otherwise, at poses above, inside and between the
+// rooms, with the near plane cutting floors and blocks, straight down and
+// oblique. (Without the near-plane condition on blocks, 18,000 pixels
+// change; a square's texture mapped wrong changes most of the picture.)
+class PlainDrawingTest : public SizeLayoutCullingTest {
+protected:
+    void SetUp() override {
+        SizeLayoutCullingTest::SetUp();
+        culled.scene->setDrawAll(true);
+        culled.scene->setPlainDrawing(true);
+        roundingPixels = kRoundingPixels;
+    }
+};
+
+TEST_F(PlainDrawingTest, SquaresAndBlocksFacingTheEyeShowThePlainPicture) {
+    check({"start", Vector3(), Vector3(), true});
+    check({"start, oblique", Vector3(0.3f, -0.4f, 0.1f), Vector3(50, 0, 30), false});
+    for (const char* r : {"", "wide/", "wide/d17/", "deep/d0/d0/d0/", "many/", "big/"}) checkAround(r);
+    const Room* many = room("many/");
+    const Vector3 mc = many->centre();
+    fly("low over the blocks", Vector3(many->minCorner().x, mc.y, many->minCorner().z + 0.05f), mc, Vector3(80, 0, 90),
+        false, 10);
     EXPECT_GE(posesChecked, 60);
 }
 
