@@ -394,8 +394,10 @@ void RoomPainter::drawVisible(Room& room, const ViewVolume& view, const VisibleR
         const VisibleRegion behind =
             region.behindOpening(view, it->nearCorner(), it->farCorner(), floorOn, cutAway, cutAwayAnyWay);
         if (!behind.showsAnything()) continue;
-        if (!it->hasChildRoom() && scene_.takeBuild(room, *it, behind.onlyBelowCut()))
+        if (!it->hasChildRoom() && scene_.takeBuild(room, *it, behind.onlyBelowCut())) {
             scene_.rooms().buildChild(*it, reader);
+            scene_.builtInBudget(*it);
+        }
         if (!it->hasChildRoom()) continue;
         Room& child = *it->childRoom();
         drawVisible(child, view, behind, reader, slits);

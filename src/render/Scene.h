@@ -138,25 +138,41 @@ public:
     // Rooms the last frame would have built but left for later frames.
     size_t deferredBuilds() const { return deferredBuilds_; }
 
-    // In the size layout a culled frame builds at most kSizeBuildsPerFrame
-    // rooms; an opening whose room it leaves for later is drawn flat this
-    // frame (opensFlat), as a thin cell is, and is built over the next
-    // frames. A treemap seen from above shows thousands of openings at once
-    // (a view whose totals have just come, a flight back to the start), and
-    // each room built costs a listing read, a layout and a first drawing.
-    // Eight, as below a cut floor, keep a frame that builds within a few
-    // times one that does not and fill a view of a thousand new openings
-    // in a few seconds (docs/performance.md has the measurements).
+    // In the size layout a culled frame builds rooms while what it has
+    // built stays under kSizeBuildEntriesPerFrame: each room counts its
+    // entries (files and subfolders) plus kSizeBuildRoomEntries, and the
+    // first room of a frame is always taken, so a view always fills in. An
+    // opening whose room it leaves for later is drawn flat this frame
+    // (opensFlat), as a thin cell is, and is built over the next frames. A
+    // treemap seen from above shows thousands of openings at once (a view
+    // whose totals have just come, a flight back to the start), and each
+    // room built costs a listing, a layout and the drawing of what it
+    // holds, which grow with its entries: a count of rooms alone would let
+    // eight rooms of thousands of files into one frame. The decision reads
+    // only the listings, never a clock, so the culled and the full drawing
+    // settle on the same rooms (docs/performance.md has the measurements).
     // The room holding the eye, and rooms a flight, a pick or a search
     // goes into, are built on their way whatever this frame has spent; the
     // draw-everything frame builds everything it shows.
-    static constexpr int kSizeBuildsPerFrame = 8;
+    // Half of RoomTree::kRelayoutEntriesPerFrame, so that a frame that
+    // builds and one that lays rooms out again share those few
+    // milliseconds of listing and layout.
+    static constexpr size_t kSizeBuildEntriesPerFrame = 4096;
+    // What a room counts beyond its entries: an empty folder must still
+    // count, or a view of thousands of them would be built in one frame;
+    // with this share, rooms of a few entries come eight a frame.
+    static constexpr size_t kSizeBuildRoomEntries = 512;
     // Whether the culled frame builds the room below `opening` of `room`
     // now: in the default layout always, but for a room seen only below a
     // cut floor (takeBuildBelowCut); in the size layout while this frame's
-    // budget lasts. False: the build is counted as left for later, and in
-    // the size layout the opening is drawn flat for the rest of the frame.
+    // budget lasts (then the caller builds it and reports it with
+    // builtInBudget). False: the build is counted as left for later, and
+    // in the size layout the opening is drawn flat for the rest of the
+    // frame.
     bool takeBuild(const Room& room, const Portal& opening, bool onlyBelowCut);
+    // Charges this frame's size-layout budget with the room just built
+    // below `opening` after takeBuild took it; nothing when none was built.
+    void builtInBudget(const Portal& opening);
 
     // A room seen only where the near plane cuts a floor away is seen from
     // outside, from between the rooms below that floor, and is drawn after
@@ -370,7 +386,10 @@ private:
     bool plainDrawing_ = false;
     DisplayOptions options_;
     int buildsBelowCutLeft_ = 0;  // this frame's
-    int sizeBuildsLeft_ = 0;      // this frame's, in the size layout
+    // This frame's, in the size layout: what the rooms it took have
+    // counted (kSizeBuildEntriesPerFrame), and how many it took.
+    size_t sizeBuildSpent_ = 0;
+    size_t sizeBuildsTaken_ = 0;
     // The openings in the size layout whose rooms this frame left for
     // later: drawn flat until the frame ends, when the set is emptied.
     std::unordered_set<const Portal*> flatUntilBuilt_;

@@ -233,7 +233,8 @@ void Scene::drawVisibleFrom(Room& room, const Vector3& eye, const ViewVolume& vi
         region.anyWay = view.viewportRect();
     }
     buildsBelowCutLeft_ = kBuildsBelowCutPerFrame;
-    sizeBuildsLeft_ = kSizeBuildsPerFrame;
+    sizeBuildSpent_ = 0;
+    sizeBuildsTaken_ = 0;
     deferredBuilds_ = 0;
     gl_.apply(GlState::kScissorOn);
     slits_.clear();
@@ -265,20 +266,21 @@ bool Scene::marksShown() const {
 }
 
 bool Scene::takeBuild(const Room& room, const Portal& opening, bool onlyBelowCut) {
-    const bool sized = room.layout() == RoomLayout::Size;
-    bool take = true;
-    if (sized && sizeBuildsLeft_ == 0) {
-        ++deferredBuilds_;
-        take = false;
-    } else if (onlyBelowCut) {
-        take = takeBuildBelowCut();
+    if (room.layout() != RoomLayout::Size) return !onlyBelowCut || takeBuildBelowCut();
+    const bool budgetLeft = sizeBuildsTaken_ == 0 || sizeBuildSpent_ < kSizeBuildEntriesPerFrame;
+    if (budgetLeft && (!onlyBelowCut || takeBuildBelowCut())) {
+        ++sizeBuildsTaken_;
+        return true;
     }
-    if (!sized) return take;
-    if (take)
-        --sizeBuildsLeft_;
-    else
-        flatUntilBuilt_.insert(&opening);
-    return take;
+    if (!budgetLeft) ++deferredBuilds_;
+    flatUntilBuilt_.insert(&opening);
+    return false;
+}
+
+void Scene::builtInBudget(const Portal& opening) {
+    const Room* built = opening.childRoom();
+    if (!built || built->layout() != RoomLayout::Size) return;
+    sizeBuildSpent_ += kSizeBuildRoomEntries + built->files().size() + built->subfolders().size();
 }
 
 bool Scene::opensFlat(const Room& room, const Portal& portal) const {

@@ -579,15 +579,31 @@ size_t clearPixels(const std::vector<uint8_t>& rgb) {
     return count;
 }
 
+// What a room built in the size layout counts against its frame's budget.
+size_t buildCharge(const Room& room) {
+    return Scene::kSizeBuildRoomEntries + room.files().size() + room.subfolders().size();
+}
+
+// Rooms of `entries` entries each that one frame builds in the size
+// layout: it takes rooms while what it has built counts less than its
+// budget.
+size_t roomsAFrame(size_t entries) {
+    const size_t each = Scene::kSizeBuildRoomEntries + entries;
+    return (Scene::kSizeBuildEntriesPerFrame + each - 1) / each;
+}
+
 TEST_F(SizeBuildBudgetTest, AFrameBuildsItsBudgetAndTheRestComeOverTheNextFrames) {
     const Pose start{"start", Vector3(), Vector3(), true};
     const std::vector<uint8_t> full = render(everything, start);
     const size_t wanted = everything.rooms->roomCount() - culled.rooms->roomCount();
-    ASSERT_GT(wanted, size_t(3 * Scene::kSizeBuildsPerFrame));
+    // Each folder holds a file and a folder.
+    const size_t budget = roomsAFrame(2);
+    ASSERT_GT(budget, 1u);
+    ASSERT_GT(wanted, 3 * budget);
 
     size_t before = culled.rooms->roomCount();
     const std::vector<uint8_t> first = render(culled, start);
-    EXPECT_EQ(culled.rooms->roomCount() - before, size_t(Scene::kSizeBuildsPerFrame));
+    EXPECT_EQ(culled.rooms->roomCount() - before, budget);
     EXPECT_GT(culled.scene->deferredBuilds(), 0u);
     // The openings left for later are filled, not holes.
     EXPECT_LE(clearPixels(first), clearPixels(full) + kMaxCrackPixels);
@@ -598,18 +614,73 @@ TEST_F(SizeBuildBudgetTest, AFrameBuildsItsBudgetAndTheRestComeOverTheNextFrames
         before = culled.rooms->roomCount();
         const std::vector<uint8_t> picture = render(culled, start);
         ++frames;
-        EXPECT_LE(culled.rooms->roomCount() - before, size_t(Scene::kSizeBuildsPerFrame)) << "frame " << frames;
+        EXPECT_LE(culled.rooms->roomCount() - before, budget) << "frame " << frames;
         EXPECT_LE(clearPixels(picture), clearPixels(full) + kMaxCrackPixels) << "frame " << frames;
     }
     EXPECT_EQ(culled.scene->deferredBuilds(), 0u);
     // Each frame used its whole budget while builds were left.
-    EXPECT_LE(size_t(frames - 1) * size_t(Scene::kSizeBuildsPerFrame), wanted);
+    EXPECT_LE(size_t(frames - 1) * budget, wanted);
     // Settled: the same picture as the full drawing.
     const Difference d = compare(full, render(culled, start));
     EXPECT_EQ(d.clustered, 0u) << d.where;
     EXPECT_LE(d.pixels, kMaxCrackPixels) << d.where;
     // And from an oblique pose that brings the inner rooms into view.
     check({"oblique over the folders", Vector3(0.4f, -0.3f, 0.0f), Vector3(35, 0, 20), false});
+}
+
+// Rooms of very different sizes in view at once: three folders of 2,500
+// files, one of 5,000 (more than a frame's whole budget) and forty of one
+// file. A frame goes on building only while what it has built counts less
+// than its budget, so no frame builds the big rooms together (a count of
+// rooms alone let four of them and four small ones into one frame), the
+// first room of a frame is built whatever it counts (the one of 5,000
+// comes in too), and the settled picture is the full drawing's.
+class SizeBuildCostTest : public SizeLayoutCullingTest {
+protected:
+    SizeBuildCostTest() { startsInDefaultLayout = false; }
+
+    void buildTree() override {
+        for (const char* big : {"big0", "big1", "big2"}) {
+            sized(std::string(big) + "/data", 3000000);
+            tree.files(big, 2500);
+        }
+        sized("huge/data", 3000000);
+        tree.files("huge", 5000);
+        for (int i = 0; i < 40; ++i) sized("s" + std::to_string(i) + "/one", size_t(200000 + 5000 * i));
+    }
+};
+
+TEST_F(SizeBuildCostTest, AFrameStopsBuildingOnceItsRoomsPassTheBudget) {
+    const Pose start{"start", Vector3(), Vector3(), true};
+    const std::vector<uint8_t> full = render(everything, start);
+    ASSERT_GT(Scene::kSizeBuildEntriesPerFrame, 2 * buildCharge(*room("s0/")));
+    ASSERT_LT(Scene::kSizeBuildEntriesPerFrame, buildCharge(*room("huge/")));
+    int frames = 0;
+    size_t mostBuilt = 0;
+    do {
+        const size_t before = culled.rooms->roomCount();
+        const std::vector<uint8_t> picture = render(culled, start);
+        ++frames;
+        const size_t built = culled.rooms->roomCount() - before;
+        mostBuilt = std::max(mostBuilt, built);
+        EXPECT_LE(clearPixels(picture), clearPixels(full) + kMaxCrackPixels) << "frame " << frames;
+        if (culled.scene->deferredBuilds() == 0) break;
+        // Builds were left: the frame built at least one room, and all it
+        // built but the last (the newest room) counted less than the budget.
+        ASSERT_GT(built, 0u) << "frame " << frames;
+        size_t beforeLast = 0;
+        const Room* r = culled.rooms->firstRoom()->nextRoom();
+        for (size_t k = 1; k < built; ++k, r = r->nextRoom()) beforeLast += buildCharge(*r);
+        EXPECT_LT(beforeLast, Scene::kSizeBuildEntriesPerFrame) << "frame " << frames;
+    } while (frames < 100);
+    EXPECT_EQ(culled.scene->deferredBuilds(), 0u);
+    // Small rooms still come several a frame.
+    EXPECT_GE(mostBuilt, roomsAFrame(1) - 1);
+    for (const char* built : {"big0/", "big1/", "big2/", "huge/", "s0/", "s39/"})
+        EXPECT_TRUE(hasRoom(*culled.scene, built)) << built;
+    const Difference d = compare(full, render(culled, start));
+    EXPECT_EQ(d.clustered, 0u) << d.where;
+    EXPECT_LE(d.pixels, kMaxCrackPixels) << d.where;
 }
 
 // The default layout builds whatever its openings show in the same frame,
@@ -632,7 +703,7 @@ TEST_F(DefaultLayoutManyFoldersTest, AFrameBuildsEveryOpeningItShows) {
     const size_t before = culled.rooms->roomCount();
     const Pose start{"start", Vector3(), Vector3(), true};
     render(culled, start);
-    EXPECT_GT(culled.rooms->roomCount() - before, size_t(Scene::kSizeBuildsPerFrame));
+    EXPECT_GT(culled.rooms->roomCount() - before, roomsAFrame(0));
     EXPECT_EQ(culled.scene->deferredBuilds(), 0u);
     render(everything, start);
     check(start);
