@@ -1494,6 +1494,10 @@ __attribute__((noinline)) Timing profiledFrame(AppObjects& objects, const Camera
     return viewFrame(objects, camera);
 }
 
+// Frames a still view takes at most before it is replayed (kept after a
+// few quiet frames, Scene::drawCulled).
+const int kFramesToKeepStill = 10;
+
 int benchLayoutPose(const std::string& root, const std::string& layout, int reps) {
     if (layout != "size" && layout != "grid") {
         std::fprintf(stderr, "kelvane_bench: the layout is size or grid, not %s\n", layout.c_str());
@@ -1506,8 +1510,11 @@ int benchLayoutPose(const std::string& root, const std::string& layout, int reps
     const Camera start;
     objects.flags.sizeLayout = layout == "size";
     if (objects.flags.sizeLayout && !settleSizeLayout(objects, start)) return 1;
-    viewFrame(objects, start);
-    viewFrame(objects, start);
+    // Until the still view is replayed: the frames counted are all the
+    // kept frame's, however many frames the last builds took to settle.
+    const size_t replayed = objects.scene->replayedFrames();
+    for (int frame = 0; frame < kFramesToKeepStill && objects.scene->replayedFrames() == replayed; ++frame)
+        viewFrame(objects, start);
     std::vector<double> times;
     for (int r = 0; r < reps; ++r) times.push_back(profiledFrame(objects, start).wall);
     std::printf("| layout pose | %s | start view, %s layout, %zu rooms built, %d times | %.1f ms | | |\n", root.c_str(),
