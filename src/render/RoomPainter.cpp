@@ -55,6 +55,16 @@ void drawBatch(Scene& scene, const float* batchVertices, size_t vertices, const 
     glDrawArrays(GL_TRIANGLES, 0, GLsizei(vertices));
 }
 
+// One vertex of the block mesh scaled by (sx, sy, sz) and moved to `at`,
+// its texture coordinates as they are.
+void placeMeshVertex(const float* in, const Vector3& at, float sx, float sy, float sz, float* out) {
+    out[0] = in[0];
+    out[1] = in[1];
+    out[2] = at.x + sx * in[2];
+    out[3] = at.y + sy * in[3];
+    out[4] = at.z + sz * in[4];
+}
+
 // The block mesh is a convex solid of eight triangles, one a side of its
 // middle on each axis: each triangle's outward normal has the signs of the
 // sums of its corners. For a mesh stretched to reach r on each axis from
@@ -84,19 +94,12 @@ const float kEdgeOnMargin = 1e-3f;
 size_t placeFacingTriangles(const float* mesh, const MeshFaces& faces, const Vector3& at, const Vector3& reach,
                             const Vector3& eye, float* out) {
     const float toEye[3] = {(eye.x - at.x) / reach.x, (eye.y - at.y) / reach.y, (eye.z - at.z) / reach.z};
-    const float scale[3] = {2.0f * reach.x, reach.y, 2.0f * reach.z};
     size_t written = 0;
     for (int t = 0; t < kBlockMeshVertices / 3; ++t) {
         const float* sign = faces.sign[t];
         if (sign[0] * toEye[0] + sign[1] * toEye[1] + sign[2] * toEye[2] <= 1.0f - kEdgeOnMargin) continue;
-        for (int v = 3 * t; v < 3 * t + 3; ++v, ++written, out += kBlockMeshFloats) {
-            const float* in = mesh + v * kBlockMeshFloats;
-            out[0] = in[0];
-            out[1] = in[1];
-            out[2] = at.x + scale[0] * in[2];
-            out[3] = at.y + scale[1] * in[3];
-            out[4] = at.z + scale[2] * in[4];
-        }
+        for (int v = 3 * t; v < 3 * t + 3; ++v, ++written, out += kBlockMeshFloats)
+            placeMeshVertex(mesh + v * kBlockMeshFloats, at, 2.0f * reach.x, reach.y, 2.0f * reach.z, out);
     }
     return written;
 }
@@ -104,14 +107,8 @@ size_t placeFacingTriangles(const float* mesh, const MeshFaces& faces, const Vec
 // One block of the batch: the shared mesh scaled by (sx, sy, sz) and moved
 // to `at`, texture coordinates as they are.
 void placeBlockMesh(const float* mesh, const Vector3& at, float sx, float sy, float sz, float* out) {
-    for (int v = 0; v < kBlockMeshVertices; ++v, out += kBlockMeshFloats) {
-        const float* in = mesh + v * kBlockMeshFloats;
-        out[0] = in[0];
-        out[1] = in[1];
-        out[2] = at.x + sx * in[2];
-        out[3] = at.y + sy * in[3];
-        out[4] = at.z + sz * in[4];
-    }
+    for (int v = 0; v < kBlockMeshVertices; ++v, out += kBlockMeshFloats)
+        placeMeshVertex(mesh + v * kBlockMeshFloats, at, sx, sy, sz, out);
 }
 
 // Whether the box (world units), `projected` on screen by `view`, can cover
@@ -188,35 +185,30 @@ bool openingCoversPixel(const ViewVolume& view, const Portal& portal, const Scre
 
 }  // namespace
 
-// Colour before texture, both through the Scene's caches.
-void RoomPainter::drawWholePanel(const Panel& panel) {
+// Colour before texture, both through the Scene's caches. As a square:
+// the same corners and texture corners as the panel's mesh, whose texture
+// coordinates and fog (linear in the eye's distance) run linearly across
+// the square, so its inner edges add nothing to the picture but the
+// rounding of what is interpolated.
+void RoomPainter::drawWholePanel(const Panel& panel, bool asSquare) {
     glPushMatrix();
     glMultMatrixf(panel.placement().data());
     scene_.setColour(scene_.roomColour());
     scene_.bindTexture(scene_.roomTexture());
-    glCallList(scene_.roomList());
-    glPopMatrix();
-}
-
-// The panel's square as two triangles: the same corners and texture
-// corners as the panel's mesh, whose texture coordinates and fog (linear in
-// the eye's distance) run linearly across the square, so its inner edges
-// add nothing to the picture but the rounding of what is interpolated.
-void RoomPainter::drawPanelSquare(const Panel& panel) {
-    glPushMatrix();
-    glMultMatrixf(panel.placement().data());
-    scene_.setColour(scene_.roomColour());
-    scene_.bindTexture(scene_.roomTexture());
-    glBegin(GL_TRIANGLE_STRIP);
-    glTexCoord2f(0.0f, 0.0f);
-    glVertex3f(-1.0f, -1.0f, 0.0f);
-    glTexCoord2f(1.0f, 0.0f);
-    glVertex3f(1.0f, -1.0f, 0.0f);
-    glTexCoord2f(0.0f, 1.0f);
-    glVertex3f(-1.0f, 1.0f, 0.0f);
-    glTexCoord2f(1.0f, 1.0f);
-    glVertex3f(1.0f, 1.0f, 0.0f);
-    glEnd();
+    if (asSquare) {
+        glBegin(GL_TRIANGLE_STRIP);
+        glTexCoord2f(0.0f, 0.0f);
+        glVertex3f(-1.0f, -1.0f, 0.0f);
+        glTexCoord2f(1.0f, 0.0f);
+        glVertex3f(1.0f, -1.0f, 0.0f);
+        glTexCoord2f(0.0f, 1.0f);
+        glVertex3f(-1.0f, 1.0f, 0.0f);
+        glTexCoord2f(1.0f, 1.0f);
+        glVertex3f(1.0f, 1.0f, 0.0f);
+        glEnd();
+    } else {
+        glCallList(scene_.roomList());
+    }
     glPopMatrix();
 }
 
@@ -394,10 +386,7 @@ void RoomPainter::drawVisible(Room& room, const ViewVolume& view, const VisibleR
         const VisibleRegion behind =
             region.behindOpening(view, it->nearCorner(), it->farCorner(), floorOn, cutAway, cutAwayAnyWay);
         if (!behind.showsAnything()) continue;
-        if (!it->hasChildRoom() && scene_.takeBuild(room, *it, behind.onlyBelowCut())) {
-            scene_.rooms().buildChild(*it, reader);
-            scene_.builtInBudget(*it);
-        }
+        if (!it->hasChildRoom()) scene_.buildWithinBudget(room, *it, behind.onlyBelowCut(), reader);
         if (!it->hasChildRoom()) continue;
         Room& child = *it->childRoom();
         drawVisible(child, view, behind, reader, slits);
@@ -527,10 +516,7 @@ bool RoomPainter::drawPanel(const Room& room, const ViewVolume* view, const Scre
     // of such a frame. The default layout keeps its mesh and its pictures.
     const bool asSquare = room.layout() == RoomLayout::Size && !scene_.plainDrawing();
     if (!view) {
-        if (asSquare)
-            drawPanelSquare(panel);
-        else
-            drawWholePanel(panel);
+        drawWholePanel(panel, asSquare);
         return false;
     }
     // The panel's square maps affinely to the world (placement, then the
@@ -578,7 +564,7 @@ bool RoomPainter::drawPanel(const Room& room, const ViewVolume* view, const Scre
         if (corners >= 3 && drawn->hidesPolygon(outline, corners, scene_.scissorBox(), scene_.wallsSent())) return true;
     }
     if (asSquare) {
-        drawPanelSquare(panel);
+        drawWholePanel(panel, true);
         return false;
     }
     const float* mesh = panelMesh();

@@ -59,9 +59,9 @@ public:
 
     // One panel of the room's local cube as it is, and one block, each
     // through the Scene's caches (the caller has set up the local frame).
-    void drawWholePanel(const Panel& panel);
-    // The same square in two triangles (the size layout's rooms).
-    void drawPanelSquare(const Panel& panel);
+    // asSquare: the panel's square as two triangles, not its mesh (the size
+    // layout's rooms).
+    void drawWholePanel(const Panel& panel, bool asSquare = false);
     void drawBlock(const Vector3& position, float size);
     // The opening's rectangle as one quad in world units, for marking it in
     // the stencil.

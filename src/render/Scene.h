@@ -162,17 +162,13 @@ public:
     // count, or a view of thousands of them would be built in one frame;
     // with this share, rooms of a few entries come eight a frame.
     static constexpr size_t kSizeBuildRoomEntries = 512;
-    // Whether the culled frame builds the room below `opening` of `room`
-    // now: in the default layout always, but for a room seen only below a
-    // cut floor (takeBuildBelowCut); in the size layout while this frame's
-    // budget lasts (then the caller builds it and reports it with
-    // builtInBudget). False: the build is counted as left for later, and
-    // in the size layout the opening is drawn flat for the rest of the
-    // frame.
-    bool takeBuild(const Room& room, const Portal& opening, bool onlyBelowCut);
-    // Charges this frame's size-layout budget with the room just built
-    // below `opening` after takeBuild took it; nothing when none was built.
-    void builtInBudget(const Portal& opening);
+    // Builds the room below `opening` of `room` in the culled frame when
+    // the frame takes it now: in the default layout always, but for a room
+    // seen only below a cut floor (takeBuildBelowCut); in the size layout
+    // while this frame's budget lasts, which the room built is charged to.
+    // Otherwise the build is counted as left for later, and in the size
+    // layout the opening is drawn flat for the rest of the frame.
+    void buildWithinBudget(const Room& room, Portal& opening, bool onlyBelowCut, DirectoryReader& reader);
 
     // A room seen only where the near plane cuts a floor away is seen from
     // outside, from between the rooms below that floor, and is drawn after

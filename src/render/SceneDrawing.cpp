@@ -265,22 +265,22 @@ bool Scene::marksShown() const {
     return options_.showNames || options_.sizeMode || rooms_.layout() == RoomLayout::Size;
 }
 
-bool Scene::takeBuild(const Room& room, const Portal& opening, bool onlyBelowCut) {
-    if (room.layout() != RoomLayout::Size) return !onlyBelowCut || takeBuildBelowCut();
-    const bool budgetLeft = sizeBuildsTaken_ == 0 || sizeBuildSpent_ < kSizeBuildEntriesPerFrame;
-    if (budgetLeft && (!onlyBelowCut || takeBuildBelowCut())) {
-        ++sizeBuildsTaken_;
-        return true;
+void Scene::buildWithinBudget(const Room& room, Portal& opening, bool onlyBelowCut, DirectoryReader& reader) {
+    if (room.layout() != RoomLayout::Size) {
+        if (!onlyBelowCut || takeBuildBelowCut()) rooms_.buildChild(opening, reader);
+        return;
     }
-    if (!budgetLeft) ++deferredBuilds_;
-    flatUntilBuilt_.insert(&opening);
-    return false;
-}
-
-void Scene::builtInBudget(const Portal& opening) {
+    const bool budgetLeft = sizeBuildsTaken_ == 0 || sizeBuildSpent_ < kSizeBuildEntriesPerFrame;
+    if (!budgetLeft || (onlyBelowCut && !takeBuildBelowCut())) {
+        if (!budgetLeft) ++deferredBuilds_;
+        flatUntilBuilt_.insert(&opening);
+        return;
+    }
+    ++sizeBuildsTaken_;
+    rooms_.buildChild(opening, reader);
     const Room* built = opening.childRoom();
-    if (!built || built->layout() != RoomLayout::Size) return;
-    sizeBuildSpent_ += kSizeBuildRoomEntries + built->files().size() + built->subfolders().size();
+    if (built && built->layout() == RoomLayout::Size)
+        sizeBuildSpent_ += kSizeBuildRoomEntries + built->files().size() + built->subfolders().size();
 }
 
 bool Scene::opensFlat(const Room& room, const Portal& portal) const {
